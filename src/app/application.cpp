@@ -1,0 +1,36 @@
+#include "app/application.hpp"
+
+#include "app/running_markers.hpp"
+#include "context/app_context.hpp"
+
+namespace varnok::app {
+
+Application::Application(MainLoop& loop, std::string home_directory)
+    : loop_(loop), fs_scope_(context::main_window_scope_patterns(home_directory)) {}
+
+void Application::add_exit_step(std::function<void()> step) { exit_steps_.push_back(std::move(step)); }
+
+void Application::run_exit_steps() {
+    for (auto& step : exit_steps_) step();
+}
+
+void Application::request_exit(std::optional<int> code) {
+    if (cleanup_on_exit(*this, {RunEventKind::exit_requested, code})) return;
+    loop_.quit(code.value_or(0));
+}
+
+bool cleanup_on_exit(Application& app, const RunEvent& event) {
+    switch (event.kind) {
+        case RunEventKind::exit_requested:
+            // Closing the last window asks to exit without a code: the
+            // application keeps running in the tray.
+            return !event.code.has_value();
+        case RunEventKind::exit:
+            app.run_exit_steps();
+            clear_running_marker();
+            return false;
+    }
+    return false;
+}
+
+}  // namespace varnok::app

@@ -1,0 +1,56 @@
+#pragma once
+// The application handle that commands receive: events to the windows, the
+// managed state, the file-system scope, the asynchronous runtime and exiting.
+
+#include "app/events.hpp"
+#include "app/main_loop.hpp"
+#include "app/managed_state.hpp"
+#include "app/thread_pool.hpp"
+#include "shell/fs_scope.hpp"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace varnok::app {
+
+enum class RunEventKind { exit_requested, exit };
+
+struct RunEvent {
+    RunEventKind kind;
+    std::optional<int> code;  // of an exit request
+};
+
+class Application {
+public:
+    Application(MainLoop& loop, std::string home_directory);
+
+    MainLoop& loop() { return loop_; }
+    EventHub& events() { return events_; }
+    ManagedState& state() { return state_; }
+    shell::FsScope& fs_scope() { return fs_scope_; }
+    ThreadPool& pool() { return pool_; }
+
+    // Steps run when the application exits, before its running marker goes.
+    void add_exit_step(std::function<void()> step);
+    void run_exit_steps();
+
+    // An exit request: without a code it is refused and the application keeps
+    // running; with one the loop ends with that status. Call on the loop's thread.
+    void request_exit(std::optional<int> code);
+
+private:
+    MainLoop& loop_;
+    EventHub events_;
+    ManagedState state_;
+    shell::FsScope fs_scope_;
+    std::vector<std::function<void()>> exit_steps_;
+    ThreadPool pool_;  // last: its workers may still use the members above while it drains
+};
+
+// What the application does on each run event: the exit kills what the
+// application started and removes its running marker. Answers whether an
+// exit request is refused.
+bool cleanup_on_exit(Application& app, const RunEvent& event);
+
+}  // namespace varnok::app

@@ -1,0 +1,26 @@
+#include "app/command_table.hpp"
+
+#include "app/shell_commands.hpp"
+
+#include <stdexcept>
+
+namespace varnok::app {
+
+void CommandTable::add(std::string_view name, Runs runs, CommandBody body) {
+    if (!commands_.emplace(name, Command{runs, body}).second) {
+        throw std::logic_error("command registered twice: " + std::string(name));
+    }
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+    auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : &it->second;
+}
+
+CommandTable build_command_table() {
+    CommandTable table;
+    register_shell_commands(table);
+    return table;
+}
+
+}  // namespace varnok::app

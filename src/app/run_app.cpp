@@ -1,0 +1,137 @@
+#include "app/run_app.hpp"
+
+#include "app/application.hpp"
+#include "app/dispatcher.hpp"
+#include "app/glib_main_loop.hpp"
+#include "app/running_markers.hpp"
+#include "app/single_instance.hpp"
+#include "app/test_bridge.hpp"
+#include "context/app_context.hpp"
+#include "context/built_in.hpp"
+#include "host/env/adopt.hpp"
+#include "platform/environment.hpp"
+#include "shell/process_facility.hpp"
+
+#include <glib-unix.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+namespace varnok::app {
+namespace {
+
+constexpr size_t context_stack_size = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "varnok: %s\n", message.c_str());
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+// The built-in context is made on a thread with a large stack of its own.
+context::AppContext create_context_on_large_stack() {
+    struct Job {
+        std::optional<context::AppContext> context;
+    } job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_stack_size);
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            auto* job = static_cast<Job*>(data);
+            try {
+                job->context = context::app_context();
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "varnok: the built-in context failed during creation: %s\n", error.what());
+                std::fflush(nullptr);
+                _exit(101);
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (created != 0) fatal("unable to create thread with 8MiB stack");
+    pthread_join(thread, nullptr);
+    return std::move(*job.context);
+}
+
+void on_second_instance(Application&, const std::vector<std::string>&, const std::string&) {
+    // Brings the main window forward once the application has windows.
+}
+
+gboolean on_exit_signal(gpointer data) {
+    auto* app = static_cast<Application*>(data);
+    app->request_exit(0);
+    return G_SOURCE_CONTINUE;
+}
+
+void start_test_bridge(Application& app, Dispatcher& dispatcher, const std::string& path,
+                       std::unique_ptr<TestBridge>& bridge) {
+    auto listening = TestBridge::listen(path, [&app, &dispatcher](std::string command, Json args, TestBridge::Reply reply) {
+        app.loop().post([&dispatcher, command = std::move(command), args = std::move(args), reply = std::move(reply)] {
+            dispatcher.dispatch(Invocation{command, args, "main", ReplyChannel(reply)});
+        });
+    });
+    if (!listening) fatal("no test bridge at " + path + ": " + listening.error());
+    bridge = std::move(*listening);
+    app.events().add_sink([raw = bridge.get()](const std::string& name, const Json& payload) {
+        raw->send_event(name, payload);
+    });
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    auto& environment = platform::Environment::process();
+
+    env::Adopted adopted = env::adopt(environment);
+
+    GlibMainLoop loop;
+    std::optional<Application> app;
+    GuardOutcome guard;
+    if (!environment.non_empty_text("VARNOK_HOME")) {
+        guard = install_single_instance_guard(
+            instance_address(std::string(context::identifier)),
+            std::vector<std::string>(argv, argv + argc), [&loop, &app](auto args, auto cwd) {
+                loop.post([&app, args = std::move(args), cwd = std::move(cwd)] {
+                    if (app) on_second_instance(*app, args, cwd);
+                });
+            });
+        if (guard.handed_over) return 0;
+    }
+
+    app.emplace(loop, environment.non_empty_text("HOME").value_or(""));
+    app->state().adopted.adopted = std::move(adopted);
+
+    CommandTable facilities;
+    shell::register_process_facility(facilities);
+    Dispatcher dispatcher(*app, build_command_table(), std::move(facilities));
+
+    const context::AppContext context = create_context_on_large_stack();
+
+    std::unique_ptr<TestBridge> bridge;
+    if (auto path = environment.non_empty_text("VARNOK_TEST_BRIDGE")) start_test_bridge(*app, dispatcher, *path, bridge);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_exit_signal, &*app);
+
+    if (auto marked = mark_running(); !marked) fatal(marked.error());
+
+    const int status = loop.run();
+    cleanup_on_exit(*app, {RunEventKind::exit, std::nullopt});
+    // Workers may still be inside long commands; the process ends without
+    // waiting for them.
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+}  // namespace varnok::app
+
+extern "C" __attribute__((visibility("default"))) int varnok_run_app(int argc, char** argv) {
+    return varnok::app::run_app(argc, argv);
+}

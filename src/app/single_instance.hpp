@@ -1,0 +1,44 @@
+#pragma once
+// One desktop instance per user: the first start holds an abstract socket;
+// a later start hands its arguments and working directory to it and ends.
+
+#include "base/result.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varnok::app {
+
+using SecondStart = std::function<void(std::vector<std::string> args, std::string cwd)>;
+
+class SingleInstanceGuard {
+public:
+    // The guard's listener; `on_second_start` runs on the listener's thread,
+    // and only for starts by the same user.
+    SingleInstanceGuard(int listener, SecondStart on_second_start);
+    ~SingleInstanceGuard();
+
+private:
+    void serve();
+
+    int listener_;
+    int wake_[2];
+    SecondStart on_second_start_;
+    std::thread thread_;
+};
+
+struct GuardOutcome {
+    std::unique_ptr<SingleInstanceGuard> guard;  // null when handed over
+    bool handed_over = false;
+};
+
+// The abstract socket address of this user's instance.
+std::string instance_address(const std::string& identifier);
+
+GuardOutcome install_single_instance_guard(const std::string& address, const std::vector<std::string>& args,
+                                           SecondStart on_second_start);
+
+}  // namespace varnok::app

@@ -1,0 +1,38 @@
+#pragma once
+// The asynchronous runtime: an elastic pool of worker threads. A task that
+// blocks for minutes (a setup run) holds one worker; when no worker is idle a
+// new one starts, so quick tasks never wait behind slow ones. Idle workers
+// end after a while.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace varnok::app {
+
+class ThreadPool {
+public:
+    explicit ThreadPool(std::chrono::milliseconds idle_limit = std::chrono::seconds(30));
+    ~ThreadPool();  // waits for the running tasks
+
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    void submit(std::function<void()> task);
+
+private:
+    void work();
+
+    std::chrono::milliseconds idle_limit_;
+    std::mutex lock_;
+    std::condition_variable task_ready_;
+    std::condition_variable all_ended_;
+    std::deque<std::function<void()>> tasks_;
+    size_t workers_ = 0;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace varnok::app

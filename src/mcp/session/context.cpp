@@ -1,0 +1,51 @@
+#include "mcp/session/context.hpp"
+
+#include "base/json.hpp"
+#include "host/env/state_root.hpp"
+#include "mcp/board/readers.hpp"
+#include "platform/environment.hpp"
+
+namespace varnok::mcp {
+namespace {
+
+std::string project_directory(const platform::Environment& environment, const std::string& home) {
+    if (auto project = environment.non_empty_text("VARNOK_PROJECT")) return *project;
+    const Json active = read_active(home);
+    if (active.is_object()) {
+        auto id = active.find("activeProjectId");
+        if (id != active.end() && id->is_string() && !id->get_ref<const std::string&>().empty()) {
+            return join_path(join_path(home, "projects"), id->get_ref<const std::string&>());
+        }
+    }
+    return {};
+}
+
+Role role_of(const platform::Environment& environment) {
+    const auto role = environment.text("VARNOK_ROLE");
+    if (role == "assistant") return Role::assistant;
+    if (role == "action") return Role::action;
+    return Role::task;
+}
+
+}  // namespace
+
+std::string join_path(const std::string& directory, std::string_view name) {
+    if (directory.empty()) return std::string(name);
+    if (directory.back() == '/') return directory + std::string(name);
+    return directory + "/" + std::string(name);
+}
+
+Result<McpContext> mcp_context(const platform::Environment& environment) {
+    auto home = env::state_home(environment);
+    if (!home) return home.failure();
+    McpContext context;
+    context.home = *home;
+    context.project = project_directory(environment, context.home);
+    if (auto events = environment.non_empty_text("VARNOK_EVENTS")) context.events = *events;
+    else if (!context.project.empty()) context.events = join_path(context.project, "events");
+    context.task = environment.text("VARNOK_TASK").value_or("");
+    context.role = role_of(environment);
+    return context;
+}
+
+}  // namespace varnok::mcp

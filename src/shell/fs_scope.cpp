@@ -1,0 +1,89 @@
+#include "shell/fs_scope.hpp"
+
+#include <algorithm>
+
+namespace varnok::shell {
+namespace {
+
+bool is_inside(std::string_view path, std::string_view directory) {
+    if (directory == "/") return true;
+    return path == directory ||
+           (path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
+            path[directory.size()] == '/');
+}
+
+}  // namespace
+
+std::optional<std::string> normalize_absolute_path(std::string_view path) {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+    std::vector<std::string_view> components;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        auto component = path.substr(start, end - start);
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(component);
+        }
+        start = end + 1;
+    }
+    std::string normalized;
+    for (auto component : components) {
+        normalized += '/';
+        normalized += component;
+    }
+    return normalized.empty() ? "/" : normalized;
+}
+
+bool glob_matches(std::string_view pattern, std::string_view path) {
+    if (pattern.empty()) return path.empty();
+    if (pattern.substr(0, 2) == "**") {
+        auto rest = pattern.substr(2);
+        for (size_t skip = 0; skip <= path.size(); ++skip) {
+            if (glob_matches(rest, path.substr(skip))) return true;
+        }
+        return false;
+    }
+    if (pattern.front() == '*') {
+        auto rest = pattern.substr(1);
+        for (size_t skip = 0; skip <= path.size(); ++skip) {
+            if (glob_matches(rest, path.substr(skip))) return true;
+            if (skip < path.size() && path[skip] == '/') return false;
+        }
+        return false;
+    }
+    if (path.empty()) return false;
+    if (pattern.front() == '?') return path.front() != '/' && glob_matches(pattern.substr(1), path.substr(1));
+    return pattern.front() == path.front() && glob_matches(pattern.substr(1), path.substr(1));
+}
+
+FsScope::FsScope(std::vector<std::string> patterns) : patterns_(std::move(patterns)) {}
+
+void FsScope::allow_directory(const std::string& directory) {
+    std::lock_guard guard(lock_);
+    if (std::find(granted_directories_.begin(), granted_directories_.end(), directory) == granted_directories_.end()) {
+        granted_directories_.push_back(directory);
+    }
+}
+
+bool FsScope::allows(std::string_view path) const {
+    auto normalized = normalize_absolute_path(path);
+    if (!normalized) return false;
+    std::lock_guard guard(lock_);
+    for (const auto& directory : granted_directories_) {
+        if (is_inside(*normalized, directory)) return true;
+    }
+    for (const auto& pattern : patterns_) {
+        if (glob_matches(pattern, *normalized)) return true;
+    }
+    return false;
+}
+
+size_t FsScope::grant_count() const {
+    std::lock_guard guard(lock_);
+    return granted_directories_.size();
+}
+
+}  // namespace varnok::shell

@@ -1,0 +1,36 @@
+#pragma once
+// The file-system scope: the paths the pages' file access may touch. It starts
+// with the built-in patterns and grows by directory grants that last as long
+// as the process. Patterns use "*" (within one name), "**" (any depth) and "?";
+// wildcards also match names that begin with a dot.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok::shell {
+
+// "/a/./b//c/../d" -> "/a/b/d"; nothing for a relative path or one holding NUL.
+std::optional<std::string> normalize_absolute_path(std::string_view path);
+
+bool glob_matches(std::string_view pattern, std::string_view path);
+
+class FsScope {
+public:
+    FsScope() = default;
+    explicit FsScope(std::vector<std::string> patterns);
+
+    // Allows the directory and everything below it. Granting twice changes nothing.
+    void allow_directory(const std::string& directory);
+    bool allows(std::string_view path) const;
+    size_t grant_count() const;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> patterns_;
+    std::vector<std::string> granted_directories_;
+};
+
+}  // namespace varnok::shell

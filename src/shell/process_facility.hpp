@@ -1,0 +1,13 @@
+#pragma once
+// The pages' process facility: "plugin:process|exit" ends the application with
+// the given status, through the same exit path as every other exit.
+
+namespace varnok::app {
+class CommandTable;
+}
+
+namespace varnok::shell {
+
+void register_process_facility(app::CommandTable& facilities);
+
+}  // namespace varnok::shell

@@ -1,0 +1,112 @@
+import { call, transport } from "./transport";
+
+/**
+ * The shell's file-system facility, one function per command ("plugin:fs|<command>").
+ * Every function rejects with the facility's error text. Handles (open files, watches)
+ * are resource ids that "plugin:resources|close" releases.
+ */
+
+export interface DirEntry {
+  name: string;
+  isFile: boolean;
+  isDirectory: boolean;
+  isSymlink: boolean;
+}
+
+export interface FileInfo {
+  size: number;
+  isFile: boolean;
+  isDirectory: boolean;
+}
+
+export function exists(path: string): Promise<boolean> {
+  return call<boolean>("plugin:fs|exists", { path });
+}
+
+export function read_dir(path: string): Promise<DirEntry[]> {
+  return call<DirEntry[]>("plugin:fs|read_dir", { path });
+}
+
+export async function read_file(path: string): Promise<Uint8Array> {
+  return as_bytes(await call<unknown>("plugin:fs|read_file", { path }));
+}
+
+export function read_text_file(path: string): Promise<string> {
+  return call<string>("plugin:fs|read_text_file", { path });
+}
+
+/** Writes a text file whole (create or truncate), or appends to it (creating it when missing). */
+export function write_text_file(path: string, data: string, options: { append?: boolean } = {}): Promise<void> {
+  return call<void>("plugin:fs|write_text_file", { path, data, options: { append: options.append ?? false, create: true } });
+}
+
+export function write_file(path: string, data: Uint8Array): Promise<void> {
+  return call<void>("plugin:fs|write_file", { path, data: Array.from(data), options: { create: true } });
+}
+
+export function mkdir(path: string, options: { recursive?: boolean } = {}): Promise<void> {
+  return call<void>("plugin:fs|mkdir", { path, options: { recursive: options.recursive ?? false } });
+}
+
+export function remove(path: string, options: { recursive?: boolean } = {}): Promise<void> {
+  return call<void>("plugin:fs|remove", { path, options: { recursive: options.recursive ?? false } });
+}
+
+/** Renames a file or directory, replacing a file at the new path. */
+export function rename(oldPath: string, newPath: string): Promise<void> {
+  return call<void>("plugin:fs|rename", { oldPath, newPath });
+}
+
+export function stat(path: string): Promise<FileInfo> {
+  return call<FileInfo>("plugin:fs|stat", { path });
+}
+
+/** Reads a file from a byte offset to its end, through an open handle ("open", "seek", "read"). */
+export async function read_from(path: string, offset: number, length: number): Promise<Uint8Array> {
+  const rid = await call<number>("plugin:fs|open", { path, options: { read: true } });
+  try {
+    await call<number>("plugin:fs|seek", { rid, offset, whence: 0 });
+    return as_bytes(await call<unknown>("plugin:fs|read", { rid, len: length }));
+  } finally {
+    await close_resource(rid);
+  }
+}
+
+/**
+ * Watches paths (each by itself, not recursively unless asked) and calls `on_change` once
+ * per batch of changes, after `delayMs` of quiet. Answers the function that ends the watch.
+ */
+export async function watch(
+  paths: string[],
+  on_change: () => void,
+  options: { delayMs: number; recursive?: boolean },
+): Promise<() => Promise<void>> {
+  const bridge = transport();
+  const onEvent = bridge.callback(() => on_change());
+  let rid: number;
+  try {
+    rid = await call<number>("plugin:fs|watch", {
+      paths,
+      options: { delayMs: options.delayMs, recursive: options.recursive ?? false },
+      onEvent,
+    });
+  } catch (error) {
+    bridge.uncallback(onEvent);
+    throw error;
+  }
+  return async () => {
+    bridge.uncallback(onEvent);
+    await close_resource(rid);
+  };
+}
+
+function close_resource(rid: number): Promise<void> {
+  return call<void>("plugin:resources|close", { rid });
+}
+
+function as_bytes(data: unknown): Uint8Array {
+  if (data instanceof Uint8Array) return data;
+  if (data instanceof ArrayBuffer) return new Uint8Array(data);
+  if (Array.isArray(data)) return Uint8Array.from(data as number[]);
+  throw new Error("The file facility answered no bytes.");
+}

@@ -1,0 +1,133 @@
+import * as fsp from "node:fs/promises";
+import * as path from "node:path";
+import type { BridgeTransport } from "../src/bridge/transport";
+
+/**
+ * A bridge transport over the real file system of this machine, for tests and benchmarks.
+ * File commands act on real paths; application commands answer from `commands`.
+ * Watches fire only when a test calls `changed(path)`, after the watch's delay (so fake
+ * timers control them); `watch_error` makes every watch fail.
+ */
+export type CommandHandler = (args: Record<string, any>) => unknown;
+
+export interface NodeBridge extends BridgeTransport {
+  commands: Record<string, CommandHandler>;
+  /** Called before each command; a text it answers makes the command fail with that text. */
+  fail: (cmd: string, args: Record<string, any>) => string | undefined;
+  watch_error: string | undefined;
+  calls: { cmd: string; args: Record<string, any> }[];
+  changed(path: string): void;
+  install(): NodeBridge;
+}
+
+interface Watch {
+  paths: string[];
+  delayMs: number;
+  onEvent: number;
+  timer?: ReturnType<typeof setTimeout>;
+}
+
+export function node_bridge(home: string): NodeBridge {
+  const callbacks = new Map<number, (payload: unknown) => void>();
+  const handles = new Map<number, { file?: fsp.FileHandle; position: number; watch?: Watch }>();
+  let next_id = 1;
+
+  const fs_commands: Record<string, CommandHandler> = {
+    "plugin:path|join": (a) => path.join(...(a.paths as string[])),
+    "plugin:path|resolve_directory": (a) => {
+      if (a.directory !== "home") throw new Error(`unknown directory ${a.directory}`);
+      return home;
+    },
+    "plugin:fs|exists": async (a) => fsp.access(a.path).then(() => true, () => false),
+    "plugin:fs|read_dir": async (a) =>
+      (await fsp.readdir(a.path, { withFileTypes: true })).map((e) => ({
+        name: e.name,
+        isFile: e.isFile(),
+        isDirectory: e.isDirectory(),
+        isSymlink: e.isSymbolicLink(),
+      })),
+    "plugin:fs|read_file": async (a) => new Uint8Array(await fsp.readFile(a.path)),
+    "plugin:fs|read_text_file": async (a) => fsp.readFile(a.path, "utf8"),
+    "plugin:fs|write_text_file": async (a) =>
+      a.options?.append ? fsp.appendFile(a.path, a.data) : fsp.writeFile(a.path, a.data),
+    "plugin:fs|write_file": async (a) => fsp.writeFile(a.path, Uint8Array.from(a.data)),
+    "plugin:fs|mkdir": async (a) => {
+      await fsp.mkdir(a.path, { recursive: !!a.options?.recursive });
+    },
+    "plugin:fs|remove": async (a) => fsp.rm(a.path, { recursive: !!a.options?.recursive }),
+    "plugin:fs|rename": async (a) => fsp.rename(a.oldPath, a.newPath),
+    "plugin:fs|stat": async (a) => {
+      const s = await fsp.stat(a.path);
+      return { size: s.size, isFile: s.isFile(), isDirectory: s.isDirectory() };
+    },
+    "plugin:fs|open": async (a) => {
+      const id = next_id++;
+      handles.set(id, { file: await fsp.open(a.path, "r"), position: 0 });
+      return id;
+    },
+    "plugin:fs|seek": (a) => {
+      const handle = handles.get(a.rid)!;
+      handle.position = a.offset;
+      return handle.position;
+    },
+    "plugin:fs|read": async (a) => {
+      const handle = handles.get(a.rid)!;
+      const buffer = new Uint8Array(a.len);
+      const { bytesRead } = await handle.file!.read(buffer, 0, a.len, handle.position);
+      handle.position += bytesRead;
+      return buffer.subarray(0, bytesRead);
+    },
+    "plugin:fs|watch": (a) => {
+      if (bridge.watch_error !== undefined) throw new Error(bridge.watch_error);
+      const id = next_id++;
+      handles.set(id, { position: 0, watch: { paths: a.paths, delayMs: a.options.delayMs, onEvent: a.onEvent } });
+      return id;
+    },
+    "plugin:resources|close": async (a) => {
+      const handle = handles.get(a.rid);
+      handles.delete(a.rid);
+      if (handle?.watch?.timer) clearTimeout(handle.watch.timer);
+      await handle?.file?.close();
+    },
+  };
+
+  const bridge: NodeBridge = {
+    commands: {},
+    fail: () => undefined,
+    watch_error: undefined,
+    calls: [],
+    async invoke(cmd, args) {
+      bridge.calls.push({ cmd, args });
+      const refusal = bridge.fail(cmd, args);
+      if (refusal !== undefined) throw refusal;
+      const handler = bridge.commands[cmd] ?? fs_commands[cmd];
+      if (!handler) throw `no such command: ${cmd}`;
+      try {
+        return await handler(args);
+      } catch (error) {
+        throw error instanceof Error ? error.message : error;
+      }
+    },
+    callback(fn) {
+      const id = next_id++;
+      callbacks.set(id, fn);
+      return id;
+    },
+    uncallback(id) {
+      callbacks.delete(id);
+    },
+    changed(changed_path) {
+      for (const handle of handles.values()) {
+        const watch = handle.watch;
+        if (!watch || !watch.paths.includes(changed_path)) continue;
+        if (watch.timer) clearTimeout(watch.timer);
+        watch.timer = setTimeout(() => callbacks.get(watch.onEvent)?.({ paths: [changed_path] }), watch.delayMs);
+      }
+    },
+    install() {
+      globalThis.__VARNOK_BRIDGE__ = bridge;
+      return bridge;
+    },
+  };
+  return bridge;
+}
