@@ -1,6 +1,8 @@
 #include "app/command_table.hpp"
 
 #include "app/shell_commands.hpp"
+#include "host/processes/process_commands.hpp"
+#include "host/sessions/session_commands.hpp"
 
 #include <stdexcept>
 
@@ -20,6 +22,8 @@ const Command* CommandTable::find(std::string_view name) const {
 CommandTable build_command_table() {
     CommandTable table;
     register_shell_commands(table);
+    host::register_session_commands(table);
+    host::register_process_commands(table);
     return table;
 }
 

@@ -3,11 +3,15 @@
 // the application handle.
 
 #include "host/env/adopt.hpp"
+#include "host/processes/kids.hpp"
+#include "host/sessions/ptys.hpp"
 
 namespace varnok::app {
 
 struct ManagedState {
     env::AdoptedState adopted;
+    host::Ptys ptys;
+    host::Kids kids;
 };
 
 }  // namespace varnok::app

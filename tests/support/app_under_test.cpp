@@ -1,0 +1,164 @@
+#include "support/app_under_test.hpp"
+
+#include "platform/environment.hpp"
+#include "platform/unix_socket.hpp"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace varnok::testing {
+namespace {
+
+std::vector<std::string> child_environment(const AppOptions& options, const std::string& state_root,
+                                           const std::string& home, const std::string& bridge) {
+    platform::Environment environment(platform::Environment::process().for_child());
+    environment.set("VARNOK_HOME", state_root);
+    environment.set("HOME", home);
+    environment.set("VARNOK_TEST_BRIDGE", bridge);
+    std::string path = environment.get("PATH").value_or("/usr/bin:/bin");
+    for (auto it = options.path_prefix.rbegin(); it != options.path_prefix.rend(); ++it) path = *it + ":" + path;
+    environment.set("PATH", path);
+    for (const auto& [name, value] : options.env) environment.set(name, value);
+    std::vector<std::string> entries;
+    for (auto& entry : environment.for_child()) {
+        const auto name = entry.substr(0, entry.find('='));
+        bool removed = false;
+        for (const auto& unset : options.unset) removed = removed || unset == name;
+        if (!removed) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+int status_code(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+std::string varnok_binary() {
+    if (const char* path = std::getenv("VARNOK_BIN")) return path;
+    return VARNOK_BINARY_PATH;
+}
+
+AppUnderTest::AppUnderTest(AppOptions options)
+    : state_root_(scratch_ / "state"), home_(scratch_ / "home"), bridge_path_(scratch_ / "bridge.sock") {
+    std::filesystem::create_directories(home_);
+    auto environment = child_environment(options, state_root_, home_, bridge_path_);
+    std::vector<std::string> arguments{varnok_binary()};
+    arguments.insert(arguments.end(), options.args.begin(), options.args.end());
+    auto argv = platform::c_string_array(arguments);
+    auto envp = platform::c_string_array(environment);
+
+    pid_ = fork();
+    if (pid_ == 0) {
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    for (int attempt = 0; attempt < 200 && socket_ < 0; ++attempt) {
+        if (auto connected = platform::connect_unix(bridge_path_)) {
+            socket_ = *connected;
+            break;
+        }
+        if (wait_exit(0ms)) break;
+        std::this_thread::sleep_for(25ms);
+    }
+    if (socket_ < 0) return;  // the process ended or never listened: calls answer an error
+    reader_ = std::thread([this] { read_messages(); });
+}
+
+AppUnderTest::~AppUnderTest() {
+    if (!exit_status_) {
+        kill(pid_, SIGKILL);
+        wait_exit(5s);
+    }
+    if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
+    if (reader_.joinable()) reader_.join();
+    if (socket_ >= 0) close(socket_);
+}
+
+Reply AppUnderTest::call(const std::string& command, const Json& args, std::chrono::milliseconds timeout) {
+    long id;
+    {
+        std::lock_guard guard(lock_);
+        id = next_id_++;
+    }
+    if (socket_ < 0) return Reply{false, nullptr, "the app is not running"};
+    const Json request = {{"id", id}, {"cmd", command}, {"args", args}};
+    platform::write_all(socket_, request.dump() + "\n");
+    std::unique_lock guard(lock_);
+    if (!arrived_.wait_for(guard, timeout, [&] { return replies_.count(id) > 0 || closed_; }) ||
+        !replies_.count(id)) {
+        return Reply{false, nullptr, "no reply to " + command};
+    }
+    Reply reply = std::move(replies_[id]);
+    replies_.erase(id);
+    return reply;
+}
+
+std::optional<Json> AppUnderTest::wait_event(const std::string& name, std::chrono::milliseconds timeout) {
+    std::unique_lock guard(lock_);
+    std::optional<Json> found;
+    arrived_.wait_for(guard, timeout, [&] {
+        for (size_t i = 0; i < events_.size(); ++i) {
+            if (!taken_[i] && events_[i].name == name) {
+                taken_[i] = true;
+                found = events_[i].payload;
+                return true;
+            }
+        }
+        return closed_;
+    });
+    return found;
+}
+
+std::vector<Event> AppUnderTest::events() const {
+    std::lock_guard guard(lock_);
+    return events_;
+}
+
+void AppUnderTest::send_signal(int signal_number) { kill(pid_, signal_number); }
+
+std::optional<int> AppUnderTest::wait_exit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!exit_status_) {
+        int status;
+        const pid_t ended = waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_) {
+            exit_status_ = status_code(status);
+            break;
+        }
+        if (ended < 0 || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(5ms);
+    }
+    return exit_status_;
+}
+
+void AppUnderTest::read_messages() {
+    std::string pending, line;
+    while (platform::read_line(socket_, pending, line)) {
+        auto message = Json::parse(line, nullptr, false);
+        std::lock_guard guard(lock_);
+        if (message.contains("event")) {
+            events_.push_back({message["event"].get<std::string>(), message["payload"]});
+            taken_.push_back(false);
+        } else if (message.contains("id") && message["id"].is_number_integer()) {
+            Reply reply;
+            reply.ok = message.contains("ok");
+            if (reply.ok) reply.value = message["ok"];
+            else reply.error = message.value("err", "");
+            replies_[message["id"].get<long>()] = std::move(reply);
+        }
+        arrived_.notify_all();
+    }
+    std::lock_guard guard(lock_);
+    closed_ = true;
+    arrived_.notify_all();
+}
+
+}  // namespace varnok::testing
