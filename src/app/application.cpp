@@ -8,12 +8,6 @@ namespace varnok::app {
 Application::Application(MainLoop& loop, std::string home_directory)
     : loop_(loop), fs_scope_(context::main_window_scope_patterns(home_directory)) {}
 
-void Application::add_exit_step(std::function<void()> step) { exit_steps_.push_back(std::move(step)); }
-
-void Application::run_exit_steps() {
-    for (auto& step : exit_steps_) step();
-}
-
 void Application::request_exit(std::optional<int> code) {
     if (cleanup_on_exit(*this, {RunEventKind::exit_requested, code})) return;
     loop_.quit(code.value_or(0));
@@ -26,7 +20,7 @@ bool cleanup_on_exit(Application& app, const RunEvent& event) {
             // application keeps running in the tray.
             return !event.code.has_value();
         case RunEventKind::exit:
-            app.run_exit_steps();
+            app.state().kids.kill_kids();
             clear_running_marker();
             return false;
     }

@@ -8,9 +8,7 @@
 #include "app/thread_pool.hpp"
 #include "shell/fs_scope.hpp"
 
-#include <functional>
 #include <optional>
-#include <vector>
 
 namespace varnok::app {
 
@@ -31,10 +29,6 @@ public:
     shell::FsScope& fs_scope() { return fs_scope_; }
     ThreadPool& pool() { return pool_; }
 
-    // Steps run when the application exits, before its running marker goes.
-    void add_exit_step(std::function<void()> step);
-    void run_exit_steps();
-
     // An exit request: without a code it is refused and the application keeps
     // running; with one the loop ends with that status. Call on the loop's thread.
     void request_exit(std::optional<int> code);
@@ -44,7 +38,6 @@ private:
     EventHub events_;
     ManagedState state_;
     shell::FsScope fs_scope_;
-    std::vector<std::function<void()>> exit_steps_;
     ThreadPool pool_;  // last: its workers may still use the members above while it drains
 };
 
