@@ -1,0 +1,114 @@
+import { exists, read_dir, read_text_file } from "../bridge/fs";
+import { join } from "../bridge/path";
+import { error_text } from "../bridge/transport";
+import { write_atomic } from "./atomic";
+import { new_id } from "./ids";
+import { parse_object, pretty_json } from "./json";
+import { project_file, projects_dir } from "./paths";
+
+export interface Repo {
+  name: string;
+  path: string;
+  defaultBranch: string;
+  setup?: string;
+  [key: string]: unknown;
+}
+
+export interface CustomColumn {
+  id: string;
+  name: string;
+  after: "review" | "approved";
+  runs?: string;
+}
+
+export interface ActionParam {
+  name: string;
+  default?: string;
+}
+
+export interface Action {
+  kind?: "merge" | "command" | "prompt";
+  name: string;
+  showIn?: string[];
+  merge?: string;
+  from?: string;
+  repos?: string[];
+  command?: string;
+  repo?: string;
+  prompt?: string;
+  agent?: "codex";
+  model?: string;
+  needsWorktree?: false;
+  params?: ActionParam[];
+  [key: string]: unknown;
+}
+
+/** A project's record: its id (the directory name, never stored) and the keys of project.json. */
+export interface Project {
+  id: string;
+  name: string;
+  repos: Repo[];
+  ticketBranch?: string;
+  assistantInstructions?: string;
+  taskInstructions?: string;
+  assistantAllow?: string[];
+  actions?: Action[];
+  columns?: CustomColumn[];
+  reviewRuns?: string;
+  env?: Record<string, string>;
+  assistantAgent?: "claude" | "codex";
+  assistantModel?: string;
+  [key: string]: unknown;
+}
+
+/** A project directory whose project.json could not be read. */
+export interface BrokenProject {
+  id: string;
+  error: string;
+}
+
+export interface ProjectScan {
+  projects: Project[];
+  broken: BrokenProject[];
+}
+
+/**
+ * Every project on the machine, sorted by name; a project.json that cannot be read or
+ * parsed is set aside in `broken` instead of hiding the others.
+ */
+export async function scan_projects(): Promise<ProjectScan> {
+  const dir = await projects_dir();
+  const projects: Project[] = [];
+  const broken: BrokenProject[] = [];
+  for (const entry of await read_dir(dir)) {
+    if (!entry.isDirectory) continue;
+    const file = await join(dir, entry.name, "project.json");
+    if (!(await exists(file))) continue;
+    try {
+      projects.push({ id: entry.name, ...parse_object(await read_text_file(file), file) } as Project);
+    } catch (error) {
+      broken.push({ id: entry.name, error: error_text(error) });
+    }
+  }
+  const collator = new Intl.Collator();
+  projects.sort((a, b) => collator.compare(String(a.name), String(b.name)));
+  return { projects, broken };
+}
+
+/** Every readable project, sorted by name; each unreadable one is passed to `report`. */
+export async function list_projects(report?: (broken: BrokenProject) => void): Promise<Project[]> {
+  const { projects, broken } = await scan_projects();
+  if (report) broken.forEach(report);
+  return projects;
+}
+
+export async function create_project(repo: Repo, name: string = repo.name): Promise<Project> {
+  const project: Project = { id: new_id(), name, repos: [repo] };
+  await save_project(project);
+  return project;
+}
+
+export async function save_project(project: Project): Promise<void> {
+  const { id, ...stored } = project;
+  await write_atomic(await project_file(id), pretty_json(stored));
+}

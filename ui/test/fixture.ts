@@ -1,0 +1,46 @@
+import * as fsp from "node:fs/promises";
+import * as os from "node:os";
+import * as path from "node:path";
+import { afterEach, beforeEach } from "vitest";
+import { reset_board_cache } from "../src/store/board";
+import { reset_window_state, resolveHome } from "../src/store/root";
+import { node_bridge, type NodeBridge } from "./node-bridge";
+
+export interface Fixture {
+  /** The user's home directory, a fresh temporary directory. */
+  home: string;
+  /** The state root, ".varnok" in that home. */
+  root: string;
+  bridge: NodeBridge;
+}
+
+/** A fresh window per test: a temporary home, the bridge over it, and a resolved state root. */
+export function use_fixture(): Fixture {
+  const fixture = {} as Fixture;
+  beforeEach(async () => {
+    fixture.home = await fsp.mkdtemp(path.join(os.tmpdir(), "varnok-ui-"));
+    fixture.root = path.join(fixture.home, ".varnok");
+    fixture.bridge = node_bridge(fixture.home).install();
+    fixture.bridge.commands.varnok_home = () => null;
+    reset_window_state();
+    reset_board_cache();
+    await resolveHome();
+  });
+  afterEach(async () => {
+    await fsp.rm(fixture.home, { recursive: true, force: true });
+  });
+  return fixture;
+}
+
+export async function read_text(file: string): Promise<string> {
+  return fsp.readFile(file, "utf8");
+}
+
+export async function write_text(file: string, text: string): Promise<void> {
+  await fsp.mkdir(path.dirname(file), { recursive: true });
+  await fsp.writeFile(file, text);
+}
+
+export async function list(dir: string): Promise<string[]> {
+  return (await fsp.readdir(dir)).sort();
+}
