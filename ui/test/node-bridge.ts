@@ -1,9 +1,10 @@
-import * as fsp from "node:fs/promises";
+import * as fs from "node:fs";
 import * as path from "node:path";
 import type { BridgeTransport } from "../src/bridge/transport";
 
 /**
  * A bridge transport over the real file system of this machine, for tests and benchmarks.
+ * File commands run synchronously inside their promise, so fake timers see every run whole.
  * File commands act on real paths; application commands answer from `commands`.
  * Watches fire only when a test calls `changed(path)`, after the watch's delay (so fake
  * timers control them); `watch_error` makes every watch fail.
@@ -29,7 +30,7 @@ interface Watch {
 
 export function node_bridge(home: string): NodeBridge {
   const callbacks = new Map<number, (payload: unknown) => void>();
-  const handles = new Map<number, { file?: fsp.FileHandle; position: number; watch?: Watch }>();
+  const handles = new Map<number, { fd?: number; position: number; watch?: Watch }>();
   let next_id = 1;
 
   const fs_commands: Record<string, CommandHandler> = {
@@ -38,31 +39,30 @@ export function node_bridge(home: string): NodeBridge {
       if (a.directory !== "home") throw new Error(`unknown directory ${a.directory}`);
       return home;
     },
-    "plugin:fs|exists": async (a) => fsp.access(a.path).then(() => true, () => false),
-    "plugin:fs|read_dir": async (a) =>
-      (await fsp.readdir(a.path, { withFileTypes: true })).map((e) => ({
+    "plugin:fs|exists": (a) => fs.existsSync(a.path),
+    "plugin:fs|read_dir": (a) =>
+      fs.readdirSync(a.path, { withFileTypes: true }).map((e) => ({
         name: e.name,
         isFile: e.isFile(),
         isDirectory: e.isDirectory(),
         isSymlink: e.isSymbolicLink(),
       })),
-    "plugin:fs|read_file": async (a) => new Uint8Array(await fsp.readFile(a.path)),
-    "plugin:fs|read_text_file": async (a) => fsp.readFile(a.path, "utf8"),
-    "plugin:fs|write_text_file": async (a) =>
-      a.options?.append ? fsp.appendFile(a.path, a.data) : fsp.writeFile(a.path, a.data),
-    "plugin:fs|write_file": async (a) => fsp.writeFile(a.path, Uint8Array.from(a.data)),
-    "plugin:fs|mkdir": async (a) => {
-      await fsp.mkdir(a.path, { recursive: !!a.options?.recursive });
+    "plugin:fs|read_file": (a) => new Uint8Array(fs.readFileSync(a.path)),
+    "plugin:fs|read_text_file": (a) => fs.readFileSync(a.path, "utf8"),
+    "plugin:fs|write_text_file": (a) => (a.options?.append ? fs.appendFileSync(a.path, a.data) : fs.writeFileSync(a.path, a.data)),
+    "plugin:fs|write_file": (a) => fs.writeFileSync(a.path, Uint8Array.from(a.data)),
+    "plugin:fs|mkdir": (a) => {
+      fs.mkdirSync(a.path, { recursive: !!a.options?.recursive });
     },
-    "plugin:fs|remove": async (a) => fsp.rm(a.path, { recursive: !!a.options?.recursive }),
-    "plugin:fs|rename": async (a) => fsp.rename(a.oldPath, a.newPath),
-    "plugin:fs|stat": async (a) => {
-      const s = await fsp.stat(a.path);
+    "plugin:fs|remove": (a) => fs.rmSync(a.path, { recursive: !!a.options?.recursive }),
+    "plugin:fs|rename": (a) => fs.renameSync(a.oldPath, a.newPath),
+    "plugin:fs|stat": (a) => {
+      const s = fs.statSync(a.path);
       return { size: s.size, isFile: s.isFile(), isDirectory: s.isDirectory() };
     },
-    "plugin:fs|open": async (a) => {
+    "plugin:fs|open": (a) => {
       const id = next_id++;
-      handles.set(id, { file: await fsp.open(a.path, "r"), position: 0 });
+      handles.set(id, { fd: fs.openSync(a.path, "r"), position: 0 });
       return id;
     },
     "plugin:fs|seek": (a) => {
@@ -70,12 +70,12 @@ export function node_bridge(home: string): NodeBridge {
       handle.position = a.offset;
       return handle.position;
     },
-    "plugin:fs|read": async (a) => {
+    "plugin:fs|read": (a) => {
       const handle = handles.get(a.rid)!;
       const buffer = new Uint8Array(a.len);
-      const { bytesRead } = await handle.file!.read(buffer, 0, a.len, handle.position);
-      handle.position += bytesRead;
-      return buffer.subarray(0, bytesRead);
+      const count = fs.readSync(handle.fd!, buffer, 0, a.len, handle.position);
+      handle.position += count;
+      return buffer.subarray(0, count);
     },
     "plugin:fs|watch": (a) => {
       if (bridge.watch_error !== undefined) throw new Error(bridge.watch_error);
@@ -83,11 +83,11 @@ export function node_bridge(home: string): NodeBridge {
       handles.set(id, { position: 0, watch: { paths: a.paths, delayMs: a.options.delayMs, onEvent: a.onEvent } });
       return id;
     },
-    "plugin:resources|close": async (a) => {
+    "plugin:resources|close": (a) => {
       const handle = handles.get(a.rid);
       handles.delete(a.rid);
       if (handle?.watch?.timer) clearTimeout(handle.watch.timer);
-      await handle?.file?.close();
+      if (handle?.fd !== undefined) fs.closeSync(handle.fd);
     },
   };
 

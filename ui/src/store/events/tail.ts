@@ -1,0 +1,93 @@
+import { write_text_file } from "../../bridge/fs";
+import { error_text } from "../../bridge/transport";
+import { watch_debounced } from "../watch";
+import { LogCursor } from "./cursor";
+import type { EventLine } from "./lines";
+import { log_file } from "./logs";
+
+const POLL_MS = 1500;
+const WATCH_DEBOUNCE_MS = 50;
+const HOLD_MS = 30_000;
+
+/**
+ * Answers the new consumed count (the `n` of the first line not applied), false when
+ * nothing was applied, or anything else when every line was applied.
+ */
+export type TailHandler = (lines: EventLine[], total: number) => unknown;
+
+/**
+ * One log followed from a consumed count. Each run hands the handler the lines after the
+ * count; a handler that stops early is not offered the same lines again for 30 seconds
+ * unless the log's line count changes. Runs never overlap: a run asked for while one is
+ * under way joins it.
+ */
+export class LogTail {
+  private held_total = 0;
+  private hold_until = 0;
+  private running: Promise<void> | undefined;
+  private readonly cursor: LogCursor;
+
+  constructor(
+    file: string,
+    private readonly handler: TailHandler,
+    private consumed: number,
+    private readonly observe_count?: (total: number) => void,
+  ) {
+    this.cursor = new LogCursor(file, consumed);
+  }
+
+  run(): Promise<void> {
+    this.running ??= this.run_once().finally(() => {
+      this.running = undefined;
+    });
+    return this.running;
+  }
+
+  private async run_once(): Promise<void> {
+    const total = await this.cursor.advance();
+    this.observe_count?.(total);
+    if (total <= this.consumed) return;
+    if (total === this.held_total && Date.now() < this.hold_until) return;
+    const answer = await this.handler(this.cursor.lines_from(this.consumed), total);
+    if (typeof answer === "number") this.consumed = Math.min(answer, total);
+    else if (answer !== false) this.consumed = total;
+    this.cursor.forget_before(this.consumed);
+    if (this.consumed < total) {
+      this.held_total = total;
+      this.hold_until = Date.now() + HOLD_MS;
+    }
+  }
+}
+
+/**
+ * Follows one log of a project: a first run before it answers, then a run every 1.5 s and
+ * 50 ms after each change the file watch reports. Answers the function that stops it.
+ * A first run that fails makes this fail; later failures end only their own run.
+ */
+export async function tail_events(
+  log: string,
+  project_id: string,
+  handler: TailHandler,
+  report_problem?: (text: string) => void,
+  start_count = 0,
+  observe_count?: (total: number) => void,
+): Promise<() => void> {
+  const file = await log_file(log, project_id);
+  // Appending nothing creates a missing log without truncating one another process just made.
+  await write_text_file(file, "", { append: true });
+  const tail = new LogTail(file, handler, start_count, observe_count);
+  await tail.run();
+
+  const trigger = () => void tail.run().catch(() => undefined);
+  const timer = setInterval(trigger, POLL_MS);
+  let unwatch: (() => Promise<void>) | undefined;
+  try {
+    unwatch = await watch_debounced(file, trigger, WATCH_DEBOUNCE_MS);
+  } catch (error) {
+    report_problem?.(`Live file watching is unavailable (${error_text(error)}). Falling back to polling.`);
+  }
+  return () => {
+    clearInterval(timer);
+    void unwatch?.().catch(() => undefined);
+  };
+}

@@ -1,0 +1,189 @@
+import * as fsp from "node:fs/promises";
+import * as path from "node:path";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { EventLine } from "../src/store/events/lines";
+import { tail_events, type TailHandler } from "../src/store/events/tail";
+import { read_text, use_fixture, write_text } from "./fixture";
+
+const f = use_fixture();
+const log_path = () => path.join(f.root, "projects/p1/events/c1.jsonl");
+const lines = (...values: number[]) => values.map((v) => `{"v":${v}}\n`).join("");
+
+/** A handler that records its batches and answers what the test sets. */
+function recorder() {
+  const batches: { ns: number[]; total: number }[] = [];
+  let answer: unknown;
+  const handler: TailHandler = (batch: EventLine[], total: number) => {
+    batches.push({ ns: batch.map((l) => l.n), total });
+    return answer;
+  };
+  return { batches, handler, answer_with: (a: unknown) => (answer = a) };
+}
+
+async function append(text: string) {
+  await fsp.appendFile(log_path(), text);
+}
+
+describe("tail_events", () => {
+  let stops: (() => void)[] = [];
+  beforeEach(() => {
+    vi.useFakeTimers();
+    stops = [];
+  });
+  afterEach(() => {
+    stops.forEach((stop) => stop());
+    vi.useRealTimers();
+  });
+  const start = async (...args: Parameters<typeof tail_events> extends [any, any, ...infer R] ? R : never) => {
+    const stop = await tail_events("c1", "p1", ...args);
+    stops.push(stop);
+    return stop;
+  };
+
+  it("creates a missing log empty and hands nothing", async () => {
+    const r = recorder();
+    const counts: number[] = [];
+    await start(r.handler, undefined, 0, (n) => counts.push(n));
+    expect(await read_text(log_path())).toBe("");
+    expect(r.batches).toEqual([]);
+    expect(counts).toEqual([0]);
+  });
+
+  it("hands only the lines after the count, on the poll and on a watched change", async () => {
+    await write_text(log_path(), lines(0, 1, 2, 3, 4));
+    const r = recorder();
+    await start(r.handler, undefined, 5);
+    expect(r.batches).toEqual([]);
+    await append(lines(5));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(r.batches).toEqual([{ ns: [5], total: 6 }]);
+    await append(lines(6));
+    f.bridge.changed(log_path());
+    await vi.advanceTimersByTimeAsync(60);
+    expect(r.batches).toEqual([{ ns: [5], total: 6 }, { ns: [6], total: 7 }]);
+  });
+
+  it("counts unparsed lines, so a wholly handled batch reaches the total", async () => {
+    await write_text(log_path(), '{"v":0}\n{"at":100,"hook":}\n');
+    const r = recorder();
+    await start(r.handler, undefined, 0);
+    await append(lines(2));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(r.batches).toEqual([{ ns: [0], total: 2 }, { ns: [2], total: 3 }]);
+  });
+
+  it("holds lines a handler stopped at for 30 s, unless the log grows", async () => {
+    await write_text(log_path(), lines(0, 1, 2, 3, 4));
+    const r = recorder();
+    r.answer_with(3);
+    await start(r.handler, undefined, 2);
+    expect(r.batches).toEqual([{ ns: [2, 3, 4], total: 5 }]);
+    await vi.advanceTimersByTimeAsync(29_000);
+    expect(r.batches).toHaveLength(1);
+    r.answer_with(undefined);
+    await append(lines(5));
+    f.bridge.changed(log_path());
+    await vi.advanceTimersByTimeAsync(60);
+    expect(r.batches[1]).toEqual({ ns: [3, 4, 5], total: 6 });
+  });
+
+  it("offers the same lines again after the hold when the handler answered false", async () => {
+    await write_text(log_path(), lines(0));
+    const r = recorder();
+    r.answer_with(false);
+    await start(r.handler, undefined, 0);
+    await vi.advanceTimersByTimeAsync(29_000);
+    expect(r.batches).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1_500);
+    expect(r.batches).toEqual([{ ns: [0], total: 1 }, { ns: [0], total: 1 }]);
+  });
+
+  it("never hands a half-written last line, and hands it whole once it ends", async () => {
+    await write_text(log_path(), lines(0));
+    const r = recorder();
+    await start(r.handler, undefined, 0);
+    await append('{"v":1');
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(r.batches).toEqual([{ ns: [0], total: 1 }]);
+    await append("}\n");
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(r.batches).toEqual([{ ns: [0], total: 1 }, { ns: [1], total: 2 }]);
+  });
+
+  it("hands nothing from a log that shrank below the count until it grows past it", async () => {
+    await write_text(log_path(), lines(0, 1, 2));
+    const r = recorder();
+    await start(r.handler, undefined, 3);
+    await fsp.writeFile(log_path(), lines(0));
+    await vi.advanceTimersByTimeAsync(1500);
+    await append(lines(1, 2));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(r.batches).toEqual([]);
+    await append(lines(3));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(r.batches).toEqual([{ ns: [3], total: 4 }]);
+  });
+
+  it("joins a trigger that comes during a run instead of running twice at once", async () => {
+    await write_text(log_path(), "");
+    let release!: () => void;
+    let running = 0;
+    let most = 0;
+    const handler: TailHandler = async () => {
+      most = Math.max(most, ++running);
+      await new Promise<void>((resolve) => (release = resolve));
+      running--;
+    };
+    await start(handler, undefined, 0);
+    await append(lines(0));
+    await vi.advanceTimersByTimeAsync(1500);
+    f.bridge.changed(log_path());
+    await vi.advanceTimersByTimeAsync(1500);
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(most).toBe(1);
+  });
+
+  it("falls back to polling when the watch cannot be set up", async () => {
+    f.bridge.watch_error = "inotify limit reached";
+    const problems: string[] = [];
+    const r = recorder();
+    await start(r.handler, (text) => problems.push(text), 0);
+    expect(problems).toEqual(["Live file watching is unavailable (inotify limit reached). Falling back to polling."]);
+    await append(lines(0));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(r.batches).toEqual([{ ns: [0], total: 1 }]);
+  });
+
+  it("fails when the first run fails, and keeps the count when a later run fails", async () => {
+    await write_text(log_path(), lines(0));
+    await expect(
+      tail_events("c1", "p1", () => {
+        throw new Error("cannot apply");
+      }),
+    ).rejects.toThrow("cannot apply");
+
+    let fail = true;
+    const seen: number[][] = [];
+    await start((batch) => {
+      seen.push(batch.map((l) => l.n));
+      if (fail) throw new Error("later failure");
+    }, undefined, 1);
+    await append(lines(1));
+    await vi.advanceTimersByTimeAsync(1500);
+    fail = false;
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(seen).toEqual([[1], [1]]);
+  });
+
+  it("stops its timer and watch", async () => {
+    await write_text(log_path(), "");
+    const r = recorder();
+    const stop = await start(r.handler, undefined, 0);
+    stop();
+    await append(lines(0));
+    f.bridge.changed(log_path());
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(r.batches).toEqual([]);
+  });
+});
