@@ -1,0 +1,31 @@
+/** The text of a Codex home's config.toml. */
+
+export interface CodexDefaults {
+  model?: string;
+  effort?: string;
+}
+
+/**
+ * A TOML basic string. JSON's escapes are TOML's, except that TOML also wants DEL escaped
+ * and has no lone surrogates.
+ */
+export function toml_string(value: string): string {
+  return JSON.stringify(value.toWellFormed()).replaceAll("\x7f", "\\u007f");
+}
+
+export function codex_config_text(executable: string, trusted: string[], defaults: CodexDefaults = {}): string {
+  const lines = ["check_for_update_on_startup = false"];
+  if (defaults.model !== undefined) lines.push(`model = ${toml_string(defaults.model)}`);
+  if (defaults.effort !== undefined) lines.push(`model_reasoning_effort = ${toml_string(defaults.effort)}`);
+  lines.push(
+    "",
+    "[mcp_servers.varnok]",
+    `command = ${toml_string(executable)}`,
+    `args = [${toml_string("--mcp")}]`,
+    `default_tools_approval_mode = ${toml_string("approve")}`,
+  );
+  for (const path of trusted) {
+    lines.push("", `[projects.${toml_string(path)}]`, `trust_level = ${toml_string("trusted")}`);
+  }
+  return lines.map((line) => line + "\n").join("");
+}

@@ -1,0 +1,15 @@
+/** Lets a card's own agent signal that its task is complete. */
+export const VARNOK_DONE = String.raw`# varnok-done: tells Varnok that this card's task is complete.
+if [ "$VARNOK_ROLE" = "action" ]; then
+  echo "varnok-done runs in a card's own session, not in an action's turn" >&2
+  exit 1
+fi
+if [ -z "$VARNOK_TASK" ]; then
+  echo "VARNOK_TASK is not set" >&2
+  exit 1
+fi
+events="$VARNOK_EVENTS"
+[ -n "$events" ] || events="$HOME/.varnok/events"
+mkdir -p "$events"
+printf '{"at":%s,"varnok":{"type":"complete"}}\n' "$(date +%s)" >> "$events/$VARNOK_TASK.jsonl"
+`;

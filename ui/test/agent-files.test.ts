@@ -1,0 +1,157 @@
+import * as fsp from "node:fs/promises";
+import * as path from "node:path";
+import { describe, expect, it } from "vitest";
+import { codex_config_text, toml_string } from "../src/store/agent/codex-config";
+import { hook_command } from "../src/store/agent/hook-settings";
+import {
+  install_agent_files,
+  remove_stale_hook_settings,
+  write_action_codex_home,
+  write_codex_card_files,
+  write_codex_hooks,
+  write_hook_settings,
+} from "../src/store/agent/install";
+import { AGENT_PROTOCOL, instructions_text } from "../src/store/agent/instructions";
+import { list, read_text, use_fixture, write_text } from "./fixture";
+
+const f = use_fixture();
+const EXE = "/opt/varnok/varnok";
+
+function backend() {
+  const links: unknown[] = [];
+  f.bridge.commands.mcp_server = () => EXE;
+  f.bridge.commands.codex_link_auth = (a) => {
+    links.push(a);
+    return null;
+  };
+  return links;
+}
+
+describe("instructions", () => {
+  it("are the protocol alone without task instructions, and add the project's section when given", () => {
+    expect(AGENT_PROTOCOL.endsWith("\n")).toBe(true);
+    for (const none of [undefined, "", "  \n "]) expect(instructions_text(none)).toBe(AGENT_PROTOCOL);
+    expect(instructions_text("  Use pnpm.  ")).toBe(`${AGENT_PROTOCOL}\n## This project\n\nUse pnpm.\n`);
+  });
+
+  it("keep the four headings in order", () => {
+    const headings = AGENT_PROTOCOL.split("\n").filter((line) => line.startsWith("#"));
+    expect(headings).toEqual([
+      "## Varnok",
+      "### Signalling that the task is complete",
+      "### The board",
+      "### Replying to review comments",
+    ]);
+  });
+});
+
+describe("install_agent_files", () => {
+  it("writes the four scripts, mcp.json and the instructions, and answers their path", async () => {
+    backend();
+    const answer = await install_agent_files("Use pnpm.");
+    expect(answer).toBe(path.join(f.root, "agent-instructions.md"));
+    expect(await list(path.join(f.root, "bin"))).toEqual(["varnok-ask.py", "varnok-confirm.py", "varnok-done", "varnok-reply"]);
+    expect(await read_text(path.join(f.root, "mcp.json"))).toBe(
+      `{\n  "mcpServers": {\n    "varnok": {\n      "command": "${EXE}",\n      "args": [\n        "--mcp"\n      ]\n    }\n  }\n}`,
+    );
+    expect(await read_text(answer)).toContain("## This project\n\nUse pnpm.\n");
+  });
+});
+
+describe("hook settings", () => {
+  it("quote the hook script's path as one shell word", () => {
+    expect(hook_command("C:\\Users\\me\\.varnok\\bin\\varnok-hook", "c1")).toBe("sh 'C:/Users/me/.varnok/bin/varnok-hook' c1");
+    expect(hook_command("\\\\server\\share\\varnok-hook", "c1")).toBe("sh '\\\\server\\share\\varnok-hook' c1");
+    expect(hook_command("/home/o'neil/.varnok/bin/varnok-hook", "c1")).toBe("sh '/home/o'\\''neil/.varnok/bin/varnok-hook' c1");
+  });
+
+  it("give a Claude Code card its hooks, allow list and other directories", async () => {
+    const file = await write_hook_settings("p1", "c1", ["/w/web", "/w/docs"], ["mcp__jira__*"]);
+    expect(file).toBe(path.join(f.root, "projects/p1/hooks/c1.json"));
+    const text = await read_text(file);
+    expect(text.endsWith("}")).toBe(true);
+    const settings = JSON.parse(text);
+    const command = `sh '${path.join(f.root, "bin/varnok-hook")}' c1`;
+    const registration = (matcher?: string) => [{ ...(matcher ? { matcher } : {}), hooks: [{ type: "command", command }] }];
+    expect(settings.hooks).toEqual({
+      SessionStart: registration("startup|resume"),
+      UserPromptSubmit: registration(),
+      PostToolUse: registration(),
+      PostToolUseFailure: registration(),
+      PermissionRequest: registration(),
+      Notification: registration("permission_prompt"),
+      Stop: registration(),
+      StopFailure: registration(),
+      SessionEnd: registration("logout|prompt_input_exit|other"),
+    });
+    expect(Object.keys(settings.hooks.SessionStart[0])).toEqual(["matcher", "hooks"]);
+    const scratch = path.join(f.root, "projects/p1/work/c1/_scratch");
+    expect(settings.permissions).toEqual({ allow: ["mcp__varnok__*", "mcp__jira__*"], additionalDirectories: ["/w/web", "/w/docs", scratch] });
+    expect((await fsp.stat(scratch)).isDirectory()).toBe(true);
+    expect(await read_text(path.join(f.root, "bin/varnok-hook"))).toContain("hook");
+  });
+
+  it("give Codex its hook set, the card taken from its environment", async () => {
+    const file = await write_codex_hooks();
+    const hooks = JSON.parse(await read_text(file)).hooks;
+    expect(Object.keys(hooks)).toEqual(["SessionStart", "UserPromptSubmit", "PostToolUse", "Stop", "SessionEnd"]);
+    expect(hooks.SessionEnd[0].matcher).toBe("other");
+    expect(hooks.Stop[0].hooks[0].command).toBe(`sh '${path.join(f.root, "bin/varnok-hook")}' "$VARNOK_TASK"`);
+  });
+
+  it("remove a worktree's local settings only when they mention varnok-hook", async () => {
+    const local = (w: string) => path.join(f.home, w, ".claude/settings.local.json");
+    await write_text(local("a"), '{"hooks":{"Stop":"sh varnok-hook c0"}}');
+    await write_text(local("b"), '{"model":"opus"}');
+    await remove_stale_hook_settings(path.join(f.home, "a"));
+    await remove_stale_hook_settings(path.join(f.home, "b"));
+    await remove_stale_hook_settings(path.join(f.home, "c"));
+    await expect(fsp.stat(local("a"))).rejects.toThrow();
+    expect(await read_text(local("b"))).toBe('{"model":"opus"}');
+  });
+});
+
+describe("Codex configuration", () => {
+  it("lists the defaults, the MCP server and each trusted path", () => {
+    expect(codex_config_text("C:\\Program Files\\varnok.exe", ["C:\\w\\api"], { model: "gpt-5", effort: "high" })).toBe(
+      [
+        "check_for_update_on_startup = false",
+        'model = "gpt-5"',
+        'model_reasoning_effort = "high"',
+        "",
+        "[mcp_servers.varnok]",
+        'command = "C:\\\\Program Files\\\\varnok.exe"',
+        'args = ["--mcp"]',
+        'default_tools_approval_mode = "approve"',
+        "",
+        '[projects."C:\\\\w\\\\api"]',
+        'trust_level = "trusted"',
+        "",
+      ].join("\n"),
+    );
+    expect(codex_config_text(EXE, []).endsWith('default_tools_approval_mode = "approve"\n')).toBe(true);
+  });
+
+  it("escape every control character in its strings", () => {
+    expect(toml_string('a"b\\c\n\t\x01\x1f\x7f')).toBe('"a\\"b\\\\c\\n\\t\\u0001\\u001f\\u007f"');
+  });
+
+  it("writes the card home trusting the card's worktrees, then links the sign-in", async () => {
+    const links = backend();
+    await write_text(path.join(f.home, ".codex/config.toml"), 'model = "gpt-5"\n[profiles.fast]\nmodel = "other"\n');
+    await write_codex_card_files(["/w/api", "/w/web"], "Be brief.");
+    const config = await read_text(path.join(f.root, "codex/config.toml"));
+    expect(config).toContain('model = "gpt-5"\n\n[mcp_servers.varnok]');
+    expect(config).toContain('[projects."/w/api"]\ntrust_level = "trusted"\n\n[projects."/w/web"]');
+    expect(await read_text(path.join(f.root, "codex/AGENTS.md"))).toBe(instructions_text("Be brief."));
+    expect(links).toEqual([{ home: "card", project: null }]);
+  });
+
+  it("writes the action home trusting nothing, after the agent files", async () => {
+    const links = backend();
+    await write_action_codex_home();
+    expect(await read_text(path.join(f.root, "codex-action/config.toml"))).toBe(codex_config_text(EXE, []));
+    expect(await read_text(path.join(f.root, "agent-instructions.md"))).toBe(AGENT_PROTOCOL);
+    expect(links).toEqual([{ home: "action", project: null }]);
+  });
+});

@@ -1,0 +1,70 @@
+import * as path from "node:path";
+import { beforeEach, describe, expect, it } from "vitest";
+import {
+  agent_models,
+  claude_trusted_folders,
+  claude_user_model,
+  codex_user_defaults,
+  default_model,
+  reset_codex_models,
+} from "../src/store/agent/user-config";
+import { use_fixture, write_text } from "./fixture";
+
+const f = use_fixture();
+beforeEach(() => reset_codex_models());
+const codex_config = (text: string) => write_text(path.join(f.home, ".codex/config.toml"), text);
+
+describe("the user's agent configuration", () => {
+  it.each([
+    ["no file", undefined, {}],
+    ["top-level lines only", 'model = "gpt-5"\nmodel_reasoning_effort="high"\n[profiles.fast]\nmodel = "x"\n', { model: "gpt-5", effort: "high" }],
+    ["a later line winning", '  model = "a"\nmodel = "b" # note\n', { model: "b" }],
+    ["single quotes and bare values", "model = 'gpt-5'\nmodel_reasoning_effort = high\n", {}],
+    ["an escape", 'model = "a\\tb"\n', { model: "a\tb" }],
+  ])("reads Codex defaults from %s", async (_, text, expected) => {
+    if (text !== undefined) await codex_config(text);
+    expect(await codex_user_defaults()).toEqual(expected);
+  });
+
+  it("reads Claude Code's model when it is a text, and fails on a file that is not JSON", async () => {
+    expect(await claude_user_model()).toBeUndefined();
+    await write_text(path.join(f.home, ".claude/settings.json"), '{"model": 5}');
+    expect(await default_model("claude")).toBeUndefined();
+    await write_text(path.join(f.home, ".claude/settings.json"), '{"model": "opus"}');
+    expect(await default_model("claude")).toBe("opus");
+    await write_text(path.join(f.home, ".claude/settings.json"), "{");
+    await expect(claude_user_model()).rejects.toThrow();
+  });
+
+  it("lists the folders whose trust dialog was accepted", async () => {
+    expect(await claude_trusted_folders()).toEqual(new Set());
+    await write_text(
+      path.join(f.home, ".claude.json"),
+      JSON.stringify({ projects: { "/a": { hasTrustDialogAccepted: true }, "/b": { hasTrustDialogAccepted: false }, "/c": {} } }),
+    );
+    expect(await claude_trusted_folders()).toEqual(new Set(["/a"]));
+  });
+
+  it("offers Codex's listed models by priority, asking Codex once", async () => {
+    let asked = 0;
+    f.bridge.commands.codex_models = () => {
+      asked++;
+      return JSON.stringify({
+        models: [
+          { slug: "a", priority: 2, visibility: "list" },
+          { slug: "b", priority: 0, visibility: "hide" },
+          { slug: "c", priority: 1, visibility: "list" },
+        ],
+      });
+    };
+    expect(await agent_models("codex")).toEqual(["c", "a"]);
+    expect(await agent_models("codex")).toEqual(["c", "a"]);
+    expect(asked).toBe(1);
+    expect((await agent_models("claude"))[0]).toBe("sonnet");
+  });
+
+  it("offers no Codex model when Codex could not list them", async () => {
+    f.bridge.commands.codex_models = () => null;
+    expect(await agent_models("codex")).toEqual([]);
+  });
+});
