@@ -1,15 +1,44 @@
 #include "mcp/serve_stdio.hpp"
 
+#include "mcp/protocol/dispatch.hpp"
+#include "mcp/protocol/line_channel.hpp"
+#include "mcp/session/context.hpp"
+#include "mcp/text/json_text.hpp"
+#include "mcp/text/unicode_text.hpp"
+#include "platform/environment.hpp"
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace varnok::mcp {
+namespace {
+
+// The reply to one line, or nothing for a blank line or a request that wants none.
+std::optional<Json> reply_to(const McpContext& context, std::string_view line) {
+    const std::string_view trimmed = trim_white_space(line);
+    if (trimmed.empty()) return std::nullopt;
+    auto request = parse_json(trimmed);
+    if (!request) return parse_error_reply(request.error());
+    return handle_request(context, *request);
+}
+
+}  // namespace
 
 Result<void> serve_stdio() {
-    // Until the protocol is served, standard input is read to its end.
-    char buffer[4096];
-    while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    auto context = mcp_context(platform::Environment::process());
+    if (!context) return context.failure();
+    // A client that goes away must end the loop with a write error, not a signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    LineReader input(STDIN_FILENO);
+    for (;;) {
+        auto line = input.next_line();
+        if (!line) return line.failure();
+        if (!*line) return {};
+        auto reply = reply_to(*context, **line);
+        if (!reply) continue;
+        auto written = write_all(STDOUT_FILENO, compact_json(*reply) + "\n");
+        if (!written) return written;
     }
-    return {};
 }
 
 }  // namespace varnok::mcp

@@ -1,0 +1,145 @@
+#include "mcp/board/readers.hpp"
+
+#include "base/os_error.hpp"
+#include "mcp/board/values.hpp"
+#include "mcp/session/event_log.hpp"
+#include "mcp/text/json_text.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace varnok::mcp {
+namespace {
+
+Result<std::string> read_whole_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(os_failure(path, errno));
+    std::string text;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0) text.reserve(static_cast<size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(os_failure(path, error));
+        }
+        if (count == 0) break;
+        text.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    return text;
+}
+
+Result<Json> read_json_file(const std::string& path) {
+    auto text = read_whole_file(path);
+    if (!text) return text.failure();
+    auto value = parse_json(*text);
+    if (!value) return fail(path + ": " + value.error());
+    return value;
+}
+
+std::vector<Json> array_elements(const Json& value) {
+    if (!value.is_array()) return {};
+    return std::vector<Json>(value.begin(), value.end());
+}
+
+std::vector<std::string> custom_columns_after(const Json& columns, std::string_view after) {
+    std::vector<std::string> ids;
+    for (const Json& column : columns) {
+        if (key_text(column, "after") == after) ids.push_back(key_text(column, "id"));
+    }
+    return ids;
+}
+
+}  // namespace
+
+Result<Json> read_project_file(const McpContext& context, std::string_view file_name) {
+    return read_json_file(join_path(context.project, file_name));
+}
+
+Result<std::vector<Json>> board_tasks(const McpContext& context) {
+    auto board = read_project_file(context, "board.json");
+    if (!board) return board.failure();
+    return array_elements(key_value(*board, "tasks"));
+}
+
+Result<std::vector<Json>> project_repos(const McpContext& context) {
+    auto project = read_project_file(context, "project.json");
+    if (!project) return project.failure();
+    const Json& repos = key_value(*project, "repos");
+    if (!repos.is_array()) return fail("This project names no repos.");
+    return array_elements(repos);
+}
+
+Result<std::vector<std::string>> repo_names(const McpContext& context) {
+    auto repos = project_repos(context);
+    if (!repos) return repos.failure();
+    return field_strings(*repos, "name");
+}
+
+std::vector<std::string> project_columns(const McpContext& context) {
+    auto project = read_project_file(context, "project.json");
+    Json columns = project ? key_value(*project, "columns") : Json();
+    if (!columns.is_array()) columns = Json::array();
+    std::vector<std::string> ids = {"backlog", "ready", "development", "review"};
+    for (auto& id : custom_columns_after(columns, "review")) ids.push_back(std::move(id));
+    ids.push_back("approved");
+    for (auto& id : custom_columns_after(columns, "approved")) ids.push_back(std::move(id));
+    ids.push_back("done");
+    std::vector<std::string> unique;
+    for (auto& id : ids) {
+        if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(std::move(id));
+    }
+    return unique;
+}
+
+Result<std::optional<Json>> find_filed_card(const McpContext& context, std::string_view id) {
+    auto path = own_log_path(context);
+    if (!path) return std::optional<Json>();  // a session without a log has filed nothing
+    struct stat status {};
+    if (::stat(path->c_str(), &status) != 0) return std::optional<Json>();
+    auto text = read_whole_file(*path);
+    if (!text) return text.failure();
+    size_t start = 0;
+    while (start < text->size()) {
+        size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string_view line(text->data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        auto parsed = parse_json(line);
+        if (!parsed) continue;
+        const Json& event = key_value(*parsed, "varnok");
+        if (key_text(event, "type") == "create" && key_text(event, "id") == id) return std::optional<Json>(event);
+    }
+    return std::optional<Json>();
+}
+
+Result<Json> find_card(const McpContext& context, std::string_view id) {
+    auto cards = board_tasks(context);
+    if (!cards) return cards.failure();
+    for (Json& card : *cards) {
+        if (key_text(card, "id") == id) return std::move(card);
+    }
+    auto filed = find_filed_card(context, id);
+    if (!filed) return filed.failure();
+    if (*filed) {
+        return fail("Task " + std::string(id) + " is " + key_text(**filed, "title") +
+                    ". It was filed to the log. The board has not read it yet. Try again in a moment.");
+    }
+    return fail("No card with ID " + std::string(id) + " exists on this board.");
+}
+
+Json read_active(const std::string& home) {
+    auto active = read_json_file(join_path(home, "active.json"));
+    return active ? std::move(*active) : Json::object();
+}
+
+}  // namespace varnok::mcp

@@ -1,0 +1,39 @@
+#pragma once
+// The tools' read model: board.json, project.json, active.json and the session's
+// own event log, read afresh on every call. Nothing here writes.
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "mcp/session/context.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok::mcp {
+
+// The parsed file of the project directory; fails with "<path>: <error>".
+Result<Json> read_project_file(const McpContext& context, std::string_view file_name);
+
+// The board's cards in board order; none when "tasks" is missing or not an array.
+Result<std::vector<Json>> board_tasks(const McpContext& context);
+
+// The project's repo objects; "This project names no repos." without a "repos" array.
+Result<std::vector<Json>> project_repos(const McpContext& context);
+Result<std::vector<std::string>> repo_names(const McpContext& context);
+
+// backlog, ready, development, review, the custom columns after review, approved,
+// those after approved, done; each id once. Never fails.
+std::vector<std::string> project_columns(const McpContext& context);
+
+// The "create" event this session filed for the id, when its own log holds one.
+Result<std::optional<Json>> find_filed_card(const McpContext& context, std::string_view id);
+
+// The first card of the board with the id.
+Result<Json> find_card(const McpContext& context, std::string_view id);
+
+// <state root>/active.json; an empty object when it cannot be read or parsed.
+Json read_active(const std::string& home);
+
+}  // namespace varnok::mcp

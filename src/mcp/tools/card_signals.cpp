@@ -1,0 +1,54 @@
+#include "mcp/arguments/read_args.hpp"
+#include "mcp/board/values.hpp"
+#include "mcp/session/event_log.hpp"
+#include "mcp/text/unicode_text.hpp"
+#include "mcp/tools/card_tools.hpp"
+
+namespace varnok::mcp {
+namespace {
+
+std::string written_note() { return "Written to the log. " + std::string(LOG_PICKUP_NOTE); }
+
+}  // namespace
+
+Result<Json> complete(const McpContext& context, const Json& arguments) {
+    auto args = read_args(arguments, Empty);
+    if (!args) return args.failure();
+    if (context.task.empty()) return fail("This is not running against a card, so there is nothing to complete.");
+    Json event = Json::object();
+    event["type"] = "complete";
+    auto filed = file_event(context, event);
+    if (!filed) return filed.failure();
+    Json answer = Json::object();
+    answer["signalled"] = "complete";
+    answer["note"] = written_note();
+    return answer;
+}
+
+Result<Json> reply(const McpContext& context, const Json& arguments) {
+    auto args = read_args(arguments, ReplyArgs);
+    if (!args) return args.failure();
+    if (context.task.empty()) {
+        return fail("This is not running against a card, so there are no review comments to answer.");
+    }
+    const std::string comment = value_text(args->value("comment"));
+    if (trim_white_space(comment).empty()) {
+        return fail(
+            "A reply is filed under the comment it answers, so it needs that comment's id. The review names one above "
+            "each comment.");
+    }
+    Json event = Json::object();
+    event["type"] = "reply";
+    event["comment"] = comment;
+    event["body"] = value_text(args->value("body"));
+    auto filed = file_event(context, event);
+    if (!filed) return filed.failure();
+    Json answer = Json::object();
+    answer["comment"] = comment;
+    answer["note"] = written_note() +
+                     " It appears under the comment for the human. It does not resolve the comment and it does not "
+                     "move the card.";
+    return answer;
+}
+
+}  // namespace varnok::mcp
