@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -16,22 +17,23 @@ namespace {
 
 std::vector<std::string> child_environment(const AppOptions& options, const std::string& state_root,
                                            const std::string& home, const std::string& bridge) {
-    platform::Environment environment(platform::Environment::process().for_child());
-    environment.set("VARNOK_HOME", state_root);
+    std::vector<std::string> inherited;
+    for (auto& entry : platform::Environment::process().for_child()) {
+        const auto name = entry.substr(0, entry.find('='));
+        if (std::find(options.unset.begin(), options.unset.end(), name) == options.unset.end()) {
+            inherited.push_back(std::move(entry));
+        }
+    }
+    platform::Environment environment(std::move(inherited));
+    const bool keeps_state_root = std::find(options.unset.begin(), options.unset.end(), "VARNOK_HOME") != options.unset.end();
+    if (!keeps_state_root) environment.set("VARNOK_HOME", state_root);
     environment.set("HOME", home);
     environment.set("VARNOK_TEST_BRIDGE", bridge);
     std::string path = environment.get("PATH").value_or("/usr/bin:/bin");
     for (auto it = options.path_prefix.rbegin(); it != options.path_prefix.rend(); ++it) path = *it + ":" + path;
     environment.set("PATH", path);
     for (const auto& [name, value] : options.env) environment.set(name, value);
-    std::vector<std::string> entries;
-    for (auto& entry : environment.for_child()) {
-        const auto name = entry.substr(0, entry.find('='));
-        bool removed = false;
-        for (const auto& unset : options.unset) removed = removed || unset == name;
-        if (!removed) entries.push_back(std::move(entry));
-    }
-    return entries;
+    return environment.for_child();
 }
 
 int status_code(int status) {

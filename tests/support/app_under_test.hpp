@@ -38,6 +38,8 @@ struct AppOptions {
     // Set on top of the test's own environment; VARNOK_HOME, HOME and
     // VARNOK_TEST_BRIDGE are set by default to fresh directories.
     std::map<std::string, std::string> env;
+    // Removed from the test's own environment first (VARNOK_HOME too, unless
+    // `env` sets it again).
     std::vector<std::string> unset;
     std::vector<std::string> args;
     // Directories put first on PATH (fake agents and programs).

@@ -1,0 +1,32 @@
+// The round trip of a sync command through the dispatcher inside the process:
+// find the command, read its arguments, run the body, answer.
+
+#include "app/application.hpp"
+#include "app/dispatcher.hpp"
+#include "support/immediate_loop.hpp"
+
+#include <benchmark/benchmark.h>
+
+namespace varnok::app {
+namespace {
+
+void sync_command_round_trip(benchmark::State& state, const char* command, Json payload) {
+    testing::ImmediateLoop loop;
+    Application app(loop, "/home/bench");
+    Dispatcher dispatcher(app, build_command_table(), CommandTable());
+    size_t answered = 0;
+    for (auto _ : state) {
+        dispatcher.dispatch(Invocation{command, payload, "main", ReplyChannel([&](Result<Json> answer) {
+                                           answered += answer.ok();
+                                           benchmark::DoNotOptimize(answer);
+                                       })});
+    }
+    if (answered != state.iterations()) state.SkipWithError("a call failed");
+}
+
+BENCHMARK_CAPTURE(sync_command_round_trip, owns_agents, "owns_agents", Json::object());
+BENCHMARK_CAPTURE(sync_command_round_trip, billing_env, "billing_env", Json::object());
+BENCHMARK_CAPTURE(sync_command_round_trip, machine_os, "machine_os", Json::object());
+
+}  // namespace
+}  // namespace varnok::app

@@ -1,0 +1,52 @@
+#include "support/app_under_test.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace varnok::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+AppOptions without_private_root(const std::string& home, const std::string& value_or_unset) {
+    AppOptions options;
+    options.env = {{"HOME", home}};
+    if (value_or_unset == "unset") {
+        options.unset = {"VARNOK_HOME"};
+    } else {
+        options.env["VARNOK_HOME"] = value_or_unset;
+    }
+    return options;
+}
+
+// Without a private state root only one instance runs per user: a second start
+// hands over to the first and ends with status 0, leaving no marker.
+TEST(SingleInstance, ASecondStartEndsAndLeavesTheFirstRunning) {
+    for (const std::string variant : {"unset", ""}) {
+        TempDir home;
+        AppUnderTest first(without_private_root(home.path(), variant));
+        ASSERT_TRUE(first.call("owns_agents").ok) << variant;
+
+        AppUnderTest second(without_private_root(home.path(), variant));
+        EXPECT_EQ(second.wait_exit(), 0) << variant;
+
+        EXPECT_TRUE(first.call("owns_agents").ok) << variant;
+        const std::string running = home / ".varnok/running";
+        EXPECT_TRUE(fs::exists(running + "/" + std::to_string(first.pid()))) << variant;
+        EXPECT_FALSE(fs::exists(running + "/" + std::to_string(second.pid()))) << variant;
+        EXPECT_TRUE(first.call("plugin:process|exit", {{"code", 0}}).ok);
+        EXPECT_EQ(first.wait_exit(), 0);
+    }
+}
+
+TEST(SingleInstance, APrivateStateRootRunsAnInstanceOfItsOwn) {
+    TempDir home;
+    AppUnderTest guarded(without_private_root(home.path(), "unset"));
+    ASSERT_TRUE(guarded.call("owns_agents").ok);
+    AppUnderTest own;  // a fresh VARNOK_HOME
+    EXPECT_TRUE(own.call("owns_agents").ok);
+    EXPECT_TRUE(guarded.call("owns_agents").ok);
+}
+
+}  // namespace
+}  // namespace varnok::testing
