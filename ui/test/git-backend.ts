@@ -1,0 +1,29 @@
+import { spawnSync } from "node:child_process";
+import * as fsp from "node:fs/promises";
+import * as path from "node:path";
+import type { NodeBridge } from "./node-bridge";
+
+/** Answers `git_run` by running the real git, as the backend does. */
+export function serve_git(bridge: NodeBridge): void {
+  bridge.commands.git_run = (a) => git(a.dir, a.args);
+}
+
+export function git(dir: string, args: string[]) {
+  const r = spawnSync("git", ["-C", dir, ...args], { encoding: "utf8" });
+  return { code: r.status, stdout: r.stdout, stderr: r.stderr };
+}
+
+/** A repository on branch main with one commit. */
+export async function make_repo(dir: string): Promise<string> {
+  await fsp.mkdir(dir, { recursive: true });
+  for (const args of [
+    ["init", "-q", "-b", "main"],
+    ["config", "user.email", "t@example.com"],
+    ["config", "user.name", "t"],
+    ["commit", "-q", "--allow-empty", "-m", "first"],
+  ]) {
+    const r = git(dir, args);
+    if (r.code !== 0) throw new Error(r.stderr);
+  }
+  return path.resolve(dir);
+}
