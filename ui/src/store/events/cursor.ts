@@ -55,16 +55,19 @@ export class LogCursor {
     this.kept = [];
   }
 
+  /** Counts the new complete lines by their line feeds; only the lines still wanted are decoded. */
   private async read_new(size: number): Promise<void> {
     const bytes = await read_from(this.file, this.offset, size - this.offset);
     const end = bytes.lastIndexOf(LINE_FEED);
     if (end < 0) return;
-    const text = this.decoder.decode(bytes.subarray(0, end));
-    this.offset += end + 1;
-    for (const line of text.split("\n")) {
-      if (line === "") continue;
-      const n = this.count++;
-      if (n >= this.keep_from) this.kept.push({ n, text: line });
+    for (let start = 0; start <= end; ) {
+      const line_end = bytes.indexOf(LINE_FEED, start);
+      if (line_end > start) {
+        const n = this.count++;
+        if (n >= this.keep_from) this.kept.push({ n, text: this.decoder.decode(bytes.subarray(start, line_end)) });
+      }
+      start = line_end + 1;
     }
+    this.offset += end + 1;
   }
 }
