@@ -55,6 +55,20 @@ describe("varnok-hook", () => {
     expect(await card_log()).toBe(`{"at":${NOW},"hook":{"hook_event_name":"Stop","session_id":"s1"}}\n`);
   });
 
+  it("keeps long lines of hooks running at the same moment whole", async () => {
+    const hooks = Array.from({ length: 8 }, (_, i) => {
+      const payload = JSON.stringify({ hook_event_name: "PostToolUse", tool_response: String(i).repeat(150_000) });
+      const child = spawn("sh", [script("varnok-hook"), "c1"], { env: env() });
+      child.stdin.end(payload);
+      return new Promise((resolve) => child.on("close", resolve));
+    });
+    await Promise.all(hooks);
+    const lines = (await card_log()).split("\n").filter(Boolean);
+    expect(lines).toHaveLength(8);
+    const responses = lines.map((line) => JSON.parse(line).hook.tool_response[0]).sort();
+    expect(responses).toEqual(["0", "1", "2", "3", "4", "5", "6", "7"]);
+  });
+
   it("stores a missing payload as a line that is not JSON, and falls back to the old events folder", async () => {
     const r = run_sh("varnok-hook", ["c2"], { VARNOK_EVENTS: "" });
     expect(r.status).toBe(0);

@@ -1,5 +1,8 @@
+import { APPEND_LINE } from "./append-line";
+
 /** Lets a card's own agent signal that its task is complete. */
 export const VARNOK_DONE = String.raw`# varnok-done: tells Varnok that this card's task is complete.
+${APPEND_LINE}
 if [ "$VARNOK_ROLE" = "action" ]; then
   echo "varnok-done runs in a card's own session, not in an action's turn" >&2
   exit 1
@@ -11,5 +14,5 @@ fi
 events="$VARNOK_EVENTS"
 [ -n "$events" ] || events="$HOME/.varnok/events"
 mkdir -p "$events"
-printf '{"at":%s,"varnok":{"type":"complete"}}\n' "$(date +%s)" >> "$events/$VARNOK_TASK.jsonl"
+append_line "$events/$VARNOK_TASK.jsonl" "{\"at\":$(date +%s),\"varnok\":{\"type\":\"complete\"}}"
 `;

@@ -1,9 +1,12 @@
+import { APPEND_LINE } from "./append-line";
+
 /**
  * Lets a card's agent answer a review comment. The comment id and the body are both written
  * as JSON string content: backslash, double quote and every control character escaped, so
  * the event stays one valid line whatever the arguments hold.
  */
 export const VARNOK_REPLY = String.raw`# varnok-reply <comment-id> <text>: answers a review comment of this card.
+${APPEND_LINE}
 if [ "$VARNOK_ROLE" = "action" ]; then
   echo "varnok-reply runs in a card's own session, not in an action's turn" >&2
   exit 1
@@ -39,5 +42,5 @@ body=$(printf '%s\n' "$*" | tr -d '\r' | json_text body)
 events="$VARNOK_EVENTS"
 [ -n "$events" ] || events="$HOME/.varnok/events"
 mkdir -p "$events"
-printf '{"at":%s,"varnok":{"type":"reply","comment":"%s","body":"%s"}}\n' "$(date +%s)" "$id" "$body" >> "$events/$VARNOK_TASK.jsonl"
+append_line "$events/$VARNOK_TASK.jsonl" "{\"at\":$(date +%s),\"varnok\":{\"type\":\"reply\",\"comment\":\"$id\",\"body\":\"$body\"}}"
 `;
