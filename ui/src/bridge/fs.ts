@@ -35,7 +35,11 @@ export function read_text_file(path: string): Promise<string> {
   return call<string>("plugin:fs|read_text_file", { path });
 }
 
-/** Writes a text file whole (create or truncate), or appends to it (creating it when missing). */
+/**
+ * Writes a text file whole (create or truncate), or appends to it (creating it when missing).
+ * An append must reach the file in one write, so that lines that other processes append to
+ * the same log at the same moment never interleave with it.
+ */
 export function write_text_file(path: string, data: string, options: { append?: boolean } = {}): Promise<void> {
   return call<void>("plugin:fs|write_text_file", { path, data, options: { append: options.append ?? false, create: true } });
 }
@@ -61,7 +65,10 @@ export function stat(path: string): Promise<FileInfo> {
   return call<FileInfo>("plugin:fs|stat", { path });
 }
 
-/** Reads a file from a byte offset to its end, through an open handle ("open", "seek", "read"). */
+/**
+ * Reads `length` bytes of a file from a byte offset, through an open handle ("open", "seek",
+ * "read", then "plugin:resources|close"). The main window needs "seek" and "read" granted.
+ */
 export async function read_from(path: string, offset: number, length: number): Promise<Uint8Array> {
   const rid = await call<number>("plugin:fs|open", { path, options: { read: true } });
   try {

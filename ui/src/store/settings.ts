@@ -32,14 +32,14 @@ const DEFAULT_MAX_CONCURRENT = 3;
  */
 const settings_chain = new WriteChain();
 
-async function read_file(): Promise<AppSettings> {
+async function read_settings_file(): Promise<AppSettings> {
   const file = await settings_file();
   if (!(await exists(file))) return {};
   return parse_object(await read_text_file(file), file) as AppSettings;
 }
 
 /** Written through a temporary file and a rename, so a reader never sees half a file. */
-async function write_file(settings: AppSettings): Promise<void> {
+async function write_settings_file(settings: AppSettings): Promise<void> {
   await write_atomic(await settings_file(), pretty_json(settings));
 }
 
@@ -48,16 +48,16 @@ function with_key(settings: AppSettings, key: string, value: unknown): AppSettin
   return { ...settings, [key]: value };
 }
 
-function update(change: (settings: AppSettings) => Promise<AppSettings> | AppSettings): Promise<void> {
-  return settings_chain.run(async () => write_file(await change(await read_file())));
+function update(change: (settings: AppSettings) => AppSettings): Promise<void> {
+  return settings_chain.run(async () => write_settings_file(await change(await read_settings_file())));
 }
 
 export function read_settings(): Promise<AppSettings> {
-  return settings_chain.run(read_file);
+  return settings_chain.run(read_settings_file);
 }
 
 export function write_settings(settings: AppSettings): Promise<void> {
-  return settings_chain.run(() => write_file(settings));
+  return settings_chain.run(() => write_settings_file(settings));
 }
 
 function setter<K extends keyof AppSettings & string>(key: K) {
@@ -91,10 +91,10 @@ export const get_panel_size = getter((s) => s.panelSize ?? null);
  */
 export function get_max_concurrent(): Promise<number> {
   return settings_chain.run(async () => {
-    const settings = await read_file();
+    const settings = await read_settings_file();
     if (typeof settings.maxConcurrent === "number" && settings.maxConcurrent !== 0) return settings.maxConcurrent;
     const value = (await largest_legacy_cap()) ?? DEFAULT_MAX_CONCURRENT;
-    await write_file(with_key(settings, "maxConcurrent", value));
+    await write_settings_file(with_key(settings, "maxConcurrent", value));
     return value;
   });
 }
@@ -113,10 +113,10 @@ async function largest_legacy_cap(): Promise<number | undefined> {
 /** Whether the first-project introduction is due now; it is offered at most once. */
 export function take_introduction(): Promise<boolean> {
   return settings_chain.run(async () => {
-    const settings = await read_file();
+    const settings = await read_settings_file();
     if (settings.introduced === true) return false;
     const { projects, broken } = await scan_projects();
-    await write_file(with_key(settings, "introduced", true));
+    await write_settings_file(with_key(settings, "introduced", true));
     return projects.length === 0 && broken.length === 0;
   });
 }

@@ -1,6 +1,6 @@
 import { is_object, type JsonObject } from "../json";
 import { parse_line } from "./lines";
-import { read_log, read_log_lines } from "./logs";
+import { read_log, complete_log_lines } from "./logs";
 
 /** What the hooks say a card's agent is doing. */
 export type SubState = "idle" | "working" | "waiting" | "blocked" | "gone";
@@ -74,7 +74,7 @@ export async function check_session_id(card_id: string, stored: string, project_
 
 /** Hook payloads of a card's log from its last line back, skipping lines that are no hook lines. */
 async function* hooks_backwards(card_id: string, project_id?: string): AsyncGenerator<{ at: number; hook: JsonObject }> {
-  const lines = (await read_log_lines(card_id, project_id)) ?? [];
+  const lines = (await complete_log_lines(card_id, project_id)) ?? [];
   for (let i = lines.length - 1; i >= 0; i--) {
     const line = parse_line(lines[i]);
     const hook = hook_of(line);

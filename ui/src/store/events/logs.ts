@@ -13,7 +13,7 @@ export function log_file(log: string, project_id?: string): Promise<string> {
 }
 
 /** The complete non-empty lines of a log, or undefined when it does not exist. */
-export async function read_log_lines(log: string, project_id?: string): Promise<string[] | undefined> {
+export async function complete_log_lines(log: string, project_id?: string): Promise<string[] | undefined> {
   const file = await log_file(log, project_id);
   if (!(await exists(file))) return undefined;
   return complete_lines(await read_text_file(file));
@@ -27,7 +27,7 @@ export async function append_event(log: string, payload: JsonObject, project_id?
 
 /** The parsed lines of a log (only the first `count` lines when given); empty when missing. */
 export async function read_log(log: string, project_id?: string, count?: number): Promise<JsonObject[]> {
-  const lines = (await read_log_lines(log, project_id)) ?? [];
+  const lines = (await complete_log_lines(log, project_id)) ?? [];
   return lines
     .slice(0, count)
     .map(parse_line)
@@ -41,7 +41,7 @@ export interface NewEvents {
 
 /** The lines of a card's log in the open project after `consumed`, or null when there are none. */
 export async function read_new_events(card_id: string, consumed: number): Promise<NewEvents | null> {
-  const lines = await read_log_lines(card_id);
+  const lines = await complete_log_lines(card_id);
   if (!lines || lines.length <= consumed) return null;
   return { lines: numbered(lines.slice(consumed), consumed), total: lines.length };
 }
