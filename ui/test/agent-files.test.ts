@@ -58,6 +58,20 @@ describe("install_agent_files", () => {
   });
 });
 
+describe("rewriting the shared files", () => {
+  it("never truncates a file that a running agent is reading", async () => {
+    backend();
+    await install_agent_files();
+    const script = path.join(f.root, "bin/varnok-done");
+    const reading = await fsp.open(script, "r");
+    await install_agent_files("Other instructions.");
+    const { bytesRead } = await reading.read(Buffer.alloc(100_000), 0, 100_000, 0);
+    await reading.close();
+    expect(bytesRead).toBe((await fsp.stat(script)).size);
+    expect(await list(path.join(f.root, "bin"))).toHaveLength(4);
+  });
+});
+
 describe("hook settings", () => {
   it("quote the hook script's path as one shell word", () => {
     expect(hook_command("C:\\Users\\me\\.varnok\\bin\\varnok-hook", "c1")).toBe("sh 'C:/Users/me/.varnok/bin/varnok-hook' c1");

@@ -1,6 +1,7 @@
-import { exists, read_text_file, remove, write_text_file } from "../../bridge/fs";
+import { exists, read_text_file, remove } from "../../bridge/fs";
 import { invoke } from "../../bridge/invoke";
 import { join } from "../../bridge/path";
+import { write_atomic } from "../atomic";
 import {
   action_codex_config_file,
   bin_file,
@@ -16,11 +17,14 @@ import { claude_card_settings, codex_hooks } from "./hook-settings";
 import { instructions_text } from "./instructions";
 import { codex_user_defaults } from "./user-config";
 
-/** Writers of the files an agent reads when it starts. Each write replaces the file whole. */
+/**
+ * Writers of the files an agent reads when it starts. Other agents may be reading them at
+ * that moment (a running hook reads varnok-hook), so each is replaced whole by a rename.
+ */
 
 async function write_script(script: { name: string; text: string }): Promise<string> {
   const file = await bin_file(script.name);
-  await write_text_file(file, script.text);
+  await write_atomic(file, script.text);
   return file;
 }
 
@@ -32,9 +36,9 @@ function mcp_executable(): Promise<string> {
 export async function install_agent_files(task_instructions?: string): Promise<string> {
   for (const script of AGENT_SCRIPTS) await write_script(script);
   const mcp = { mcpServers: { varnok: { command: await mcp_executable(), args: ["--mcp"] } } };
-  await write_text_file(await mcp_config_file(), JSON.stringify(mcp, null, 2));
+  await write_atomic(await mcp_config_file(), JSON.stringify(mcp, null, 2));
   const instructions = await instructions_file();
-  await write_text_file(instructions, instructions_text(task_instructions));
+  await write_atomic(instructions, instructions_text(task_instructions));
   return instructions;
 }
 
@@ -48,7 +52,7 @@ export async function write_hook_settings(
   const hook = await write_script(HOOK_SCRIPT);
   const scratch = await card_scratch_dir(project_id, card_id);
   const file = await hook_settings_file(project_id, card_id);
-  await write_text_file(file, claude_card_settings(hook, card_id, allow, [...other_worktrees, scratch]));
+  await write_atomic(file, claude_card_settings(hook, card_id, allow, [...other_worktrees, scratch]));
   return file;
 }
 
@@ -56,15 +60,15 @@ export async function write_hook_settings(
 export async function write_codex_hooks(): Promise<string> {
   const hook = await write_script(HOOK_SCRIPT);
   const file = await codex_file("hooks.json");
-  await write_text_file(file, codex_hooks(hook));
+  await write_atomic(file, codex_hooks(hook));
   return file;
 }
 
 /** The Codex card home: instructions, a configuration trusting these worktrees, the sign-in. */
 export async function write_codex_card_files(worktrees: string[], task_instructions?: string): Promise<void> {
-  await write_text_file(await codex_file("AGENTS.md"), instructions_text(task_instructions));
+  await write_atomic(await codex_file("AGENTS.md"), instructions_text(task_instructions));
   const config = codex_config_text(await mcp_executable(), worktrees, await codex_user_defaults());
-  await write_text_file(await codex_file("config.toml"), config);
+  await write_atomic(await codex_file("config.toml"), config);
   await invoke("codex_link_auth", { home: "card", project: null });
 }
 
@@ -72,7 +76,7 @@ export async function write_codex_card_files(worktrees: string[], task_instructi
 export async function write_action_codex_home(): Promise<void> {
   await install_agent_files();
   const config = codex_config_text(await mcp_executable(), [], await codex_user_defaults());
-  await write_text_file(await action_codex_config_file(), config);
+  await write_atomic(await action_codex_config_file(), config);
   await invoke("codex_link_auth", { home: "action", project: null });
 }
 
