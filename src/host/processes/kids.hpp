@@ -1,12 +1,69 @@
 #pragma once
+// The table of agent processes the application started with piped streams
+// (one-shot action turns and the project assistant's processes), by the id the
+// user interface gave each.
+
+#include "base/result.hpp"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace varnok::host {
 
-// The table of agent processes the application started.
+class StdinWriter;
+
+// The card and the action a one-shot turn runs for.
+struct Turn {
+    std::string card;
+    std::string action;
+};
+
+struct Kid {
+    pid_t pid = -1;
+    std::shared_ptr<StdinWriter> stdin_writer;  // absent when the kid got its whole input at start
+    std::optional<Turn> turn;                   // absent for the assistant
+};
+
 class Kids {
 public:
-    // Kills the process tree of every agent process in the table.
-    void kill_kids() {}
+    Kids();
+    ~Kids();
+
+    // Puts the kid under `id`; a kid already there leaves the table and its
+    // input is closed.
+    void insert(const std::string& id, Kid kid);
+    // Takes the kid under `id` out of the table.
+    std::optional<Kid> remove(const std::string& id);
+    // The same, only when that kid is the process `pid` (not a later kid of the same id).
+    void remove_process(const std::string& id, pid_t pid);
+
+    // Queues bytes for the kid's input: "no such session", "that session takes
+    // no input", or the error of an earlier write.
+    Result<void> write(const std::string& id, std::string data);
+
+    std::vector<Turn> running_turns() const;
+
+    // Kills the process tree of every kid in the table and empties it, then
+    // gives the kids' relays a moment to report their ends.
+    void kill_kids();
+
+    // Relay threads count themselves in and out, so the exit can wait for them.
+    void relay_started();
+    void relay_ended();
+
+private:
+    mutable std::mutex lock_;
+    std::map<std::string, Kid> kids_;
+    std::condition_variable relays_idle_;
+    size_t relays_ = 0;
 };
 
 }  // namespace varnok::host

@@ -1,0 +1,76 @@
+#include "host/processes/kids.hpp"
+
+#include "host/processes/stdin_writer.hpp"
+#include "platform/process_liveness.hpp"
+
+namespace varnok::host {
+
+Kids::Kids() = default;
+Kids::~Kids() = default;
+
+void Kids::insert(const std::string& id, Kid kid) {
+    Kid replaced;
+    std::lock_guard guard(lock_);
+    auto [place, added] = kids_.try_emplace(id, std::move(kid));
+    if (!added) {
+        replaced = std::move(place->second);
+        place->second = std::move(kid);
+    }
+}
+
+std::optional<Kid> Kids::remove(const std::string& id) {
+    std::lock_guard guard(lock_);
+    auto place = kids_.find(id);
+    if (place == kids_.end()) return std::nullopt;
+    Kid kid = std::move(place->second);
+    kids_.erase(place);
+    return kid;
+}
+
+void Kids::remove_process(const std::string& id, pid_t pid) {
+    std::optional<Kid> leaving;
+    std::lock_guard guard(lock_);
+    auto place = kids_.find(id);
+    if (place == kids_.end() || place->second.pid != pid) return;
+    leaving = std::move(place->second);
+    kids_.erase(place);
+}
+
+Result<void> Kids::write(const std::string& id, std::string data) {
+    std::lock_guard guard(lock_);
+    auto place = kids_.find(id);
+    if (place == kids_.end()) return fail("no such session");
+    if (!place->second.stdin_writer) return fail("that session takes no input");
+    return place->second.stdin_writer->write(std::move(data));
+}
+
+std::vector<Turn> Kids::running_turns() const {
+    std::lock_guard guard(lock_);
+    std::vector<Turn> turns;
+    for (const auto& [id, kid] : kids_) {
+        if (kid.turn) turns.push_back(*kid.turn);
+    }
+    return turns;
+}
+
+void Kids::kill_kids() {
+    std::unique_lock guard(lock_);
+    for (auto& [id, kid] : kids_) {
+        platform::kill_tree(kid.pid);
+        kid.stdin_writer.reset();
+    }
+    kids_.clear();
+    relays_idle_.wait_for(guard, std::chrono::seconds(2), [&] { return relays_ == 0; });
+}
+
+void Kids::relay_started() {
+    std::lock_guard guard(lock_);
+    ++relays_;
+}
+
+void Kids::relay_ended() {
+    std::lock_guard guard(lock_);
+    if (--relays_ == 0) relays_idle_.notify_all();
+}
+
+}  // namespace varnok::host

@@ -1,0 +1,70 @@
+#pragma once
+// Starting outside programs. Every program the backend starts for an answer or
+// as a piped child goes through here: posix_spawn with an argv and an envp built
+// beforehand (so nothing unsafe runs between fork and exec in this threaded
+// process), standard input from /dev/null unless piped, SIGPIPE back at its
+// default and no signals blocked in the child, and every other descriptor of
+// ours closed on exec (ours are all opened O_CLOEXEC).
+
+#include "base/result.hpp"
+#include "platform/spawn/unique_fd.hpp"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnok::platform {
+
+struct SpawnOptions {
+    std::string program;                   // a path (env::which finds one); a bare name fails with ENOENT
+    std::vector<std::string> args;         // the arguments after the program's own name
+    std::vector<std::string> environment;  // "NAME=value" entries: Environment::for_child()
+    std::optional<std::string> cwd;        // the working directory; ours when absent
+    bool pipe_stdin = false;               // else /dev/null
+    bool capture_output = true;            // stdout and stderr piped; else /dev/null
+    bool new_process_group = false;        // the child leads a process group of its own
+};
+
+// A started child. The pipe ends are absent when not asked for.
+struct Child {
+    pid_t pid = -1;
+    UniqueFd stdin_pipe;
+    UniqueFd stdout_pipe;
+    UniqueFd stderr_pipe;
+};
+
+// Starts the program; the failure is the system's error text alone
+// ("No such file or directory (os error 2)"), so callers put their own name before it.
+Result<Child> spawn(const SpawnOptions& options);
+
+// Waits for the child to end and answers its wait status; the failure is the
+// system's error text.
+Result<int> wait_for_exit(pid_t pid);
+
+// An exit code from a wait status: the code of a normal exit, else 128 plus
+// the signal that ended the process, the way shells report it.
+int exit_code_of(int wait_status);
+
+// The normal exit code only; nothing for a death by signal.
+std::optional<int> normal_exit_code(int wait_status);
+
+struct Finished {
+    int code = 0;              // exit_code_of() the wait status
+    std::string stdout_text;   // decoded as UTF-8, invalid sequences replaced
+    std::string stderr_text;
+    bool timed_out = false;    // the deadline passed and the process was killed
+};
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Runs the program to its end with both outputs captured and answers what it
+// printed. The run ends when both outputs are closed, also by a background
+// process that outlived the program. At the deadline, if any, the program's
+// process tree (and its process group, when it leads one) is killed and what was
+// printed until then is answered. The failure is spawn()'s or wait's error text.
+Result<Finished> run_to_end(SpawnOptions options, std::optional<Deadline> deadline = std::nullopt);
+
+}  // namespace varnok::platform
