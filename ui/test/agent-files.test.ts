@@ -59,15 +59,15 @@ describe("install_agent_files", () => {
 });
 
 describe("rewriting the shared files", () => {
-  it("never truncates a file that a running agent is reading", async () => {
+  it("replace a file whole, so a reader that opened it keeps reading the old text", async () => {
     backend();
-    await install_agent_files();
-    const script = path.join(f.root, "bin/varnok-done");
-    const reading = await fsp.open(script, "r");
+    const file = await install_agent_files();
+    const reading = await fsp.open(file, "r");
     await install_agent_files("Other instructions.");
-    const { bytesRead } = await reading.read(Buffer.alloc(100_000), 0, 100_000, 0);
+    const old_text = await reading.readFile("utf8");
     await reading.close();
-    expect(bytesRead).toBe((await fsp.stat(script)).size);
+    expect(old_text).toBe(AGENT_PROTOCOL);
+    expect(await read_text(file)).toBe(instructions_text("Other instructions."));
     expect(await list(path.join(f.root, "bin"))).toHaveLength(4);
   });
 });
