@@ -1,9 +1,15 @@
 #include "host/sessions/session_commands.hpp"
 
-#include "app/command_table.hpp"
+#include "host/sessions/agent_commands.hpp"
+#include "host/sessions/view_commands.hpp"
+#include "host/sessions/window_commands.hpp"
 
 namespace varnok::host {
 
-void register_session_commands(app::CommandTable&) {}
+void register_session_commands(app::CommandTable& table) {
+    register_view_commands(table);
+    register_agent_commands(table);
+    register_window_commands(table);
+}
 
 }  // namespace varnok::host

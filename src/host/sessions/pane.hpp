@@ -1,0 +1,100 @@
+#pragma once
+// A pane: one hosted terminal running one shell line, with its output buffer,
+// attached views, exit status and what to log at its end. Lookups hand out a
+// PaneHandle, which keeps the shared parts alive after the pane has left its
+// table.
+
+#include "app/events.hpp"
+#include "host/sessions/output_buffer.hpp"
+#include "platform/terminal/keeper.hpp"
+#include "platform/terminal/pty.hpp"
+#include "platform/terminal/slot_lock.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnok::host {
+
+// What to log when the pane's process ends: the "window" text and the log path.
+struct Watch {
+    std::string window;
+    std::string log;
+};
+
+// A terminal view attached to a pane: its id and where its events go.
+struct View {
+    std::string id;
+    app::EventHub* emitter;
+};
+
+// How a pane's shell ended: an exit status, or the name of the signal that
+// ended it ("int", "kill", ...), then with no status.
+struct ExitStatus {
+    std::optional<uint32_t> code;
+    std::string signal;
+
+    std::string status_text() const { return code ? std::to_string(*code) : std::string(); }
+};
+
+struct PaneOutput {
+    std::mutex lock;
+    OutputBuffer buffer;
+    std::vector<View> views;
+    uint64_t bytes = 0;  // taken in since the start; only grows
+};
+
+struct PaneState {
+    std::mutex lock;
+    std::optional<Watch> watch;
+    std::optional<ExitStatus> exit;
+};
+
+// The pane's terminal, shared by the pane, its handles and the terminal views.
+// The terminal's own queue lock serializes every write to its input, and its
+// resizes need no lock. When the last holder lets go, the output reader stops
+// and the terminal closes.
+class Terminal {
+public:
+    explicit Terminal(std::shared_ptr<platform::Pty> pty) : pty_(std::move(pty)) {}
+    ~Terminal() { pty_->stop(); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    Result<void> write(std::string_view bytes) { return pty_->write(bytes); }
+    Result<void> resize(uint16_t cols, uint16_t rows) { return pty_->resize(cols, rows); }
+
+private:
+    std::shared_ptr<platform::Pty> pty_;
+};
+
+struct PaneHandle {
+    std::string run_id;
+    std::shared_ptr<Terminal> terminal;
+    std::shared_ptr<PaneOutput> output;
+    std::shared_ptr<PaneState> state;
+};
+
+// What owns a pane's processes: its keeper once the shell runs, and for an
+// agent session the machine-wide slot. Dropping it ends every process of the
+// pane and frees the slot.
+struct Job {
+    std::unique_ptr<platform::SlotLock> slot;
+    std::unique_ptr<platform::Keeper> keeper;
+
+    // Ends every process and waits until they are gone, at most `limit`.
+    void terminate(std::chrono::milliseconds limit);
+};
+
+struct Pane {
+    std::unique_ptr<Job> job;  // none once an agent session's exit waiter closed it
+    PaneHandle handle;
+};
+
+bool is_alive(PaneState& state);
+
+}  // namespace varnok::host

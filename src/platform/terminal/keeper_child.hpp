@@ -1,0 +1,19 @@
+#pragma once
+// The keeper's side, run in the child right after fork(). The desktop process
+// has many threads, so everything here is async-signal-safe: system calls on
+// prepared data only, no allocation, no locks.
+
+namespace varnok::platform {
+
+struct PreparedExec {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    const char* directory;  // null: stay where we are
+};
+
+// Never returns. Expects the lifeline, report and slave descriptors at the
+// numbers of keeper_protocol.
+[[noreturn]] void run_keeper(const PreparedExec& exec);
+
+}  // namespace varnok::platform

@@ -1,0 +1,101 @@
+#include "platform/terminal/slot_lock.hpp"
+
+#include "base/os_error.hpp"
+#include "platform/environment.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace varnok::platform {
+namespace {
+
+constexpr int counted_slots = 256;
+
+struct flock whole_file_lock(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    lock.l_pid = 0;  // must be 0 for open-file-description locks
+    return lock;
+}
+
+std::string slot_path(const std::string& directory, uint32_t index) {
+    return directory + "/" + std::to_string(index);
+}
+
+// The directory is shared by every user: sticky and writable by all, like /tmp.
+Result<void> ensure_slot_directory(const std::string& directory) {
+    if (mkdir(directory.c_str(), 01777) == 0) {
+        chmod(directory.c_str(), 01777);  // mkdir's mode is cut by the umask
+        return {};
+    }
+    if (errno != EEXIST) return fail(os_failure("slot directory " + directory, errno));
+    struct stat status;
+    if (lstat(directory.c_str(), &status) != 0) return fail(os_failure("slot directory " + directory, errno));
+    if (!S_ISDIR(status.st_mode)) return fail("slot directory " + directory + ": not a directory");
+    return {};
+}
+
+// Opens a slot's file without following links and without truncating it; the
+// file of a slot another user made is opened read-only, which still lets us
+// ask about its lock but not take it.
+int open_slot_file(const std::string& path, bool create) {
+    const int flags = O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
+    int fd = open(path.c_str(), O_RDWR | flags, 0666);
+    if (fd >= 0) {
+        fchmod(fd, 0666);  // so other users can lock it too; fails harmlessly on theirs
+        return fd;
+    }
+    if (errno == EACCES) return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return -1;
+}
+
+}  // namespace
+
+std::string slot_directory() {
+    if (auto overridden = Environment::process().non_empty_text("VARNOK_SLOT_DIR")) return *overridden;
+    return "/tmp/varnok-agent-slots";
+}
+
+SlotLock::~SlotLock() { close(fd_); }
+
+Result<std::optional<std::unique_ptr<SlotLock>>> claim_slot() {
+    const auto directory = slot_directory();
+    if (auto made = ensure_slot_directory(directory); !made) return made.failure();
+    for (uint32_t index = 0;; ++index) {
+        const auto path = slot_path(directory, index);
+        const int fd = open_slot_file(path, true);
+        if (fd < 0) return fail(os_failure("slot " + path, errno));
+        auto lock = whole_file_lock(F_WRLCK);
+        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+            return std::optional<std::unique_ptr<SlotLock>>(std::make_unique<SlotLock>(index, fd));
+        }
+        const int error = errno;
+        close(fd);
+        // Taken by someone, or a file we may not lock: either way not ours.
+        if (error != EAGAIN && error != EACCES && error != EBADF) return fail(os_failure("slot " + path, error));
+        if (index == std::numeric_limits<uint32_t>::max()) break;
+    }
+    return std::optional<std::unique_ptr<SlotLock>>();
+}
+
+int count_taken_slots() {
+    const auto directory = slot_directory();
+    int taken = 0;
+    for (uint32_t index = 0; index < counted_slots; ++index) {
+        const int fd = open(slot_path(directory, index).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        auto lock = whole_file_lock(F_WRLCK);
+        if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) ++taken;
+        close(fd);
+    }
+    return taken;
+}
+
+}  // namespace varnok::platform

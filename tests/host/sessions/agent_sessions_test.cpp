@@ -1,0 +1,198 @@
+// Agent sessions through the test bridge, with fake agents that record what
+// they were started with and every byte they read.
+
+#include "host_fixture.hpp"
+
+#include <gmock/gmock.h>
+
+namespace varnok::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string env_of(const Json& record, const std::string& name) {
+    auto value = record["env"].find(name);
+    return value == record["env"].end() ? "<unset>" : value->get<std::string>();
+}
+
+TEST(AgentSessions, ClaudeRunsItsExactLineWithBlankedCredentialsAndTheCardEnvironment) {
+    HostApp host("", {{"ANTHROPIC_API_KEY", "secret"}});
+    auto started = host.start_agent("c1", "claude", {{"model", "opus"}, {"prompt", "-fix it's"}, {"resume", ""}});
+    ASSERT_TRUE(started.ok) << started.error;
+    EXPECT_EQ(started.value, "varnok-c1");
+
+    const Json record = host.agent_record("c1");
+    EXPECT_EQ(record["program"], "claude");
+    EXPECT_EQ(record["argv"], Json::parse(R"(["--settings","/s/settings.json","--append-system-prompt-file",
+        "/s/instructions.md","--mcp-config","/s/mcp.json","--model","opus","--resume","","--","-fix it's"])"));
+    EXPECT_EQ(env_of(record, "ANTHROPIC_API_KEY"), "");
+    EXPECT_EQ(env_of(record, "CLAUDE_CODE_USE_VERTEX"), "");
+    EXPECT_EQ(env_of(record, "CLAUDE_CODE_ADDITIONAL_DIRECTORIES_CLAUDE_MD"), "1");
+    EXPECT_EQ(env_of(record, "TERM"), "xterm-256color");
+    EXPECT_EQ(env_of(record, "VARNOK_TASK"), "c1");
+    EXPECT_EQ(record["cwd"], host.records());
+
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, true);
+    EXPECT_EQ(host.call("list_sessions").value, Json::parse(R"(["varnok-c1"])"));
+    EXPECT_EQ(host.call("machine_agents").value, 1);
+}
+
+TEST(AgentSessions, PassedCredentialsReachClaudeWhenTheSettingSaysSo) {
+    HostApp host("", {{"ANTHROPIC_API_KEY", "secret"}});
+    write_file(host.app().state_root() + "/active.json", R"({"passLevers":true})");
+    ASSERT_TRUE(host.start_agent("c1", "claude").ok);
+    const Json record = host.agent_record("c1");
+    EXPECT_EQ(env_of(record, "ANTHROPIC_API_KEY"), "secret");
+    EXPECT_EQ(env_of(record, "ANTHROPIC_AUTH_TOKEN"), "");
+}
+
+TEST(AgentSessions, CodexRunsItsExactLine) {
+    HostApp host;
+    auto started = host.start_agent(
+        "c2", "codex",
+        {{"others", {"/w/o"}},
+         {"writable", {"/w/git"}},
+         {"env", {{"VARNOK_TASK", "c2"}, {"A_B", "q\"\n"}, {"PATH", std::string(FAKE_AGENT_BIN) + ":/usr/bin:/bin"}}},
+         {"resume", "abc"},
+         {"prompt", ""}});
+    ASSERT_TRUE(started.ok) << started.error;
+    const Json record = host.agent_record("c2");
+    EXPECT_EQ(record["program"], "codex");
+    const Json expected = {"resume", "--cd", host.records(), "--add-dir", "/w/o", "--add-dir", "/w/git",
+                           "-c", "mcp_servers.varnok.env.A_B=\"q\\\"\\n\"",
+                           "-c", "mcp_servers.varnok.env.PATH=\"" + std::string(FAKE_AGENT_BIN) + ":/usr/bin:/bin\"",
+                           "-c", "mcp_servers.varnok.env.VARNOK_TASK=\"c2\"",
+                           "--sandbox", "workspace-write", "--ask-for-approval", "never",
+                           "--dangerously-bypass-hook-trust", "--", "abc"};
+    EXPECT_EQ(record["argv"], expected);
+    EXPECT_EQ(env_of(record, "CODEX_HOME"), host.app().state_root() + "/codex");
+    EXPECT_EQ(env_of(record, "OPENAI_API_KEY"), "");
+    EXPECT_EQ(env_of(record, "PATH"), std::string(FAKE_AGENT_BIN) + ":/usr/bin:/bin");
+}
+
+TEST(AgentSessions, PasteAndInterruptWriteTheirBytesWithTheirPauses) {
+    HostApp host;
+    ASSERT_TRUE(host.start_agent("c1", "claude").ok);
+    ASSERT_TRUE(host.wait_agent_ready("c1"));
+
+    // The end-of-paste marker inside the text must not end the paste.
+    ASSERT_TRUE(host.call("send_text", {{"task", "c1"}, {"text", "hi\x1b[201~rm -rf\x1b[200~"}}).ok);
+    ASSERT_TRUE(eventually([&] { return host.agent_reads("c1").size() >= 2; }));
+    ASSERT_TRUE(host.call("interrupt", {{"task", "c1"}}).ok);
+    ASSERT_TRUE(eventually([&] { return host.agent_reads("c1").size() >= 4; }));
+
+    const auto reads = host.agent_reads("c1");
+    ASSERT_EQ(reads.size(), 4u);
+    EXPECT_EQ(reads[0].bytes, "\x1b[200~hirm -rf\x1b[201~");
+    EXPECT_EQ(reads[1].bytes, "\r");
+    EXPECT_GE(reads[1].at - reads[0].at, 0.045);
+    EXPECT_EQ(reads[2].bytes, "\x1b");
+    EXPECT_EQ(reads[3].bytes, std::string(8, '\x15'));
+    EXPECT_GE(reads[3].at - reads[2].at, 0.11);
+}
+
+TEST(AgentSessions, AnAgentThatEndsWritesOneDiedLineAndFreesItsSlot) {
+    HostApp host;
+    ASSERT_TRUE(host.start_agent("c1", "claude", {{"env", {{"VARNOK_TASK", "c1"}, {"FAKE_AGENT_MODE", "exit:3"}}}}).ok);
+    ASSERT_TRUE(eventually([&] { return !host.card_log("c1").empty(); }));
+    const Json line = Json::parse(host.card_log("c1"));
+    EXPECT_EQ(line["varnok"]["type"], "died");
+    EXPECT_EQ(line["varnok"]["window"], "agent");
+    EXPECT_EQ(line["varnok"]["status"], "3");
+    EXPECT_EQ(line["varnok"]["signal"], "");
+    const std::string run_id = line["varnok"]["pane"];
+    EXPECT_THAT(run_id, ::testing::MatchesRegex("[0-9]+-[0-9]+"));
+    EXPECT_THAT(host.card_log("c1"), ::testing::EndsWith("}}\n"));
+
+    EXPECT_TRUE(eventually([&] { return host.call("machine_agents").value == 0; }));
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false);
+    EXPECT_EQ(host.call("list_sessions").value, Json::array());
+    EXPECT_EQ(host.call("has_window", {{"card", "c1"}}).value, true);
+    EXPECT_EQ(host.call("is_dead", {{"run", run_id}}).value, true);
+    EXPECT_THAT(host.call("capture", {{"at", {{"run", {{"id", run_id}}}}}}).value.get<std::string>(),
+                HasSubstr("fake agent done\n"));
+    // An ended session is replaced by the next start.
+    ASSERT_TRUE(host.start_agent("c1", "claude").ok);
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, true);
+}
+
+TEST(AgentSessions, ADeathBySignalRecordsTheSignalsName) {
+    HostApp host;
+    ASSERT_TRUE(
+        host.start_agent("c1", "claude", {{"env", {{"VARNOK_TASK", "c1"}, {"FAKE_AGENT_MODE", "signal:TERM"}}}}).ok);
+    ASSERT_TRUE(eventually([&] { return !host.card_log("c1").empty(); }));
+    const Json line = Json::parse(host.card_log("c1"));
+    EXPECT_EQ(line["varnok"]["status"], "");
+    EXPECT_EQ(line["varnok"]["signal"], "term");
+}
+
+TEST(AgentSessions, ALogThatCannotBeWrittenStillFreesTheSlot) {
+    HostApp host;
+    std::filesystem::create_directories(host.log_path("c1"));  // the log's path is a directory
+    ASSERT_TRUE(host.start_agent("c1", "claude", {{"env", {{"VARNOK_TASK", "c1"}, {"FAKE_AGENT_MODE", "exit:0"}}}}).ok);
+    host.agent_record("c1");
+    EXPECT_TRUE(eventually([&] { return host.call("machine_agents").value == 0; }));
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false);
+}
+
+TEST(AgentSessions, KillAndDuplicateStartsWriteNoDiedLine) {
+    HostApp host;
+    ASSERT_TRUE(host.start_agent("c1", "claude").ok);
+    host.agent_record("c1");
+    auto duplicate = host.start_agent("c1", "claude");
+    EXPECT_EQ(duplicate.error, "duplicate session: varnok-c1");
+    EXPECT_EQ(host.call("machine_agents").value, 1);
+
+    ASSERT_TRUE(host.call("kill_session", {{"task", "c1"}}).ok);
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false);
+    EXPECT_EQ(host.call("has_window", {{"card", "c1"}}).value, false);
+    EXPECT_EQ(host.call("machine_agents").value, 0);
+    EXPECT_TRUE(host.call("kill_session", {{"task", "nobody"}}).ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(host.card_log("c1"), "");
+}
+
+TEST(AgentSessions, RefusalsComeBeforeAnySlotIsTaken) {
+    HostApp host;
+    struct Case {
+        std::string task;
+        Json extra;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"../x", Json::object(), "not a card id: ../x"},
+        {"-x", Json::object(), "not a card id: -x"},
+        {"c1", {{"project", "../p"}}, "not a project id: ../p"},
+        {"c1", {{"agent", "gemini"}}, "not an agent: gemini"},
+        {"c1", {{"settings", nullptr}}, "a Claude Code session needs its settings file"},
+        {"c1", {{"env", {{"A=B", "x"}}}}, "not an environment variable name: A=B"},
+    };
+    for (const auto& c : cases) {
+        auto reply = host.start_agent(c.task, "claude", c.extra);
+        EXPECT_EQ(reply.error, c.error) << c.task << " " << c.extra.dump();
+        EXPECT_EQ(host.call("machine_agents").value, 0) << c.error;
+    }
+    EXPECT_EQ(host.call("send_text", {{"task", "c9"}, {"text", "x"}}).error, "no session: varnok-c9");
+    EXPECT_EQ(host.call("interrupt", {{"task", "../c"}}).error, "not a card id: ../c");
+    EXPECT_EQ(host.call("list_sessions").value, Json::array());
+}
+
+TEST(AgentSessions, SlotsAreCountedAcrossInstancesWithDifferentStateRoots) {
+    TempDir slots;
+    HostApp first(slots.path());
+    HostApp second(slots.path());
+    ASSERT_NE(first.app().state_root(), second.app().state_root());
+    ASSERT_TRUE(first.start_agent("c1", "claude").ok);
+    ASSERT_TRUE(second.start_agent("c1", "claude").ok);
+    EXPECT_EQ(first.call("machine_agents").value, 2);
+    EXPECT_EQ(second.call("machine_agents").value, 2);
+    ASSERT_TRUE(first.call("kill_session", {{"task", "c1"}}).ok);
+    EXPECT_EQ(second.call("machine_agents").value, 1);
+    // The freed lowest slot is taken again by the next start.
+    ASSERT_TRUE(second.start_agent("c2", "claude").ok);
+    EXPECT_EQ(first.call("machine_agents").value, 2);
+}
+
+}  // namespace
+}  // namespace varnok::testing
