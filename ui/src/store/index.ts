@@ -48,7 +48,8 @@ export {
   write_action_codex_home,
   remove_stale_hook_settings,
 } from "./agent/install";
-export { codex_config_text, type CodexDefaults } from "./agent/codex-config";
+export { codex_config_text, toml_string, type CodexDefaults } from "./agent/codex-config";
+export { shell_quote, hook_command } from "./agent/hook-settings";
 export { instructions_text } from "./agent/instructions";
 export {
   agent_models,
