@@ -9,6 +9,7 @@ import * as os from "node:os";
 import * as path from "node:path";
 import { performance } from "node:perf_hooks";
 import { save_board } from "../../ui/src/store/board";
+import { pretty_json } from "../../ui/src/store/json";
 import type { Board, Task } from "../../ui/src/store/board-types";
 import { LogTail } from "../../ui/src/store/events/tail";
 import { resolveHome } from "../../ui/src/store/root";
@@ -119,9 +120,16 @@ async function bench_save_board(home: string): Promise<void> {
     await save_board(board, "bench001");
     times.push(performance.now() - start);
   }
+  const serialising: number[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    const start = performance.now();
+    pretty_json(board);
+    serialising.push(performance.now() - start);
+  }
   const file = path.join(home, ".varnok/projects/bench001/board.json");
   console.log(`save_board, 1,000 cards (${(fs.statSync(file).size / 1024).toFixed(0)} KB file):`);
   console.log(`  call to renamed file: ${summary(times)}  [limit 30 ms]`);
+  console.log(`  of which the two-space JSON text alone: ${summary(serialising)}`);
 }
 
 async function main(): Promise<void> {
