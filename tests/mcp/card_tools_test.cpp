@@ -124,6 +124,17 @@ TEST_F(CardTools, ListTasksRefusals) {
     }
 }
 
+TEST_F(CardTools, ABoardOnlyTheFullReaderTakesListsTheSame) {
+    const std::string fast = call("list_tasks", R"({"archived":true,"q":"a"})").text;
+    // A byte-order mark and an integer too large for 64 bits are left to the full reader.
+    root.write_board("\xEF\xBB\xBF" + board.substr(0, board.size() - 1) + R"(,"big":18446744073709551616})");
+    EXPECT_EQ(call("list_tasks", R"({"archived":true,"q":"a"})").text, fast);
+    root.write_board(board.substr(0, board.size() - 3));
+    EXPECT_EQ(call("list_tasks", "{}").text,
+              root.project + "/board.json: parse error at line 13, column 65: syntax error while parsing array - "
+                             "unexpected end of input; expected ']'");
+}
+
 TEST_F(CardTools, ListTasksOnAMissingBoardNamesTheFile) {
     std::filesystem::remove(root.project + "/board.json");
     const ToolAnswer answer = call("list_tasks", "{}");

@@ -13,17 +13,18 @@
 #include <cerrno>
 
 namespace varnok::mcp {
-namespace {
 
-Result<std::string> read_whole_file(const std::string& path) {
+Result<std::string> read_text_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(os_failure(path, errno));
-    std::string text;
+    // Read straight into the text, sized from the file and grown if it grows meanwhile.
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && status.st_size > 0) text.reserve(static_cast<size_t>(status.st_size));
-    char buffer[65536];
+    std::string text(::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<size_t>(status.st_size) + 1 : 65536,
+                     '\0');
+    size_t filled = 0;
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (filled == text.size()) text.resize(text.size() * 2);
+        const ssize_t count = ::read(fd, text.data() + filled, text.size() - filled);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) {
             const int error = errno;
@@ -31,14 +32,17 @@ Result<std::string> read_whole_file(const std::string& path) {
             return fail(os_failure(path, error));
         }
         if (count == 0) break;
-        text.append(buffer, static_cast<size_t>(count));
+        filled += static_cast<size_t>(count);
     }
+    text.resize(filled);
     ::close(fd);
     return text;
 }
 
+namespace {
+
 Result<Json> read_json_file(const std::string& path) {
-    auto text = read_whole_file(path);
+    auto text = read_text_file(path);
     if (!text) return text.failure();
     auto value = parse_json(*text);
     if (!value) return fail(path + ": " + value.error());
@@ -105,7 +109,7 @@ Result<std::optional<Json>> find_filed_card(const McpContext& context, std::stri
     if (!path) return std::optional<Json>();  // a session without a log has filed nothing
     struct stat status {};
     if (::stat(path->c_str(), &status) != 0) return std::optional<Json>();
-    auto text = read_whole_file(*path);
+    auto text = read_text_file(*path);
     if (!text) return text.failure();
     size_t start = 0;
     while (start < text->size()) {

@@ -13,6 +13,9 @@
 
 namespace varnok::mcp {
 
+// The whole file; fails with "<path>: <error>".
+Result<std::string> read_text_file(const std::string& path);
+
 // The parsed file of the project directory; fails with "<path>: <error>".
 Result<Json> read_project_file(const McpContext& context, std::string_view file_name);
 

@@ -1,4 +1,5 @@
 #include "mcp/arguments/read_args.hpp"
+#include "mcp/board/board_index.hpp"
 #include "mcp/board/card_view.hpp"
 #include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
@@ -59,20 +60,23 @@ Result<Json> list_tasks(const McpContext& context, const Json& arguments) {
     const std::string query = query_key(args->text("q").value_or(""));
     const bool archived = args->flag("archived").value_or(false);
 
-    auto cards = board_tasks(context);
-    if (!cards) return cards.failure();
-    std::vector<const Json*> kept;
-    for (const Json& card : *cards) {
-        if (card_filter(card, *requested, query, archived)) kept.push_back(&card);
+    // Only the members the filter reads are taken out of every card.
+    auto board = query.empty() ? BoardIndex::read(context, {"column", "archivedAt"})
+                               : BoardIndex::read(context, {"id", "title", "body", "ticket", "column", "archivedAt"});
+    if (!board) return board.failure();
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < board->size(); ++i) {
+        if (card_filter(board->summary(i), *requested, query, archived)) kept.push_back(i);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [&](const Json* a, const Json* b) { return by_column_order(*a, *b, columns); });
+    std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) {
+        return by_column_order(board->summary(a), board->summary(b), columns);
+    });
 
     Json answer = Json::object();
     answer["count"] = kept.size();
     answer["tasks"] = Json::array();
     const size_t shown = std::min(kept.size(), static_cast<size_t>(limit));
-    for (size_t i = 0; i < shown; ++i) answer["tasks"].push_back(card_view(*kept[i]));
+    for (size_t i = 0; i < shown; ++i) answer["tasks"].push_back(card_view(board->card(kept[i])));
     return answer;
 }
 
