@@ -7,7 +7,7 @@ import { git_raw, git_text } from "./git";
 import { new_id } from "./ids";
 import { is_object, parse_object, type JsonObject } from "./json";
 import { card_worktree_dir, project_dir } from "./paths";
-import { save_project } from "./projects";
+import { save_project, type Repo } from "./projects";
 import { home_path, set_current_project } from "./root";
 import { set_active_project, set_max_concurrent } from "./settings";
 
@@ -47,33 +47,38 @@ async function migrate(): Promise<MigrationResult> {
   if (!repo_path) return not_done("the old board has no repository");
 
   const { id, resumed } = await migrating_project();
-  const repo_name = repo_path.split("/").filter(Boolean).pop() ?? "project";
+  const repo: Repo = { name: repo_path.split("/").filter(Boolean).pop() ?? "project", path: repo_path, defaultBranch: "" };
   const dir = await project_dir(id);
   set_current_project(id);
-  const default_branch = await git_text(repo_path, ["symbolic-ref", "--short", "HEAD"]).catch(() => "main");
-  await save_project({ id, name: repo_name, repos: [{ name: repo_name, path: repo_path, defaultBranch: default_branch }] });
+  repo.defaultBranch = await git_text(repo_path, ["symbolic-ref", "--short", "HEAD"]).catch(() => "main");
+  await save_project({ id, name: repo.name, repos: [repo] });
 
   const old_cards = (Array.isArray(old.tasks) ? old.tasks : []).filter(is_object);
-  const started = new Map<JsonObject, boolean>();
+  const has_worktree = new Map<JsonObject, boolean>();
   const moved: string[] = [];
   for (const card of old_cards) {
-    const outcome = await move_worktree(card, id, repo_path, repo_name, resumed);
+    const outcome = await move_worktree(card, id, repo, resumed);
     if (typeof outcome === "string") return not_done(outcome);
-    started.set(card, outcome);
-    if (outcome) moved.push(`${card.id}/${repo_name}`);
+    has_worktree.set(card, outcome);
+    if (outcome) moved.push(`${card.id}/${repo.name}`);
   }
 
-  for (const name of MOVED_DIRECTORIES) {
-    const from = await home_path(name);
-    if (await exists(from)) await rename(from, await join(dir, name));
-  }
-  const tasks = old_cards.map((card) => new_card(card, repo_name, default_branch, started.get(card)!));
+  await move_directories(dir);
+  const tasks = old_cards.map((card) => new_card(card, repo, has_worktree.get(card)!));
   await save_board(new_board(old, tasks), id);
   if (typeof old.maxConcurrent === "number" && old.maxConcurrent !== 0) await set_max_concurrent(old.maxConcurrent);
   await rename(old_file, await home_path("board.json.pre-projects"));
   await set_active_project(id);
   await remove(await home_path(MIGRATING_MARKER));
   return { done: true, projectId: id, moved };
+}
+
+/** Moves the old events, reviews and hooks folders into the project. */
+async function move_directories(project_dir: string): Promise<void> {
+  for (const name of MOVED_DIRECTORIES) {
+    const from = await home_path(name);
+    if (await exists(from)) await rename(from, await join(project_dir, name));
+  }
 }
 
 /** The project a stopped migration began, or a new one recorded as begun. */
@@ -93,25 +98,26 @@ async function migrating_project(): Promise<{ id: string; resumed: boolean }> {
  * a worktree, or the reason the migration stops. A worktree that an earlier, stopped run
  * already moved is found at its new place.
  */
-async function move_worktree(card: JsonObject, project_id: string, repo_path: string, repo_name: string, resumed: boolean) {
+async function move_worktree(card: JsonObject, project_id: string, repo: Repo, resumed: boolean): Promise<boolean | string> {
   const old_path = typeof card.worktree === "string" ? card.worktree : "";
   if (!old_path) return false;
   const card_id = String(card.id);
   if (!(await exists(old_path))) {
-    return resumed && (await exists(await card_worktree_dir(project_id, card_id, repo_name)));
+    return resumed && (await exists(await card_worktree_dir(project_id, card_id, repo.name)));
   }
-  const target = await card_worktree_dir(project_id, card_id, repo_name);
-  const out = await git_raw(repo_path, ["worktree", "move", old_path, target]);
+  const target = await card_worktree_dir(project_id, card_id, repo.name);
+  const out = await git_raw(repo.path, ["worktree", "move", old_path, target]);
   if (out.code !== 0) return `could not move ${old_path}: ${out.stderr.trim()}`;
   return true;
 }
 
-function new_card(card: JsonObject, repo_name: string, default_branch: string, has_worktree: boolean): Task {
+/** The old card without its single-repository keys, followed by their project-layout forms. */
+function new_card(card: JsonObject, repo: Repo, has_worktree: boolean): Task {
   const { worktree: _worktree, base, repo: _repo, started, ...kept } = card;
   return {
     ...kept,
-    repos: [repo_name],
-    baseByRepo: { [repo_name]: typeof base === "string" && base ? base : default_branch },
+    repos: [repo.name],
+    baseByRepo: { [repo.name]: typeof base === "string" && base ? base : repo.defaultBranch },
     started: started !== false && has_worktree,
   } as Task;
 }

@@ -49,7 +49,7 @@ export class LogTail {
     if (total <= this.consumed) return;
     if (total === this.held_total && Date.now() < this.hold_until) return;
     const answer = await this.handler(this.cursor.lines_from(this.consumed), total);
-    if (typeof answer === "number") this.consumed = Math.min(answer, total);
+    if (typeof answer === "number") this.consumed = Math.max(0, Math.min(answer, total));
     else if (answer !== false) this.consumed = total;
     this.cursor.forget_before(this.consumed);
     if (this.consumed < total) {
