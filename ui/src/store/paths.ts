@@ -23,7 +23,7 @@ function component(label: string, value: string): string {
 /** Splits the arguments of a builder whose project id may be left out. */
 function with_project<T extends string[]>(args: string[], rest: number): [string, ...T] {
   const project = args.length > rest ? args[0] : current_project();
-  return [component("project id", project), ...(args.slice(args.length - rest) as T)];
+  return [project, ...(args.slice(args.length - rest) as T)];
 }
 
 function project_parts(project_id: string, ...parts: string[]): string[] {
