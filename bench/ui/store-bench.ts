@@ -115,10 +115,14 @@ function card(i: number): Task {
 async function bench_save_board(home: string): Promise<void> {
   const board: Board = { version: 2, tasks: Array.from({ length: 1000 }, (_, i) => card(i)), assistant: { auto: false, consumedEvents: 4 } };
   const times: number[] = [];
+  const cpu_times: number[] = [];
   for (let i = 0; i < RUNS; i++) {
     const start = performance.now();
+    const cpu_start = process.cpuUsage();
     await save_board(board, "bench001");
     times.push(performance.now() - start);
+    const cpu = process.cpuUsage(cpu_start);
+    cpu_times.push((cpu.user + cpu.system) / 1000);
   }
   const serialising: number[] = [];
   for (let i = 0; i < RUNS; i++) {
@@ -129,11 +133,14 @@ async function bench_save_board(home: string): Promise<void> {
   const file = path.join(home, ".varnok/projects/bench001/board.json");
   console.log(`save_board, 1,000 cards (${(fs.statSync(file).size / 1024).toFixed(0)} KB file):`);
   console.log(`  call to renamed file: ${summary(times)}  [limit 30 ms]`);
+  // On a busy machine the wall time mostly waits for a processor; the CPU time is the work itself.
+  console.log(`  processor time of the same calls: ${summary(cpu_times)}`);
   console.log(`  of which the two-space JSON text alone: ${summary(serialising)}`);
 }
 
 async function main(): Promise<void> {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), "varnok-bench-"));
+  // VARNOK_BENCH_DIR puts the files elsewhere, for example on a RAM disk to leave the disk out.
+  const home = fs.mkdtempSync(path.join(process.env.VARNOK_BENCH_DIR ?? os.tmpdir(), "varnok-bench-"));
   try {
     const bridge = node_bridge(home).install();
     bridge.commands.varnok_home = () => null;
