@@ -1,8 +1,9 @@
 #include "mcp/session/context.hpp"
 
-#include "base/json.hpp"
+#include "host/env/name_checks.hpp"
 #include "host/env/state_root.hpp"
 #include "mcp/board/readers.hpp"
+#include "mcp/board/values.hpp"
 #include "platform/environment.hpp"
 
 namespace varnok::mcp {
@@ -10,14 +11,11 @@ namespace {
 
 std::string project_directory(const platform::Environment& environment, const std::string& home) {
     if (auto project = environment.non_empty_text("VARNOK_PROJECT")) return *project;
-    const Json active = read_active(home);
-    if (active.is_object()) {
-        auto id = active.find("activeProjectId");
-        if (id != active.end() && id->is_string() && !id->get_ref<const std::string&>().empty()) {
-            return join_path(join_path(home, "projects"), id->get_ref<const std::string&>());
-        }
-    }
-    return {};
+    const std::string active_id = key_text(read_active(home), "activeProjectId");
+    if (active_id.empty()) return {};
+    // The id becomes a directory name under the state root, so it may not lead out of it.
+    if (!env::check_path_component("project id", active_id)) return {};
+    return join_path(join_path(home, "projects"), active_id);
 }
 
 Role role_of(const platform::Environment& environment) {
