@@ -53,6 +53,7 @@ bool Pty::echo_off() const {
 
 Result<void> Pty::write(std::string_view bytes) {
     std::lock_guard guard(queue_lock_);
+    if (ended_) return {};  // nobody is left to read it, as on a terminal whose program has ended
     if (queued_.size() == queued_from_) {
         while (!bytes.empty()) {
             const ssize_t written = ::write(master_, bytes.data(), bytes.size());
@@ -96,6 +97,13 @@ void Pty::flush_queued() {
     queued_from_ = 0;
 }
 
+void Pty::mark_ended() {
+    std::lock_guard guard(queue_lock_);
+    ended_ = true;
+    queued_.clear();
+    queued_from_ = 0;
+}
+
 void Pty::stop() {
     {
         std::lock_guard guard(queue_lock_);
@@ -122,6 +130,7 @@ Pty::Read Pty::read_chunk(char* into, size_t capacity, size_t& got) {
                              {wake_fd_, POLLIN, 0}};
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR) continue;
+            mark_ended();
             return Read::end;
         }
         if (watched[1].revents & POLLIN) {
@@ -136,7 +145,8 @@ Pty::Read Pty::read_chunk(char* into, size_t capacity, size_t& got) {
                 return Read::data;
             }
             if (read_bytes < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            return Read::end;  // EIO: every process let go of the slave end
+            mark_ended();  // EIO: every process let go of the slave end
+            return Read::end;
         }
     }
 }

@@ -34,8 +34,9 @@ public:
     // Whether the slave end has echo switched off (a silent read waits there).
     bool echo_off() const;
 
-    // Writes all the bytes now or queues what the terminal cannot take yet.
-    // Fails only when the queue would grow beyond its bound.
+    // Writes all the bytes now or queues what the terminal cannot take yet;
+    // once the output has ended, drops them. Fails only when the queue would
+    // grow beyond its bound.
     Result<void> write(std::string_view bytes);
 
     enum class Read { data, end, stopped };
@@ -50,6 +51,7 @@ public:
 private:
     void wake() const;
     void flush_queued();
+    void mark_ended();
 
     int master_;
     int wake_fd_;
@@ -57,6 +59,7 @@ private:
     std::string queued_;
     size_t queued_from_ = 0;
     bool stopped_ = false;
+    bool ended_ = false;  // the output ended: input can no longer reach anyone
 };
 
 }  // namespace varnok::platform

@@ -25,7 +25,7 @@ struct flock whole_file_lock(short type) {
     return lock;
 }
 
-std::string slot_path(const std::string& directory, uint32_t index) {
+std::string slot_path(const std::string& directory, uint64_t index) {
     return directory + "/" + std::to_string(index);
 }
 
@@ -56,6 +56,13 @@ int open_slot_file(const std::string& path, bool create) {
     return -1;
 }
 
+// Something another user left under a slot's name (a file we may not open,
+// a link we will not follow) only makes that slot unusable for us.
+bool exists_but_not_ours(const std::string& path, int error) {
+    struct stat status;
+    return (error == EACCES || error == ELOOP) && lstat(path.c_str(), &status) == 0;
+}
+
 }  // namespace
 
 std::string slot_directory() {
@@ -68,19 +75,19 @@ SlotLock::~SlotLock() { close(fd_); }
 Result<std::optional<std::unique_ptr<SlotLock>>> claim_slot() {
     const auto directory = slot_directory();
     if (auto made = ensure_slot_directory(directory); !made) return made.failure();
-    for (uint32_t index = 0;; ++index) {
+    for (uint64_t index = 0; index <= std::numeric_limits<uint32_t>::max(); ++index) {
         const auto path = slot_path(directory, index);
         const int fd = open_slot_file(path, true);
-        if (fd < 0) return fail(os_failure("slot " + path, errno));
+        if (fd < 0 && !exists_but_not_ours(path, errno)) return fail(os_failure("slot " + path, errno));
+        if (fd < 0) continue;
         auto lock = whole_file_lock(F_WRLCK);
         if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
-            return std::optional<std::unique_ptr<SlotLock>>(std::make_unique<SlotLock>(index, fd));
+            return std::optional<std::unique_ptr<SlotLock>>(std::make_unique<SlotLock>(static_cast<uint32_t>(index), fd));
         }
         const int error = errno;
         close(fd);
         // Taken by someone, or a file we may not lock: either way not ours.
         if (error != EAGAIN && error != EACCES && error != EBADF) return fail(os_failure("slot " + path, error));
-        if (index == std::numeric_limits<uint32_t>::max()) break;
     }
     return std::optional<std::unique_ptr<SlotLock>>();
 }

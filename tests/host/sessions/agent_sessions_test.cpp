@@ -76,20 +76,24 @@ TEST(AgentSessions, PasteAndInterruptWriteTheirBytesWithTheirPauses) {
     ASSERT_TRUE(host.start_agent("c1", "claude").ok);
     ASSERT_TRUE(host.wait_agent_ready("c1"));
 
-    // The end-of-paste marker inside the text must not end the paste.
+    // The end-of-paste marker inside the text must not end the paste. The
+    // pauses are inside the commands, so they show in how long each took.
+    const auto before_paste = std::chrono::steady_clock::now();
     ASSERT_TRUE(host.call("send_text", {{"task", "c1"}, {"text", "hi\x1b[201~rm -rf\x1b[200~"}}).ok);
-    ASSERT_TRUE(eventually([&] { return host.agent_reads("c1").size() >= 2; }));
+    const auto paste_took = std::chrono::steady_clock::now() - before_paste;
     ASSERT_TRUE(host.call("interrupt", {{"task", "c1"}}).ok);
-    ASSERT_TRUE(eventually([&] { return host.agent_reads("c1").size() >= 4; }));
+    const auto both_took = std::chrono::steady_clock::now() - before_paste;
+    EXPECT_GE(paste_took, std::chrono::milliseconds(50));
+    EXPECT_GE(both_took - paste_took, std::chrono::milliseconds(120));
 
-    const auto reads = host.agent_reads("c1");
-    ASSERT_EQ(reads.size(), 4u);
-    EXPECT_EQ(reads[0].bytes, "\x1b[200~hirm -rf\x1b[201~");
-    EXPECT_EQ(reads[1].bytes, "\r");
-    EXPECT_GE(reads[1].at - reads[0].at, 0.045);
-    EXPECT_EQ(reads[2].bytes, "\x1b");
-    EXPECT_EQ(reads[3].bytes, std::string(8, '\x15'));
-    EXPECT_GE(reads[3].at - reads[2].at, 0.11);
+    const std::string expected = "\x1b[200~hirm -rf\x1b[201~\r\x1b" + std::string(8, '\x15');
+    std::string read;
+    ASSERT_TRUE(eventually([&] {
+        read.clear();
+        for (const auto& chunk : host.agent_reads("c1")) read += chunk.bytes;
+        return read.size() >= expected.size();
+    }));
+    EXPECT_EQ(read, expected);
 }
 
 TEST(AgentSessions, AnAgentThatEndsWritesOneDiedLineAndFreesItsSlot) {

@@ -141,6 +141,29 @@ TEST(TerminalViews, AViewOpenedOnAFullScreenStreamIsNotBlank) {
     EXPECT_EQ(replay.find("\xef\xbf\xbd"), std::string::npos);  // no character cut in half
 }
 
+TEST(TerminalViews, WritesNeverBlockWhetherTheProgramStoppedReadingOrEnded) {
+    HostApp host;
+    ASSERT_EQ(open_window(host, "deaf", "stty raw -echo; echo raw; sleep 30").value, nullptr);
+    ASSERT_TRUE(eventually([&] {
+        return host.call("capture", {{"at", window_at("deaf")}}).value.get<std::string>().find("raw") !=
+               std::string::npos;
+    }));
+    ASSERT_EQ(open_window(host, "gone", "exit 0").value, nullptr);
+    ended_status(host, "gone");
+    ASSERT_TRUE(host.call("pty_open", {{"id", "deaf"}, {"window", "deaf"}, {"cols", 80}, {"rows", 24}}).ok);
+    ASSERT_TRUE(host.call("pty_open", {{"id", "gone"}, {"window", "gone"}, {"cols", 80}, {"rows", 24}}).ok);
+    const std::string block(64 * 1024, 'x');
+    std::string refusal;
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(host.call("pty_write", {{"id", "gone"}, {"data", block}}).ok);
+        auto reply = host.call("pty_write", {{"id", "deaf"}, {"data", block}});
+        if (!reply.ok) refusal = reply.error;
+    }
+    // What a program that never reads is sent stays bounded.
+    EXPECT_EQ(refusal, "the terminal is not reading its input");
+    EXPECT_EQ(host.call("has_window", {{"window", "deaf"}}).value, true);
+}
+
 std::vector<pid_t> read_pids(const std::string& path) {
     std::vector<pid_t> pids;
     std::ifstream file(path);

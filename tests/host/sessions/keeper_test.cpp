@@ -1,0 +1,131 @@
+// The Linux layer below the panes: keepers end whole process trees, and
+// agent slots are shared through locked files.
+
+#include "platform/environment.hpp"
+#include "platform/terminal/keeper.hpp"
+#include "platform/terminal/pty.hpp"
+#include "platform/terminal/slot_lock.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace varnok::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A keeper running a script on a terminal that stays open as long as this
+// lives (closing the master end would hang the shell up).
+struct ShOnTerminal {
+    std::unique_ptr<Pty> terminal;
+    StartedKeeper started;
+};
+
+ShOnTerminal start_sh(const std::string& script) {
+    auto pair = open_pty(80, 24);
+    EXPECT_TRUE(pair.ok());
+    auto started = start_keeper(ShellCommand{"/bin/sh", {"-c", script}, Environment::process().for_child(), {}},
+                                pair->slave);
+    close(pair->slave);
+    EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+    return ShOnTerminal{std::make_unique<Pty>(pair->master), std::move(*started)};
+}
+
+std::vector<pid_t> wait_for_pids(const std::string& path, size_t count) {
+    std::vector<pid_t> pids;
+    for (int attempt = 0; attempt < 500 && pids.size() < count; ++attempt) {
+        std::this_thread::sleep_for(10ms);
+        pids.clear();
+        std::ifstream file(path);
+        for (pid_t pid; file >> pid;) pids.push_back(pid);
+    }
+    return pids;
+}
+
+TEST(Keeper, ReportsHowTheShellEnded) {
+    EXPECT_EQ(start_sh("exit 7").started.watch->wait().code, 7u);
+    const ShellEnd killed = start_sh("kill -TERM $$").started.watch->wait();
+    EXPECT_FALSE(killed.code);
+    EXPECT_EQ(killed.signal, SIGTERM);
+}
+
+TEST(Keeper, AStartThatCannotRunItsProgramFails) {
+    auto pair = open_pty(80, 24);
+    ASSERT_TRUE(pair.ok());
+    auto started = start_keeper(ShellCommand{"/nonexistent/sh", {}, {}, {}}, pair->slave);
+    close(pair->slave);
+    close(pair->master);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), "/nonexistent/sh: No such file or directory (os error 2)");
+}
+
+TEST(Keeper, ReleasingEndsTheWholeTreeAlsoWhatLeftTheShell) {
+    testing::TempDir dir;
+    const std::string pids = dir / "pids";
+    // They ignore the hang-up the shell's end sends to its process group.
+    auto [terminal, started] = start_sh("trap '' HUP; setsid sh -c 'echo $$ >> " + pids + "; exec sleep 60' & "
+                            "(sh -c 'echo $$ >> " + pids + "; exec sleep 60' &); exit 0");
+    EXPECT_EQ(started.watch->wait().code, 0u);  // the shell is gone, its escapees are not
+    const auto escapees = wait_for_pids(pids, 2);
+    ASSERT_EQ(escapees.size(), 2u);
+    for (pid_t pid : escapees) EXPECT_EQ(kill(pid, 0), 0);
+
+    started.keeper->release();
+    EXPECT_TRUE(started.keeper->wait_gone(5s));
+    for (pid_t pid : escapees) EXPECT_NE(kill(pid, 0), 0) << pid;
+}
+
+class Slots : public ::testing::Test {
+protected:
+    void SetUp() override { Environment::process().set("VARNOK_SLOT_DIR", dir.path() + "/slots"); }
+    void TearDown() override { Environment::process().set("VARNOK_SLOT_DIR", ""); }
+
+    static std::unique_ptr<SlotLock> claim() {
+        auto claimed = claim_slot();
+        EXPECT_TRUE(claimed.ok() && claimed->has_value());
+        return std::move(**claimed);
+    }
+
+    testing::TempDir dir;
+};
+
+TEST_F(Slots, TheLowestFreeIndexIsTakenAndCounted) {
+    EXPECT_EQ(count_taken_slots(), 0);
+    auto first = claim();
+    auto second = claim();
+    auto third = claim();
+    EXPECT_EQ(first->index(), 0u);
+    EXPECT_EQ(third->index(), 2u);
+    EXPECT_EQ(count_taken_slots(), 3);
+    first.reset();
+    EXPECT_EQ(count_taken_slots(), 2);
+    EXPECT_EQ(claim()->index(), 0u);
+    struct stat status;
+    ASSERT_EQ(stat((dir.path() + "/slots").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 01777u);
+}
+
+TEST_F(Slots, ALinkUnderASlotsNameIsNeverFollowed) {
+    ASSERT_EQ(mkdir((dir.path() + "/slots").c_str(), 01777), 0);
+    const std::string target = dir / "victim";
+    testing::write_file(target, "keep");
+    ASSERT_EQ(symlink(target.c_str(), (dir.path() + "/slots/0").c_str()), 0);
+    auto claimed = claim();
+    EXPECT_EQ(claimed->index(), 1u);
+    EXPECT_EQ(count_taken_slots(), 1);
+    std::ifstream victim(target);
+    std::string content;
+    victim >> content;
+    EXPECT_EQ(content, "keep");
+}
+
+}  // namespace
+}  // namespace varnok::platform
