@@ -169,7 +169,7 @@ describe("varnok-ask.py", () => {
     [['{"at":1,"varnok":{"type":"propose","id":"x"}}\n'], "The assistant did not answer in time; the turn may still be running — look in the dock.\n"],
   ])("tells a closed application from a running turn at the deadline", async (later, message) => {
     await fsp.mkdir(events, { recursive: true });
-    const done = ask(["p1", "hi"], { VARNOK_ASK_TIMEOUT: "0.8" });
+    const done = ask(["p1", "hi"], { VARNOK_ASK_TIMEOUT: "2" });
     await asked_id();
     for (const line of later) await fsp.appendFile(assistant_log(), line);
     const r = await done;
