@@ -155,6 +155,34 @@ TEST(ServerEnd, InvalidUtf8EndsTheServerWithStatusOne) {
     EXPECT_EQ(run.status, 1);
 }
 
+TEST(ServerEnd, AnOutputNobodyReadsEndsTheServerWithStatusOne) {
+    StateRoot root;
+    const auto run = run_server_without_reader("{\"id\":1,\"method\":\"ping\"}\n", root.session("", "c1"));
+    EXPECT_EQ(run.err, "stdout: Broken pipe (os error 32)\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(ServerState, NoInitializeIsNeededAndItMayComeAgain) {
+    StateRoot root;
+    InteractiveServer server(root.session("", "c1"));
+    EXPECT_EQ(server.exchange(R"({"id":1,"method":"tools/call","params":{"name":"complete"}})").find("isError"),
+              std::string::npos);
+    EXPECT_EQ(server.exchange(R"({"id":2,"method":"initialize"})"),
+              R"({"jsonrpc":"2.0","id":2,)" + initialize_result);
+    EXPECT_EQ(server.exchange(R"({"id":3,"method":"initialize"})"),
+              R"({"jsonrpc":"2.0","id":3,)" + initialize_result);
+}
+
+TEST(ServerState, EachToolsListReadsTheProjectAsItIsThen) {
+    StateRoot root;
+    root.write_project(R"({"repos":[{"name":"api"}]})");
+    InteractiveServer server(root.session("", "c1"));
+    const std::string request = R"({"id":1,"method":"tools/list"})";
+    EXPECT_NE(server.exchange(request).find(R"("enum":["api"])"), std::string::npos);
+    root.write_project(R"({"repos":[{"name":"api"},{"name":"web"}]})");
+    EXPECT_NE(server.exchange(request).find(R"("enum":["api","web"])"), std::string::npos);
+}
+
 TEST(ServerEnd, ClosedInputEndsTheServerWithStatusZero) {
     StateRoot root;
     const auto run = run_server("", root.session("", ""));

@@ -31,7 +31,9 @@ std::vector<Json> logged_events(const std::string& log_text) {
         EXPECT_EQ(line, parsed.dump()) << "lines are compact JSON";
         events.push_back(parsed.at("varnok"));
     }
-    if (!log_text.empty()) EXPECT_EQ(log_text.back(), '\n');
+    if (!log_text.empty()) {
+        EXPECT_EQ(log_text.back(), '\n');
+    }
     return events;
 }
 

@@ -30,6 +30,24 @@ private:
     std::string directory_;
 };
 
+// A server spoken to one request at a time, over pipes.
+class InteractiveServer {
+public:
+    explicit InteractiveServer(const EnvList& env);
+    ~InteractiveServer();
+    // Sends one line and answers the reply line.
+    std::string exchange(const std::string& line);
+
+private:
+    int pid_ = -1;
+    int to_server_ = -1;
+    int from_server_ = -1;
+    std::string pending_;
+};
+
+// Runs the server with its standard output on a pipe that nobody reads.
+ServerRun run_server_without_reader(const std::string& input, const EnvList& env);
+
 // The path of the executable under test.
 std::string varnok_path();
 
