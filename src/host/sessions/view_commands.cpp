@@ -24,17 +24,6 @@ Result<PaneHandle> pane_to_attach(const std::optional<std::string>& task, const 
     return fail("no session to attach to");
 }
 
-// Replays the buffer and attaches the view under the output lock, so the view
-// neither misses nor repeats live text.
-Result<void> attach_view(PaneOutput& output, const std::string& id, app::EventHub& emitter) {
-    const std::string name = "pty:" + id;
-    if (!app::is_valid_event_name(name)) return fail("invalid event name: " + name);
-    std::lock_guard guard(output.lock);
-    emitter.emit(name, Json(utf8_lossy(output.buffer.bytes())));
-    output.views.push_back(View{id, &emitter});
-    return {};
-}
-
 // Removes every view of that id from every pane, alive or dead.
 void detach_view(const std::string& id) {
     for (PaneTable* table : {&sessions(), &windows()}) {
@@ -88,6 +77,15 @@ Result<Json> pty_close(app::CommandCall& call) {
 }
 
 }  // namespace
+
+Result<void> attach_view(PaneOutput& output, const std::string& id, app::EventHub& emitter) {
+    const std::string name = "pty:" + id;
+    if (!app::is_valid_event_name(name)) return fail("invalid event name: " + name);
+    std::lock_guard guard(output.lock);
+    emitter.emit(name, Json(utf8_lossy(output.buffer.bytes())));
+    output.views.push_back(View{id, &emitter});
+    return {};
+}
 
 void register_view_commands(app::CommandTable& table) {
     using app::Runs;
