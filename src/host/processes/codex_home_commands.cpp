@@ -1,6 +1,7 @@
 #include "app/command_table.hpp"
 #include "base/os_error.hpp"
 #include "host/env/name_checks.hpp"
+#include "host/env/path_list.hpp"
 #include "host/env/program_lookup.hpp"
 #include "host/env/state_root.hpp"
 #include "host/processes/command_groups.hpp"
@@ -31,7 +32,8 @@ Result<std::string> codex_home_directory(const platform::Environment& environmen
 bool links_to(const fs::path& link, const fs::path& target) {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(link, error))) return false;
-    return fs::read_symlink(link, error).lexically_normal() == target.lexically_normal() && !error;
+    const fs::path points_at = fs::read_symlink(link, error);
+    return !error && env::same_directory(points_at.native(), target.native());
 }
 
 Result<void> link_sign_in(const fs::path& link, const fs::path& source) {
