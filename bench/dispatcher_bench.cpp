@@ -21,7 +21,7 @@ void sync_command_round_trip(benchmark::State& state, const char* command, Json 
                                            benchmark::DoNotOptimize(answer);
                                        })});
     }
-    if (answered != state.iterations()) state.SkipWithError("a call failed");
+    if (answered != static_cast<size_t>(state.iterations())) state.SkipWithError("a call failed");
 }
 
 BENCHMARK_CAPTURE(sync_command_round_trip, owns_agents, "owns_agents", Json::object());
