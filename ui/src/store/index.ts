@@ -62,3 +62,4 @@ export {
 } from "./agent/user-config";
 export { migrate_board_layout, type MigrationResult } from "./migration";
 export { card_env, project_env } from "./env";
+export { refresh_project_worktrees } from "./worktrees";
