@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,26 +22,27 @@ Result<std::string> checked_line(std::string line) {
 
 Result<std::optional<std::string>> LineReader::next_line() {
     for (;;) {
-        const char* start = buffer_.data();
-        const void* feed = std::memchr(start + scanned_, '\n', buffer_.size() - scanned_);
+        const size_t from = std::max(start_, scanned_);
+        const void* feed = std::memchr(buffer_.data() + from, '\n', buffer_.size() - from);
         if (feed) {
-            const size_t length = static_cast<const char*>(feed) - start;
-            std::string line = buffer_.substr(0, length);
-            buffer_.erase(0, length + 1);
-            scanned_ = 0;
-            auto checked = checked_line(std::move(line));
+            const size_t end = static_cast<size_t>(static_cast<const char*>(feed) - buffer_.data());
+            auto checked = checked_line(buffer_.substr(start_, end - start_));
+            start_ = scanned_ = end + 1;
             if (!checked) return checked.failure();
             return std::optional<std::string>(std::move(*checked));
         }
         scanned_ = buffer_.size();
         if (ended_) {
-            if (buffer_.empty()) return std::optional<std::string>();
-            auto checked = checked_line(std::move(buffer_));
-            buffer_.clear();
-            scanned_ = 0;
+            if (start_ == buffer_.size()) return std::optional<std::string>();
+            auto checked = checked_line(buffer_.substr(start_));
+            start_ = scanned_ = buffer_.size();
             if (!checked) return checked.failure();
             return std::optional<std::string>(std::move(*checked));
         }
+        // Lines already handed out are dropped before the buffer grows.
+        buffer_.erase(0, start_);
+        scanned_ -= start_;
+        start_ = 0;
         char chunk[65536];
         const ssize_t count = ::read(fd_, chunk, sizeof chunk);
         if (count < 0 && errno == EINTR) continue;

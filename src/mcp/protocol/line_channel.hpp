@@ -22,7 +22,8 @@ public:
 private:
     int fd_;
     std::string buffer_;
-    size_t scanned_ = 0;  // bytes of buffer_ known to hold no line feed
+    size_t start_ = 0;    // where the next line begins in buffer_
+    size_t scanned_ = 0;  // bytes of buffer_ before this offset hold no line feed of the next line
     bool ended_ = false;
 };
 
