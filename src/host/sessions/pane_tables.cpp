@@ -32,13 +32,15 @@ std::optional<PaneHandle> find_run_in(PaneTable& table, std::string_view run_id)
 
 }  // namespace
 
+// Never destroyed: the panes' threads may still use them while the process
+// exits, and the keepers end every pane's processes once it has.
 PaneTable& sessions() {
-    static PaneTable table;
+    static PaneTable& table = *new PaneTable;
     return table;
 }
 
 PaneTable& windows() {
-    static PaneTable table;
+    static PaneTable& table = *new PaneTable;
     return table;
 }
 

@@ -96,6 +96,28 @@ TEST(AgentSessions, PasteAndInterruptWriteTheirBytesWithTheirPauses) {
     EXPECT_EQ(read, expected);
 }
 
+TEST(AgentSessions, AViewOnTheCardsSessionTypesIntoTheAgentAndAWindowWinsOverTheTask) {
+    HostApp host;
+    ASSERT_TRUE(host.start_agent("c1", "claude").ok);
+    ASSERT_TRUE(host.wait_agent_ready("c1"));
+    ASSERT_TRUE(host.call("open_window", {{"window", "w"}, {"cwd", "/"}, {"env", Json::object()},
+                                          {"command", "echo window; exec sleep 30"}}).ok);
+    ASSERT_TRUE(eventually([&] {
+        return host.call("capture", {{"at", {{"window", {{"window", "w"}}}}}}).value == "window\n";
+    }));
+
+    ASSERT_TRUE(host.call("pty_open", {{"id", "card"}, {"task", "c1"}, {"cols", 90}, {"rows", 20}}).ok);
+    EXPECT_THAT(host.app().wait_event("pty:card").value_or("").get<std::string>(), HasSubstr("fake agent ready"));
+    ASSERT_TRUE(host.call("pty_open", {{"id", "both"}, {"task", "c1"}, {"window", "w"}, {"cols", 90}, {"rows", 20}}).ok);
+    EXPECT_EQ(host.app().wait_event("pty:both").value_or(""), "window\r\n");
+
+    ASSERT_TRUE(host.call("pty_write", {{"id", "card"}, {"data", "k\u00e9y"}}).ok);
+    ASSERT_TRUE(eventually([&] { return !host.agent_reads("c1").empty(); }));
+    EXPECT_EQ(host.agent_reads("c1")[0].bytes, "k\xc3\xa9y");
+    EXPECT_EQ(host.call("pty_open", {{"id", "x"}, {"task", "c2"}, {"cols", 90}, {"rows", 20}}).error,
+              "no session: varnok-c2");
+}
+
 TEST(AgentSessions, AnAgentThatEndsWritesOneDiedLineAndFreesItsSlot) {
     HostApp host;
     ASSERT_TRUE(host.start_agent("c1", "claude", {{"env", {{"VARNOK_TASK", "c1"}, {"FAKE_AGENT_MODE", "exit:3"}}}}).ok);

@@ -80,6 +80,15 @@ TEST(CommandWindows, AWatchedWindowLogsItsEndOnceAndAKilledOneNever) {
     EXPECT_EQ(host.card_log("server"), "");
 }
 
+TEST(CommandWindows, ACursorQueryIsAnsweredAndKeptOutOfTheOutput) {
+    HostApp host;
+    ASSERT_EQ(open_window(host, "ask", "stty -echo; printf 'q\\033[6n|'; IFS= read -r -d R answer; "
+                                       "printf 'answer %s\\n' \"${answer#?}\"").value,
+              nullptr);
+    ended_status(host, "ask");
+    EXPECT_EQ(host.call("capture", {{"at", window_at("ask")}}).value, "q|answer [1;1\n");
+}
+
 TEST(CommandWindows, RefusalsAndAbsentTargets) {
     HostApp host;
     EXPECT_EQ(open_window(host, "../x", "true").error, "not a window name: ../x");
