@@ -209,10 +209,20 @@ pid_t start_shell(const PreparedExec& exec) {
     return shell;
 }
 
+// The keeper holds on to none of the desktop's standard streams: a pipe of
+// whoever started the desktop must not stay open for as long as a pane lives.
+void detach_standard_streams() {
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0) return;
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+    close(null);
+}
+
 }  // namespace
 
 void run_keeper(const PreparedExec& exec) {
     close_from(kp::first_free_fd);
+    detach_standard_streams();
     setsid();  // keys typed at the desktop's own terminal must not reach us
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 

@@ -79,9 +79,8 @@ bool HostApp::wait_agent_ready(const std::string& task) {
 std::vector<AgentRead> HostApp::agent_reads(const std::string& task) {
     std::vector<AgentRead> reads;
     std::ifstream file(records_ / (task + ".input"));
-    double at;
     std::string hex;
-    while (file >> at >> hex) reads.push_back({at, hex_decode(hex)});
+    while (file >> hex) reads.push_back({hex_decode(hex)});
     return reads;
 }
 

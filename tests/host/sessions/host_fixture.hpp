@@ -14,9 +14,8 @@
 
 namespace varnok::testing {
 
-// One read of a fake agent from its terminal: when, and the bytes.
+// The bytes of one read of a fake agent from its terminal.
 struct AgentRead {
-    double at;
     std::string bytes;
 };
 

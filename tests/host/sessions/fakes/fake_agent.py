@@ -2,7 +2,7 @@
 # A stand-in for an agent program, installed as "claude" and "codex". It
 # records its arguments, environment and directory, then does what
 # FAKE_AGENT_MODE says: "read" (default) puts its terminal in raw mode and
-# logs every read with a timestamp; "exit:N" prints a line and exits with N;
+# logs every read, one line of hex each; "exit:N" prints a line and exits with N;
 # "signal:NAME" ends itself with that signal.
 import json
 import os
@@ -36,5 +36,5 @@ with open(os.path.join(record_dir, name + ".input"), "a") as log:
         data = os.read(0, 4096)
         if not data:
             break
-        log.write("%.6f %s\n" % (time.monotonic(), data.hex()))
+        log.write(data.hex() + "\n")
         log.flush()
