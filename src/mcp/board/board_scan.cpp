@@ -181,6 +181,8 @@ private:
         return true;
     }
 
+    // The rules of is_valid_utf8, applied in place while the string is walked: a
+    // separate pass over the board would cost as much as the whole listing.
     bool utf8_sequence() {
         const auto lead = static_cast<unsigned char>(*at_);
         size_t length;

@@ -8,12 +8,6 @@
 namespace varnok::mcp {
 namespace {
 
-Json copy_or(const Json& card, std::string_view key, Json fallback) {
-    if (!card.is_object()) return fallback;
-    auto found = card.find(key);
-    return found == card.end() ? fallback : *found;
-}
-
 int64_t open_comment_count(const Json& card) {
     const Json& draft = key_value(card, "draft");
     if (!draft.is_array()) return 0;
@@ -24,7 +18,7 @@ int64_t open_comment_count(const Json& card) {
 Json last_acted_at(const Json& card) {
     const Json& acted = key_value(card, "lastActedAt");
     if (truthy(acted)) return acted;
-    return copy_or(card, "createdAt", nullptr);
+    return stored_or(card, "createdAt", nullptr);
 }
 
 }  // namespace
@@ -34,13 +28,13 @@ Json card_view(const Json& card) {
     view["id"] = key_text(card, "id");
     view["title"] = key_text(card, "title");
     view["column"] = key_text(card, "column");
-    view["repos"] = copy_or(card, "repos", Json::array());
-    view["ticket"] = copy_or(card, "ticket", nullptr);
-    view["branch"] = copy_or(card, "branch", nullptr);
-    view["startsAfter"] = copy_or(card, "startsAfter", Json::array());
+    view["repos"] = stored_or(card, "repos", Json::array());
+    view["ticket"] = stored_or(card, "ticket", nullptr);
+    view["branch"] = stored_or(card, "branch", nullptr);
+    view["startsAfter"] = stored_or(card, "startsAfter", Json::array());
     view["comments"] = open_comment_count(card);
     view["lastActedAt"] = last_acted_at(card);
-    view["archivedAt"] = copy_or(card, "archivedAt", nullptr);
+    view["archivedAt"] = stored_or(card, "archivedAt", nullptr);
     return view;
 }
 

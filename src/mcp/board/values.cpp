@@ -15,6 +15,12 @@ const Json& key_value(const Json& object, std::string_view key) {
     return found == object.end() ? null_value : *found;
 }
 
+Json stored_or(const Json& object, std::string_view key, Json fallback) {
+    if (!object.is_object()) return fallback;
+    auto found = object.find(key);
+    return found == object.end() ? fallback : *found;
+}
+
 std::string key_text(const Json& object, std::string_view key) {
     const Json& value = key_value(object, key);
     return value.is_string() ? value.get<std::string>() : std::string();

@@ -17,6 +17,8 @@ std::string key_text(const Json& object, std::string_view key);
 bool truthy(const Json& value);
 // The key's value, or null when the object lacks it.
 const Json& key_value(const Json& object, std::string_view key);
+// A copy of the key's value; `fallback` when the object lacks the key.
+Json stored_or(const Json& object, std::string_view key, Json fallback);
 // Null as "", a string as its characters, anything else as its compact JSON text.
 std::string value_text(const Json& value);
 // Each element's value_text when the value is an array; otherwise nothing.

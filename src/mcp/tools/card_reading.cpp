@@ -40,11 +40,6 @@ Json targets_by_repo(const Json& card, const std::vector<std::string>& repos) {
     return targets;
 }
 
-Json stored_or_null(const Json& card, std::string_view key) {
-    auto found = card.find(key);
-    return found == card.end() ? Json(nullptr) : *found;
-}
-
 }  // namespace
 
 Result<Json> list_tasks(const McpContext& context, const Json& arguments) {
@@ -100,8 +95,8 @@ Result<Json> task_summary(const McpContext& context, std::string_view id) {
     }
     detail["landed"] = std::move(landed);
     detail["notLanded"] = std::move(not_landed);
-    detail["mergeBlocked"] = stored_or_null(card, "mergeBlocked");
-    detail["reachedReviewBy"] = stored_or_null(card, "reachedReviewBy");
+    detail["mergeBlocked"] = stored_or(card, "mergeBlocked", nullptr);
+    detail["reachedReviewBy"] = stored_or(card, "reachedReviewBy", nullptr);
     const Json& draft = key_value(card, "draft");
     detail["comments"] = draft.is_array() ? draft : Json::array();
     return detail;
