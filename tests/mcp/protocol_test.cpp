@@ -183,6 +183,17 @@ TEST(ServerState, EachToolsListReadsTheProjectAsItIsThen) {
     EXPECT_NE(server.exchange(request).find(R"("enum":["api","web"])"), std::string::npos);
 }
 
+TEST(ServerState, LoadsNothingOfTheDesktop) {
+    StateRoot root;
+    InteractiveServer server(root.session("", "c1"));
+    server.exchange(R"({"id":1,"method":"tools/list"})");
+    const std::string maps = read_file("/proc/" + std::to_string(server.pid()) + "/maps");
+    ASSERT_NE(maps.find("libc.so"), std::string::npos);
+    for (const char* library : {"libvarnok-desktop", "libgtk", "libwebkit", "libglib", "libgio", "libgobject"}) {
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    }
+}
+
 TEST(ServerEnd, ClosedInputEndsTheServerWithStatusZero) {
     StateRoot root;
     const auto run = run_server("", root.session("", ""));

@@ -37,6 +37,7 @@ public:
     ~InteractiveServer();
     // Sends one line and answers the reply line.
     std::string exchange(const std::string& line);
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;
