@@ -31,6 +31,9 @@ const char* const tools_list_request = R"({"jsonrpc":"2.0","id":1,"method":"tool
 const char* const list_tasks_request =
     R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"list_tasks","arguments":{}}})"
     "\n";
+const char* const get_task_request =
+    R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_task","arguments":{"id":"100001f4"}}})"
+    "\n";
 
 // A server process with a pipe each way.
 class Server {
@@ -230,6 +233,7 @@ int main(int argc, char** argv) {
     print("tools/list (assistant, 18 tools)", "varnok", round_trip(varnok, env, tools_list_request, runs));
     print("tools/list (1 tool)", "sdk", round_trip(sdk, env, tools_list_request, runs));
     print("list_tasks on 1,000 cards", "varnok", round_trip(varnok, env, list_tasks_request, runs));
+    print("get_task on 1,000 cards", "varnok", round_trip(varnok, env, get_task_request, runs));
     std::filesystem::remove_all(home);
     return 0;
 }

@@ -17,7 +17,7 @@ namespace varnok::mcp {
 
 class BoardIndex {
 public:
-    // Fails as board_tasks does, with the file's path and the reader's text.
+    // Fails with the file's path and the error, as every reader does.
     static Result<BoardIndex> read(const McpContext& context, std::initializer_list<std::string_view> keys);
 
     size_t size() const { return summaries_.size(); }

@@ -1,6 +1,7 @@
 #include "mcp/board/readers.hpp"
 
 #include "base/os_error.hpp"
+#include "mcp/board/board_index.hpp"
 #include "mcp/board/values.hpp"
 #include "mcp/session/event_log.hpp"
 #include "mcp/text/json_text.hpp"
@@ -68,10 +69,13 @@ Result<Json> read_project_file(const McpContext& context, std::string_view file_
     return read_json_file(join_path(context.project, file_name));
 }
 
-Result<std::vector<Json>> board_tasks(const McpContext& context) {
-    auto board = read_project_file(context, "board.json");
+Result<std::vector<std::string>> board_card_ids(const McpContext& context) {
+    auto board = BoardIndex::read(context, {"id"});
     if (!board) return board.failure();
-    return array_elements(key_value(*board, "tasks"));
+    std::vector<std::string> ids;
+    ids.reserve(board->size());
+    for (size_t i = 0; i < board->size(); ++i) ids.push_back(key_text(board->summary(i), "id"));
+    return ids;
 }
 
 Result<std::vector<Json>> project_repos(const McpContext& context) {
@@ -127,10 +131,10 @@ Result<std::optional<Json>> find_filed_card(const McpContext& context, std::stri
 }
 
 Result<Json> find_card(const McpContext& context, std::string_view id) {
-    auto cards = board_tasks(context);
-    if (!cards) return cards.failure();
-    for (Json& card : *cards) {
-        if (key_text(card, "id") == id) return std::move(card);
+    auto board = BoardIndex::read(context, {"id"});
+    if (!board) return board.failure();
+    for (size_t i = 0; i < board->size(); ++i) {
+        if (key_text(board->summary(i), "id") == id) return board->card(i);
     }
     auto filed = find_filed_card(context, id);
     if (!filed) return filed.failure();

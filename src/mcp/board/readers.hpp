@@ -19,8 +19,8 @@ Result<std::string> read_text_file(const std::string& path);
 // The parsed file of the project directory; fails with "<path>: <error>".
 Result<Json> read_project_file(const McpContext& context, std::string_view file_name);
 
-// The board's cards in board order; none when "tasks" is missing or not an array.
-Result<std::vector<Json>> board_tasks(const McpContext& context);
+// The "id" text of every card, in board order; none when "tasks" is missing or not an array.
+Result<std::vector<std::string>> board_card_ids(const McpContext& context);
 
 // The project's repo objects; "This project names no repos." without a "repos" array.
 Result<std::vector<Json>> project_repos(const McpContext& context);

@@ -29,18 +29,18 @@ Result<void> check_repos_exist(const std::vector<std::string>& requested, const 
     return fail("This project has no repo called " + joined(unknown) + ". It has: " + joined(project));
 }
 
-bool on_board(const std::vector<Json>& cards, std::string_view id) {
-    return std::any_of(cards.begin(), cards.end(), [&](const Json& card) { return key_text(card, "id") == id; });
+bool on_board(const std::vector<std::string>& ids, std::string_view id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 }  // namespace
 
 Result<void> find_cards(const McpContext& context, const std::vector<std::string>& ids) {
-    auto cards = board_tasks(context);
-    if (!cards) return cards.failure();
+    auto on_board_ids = board_card_ids(context);
+    if (!on_board_ids) return on_board_ids.failure();
     std::vector<std::string> missing;
     for (const std::string& id : ids) {
-        if (!on_board(*cards, id)) missing.push_back(id);
+        if (!on_board(*on_board_ids, id)) missing.push_back(id);
     }
     if (missing.empty()) return {};
     if (missing.size() == 1) return fail("No card with ID " + missing[0] + " exists on this board.");
@@ -90,9 +90,9 @@ Result<Json> show_task(const McpContext& context, const Json& arguments) {
     auto args = read_args(arguments, RequiredId);
     if (!args) return args.failure();
     const std::string id = *args->text("id");
-    auto cards = board_tasks(context);
-    if (!cards) return cards.failure();
-    if (!on_board(*cards, id)) {
+    auto ids = board_card_ids(context);
+    if (!ids) return ids.failure();
+    if (!on_board(*ids, id)) {
         auto filed = find_filed_card(context, id);
         if (!filed) return filed.failure();
         if (!*filed) return fail("No card with ID " + id + " exists on this board.");
