@@ -130,6 +130,29 @@ TEST(TerminalViews, AViewReplaysThenStreamsAndTypes) {
     EXPECT_EQ(host.call("pty_close", {{"id", "v1"}}).error, "no such pty");
 }
 
+TEST(TerminalViews, TwoViewsOfOneIdGetEveryChunkAndOneCloseEndsBoth) {
+    HostApp host;
+    ASSERT_EQ(open_window(host, "cat", "stty -echo; echo ready; exec cat").value, nullptr);
+    ASSERT_TRUE(eventually([&] { return host.call("capture", {{"at", window_at("cat")}}).value == "ready\n"; }));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(host.call("pty_open", {{"id", "twin"}, {"window", "cat"}, {"cols", 80}, {"rows", 24}}).ok);
+        ASSERT_TRUE(host.app().wait_event("pty:twin"));  // the replay
+    }
+    ASSERT_TRUE(host.call("pty_write", {{"id", "twin"}, {"data", "once\r"}}).ok);
+    std::string live;
+    EXPECT_TRUE(eventually([&] {
+        if (auto chunk = host.app().wait_event("pty:twin", std::chrono::milliseconds(50))) live += *chunk;
+        return live == "once\r\nonce\r\n";
+    }));
+    ASSERT_TRUE(host.call("pty_close", {{"id", "twin"}}).ok);
+    EXPECT_EQ(host.call("pty_write", {{"id", "twin"}, {"data", "again\r"}}).error, "no such pty");
+    ASSERT_TRUE(host.call("pty_open", {{"id", "other"}, {"window", "cat"}, {"cols", 80}, {"rows", 24}}).ok);
+    host.app().wait_event("pty:other");
+    ASSERT_TRUE(host.call("pty_write", {{"id", "other"}, {"data", "more\r"}}).ok);
+    ASSERT_TRUE(host.app().wait_event("pty:other"));
+    EXPECT_FALSE(host.app().wait_event("pty:twin", std::chrono::milliseconds(200)));
+}
+
 TEST(TerminalViews, AViewOpenedOnAFullScreenStreamIsNotBlank) {
     HostApp host;
     // 300 KiB of cursor moves and colored text, without a single line feed.
