@@ -1,12 +1,12 @@
 #include "app/application.hpp"
 
 #include "app/running_markers.hpp"
-#include "context/app_context.hpp"
+#include "context/permission_table.hpp"
 
 namespace varnok::app {
 
 Application::Application(MainLoop& loop, std::string home_directory)
-    : loop_(loop), fs_scope_(context::main_window_scope_patterns(home_directory)) {}
+    : loop_(loop), fs_scope_(context::permission_table(), home_directory) {}
 
 void Application::request_exit(std::optional<int> code) {
     if (cleanup_on_exit(*this, {RunEventKind::exit_requested, code})) return;

@@ -6,7 +6,8 @@
 #include "app/main_loop.hpp"
 #include "app/managed_state.hpp"
 #include "app/thread_pool.hpp"
-#include "shell/fs_scope.hpp"
+#include "shell/fs_scopes.hpp"
+#include "shell/resources.hpp"
 
 #include <optional>
 
@@ -26,7 +27,9 @@ public:
     MainLoop& loop() { return loop_; }
     EventHub& events() { return events_; }
     ManagedState& state() { return state_; }
-    shell::FsScope& fs_scope() { return fs_scope_; }
+    shell::FsScopes& fs_scope() { return fs_scope_; }
+    // Open files and watches the pages hold, by resource id.
+    shell::Resources& resources() { return resources_; }
     ThreadPool& pool() { return pool_; }
 
     // An exit request: without a code it is refused and the application keeps
@@ -37,7 +40,8 @@ private:
     MainLoop& loop_;
     EventHub events_;
     ManagedState state_;
-    shell::FsScope fs_scope_;
+    shell::FsScopes fs_scope_;
+    shell::Resources resources_;
     ThreadPool pool_;  // last: its workers may still use the members above while it drains
 };
 

@@ -18,6 +18,16 @@ void EventHub::add_sink(EventSink sink) {
     sinks_.push_back(std::move(sink));
 }
 
+void EventHub::add_window(std::string label, EventSink events, CallbackSink callbacks) {
+    std::lock_guard guard(lock_);
+    windows_.push_back(Window{std::move(label), std::move(events), std::move(callbacks)});
+}
+
+void EventHub::remove_window(const std::string& label) {
+    std::lock_guard guard(lock_);
+    std::erase_if(windows_, [&](const Window& window) { return window.label == label; });
+}
+
 void EventHub::emit(const std::string& name, const Json& payload) const {
     if (!is_valid_event_name(name)) {
         std::fprintf(stderr, "varnok: dropped an event with an invalid name: %s\n", name.c_str());
@@ -25,6 +35,26 @@ void EventHub::emit(const std::string& name, const Json& payload) const {
     }
     std::lock_guard guard(lock_);
     for (const auto& sink : sinks_) sink(name, payload);
+    for (const auto& window : windows_) window.events(name, payload);
+}
+
+void EventHub::emit_to(const std::string& label, const std::string& name, const Json& payload) const {
+    if (!is_valid_event_name(name)) {
+        std::fprintf(stderr, "varnok: dropped an event with an invalid name: %s\n", name.c_str());
+        return;
+    }
+    std::lock_guard guard(lock_);
+    for (const auto& sink : sinks_) sink(name, payload);
+    for (const auto& window : windows_) {
+        if (window.label == label) window.events(name, payload);
+    }
+}
+
+void EventHub::call_back(const std::string& label, int64_t callback, const Json& payload) const {
+    std::lock_guard guard(lock_);
+    for (const auto& window : windows_) {
+        if (window.label == label) window.callbacks(callback, payload);
+    }
 }
 
 }  // namespace varnok::app

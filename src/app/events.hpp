@@ -4,6 +4,7 @@
 
 #include "base/json.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,19 +14,36 @@
 namespace varnok::app {
 
 using EventSink = std::function<void(const std::string& name, const Json& payload)>;
+// Calls a function the page registered (a watch's change notice), by its id.
+using CallbackSink = std::function<void(int64_t callback, const Json& payload)>;
 
 // Event names hold only letters, digits, "-", "/", ":" and "_".
 bool is_valid_event_name(std::string_view name);
 
 class EventHub {
 public:
+    // An observer of every event (the test bridge).
     void add_sink(EventSink sink);
+    // A window: its events, and the page's callbacks.
+    void add_window(std::string label, EventSink events, CallbackSink callbacks);
+    void remove_window(const std::string& label);
+
     // Emits from any thread. A name the windows could not listen for is dropped.
     void emit(const std::string& name, const Json& payload) const;
+    // To one window (and the observers) only.
+    void emit_to(const std::string& label, const std::string& name, const Json& payload) const;
+    // Calls a callback of the page in window `label`; nothing when the window is gone.
+    void call_back(const std::string& label, int64_t callback, const Json& payload) const;
 
 private:
+    struct Window {
+        std::string label;
+        EventSink events;
+        CallbackSink callbacks;
+    };
     mutable std::mutex lock_;
     std::vector<EventSink> sinks_;
+    std::vector<Window> windows_;
 };
 
 }  // namespace varnok::app

@@ -10,14 +10,19 @@
 #include "context/built_in.hpp"
 #include "host/env/adopt.hpp"
 #include "platform/environment.hpp"
-#include "shell/process_facility.hpp"
+#include "shell/checked_dispatch.hpp"
+#include "shell/desktop/desktop_shell.hpp"
+#include "shell/desktop/desktop_facilities.hpp"
+#include "shell/facilities.hpp"
 
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -33,10 +38,11 @@ constexpr size_t context_stack_size = 8 * 1024 * 1024;
 }
 
 // The built-in context is made on a thread with a large stack of its own.
-context::AppContext create_context_on_large_stack() {
+context::AppContext create_context_on_large_stack(context::WebAssetTable assets) {
     struct Job {
+        context::WebAssetTable assets;
         std::optional<context::AppContext> context;
-    } job;
+    } job{std::move(assets), std::nullopt};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, context_stack_size);
@@ -46,7 +52,7 @@ context::AppContext create_context_on_large_stack() {
         [](void* data) -> void* {
             auto* job = static_cast<Job*>(data);
             try {
-                job->context = context::app_context();
+                job->context = context::app_context(std::move(job->assets));
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "varnok: the built-in context failed during creation: %s\n", error.what());
                 std::fflush(nullptr);
@@ -61,8 +67,20 @@ context::AppContext create_context_on_large_stack() {
     return std::move(*job.context);
 }
 
+std::optional<shell::desktop::DesktopShell>& desktop_shell() {
+    static std::optional<shell::desktop::DesktopShell> shell;
+    return shell;
+}
+
 void on_second_instance(Application&, const std::vector<std::string>&, const std::string&) {
-    // Brings the main window forward once the application has windows.
+    if (desktop_shell()) desktop_shell()->show_main();
+}
+
+bool has_argument(int argc, char** argv, const char* wanted) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], wanted) == 0) return true;
+    }
+    return false;
 }
 
 gboolean on_exit_signal(gpointer data) {
@@ -71,11 +89,13 @@ gboolean on_exit_signal(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-void start_test_bridge(Application& app, Dispatcher& dispatcher, const std::string& path,
+void start_test_bridge(Application& app, const shell::desktop::InvokeHandler& invoke, const std::string& path,
                        std::unique_ptr<TestBridge>& bridge) {
-    auto listening = TestBridge::listen(path, [&app, &dispatcher](std::string command, Json args, TestBridge::Reply reply) {
-        app.loop().post([&dispatcher, command = std::move(command), args = std::move(args), reply = std::move(reply)] {
-            dispatcher.dispatch(Invocation{command, args, "main", ReplyChannel(reply)});
+    auto listening = TestBridge::listen(path, [&app, &invoke](std::string window, std::string command, Json args,
+                                                              TestBridge::Reply reply) {
+        app.loop().post([&invoke, window = std::move(window), command = std::move(command), args = std::move(args),
+                         reply = std::move(reply)] {
+            invoke(Invocation{command, args, window, ReplyChannel(reply)});
         });
     });
     if (!listening) fatal("no test bridge at " + path + ": " + listening.error());
@@ -90,6 +110,11 @@ void start_test_bridge(Application& app, Dispatcher& dispatcher, const std::stri
 int run_app(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     auto& environment = platform::Environment::process();
+    // Without a display the backend still serves its commands (the black-box
+    // tests run it so), only without windows.
+    g_set_prgname(std::string(context::product_name).c_str());
+    const bool has_display = gtk_init_check(&argc, &argv);
+    if (!has_display) std::fprintf(stderr, "varnok: no display; running without windows\n");
 
     env::Adopted adopted = env::adopt(environment);
 
@@ -111,13 +136,22 @@ int run_app(int argc, char** argv) {
     app->state().adopted.adopted = std::move(adopted);
 
     CommandTable facilities;
-    shell::register_process_facility(facilities);
+    shell::register_facilities(facilities);
+    shell::desktop::register_desktop_facilities(facilities);
     Dispatcher dispatcher(*app, build_command_table(), std::move(facilities));
 
-    const context::AppContext context = create_context_on_large_stack();
+    const context::AppContext context = create_context_on_large_stack(context::embedded_web_assets());
+    const shell::Permissions permissions(context.permissions);
+    const shell::desktop::InvokeHandler invoke = [&permissions, &dispatcher](Invocation invocation) {
+        shell::dispatch_checked(permissions, dispatcher, std::move(invocation));
+    };
+    if (has_display) {
+        desktop_shell().emplace(*app, context, invoke, has_argument(argc, argv, "--automation"));
+        loop.post([] { desktop_shell()->open_configured_windows(); });
+    }
 
     std::unique_ptr<TestBridge> bridge;
-    if (auto path = environment.non_empty_text("VARNOK_TEST_BRIDGE")) start_test_bridge(*app, dispatcher, *path, bridge);
+    if (auto path = environment.non_empty_text("VARNOK_TEST_BRIDGE")) start_test_bridge(*app, invoke, *path, bridge);
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_exit_signal, &*app);
 
     if (auto marked = mark_running(); !marked) fatal(marked.error());

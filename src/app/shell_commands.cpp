@@ -78,7 +78,7 @@ Result<Json> varnok_home(CommandCall& call) {
     if (!environment.non_empty_text("VARNOK_HOME")) return Json(nullptr);
     auto root = env::state_home(environment);
     if (!root) return root.failure();
-    call.app.fs_scope().allow_directory(*root);
+    call.app.fs_scope().allow_state_root(*root);
     return utf8_path(*root);
 }
 

@@ -64,7 +64,8 @@ void TestBridge::serve(std::shared_ptr<Client> client) {
             continue;
         }
         Json id = request["id"];
-        handler_(request["cmd"].get<std::string>(), request["args"], [client, id](Result<Json> answer) {
+        std::string window = request["window"].is_string() ? request["window"].get<std::string>() : "main";
+        handler_(std::move(window), request["cmd"].get<std::string>(), request["args"], [client, id](Result<Json> answer) {
             if (answer) {
                 client->send({{"id", id}, {"ok", *answer}});
             } else {

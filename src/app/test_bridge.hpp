@@ -4,6 +4,8 @@
 // lines. Requests {"id":N,"cmd":"name","args":{...}} are answered
 // {"id":N,"ok":value} or {"id":N,"err":"text"}; events arrive as
 // {"event":"name","payload":value}. Only processes of the same user may connect.
+// A request may name the window it calls as ({"window":"panel"}); it calls as
+// "main" otherwise.
 
 #include "base/json.hpp"
 #include "base/result.hpp"
@@ -19,7 +21,7 @@ namespace varnok::app {
 class TestBridge {
 public:
     using Reply = std::function<void(Result<Json>)>;
-    using Handler = std::function<void(std::string command, Json args, Reply reply)>;
+    using Handler = std::function<void(std::string window, std::string command, Json args, Reply reply)>;
 
     static Result<std::unique_ptr<TestBridge>> listen(const std::string& path, Handler handler);
 

@@ -1,6 +1,9 @@
 #pragma once
-// The application's built-in context: its configuration and the file-system
-// scope the pages start with.
+// The application's built-in context: its configuration, the pages' embedded
+// files and the windows' permissions. Built once at start-up.
+
+#include "context/permission_table.hpp"
+#include "context/web_asset_table.hpp"
 
 #include <string>
 #include <vector>
@@ -22,11 +25,11 @@ struct AppContext {
     std::string version;
     std::string identifier;
     std::vector<WindowConfig> windows;  // created when the event loop is ready
+    WebAssetTable assets;
+    PermissionTable permissions;
 };
 
-AppContext app_context();
-
-// The patterns the "main" window's file access starts with, "$HOME" replaced.
-std::vector<std::string> main_window_scope_patterns(const std::string& home_directory);
+// Takes the embedded asset table the shell hands over.
+AppContext app_context(WebAssetTable assets);
 
 }  // namespace varnok::context

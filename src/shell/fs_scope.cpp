@@ -1,5 +1,7 @@
 #include "shell/fs_scope.hpp"
 
+#include "shell/path_links.hpp"
+
 #include <algorithm>
 
 namespace varnok::shell {
@@ -10,6 +12,15 @@ bool is_inside(std::string_view path, std::string_view directory) {
     return path == directory ||
            (path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
             path[directory.size()] == '/');
+}
+
+// The pattern with the links in its literal leading directories followed.
+std::string real_pattern(const std::string& pattern) {
+    const size_t wildcard = pattern.find_first_of("*?");
+    if (wildcard == std::string::npos) return resolve_links(pattern, true);
+    const size_t slash = pattern.rfind('/', wildcard);
+    if (slash == std::string::npos || slash == 0) return pattern;
+    return resolve_links(pattern.substr(0, slash), true) + pattern.substr(slash);
 }
 
 }  // namespace
@@ -66,6 +77,24 @@ void FsScope::allow_directory(const std::string& directory) {
     if (std::find(granted_directories_.begin(), granted_directories_.end(), directory) == granted_directories_.end()) {
         granted_directories_.push_back(directory);
     }
+}
+
+void FsScope::allow_patterns(const std::vector<std::string>& patterns) {
+    std::lock_guard guard(lock_);
+    for (const auto& pattern : patterns) {
+        if (std::find(patterns_.begin(), patterns_.end(), pattern) == patterns_.end()) patterns_.push_back(pattern);
+    }
+}
+
+bool FsScope::allows_real(const std::string& real_path) const {
+    std::lock_guard guard(lock_);
+    for (const auto& directory : granted_directories_) {
+        if (is_inside(real_path, directory) || is_inside(real_path, resolve_links(directory, true))) return true;
+    }
+    for (const auto& pattern : patterns_) {
+        if (glob_matches(pattern, real_path) || glob_matches(real_pattern(pattern), real_path)) return true;
+    }
+    return false;
 }
 
 bool FsScope::allows(std::string_view path) const {

@@ -24,7 +24,13 @@ public:
 
     // Allows the directory and everything below it. Granting twice changes nothing.
     void allow_directory(const std::string& directory);
+    // More patterns, for the rest of the process.
+    void allow_patterns(const std::vector<std::string>& patterns);
+    // Whether the path, as written, is inside.
     bool allows(std::string_view path) const;
+    // Whether a path whose links are all followed is inside, comparing it with
+    // the patterns and directories once their own links are followed too.
+    bool allows_real(const std::string& real_path) const;
     size_t grant_count() const;
 
 private:

@@ -2,7 +2,6 @@
 
 #include "app/application.hpp"
 #include "app/dispatcher.hpp"
-#include "context/app_context.hpp"
 #include "support/immediate_loop.hpp"
 
 #include <filesystem>
@@ -24,18 +23,6 @@ TEST(FsScope, NormalisesAbsolutePathsAndRefusesOthers) {
     };
     for (const auto& test : cases) EXPECT_EQ(normalize_absolute_path(test.path), test.normalized) << test.path;
     EXPECT_EQ(normalize_absolute_path(std::string_view("/a\0b", 4)), std::nullopt);
-}
-
-TEST(FsScope, StartsWithTheMainWindowsPatterns) {
-    FsScope scope(context::main_window_scope_patterns("/home/u"));
-    for (const char* allowed : {"/home/u/.claude.json", "/home/u/.varnok", "/home/u/.varnok/projects/p/board.json",
-                                "/home/u/.claude/projects/x/.hidden/t.jsonl", "/home/u/.codex/config.toml"}) {
-        EXPECT_TRUE(scope.allows(allowed)) << allowed;
-    }
-    for (const char* refused : {"/home/u", "/home/u/.varnokx", "/home/u/.claude/settings.local.json",
-                                "/home/u/.varnok/../.ssh/id_ed25519", "/home/u/.codex/auth.json", "/etc/passwd"}) {
-        EXPECT_FALSE(scope.allows(refused)) << refused;
-    }
 }
 
 TEST(FsScope, GrantsCoverTheDirectoryAndEverythingBelowOnce) {
@@ -75,10 +62,11 @@ TEST(FsScope, AllowDirWidensTheScopeForTheMainWindowOnly) {
     auto refused = call("panel");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "only the main window may allow a directory");
-    EXPECT_FALSE(application.fs_scope().allows(directory + "/file"));
+    EXPECT_FALSE(application.fs_scope().check("main", "plugin:fs|read_file", directory + "/file").ok());
 
     EXPECT_TRUE(call("main").ok());
-    EXPECT_TRUE(application.fs_scope().allows(directory + "/file"));
+    EXPECT_TRUE(application.fs_scope().check("main", "plugin:fs|read_file", directory + "/file").ok());
+    EXPECT_FALSE(application.fs_scope().check("panel", "plugin:fs|write_file", directory + "/file").ok());
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ std::vector<std::string> child_environment(const AppOptions& options, const std:
         }
     }
     platform::Environment environment(std::move(inherited));
+    // The app under test opens no windows unless a test asks for a display.
+    environment.set("DISPLAY", "");
+    environment.set("WAYLAND_DISPLAY", "");
     const bool keeps_state_root = std::find(options.unset.begin(), options.unset.end(), "VARNOK_HOME") != options.unset.end();
     if (!keeps_state_root) environment.set("VARNOK_HOME", state_root);
     environment.set("HOME", home);
@@ -85,13 +88,18 @@ AppUnderTest::~AppUnderTest() {
 }
 
 Reply AppUnderTest::call(const std::string& command, const Json& args, std::chrono::milliseconds timeout) {
+    return call_as("main", command, args, timeout);
+}
+
+Reply AppUnderTest::call_as(const std::string& window, const std::string& command, const Json& args,
+                            std::chrono::milliseconds timeout) {
     long id;
     {
         std::lock_guard guard(lock_);
         id = next_id_++;
     }
     if (socket_ < 0) return Reply{false, nullptr, "the app is not running"};
-    const Json request = {{"id", id}, {"cmd", command}, {"args", args}};
+    const Json request = {{"id", id}, {"cmd", command}, {"args", args}, {"window", window}};
     platform::write_all(socket_, request.dump() + "\n");
     std::unique_lock guard(lock_);
     if (!arrived_.wait_for(guard, timeout, [&] { return replies_.count(id) > 0 || closed_; }) ||

@@ -55,6 +55,9 @@ public:
 
     Reply call(const std::string& command, const Json& args = Json::object(),
                std::chrono::milliseconds timeout = 20s);
+    // The same, as the page of another window ("panel") would call.
+    Reply call_as(const std::string& window, const std::string& command, const Json& args = Json::object(),
+                  std::chrono::milliseconds timeout = 20s);
 
     // The payload of the first event of that name not yet taken.
     std::optional<Json> wait_event(const std::string& name, std::chrono::milliseconds timeout = 10s);

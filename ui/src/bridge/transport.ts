@@ -13,6 +13,10 @@ export interface BridgeTransport {
   callback(fn: (payload: unknown) => void): number;
   /** Forgets a registered function. */
   uncallback(id: number): void;
+  /** Calls `fn` with each backend event of that name; answers the function that stops it. */
+  listen?(event: string, fn: (event: { event: string; payload: unknown }) => void): () => void;
+  /** Tells the shell the page listens: events held back until now are delivered. */
+  ready?(): void;
 }
 
 declare global {

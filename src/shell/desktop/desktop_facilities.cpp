@@ -1,0 +1,15 @@
+#include "shell/desktop/desktop_facilities.hpp"
+
+#include "shell/desktop/dialog_facility.hpp"
+#include "shell/desktop/opener_facility.hpp"
+#include "shell/desktop/window_facility.hpp"
+
+namespace varnok::shell::desktop {
+
+void register_desktop_facilities(app::CommandTable& facilities) {
+    register_window_facility(facilities);
+    register_dialog_facility(facilities);
+    register_opener_facility(facilities);
+}
+
+}  // namespace varnok::shell::desktop
