@@ -22,6 +22,13 @@ Result<Json> echo_id(CommandCall& call) {
 
 Result<Json> throws(CommandCall&) { throw std::runtime_error("went wrong"); }
 
+// Held until the test lets it go, so the test knows the dispatch returned first.
+std::promise<void> release_blocked;
+Result<Json> blocked(CommandCall&) {
+    release_blocked.get_future().wait();
+    return Json("released");
+}
+
 struct Fixture {
     testing::ImmediateLoop loop;
     Application app{loop, "/home/tester"};
@@ -32,6 +39,7 @@ struct Fixture {
         commands.add("echo_sync", Runs::sync, echo_id);
         commands.add("echo_async", Runs::async, echo_id);
         commands.add("throws", Runs::sync, throws);
+        commands.add("blocked", Runs::async, blocked);
         return commands;
     }
 
@@ -80,13 +88,13 @@ TEST(Dispatcher, AnswersEveryInvocationExactlyOnce) {
 TEST(Dispatcher, AsyncCommandsAnswerFromAnotherThreadAfterTheCallReturns) {
     Fixture fixture;
     std::promise<std::thread::id> answered_on;
-    bool returned = false;
-    fixture.dispatcher.dispatch(Invocation{"echo_async", {}, "main", ReplyChannel([&](Result<Json>) {
-                                               EXPECT_TRUE(returned);
+    fixture.dispatcher.dispatch(Invocation{"blocked", {}, "main", ReplyChannel([&](Result<Json> answer) {
+                                               EXPECT_EQ(*answer, "released");
                                                answered_on.set_value(std::this_thread::get_id());
                                            })});
-    returned = true;
     auto future = answered_on.get_future();
+    EXPECT_EQ(future.wait_for(0s), std::future_status::timeout) << "the dispatch waited for the body";
+    release_blocked.set_value();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
     EXPECT_NE(future.get(), std::this_thread::get_id());
 }
