@@ -4,6 +4,7 @@
 // the command answers that error without running its body.
 
 #include "base/json.hpp"
+#include "base/json_mismatch.hpp"
 #include "base/result.hpp"
 #include "platform/environment.hpp"
 
@@ -16,11 +17,10 @@
 
 namespace varnok::app {
 
-// How the JSON reader describes a value it did not expect: "string \"x\"",
-// "integer `5`", "null", "map", ...
-std::string describe_json_value(const Json& value);
-// "invalid type: <value>, expected <expected>"
-std::string invalid_type(const Json& value, std::string_view expected);
+// Record readers of other modules word their mismatches with these.
+using varnok::describe_json_value;
+using varnok::invalid_type;
+using varnok::invalid_value;
 
 class ArgReader {
 public:
