@@ -2,6 +2,17 @@
 
 #include "app/application.hpp"
 #include "app/command_table.hpp"
+#include "base/os_error.hpp"
+#include "platform/environment.hpp"
+#include "platform/executable_path.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include <limits>
 
@@ -21,10 +32,42 @@ Result<Json> exit_application(app::CommandCall& call) {
     return Json(nullptr);
 }
 
+// The arguments this process was started with.
+std::vector<std::string> own_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = all.find('\0', start);
+        arguments.push_back(all.substr(start, end - start));
+        start = end == std::string::npos ? all.size() : end + 1;
+    }
+    return arguments;
+}
+
+// Ends this instance as an exit does, then runs the executable again in this
+// process, with the same arguments and the adopted environment.
+Result<Json> restart(app::CommandCall& call) {
+    if (call.args.failed()) return call.args.failure();
+    auto executable = platform::executable_path();
+    if (!executable) return executable.failure();
+    auto arguments = own_arguments();
+    if (arguments.empty()) arguments.push_back(*executable);
+    auto environment = platform::Environment::process().for_child();
+    app::cleanup_on_exit(call.app, {app::RunEventKind::exit, std::nullopt});
+    // Descriptors that lack close-on-exec would leak into the new image.
+    for (int fd = 3; fd < 1024; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    auto argv = platform::c_string_array(arguments);
+    auto envp = platform::c_string_array(environment);
+    execve(executable->c_str(), argv.data(), envp.data());
+    return fail(os_failure(*executable, errno));
+}
+
 }  // namespace
 
 void register_process_facility(app::CommandTable& facilities) {
     facilities.add("plugin:process|exit", app::Runs::sync, exit_application);
+    facilities.add("plugin:process|restart", app::Runs::sync, restart);
 }
 
 }  // namespace varnok::shell

@@ -1,0 +1,13 @@
+#pragma once
+// The pages' path facility: joining and taking apart paths, and the user's
+// standard folders.
+
+namespace varnok::app {
+class CommandTable;
+}
+
+namespace varnok::shell {
+
+void register_path_facility(app::CommandTable& facilities);
+
+}  // namespace varnok::shell

@@ -1,0 +1,85 @@
+// The shell's checks as a page meets them: through the real app's test bridge,
+// calling as the main window or as the capture panel.
+
+#include "support/app_under_test.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace varnok::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppUnderTest;
+
+void expect_error(const testing::Reply& reply, const std::string& error, const std::string& what) {
+    EXPECT_FALSE(reply.ok) << what;
+    EXPECT_EQ(reply.error, error) << what;
+}
+
+TEST(ShellBridge, RefusesCommandsTheWindowIsNotGranted) {
+    AppUnderTest app;
+    const std::string scratch = app.state_root() + "/projects/p1/work/c1/_scratch";
+    expect_error(app.call_as("panel", "plugin:fs|read_text_file", {{"path", scratch + "/a.png"}}),
+                 "Command plugin:fs|read_text_file not allowed by ACL", "the panel reading");
+    expect_error(app.call_as("panel", "git_run", {{"repo", "/tmp"}, {"args", Json::array()}}),
+                 "Command git_run not allowed by ACL", "the panel's application commands");
+    expect_error(app.call_as("panel", "plugin:window|set_title", {{"title", "x"}}),
+                 "Command plugin:window|set_title not allowed by ACL", "the panel's title");
+    expect_error(app.call("plugin:window|start_dragging"), "Command plugin:window|start_dragging not allowed by ACL",
+                 "the main window dragging");
+    expect_error(app.call("plugin:fs|copy_file", {{"fromPath", "/a"}, {"toPath", "/b"}}),
+                 "Command plugin:fs|copy_file not allowed by ACL", "a command of no grant");
+    EXPECT_TRUE(app.call_as("panel", "varnok_home").ok);
+    app.call("plugin:process|exit", {{"code", 0}});
+}
+
+TEST(ShellBridge, KeepsFileCommandsInsideTheScope) {
+    AppUnderTest app;
+    expect_error(app.call("plugin:fs|read_text_file", {{"path", "/etc/hostname"}}), "forbidden path: /etc/hostname",
+                 "outside every scope");
+    // The private state root is outside the home directory: refused until varnok_home adds it.
+    const std::string board = app.state_root() + "/board.json";
+    expect_error(app.call("plugin:fs|write_text_file", {{"path", board}, {"data", "{}"}}), "forbidden path: " + board,
+                 "before varnok_home");
+    ASSERT_TRUE(app.call("varnok_home").ok);
+    auto written = app.call("plugin:fs|write_text_file", {{"path", board}, {"data", "{\"v\":2}\n"}});
+    EXPECT_TRUE(written.ok) << written.error;
+    auto read = app.call("plugin:fs|read_text_file", {{"path", board}});
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value, "{\"v\":2}\n");
+
+    // The panel reaches only the cards' scratch folders.
+    const std::string scratch = app.state_root() + "/projects/p1/work/c1/_scratch";
+    EXPECT_TRUE(app.call_as("panel", "plugin:fs|mkdir", {{"path", scratch}, {"options", {{"recursive", true}}}}).ok);
+    EXPECT_TRUE(app.call_as("panel", "plugin:fs|write_file", {{"path", scratch + "/a.png"}, {"data", {137, 80}}}).ok);
+    expect_error(app.call_as("panel", "plugin:fs|write_file", {{"path", board}, {"data", {1}}}),
+                 "forbidden path: " + board, "the panel outside the scratch folders");
+    app.call("plugin:process|exit", {{"code", 0}});
+}
+
+// allow_dir grants a repository's .git folder, not its siblings.
+TEST(ShellBridge, AllowDirWidensTheScopeAtRunTime) {
+    AppUnderTest app;
+    const fs::path repo = fs::path(app.home()) / "work" / "repo";
+    fs::create_directories(repo / ".git" / "refs");
+    testing::write_file(repo / ".git" / "HEAD", "ref: refs/heads/main\n");
+    testing::write_file(repo / "README", "hello\n");
+    const std::string head = (repo / ".git" / "HEAD").string();
+    expect_error(app.call("plugin:fs|read_text_file", {{"path", head}}), "forbidden path: " + head, "before allow_dir");
+    ASSERT_TRUE(app.call("allow_dir", {{"path", (repo / ".git").string()}}).ok);
+    auto read = app.call("plugin:fs|read_text_file", {{"path", head}});
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value, "ref: refs/heads/main\n");
+    EXPECT_TRUE(app.call("plugin:fs|watch", {{"paths", {(repo / ".git").string()}},
+                                            {"options", {{"delayMs", 50}, {"recursive", true}}},
+                                            {"onEvent", 1}})
+                    .ok);
+    const std::string readme = (repo / "README").string();
+    expect_error(app.call("plugin:fs|read_text_file", {{"path", readme}}), "forbidden path: " + readme,
+                 "a sibling of the granted folder");
+    app.call("plugin:process|exit", {{"code", 0}});
+}
+
+}  // namespace
+}  // namespace varnok::shell
