@@ -1,0 +1,86 @@
+// End to end: the real application under WebKitWebDriver, its page calling real commands.
+// Run under a display and a session bus: xvfb-run -a dbus-run-session -- node --test app.e2e.mjs
+// The application binary comes from VARNOK_BINARY.
+
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { startDriver, startSession } from "./webdriver.mjs";
+
+const binary = process.env.VARNOK_BINARY;
+const sandbox = mkdtempSync(join(tmpdir(), "varnok-e2e-"));
+process.env.HOME = join(sandbox, "home");
+process.env.VARNOK_HOME = join(sandbox, "state");
+
+let driver;
+let app;
+
+// Calls a command through the page's own bridge and answers {ok} or {error}.
+const invokeScript = `
+  const [cmd, args, done] = arguments;
+  window.__VARNOK_BRIDGE__.invoke(cmd, args).then(
+    (ok) => done({ ok: ok === undefined ? null : ok }),
+    (error) => done({ error: String(error) }));`;
+
+before(async () => {
+  assert.ok(binary, "VARNOK_BINARY names the application");
+  driver = await startDriver();
+  app = await startSession(driver, binary, ["--automation"]);
+  await app.setTimeouts({ script: 20000 });
+  // The page has mounted its root (and so signalled ready).
+  await app.executeAsync(`
+    const done = arguments[0];
+    const poll = () => document.querySelector(".main-root-title") ? done(true) : setTimeout(poll, 50);
+    poll();`);
+});
+
+after(async () => {
+  try {
+    // Closing the main window only hides it, so the driver reports it gone; the driver ends the app.
+    await app?.end().catch(() => {});
+  } finally {
+    driver?.stop();
+    rmSync(sandbox, { recursive: true, force: true });
+  }
+});
+
+test("the main window shows the embedded page at its configured size", async () => {
+  assert.equal(await app.url(), "varnok://localhost/index.html");
+  assert.equal(await app.title(), "Varnok");
+  const rect = await app.rect();
+  assert.deepEqual([rect.width, rect.height], [1280, 820]);
+});
+
+test("the page calls real commands through the bridge", async () => {
+  const os = await app.executeAsync(invokeScript, ["machine_os", {}]);
+  assert.equal(typeof os.ok.name, "string");
+  assert.equal(os.ok.arch, process.arch === "x64" ? "x86_64" : process.arch);
+  assert.deepEqual(await app.executeAsync(invokeScript, ["plugin:app|version", {}]), { ok: "0.19.1" });
+  assert.deepEqual(await app.executeAsync(invokeScript, ["plugin:window|start_dragging", {}]), {
+    error: "Command plugin:window|start_dragging not allowed by ACL",
+  });
+  assert.deepEqual(await app.executeAsync(invokeScript, ["plugin:fs|read_text_file", { path: "/etc/hostname" }]), {
+    error: "forbidden path: /etc/hostname",
+  });
+});
+
+test("an event emitted by the page comes back through the backend", async () => {
+  const heard = await app.executeAsync(`
+    const done = arguments[0];
+    const stop = window.__VARNOK_BRIDGE__.listen("e2e-ping", (event) => { stop(); done(event.payload); });
+    window.__VARNOK_BRIDGE__.invoke("plugin:event|emit", { event: "e2e-ping", payload: { n: 1 } });`);
+  assert.deepEqual(heard, { n: 1 });
+});
+
+test("inline scripts do not run under the page's policy", async () => {
+  const ran = await app.executeAsync(`
+    const done = arguments[0];
+    window.__inlineRan = false;
+    const script = document.createElement("script");
+    script.textContent = "window.__inlineRan = true";
+    document.body.append(script);
+    setTimeout(() => done(window.__inlineRan), 100);`);
+  assert.equal(ran, false);
+});
