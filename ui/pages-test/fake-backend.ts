@@ -1,0 +1,129 @@
+import { readFile } from "node:fs/promises";
+import { extname, join, normalize } from "node:path";
+import { chromium, type Browser, type Page } from "playwright-core";
+
+/**
+ * Page tests: the built pages in headless Chromium, with the shell's own bridge script and a
+ * fake backend where the shell would be. Pages are served from the build output under a local
+ * origin, with the policy their heads carry; nothing reaches the network.
+ */
+
+/** Where the build put the pages (the CMake build sets VARNOK_UI_DIST). */
+export const dist = process.env.VARNOK_UI_DIST ?? new URL("../dist", import.meta.url).pathname;
+const origin = "http://localhost";
+
+const content_types: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".woff2": "font/woff2",
+  ".woff": "font/woff",
+};
+
+/** Answers a command's arguments; a thrown text becomes the command's error text. */
+export type Handler = (args: Record<string, any>) => unknown;
+
+export interface FakeBackend {
+  page: Page;
+  /** The application's and the facilities' commands by name. */
+  handlers: Record<string, Handler>;
+  calls: { cmd: string; args: Record<string, any> }[];
+  /** Problems the page reported: console errors, failed loads, policy violations. */
+  problems: string[];
+  /** Resolves once the page has signalled ready. */
+  ready: Promise<void>;
+  /** Sends a backend event; held, as the shell holds it, until the page is ready. */
+  emit(name: string, payload?: unknown): Promise<void>;
+  close(): Promise<void>;
+}
+
+let browser: Browser | undefined;
+
+async function shared_browser(): Promise<Browser> {
+  browser ??= await chromium.launch({ executablePath: "/usr/lib/chromium/chromium", headless: true });
+  return browser;
+}
+
+export async function close_browser(): Promise<void> {
+  await browser?.close();
+  browser = undefined;
+}
+
+/** Opens "index.html" or "panel.html" behind a fake backend. */
+export async function open_page(name: string, handlers: Record<string, Handler> = {}): Promise<FakeBackend> {
+  const context = await (await shared_browser()).newContext();
+  const page = await context.newPage();
+  const bridge_script = await readFile(join(dist, "varnok-bridge.js"), "utf8");
+  let mark_ready!: () => void;
+  let is_ready = false;
+  const held: [string, unknown][] = [];
+
+  const backend: FakeBackend = {
+    page,
+    handlers,
+    calls: [],
+    problems: [],
+    ready: new Promise<void>((resolve) => (mark_ready = resolve)),
+    async emit(event, payload = null) {
+      held.push([event, payload]);
+      if (is_ready) await deliver();
+    },
+    close: () => context.close(),
+  };
+
+  async function deliver() {
+    const batch = held.splice(0);
+    if (batch.length) await page.evaluate((list) => (window as any).__VARNOK_BRIDGE__._events(list), batch);
+  }
+
+  async function answer(id: number, cmd: string, args: Record<string, any>) {
+    backend.calls.push({ cmd, args });
+    let ok = true;
+    let value: unknown;
+    try {
+      const handler = backend.handlers[cmd];
+      if (!handler) throw `Command ${cmd} not found`;
+      value = (await handler(args)) ?? null;
+    } catch (error) {
+      ok = false;
+      value = error instanceof Error ? error.message : String(error);
+    }
+    await page.evaluate(([id, ok, value]) => (window as any).__VARNOK_BRIDGE__._reply(id, ok, value), [id, ok, value] as const);
+  }
+
+  // Where the shell's own listener sits, a binding to this process.
+  await page.exposeBinding("__varnokFakeShell", async (_source, text: string) => {
+    const message = JSON.parse(text);
+    if (message.kind === "ready") {
+      is_ready = true;
+      mark_ready();
+      await deliver();
+    } else if (message.kind === "invoke") {
+      await answer(message.id, message.cmd, message.args);
+    }
+  });
+  await page.addInitScript(bridge_script);
+  await page.addInitScript(() => {
+    document.addEventListener("varnok:post", (event) => (window as any).__varnokFakeShell((event as CustomEvent).detail));
+  });
+
+  page.on("console", (message) => message.type() === "error" && backend.problems.push(message.text()));
+  page.on("pageerror", (error) => backend.problems.push(error.message));
+  page.on("requestfailed", (request) => backend.problems.push(`failed: ${request.url()}`));
+  await page.route(`${origin}/**`, async (route) => {
+    const path = normalize(decodeURIComponent(new URL(route.request().url()).pathname));
+    try {
+      const body = await readFile(join(dist, path));
+      await route.fulfill({ body, contentType: content_types[extname(path)] ?? "application/octet-stream" });
+    } catch {
+      await route.fulfill({ status: 404, body: "" });
+    }
+  });
+  await page.route((url) => !url.href.startsWith(origin), (route) => {
+    backend.problems.push(`network: ${route.request().url()}`);
+    return route.abort();
+  });
+  await page.goto(`${origin}/${name}`);
+  return backend;
+}

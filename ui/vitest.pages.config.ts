@@ -1,0 +1,11 @@
+import { defineConfig } from "vitest/config";
+
+// Page tests: the built pages in headless Chromium behind a fake backend.
+export default defineConfig({
+  test: {
+    include: ["pages-test/**/*.test.ts"],
+    environment: "node",
+    testTimeout: 30000,
+    hookTimeout: 30000,
+  },
+});
