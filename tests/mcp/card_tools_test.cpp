@@ -370,16 +370,5 @@ TEST_F(CardTools, TheActiveProjectStandsInForAMissingProjectVariable) {
     EXPECT_EQ(Json::parse(call_tool(env, "list_tasks", "{}").text).at("count"), 7);
 }
 
-TEST_F(CardTools, ToolsOfALaterVersionSayTheyDidNothing) {
-    const ToolAnswer answer = call("get_diff", R"({"id":"r1"})", "assistant");
-    EXPECT_TRUE(answer.is_error);
-    EXPECT_EQ(answer.text,
-              "This tool is not built into this version of Varnok yet, so it did nothing. Tell the human what you "
-              "meant to do with it.");
-    EXPECT_EQ(call("move_task", R"({"task":["r1"],"column":"done"})", "assistant").text,
-              "unknown field `task`, expected `tasks` or `column`");
-    EXPECT_TRUE(std::filesystem::is_empty(root.events));
-}
-
 }  // namespace
 }  // namespace varnok::mcp::testing

@@ -92,6 +92,26 @@ Result<std::vector<std::string>> repo_names(const McpContext& context) {
     return field_strings(*repos, "name");
 }
 
+Result<Json> find_repo(const McpContext& context, std::string_view name) {
+    auto repos = project_repos(context);
+    if (!repos) return repos.failure();
+    for (const Json& repo : *repos) {
+        if (key_text(repo, "name") == name) return repo;
+    }
+    return fail("This project has no repo called " + std::string(name) + ". It has: " +
+                joined(field_strings(*repos, "name")));
+}
+
+Result<std::vector<std::string>> project_actions(const McpContext& context) {
+    auto project = read_project_file(context, "project.json");
+    if (!project) return project.failure();
+    return field_strings(array_elements(key_value(*project, "actions")), "name");
+}
+
+std::string worktree_dir(const McpContext& context, std::string_view card_id, std::string_view repo) {
+    return join_path(join_path(join_path(context.project, "work"), card_id), repo);
+}
+
 std::vector<std::string> project_columns(const McpContext& context) {
     auto project = read_project_file(context, "project.json");
     Json columns = project ? key_value(*project, "columns") : Json();

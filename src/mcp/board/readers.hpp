@@ -26,6 +26,16 @@ Result<std::vector<std::string>> board_card_ids(const McpContext& context);
 Result<std::vector<Json>> project_repos(const McpContext& context);
 Result<std::vector<std::string>> repo_names(const McpContext& context);
 
+// The project's repo object of that name; "This project has no repo called ..."
+// when there is none.
+Result<Json> find_repo(const McpContext& context, std::string_view name);
+
+// The "name" text of every entry of the project's "actions", in file order.
+Result<std::vector<std::string>> project_actions(const McpContext& context);
+
+// <project>/work/<card id>/<repo>: where the card's worktree of the repo stands.
+std::string worktree_dir(const McpContext& context, std::string_view card_id, std::string_view repo);
+
 // backlog, ready, development, review, the custom columns after review, approved,
 // those after approved, done; each id once. Never fails.
 std::vector<std::string> project_columns(const McpContext& context);

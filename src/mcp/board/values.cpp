@@ -39,6 +39,10 @@ bool truthy(const Json& value) {
     }
 }
 
+bool has_run(const Json& card) { return truthy(key_value(card, "started")) || truthy(key_value(card, "ranAt")); }
+
+bool ran_and_cleared(const Json& card) { return has_run(card) && !truthy(key_value(card, "started")); }
+
 std::string value_text(const Json& value) {
     if (value.is_null()) return {};
     if (value.is_string()) return value.get<std::string>();

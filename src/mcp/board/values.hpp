@@ -15,6 +15,10 @@ namespace varnok::mcp {
 std::string key_text(const Json& object, std::string_view key);
 // True, a non-zero number, or a non-empty string, array or object.
 bool truthy(const Json& value);
+// The card's "started" or "ranAt" is truthy.
+bool has_run(const Json& card);
+// It has run and "started" is no longer truthy: it landed and its worktrees are gone.
+bool ran_and_cleared(const Json& card);
 // The key's value, or null when the object lacks it.
 const Json& key_value(const Json& object, std::string_view key);
 // A copy of the key's value; `fallback` when the object lacks the key.

@@ -1,6 +1,7 @@
 #include "mcp/arguments/read_args.hpp"
 #include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
+#include "mcp/git/branch_name.hpp"
 #include "mcp/session/event_log.hpp"
 #include "mcp/tools/card_tools.hpp"
 
@@ -66,9 +67,13 @@ Result<Json> create_task(const McpContext& context, const Json& arguments) {
     event["body"] = *args->text("body");
     event["repos"] = string_list_value(requested.empty() ? *project_names : requested);
     event["start"] = start;
-    for (const char* key : {"ticket", "base"}) {
-        const std::string value = args->text(key).value_or("");
-        if (!value.empty()) event[key] = value;
+    const std::string ticket = args->text("ticket").value_or("");
+    if (!ticket.empty()) event["ticket"] = ticket;
+    const std::string base = args->text("base").value_or("");
+    if (!base.empty()) {
+        auto checked = check_base(base);
+        if (!checked) return checked.failure();
+        event["base"] = base;
     }
     const std::vector<std::string> starts_after = args->texts("startsAfter").value_or(std::vector<std::string>());
     if (!starts_after.empty()) {

@@ -1,6 +1,6 @@
 // The MCP TypeScript SDK as a real client of `varnok --mcp`: it connects over
-// standard input and output, lists each role's tools, calls the card tools on
-// a fixture state root and checks the event-log lines they leave.
+// standard input and output, lists each role's tools, calls the tools on
+// a fixture state root and checks the event-log lines and proposals they leave.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -140,12 +140,29 @@ test('the assistant files and shows cards in its own log and may not start them'
     assert.equal(started.isError, true);
     assert.match(started.content[0].text, /move_task/);
 
-    const pending = await client.callTool({ name: 'get_project', arguments: {} });
-    assert.equal(pending.isError, true);
+    const projectView = answerOf(await client.callTool({ name: 'get_project', arguments: {} }));
+    assert.deepEqual(projectView.repos.map((repo) => repo.name), ['api', 'web']);
+    assert.equal(projectView.maxConcurrent, 3);
+
+    const move = answerOf(await client.callTool({ name: 'move_task', arguments: { tasks: ['b1'], column: 'ready' } }));
+    assert.equal(move.status, 'waiting for the human');
+    assert.equal(move.asked, 'Move Backlog item to ready.');
+    const button = answerOf(await client.callTool({
+      name: 'set_action', arguments: { name: 'Test', kind: 'command', command: 'make test PORT=${PORT}',
+        params: [{ name: 'PORT', default: 8080 }] },
+    }));
+    assert.equal(button.asked, 'Add the Test button.');
+    const refused = await client.callTool({ name: 'delete_task', arguments: { id: 'c7' } });
+    assert.equal(refused.isError, true);
+    assert.match(refused.content[0].text, /Only a Backlog card can be deleted\.$/);
 
     assert.deepEqual(logLines('assistant'), [
       { type: 'create', id: filed.id, title: 'Plan', body: 'Steps', repos: ['api', 'web'], start: false },
       { type: 'show', id: filed.id },
+      { type: 'propose', id: move.proposal, tool: 'move_task', args: { tasks: ['b1'], column: 'ready' } },
+      { type: 'propose', id: button.proposal, tool: 'set_action',
+        args: { action: { kind: 'command', name: 'Test', command: 'make test PORT=${PORT}',
+          params: [{ name: 'PORT', default: 8080 }] } } },
     ]);
   } finally {
     await client.close();
@@ -160,6 +177,21 @@ test('a prompt action reads its own card', async () => {
     const wrong = await client.callTool({ name: 'get_task', arguments: { card: 'b1' } });
     assert.equal(wrong.isError, true);
     assert.equal(wrong.content[0].text, 'unknown field `card`, expected `id`');
+
+    const diff = answerOf(await client.callTool({ name: 'get_diff', arguments: { id: 'c7' } }));
+    assert.deepEqual(diff, { task: 'b1', repos: { api: { base: null, diff: '', note: 'This card has no worktree in api.' } } });
+    const comment = answerOf(await client.callTool({
+      name: 'add_review_comment', arguments: { repo: 'api', file: 'a.c', context: 'x();', line: '7', body: 'Why?' },
+    }));
+    const fields = answerOf(await client.callTool({ name: 'set_task_fields', arguments: { ticket: 'PROJ-2' } }));
+    assert.deepEqual(fields.wrote, ['ticket']);
+    const window = answerOf(await client.callTool({ name: 'run_in_window', arguments: { command: 'make dev', name: 'dev' } }));
+    assert.equal(window.status, 'asked for');
+    assert.deepEqual(logLines('b1'), [
+      { type: 'comment', id: comment.comment, repo: 'api', file: 'a.c', context: 'x();', line: 7, body: 'Why?' },
+      { type: 'fields', ticket: 'PROJ-2' },
+      { type: 'window', name: 'dev', command: 'make dev' },
+    ]);
   } finally {
     await client.close();
   }

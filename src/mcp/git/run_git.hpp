@@ -1,0 +1,24 @@
+#pragma once
+// The server's own way of running git: one read-only command in a directory,
+// both outputs captured whole. The exit code is reported, never judged.
+
+#include "base/result.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varnok::mcp {
+
+struct GitOutput {
+    std::string stdout_text;  // decoded as UTF-8, invalid sequences replaced
+    std::string stderr_text;
+    uint32_t status = 0;
+};
+
+// git -C <directory> <args...>, with the server's own environment and an empty
+// standard input. Fails with "git: <system error>" when git cannot be started
+// or waited for.
+Result<GitOutput> run_git(const std::string& directory, const std::vector<std::string>& args);
+
+}  // namespace varnok::mcp
