@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Start-up figures of the desktop app on a virtual display: time from exec to the first paint
+# of the main page, and the app's total PSS (its own process and WebKit's) with the main window
+# open. Median of 5 runs. Usage: bench/shell/startup.sh [path/to/varnok]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+binary="${1:-build/bin/varnok}"
+exec xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- /usr/bin/python3 bench/shell/startup.py "$binary" 2>/dev/null
