@@ -137,7 +137,7 @@ int run_app(int argc, char** argv) {
 
     CommandTable facilities;
     shell::register_facilities(facilities);
-    shell::desktop::register_desktop_facilities(facilities);
+    if (has_display) shell::desktop::register_desktop_facilities(facilities);
     Dispatcher dispatcher(*app, build_command_table(), std::move(facilities));
 
     const context::AppContext context = create_context_on_large_stack(context::embedded_web_assets());

@@ -84,3 +84,30 @@ test("inline scripts do not run under the page's policy", async () => {
     setTimeout(() => done(window.__inlineRan), 100);`);
   assert.equal(ran, false);
 });
+
+test("the window stays on its own origin; other addresses are not loaded", async () => {
+  await app.execute(`location.href = "https://example.com/"`);
+  await app.executeAsync(`setTimeout(arguments[0], 300)`);
+  assert.equal(await app.url(), "varnok://localhost/index.html");
+});
+
+test("a frame, even of our own origin, has no bridge and cannot call through the page's", async () => {
+  const outcome = await app.executeAsync(`
+    const done = arguments[0];
+    let heard = false;
+    const stop = window.__VARNOK_BRIDGE__.listen("from-frame", () => { heard = true; });
+    const frame = document.createElement("iframe");
+    frame.src = "/panel.html";
+    document.body.append(frame);
+    setTimeout(() => {
+      const message = { kind: "invoke", id: 1, cmd: "plugin:event|emit", args: { event: "from-frame" } };
+      frame.contentDocument.dispatchEvent(new CustomEvent("varnok:post", { detail: JSON.stringify(message) }));
+      setTimeout(() => {
+        const bridge = typeof frame.contentWindow.__VARNOK_BRIDGE__;
+        stop();
+        frame.remove();
+        done({ bridge, heard });
+      }, 300);
+    }, 500);`);
+  assert.deepEqual(outcome, { bridge: "undefined", heard: false });
+});
