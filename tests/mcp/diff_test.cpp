@@ -73,6 +73,39 @@ TEST_F(DiffReading, AnActionSeesTheWorkingTreeAndUntrackedFilesThatAreNotIgnored
     EXPECT_EQ(answer.at("repos").size(), 1u);
 }
 
+TEST_F(DiffReading, EachUntrackedFileReadsAsItsOwnNewFileDiff) {
+    write_card(card_k1);
+    std::filesystem::create_directories(api + "/deep/er");
+    write_file(api + "/deep/er/x.txt", "deep\n");
+    write_file(api + "/no newline", "last");
+    write_file(api + "/empty", "");
+    write_file(api + "/binary.dat", std::string("\0\1\2", 3));
+    write_file(api + "/\xc3\xbc.txt", "u\n");
+    write_file(api + "/quo\"te\r", "q\n");
+    write_file(api + "/*", "star\n");
+    write_file(api + "/run.sh", "#!/bin/sh\n");
+    std::filesystem::permissions(api + "/run.sh", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    std::filesystem::create_symlink("a.txt", api + "/link");
+    git_in(root.home, {"init", "-q", api + "/nested"});
+    write_file(api + "/nested/inside", "nested\n");
+
+    const std::string status_before = git_in(api, {"status", "--porcelain"});
+    std::string expected = git_in(api, {"diff", fork_point}, true);
+    const std::string listing = git_in(api, {"ls-files", "--others", "--exclude-standard", "-z"});
+    for (size_t start = 0; start < listing.size();) {
+        const size_t end = listing.find('\0', start);
+        expected += git_in(api, {"diff", "--no-index", "--", "/dev/null", listing.substr(start, end - start)}, true);
+        start = end + 1;
+    }
+    const std::string text = diff("action", "k1", R"({"repo":"api"})").at("repos").at("api").at("diff");
+    EXPECT_EQ(text, expected);
+    for (const char* shown : {"+++ b/new file.txt", "\n+u\n", "+++ b/deep/er/x.txt", "+star", "+++ b/link"}) {
+        EXPECT_NE(text.find(shown), std::string::npos) << shown;
+    }
+    EXPECT_EQ(text.find("nested"), std::string::npos) << "a nested repository shows no diff";
+    EXPECT_EQ(git_in(api, {"status", "--porcelain"}), status_before) << "reading the diff leaves the index alone";
+}
+
 TEST_F(DiffReading, NotesInPlaceOfADiff) {
     write_card(R"({"id":"k1","title":"Work","repos":["api","web"],"baseByRepo":{"api":"nope"}})");
     const Json answer = diff("assistant", "", R"({"id":"k1"})");

@@ -12,7 +12,8 @@ namespace varnok::mcp {
 // The rules of `git check-ref-format --branch`: no leading "-", not "HEAD", no
 // control characters, blanks or any of ~^:?*[\, no "..", "@{" or "//", no
 // component that begins with "." or ends with ".lock", no leading or trailing
-// "/", no trailing ".", and not "@" alone.
+// "/", no trailing ".", and not "@" alone (a revision for HEAD, though git
+// would make such a branch).
 bool is_branch_name(std::string_view name);
 
 // `what` ("A base", "A branch") names the value in the refusal. The value is

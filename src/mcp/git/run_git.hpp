@@ -3,6 +3,7 @@
 // both outputs captured whole. The exit code is reported, never judged.
 
 #include "base/result.hpp"
+#include "platform/environment.hpp"
 
 #include <cstdint>
 #include <string>
@@ -16,9 +17,10 @@ struct GitOutput {
     uint32_t status = 0;
 };
 
-// git -C <directory> <args...>, with the server's own environment and an empty
-// standard input. Fails with "git: <system error>" when git cannot be started
-// or waited for.
-Result<GitOutput> run_git(const std::string& directory, const std::vector<std::string>& args);
+// git -C <directory> <args...>, with the server's own environment (and the
+// changes given) and an empty standard input. Fails with "git: <system error>"
+// when git cannot be started or waited for.
+Result<GitOutput> run_git(const std::string& directory, const std::vector<std::string>& args,
+                          const platform::EnvChanges& changes = {});
 
 }  // namespace varnok::mcp

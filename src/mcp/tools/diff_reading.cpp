@@ -2,6 +2,7 @@
 #include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
 #include "mcp/git/run_git.hpp"
+#include "mcp/git/untracked_diff.hpp"
 #include "mcp/text/unicode_text.hpp"
 #include "mcp/tools/action_tools.hpp"
 
@@ -19,18 +20,6 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::vector<std::string> untracked_paths(const std::string& listing) {
-    std::vector<std::string> paths;
-    size_t start = 0;
-    while (start < listing.size()) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        if (end > start) paths.push_back(listing.substr(start, end - start));
-        start = end + 1;
-    }
-    return paths;
-}
-
 // Merge base to HEAD: what is committed on the card's branch.
 Result<std::string> committed_diff(const std::string& worktree, const std::string& merge_base) {
     auto diff = run_git(worktree, {"diff", "--end-of-options", merge_base, "HEAD"});
@@ -44,14 +33,11 @@ Result<std::string> working_tree_diff(const std::string& worktree, const std::st
     auto diff = run_git(worktree, {"diff", "--end-of-options", merge_base});
     if (!diff) return diff.failure();
     std::string text = std::move(diff->stdout_text);
-    auto listing = run_git(worktree, {"ls-files", "--others", "--exclude-standard"});
-    if (!listing) return listing.failure();
-    for (const std::string& path : untracked_paths(listing->stdout_text)) {
-        auto added = run_git(worktree, {"diff", "--no-index", "--", "/dev/null", path});
-        if (!added) return added.failure();
-        text += added->stdout_text;
-    }
-    return text;
+    auto untracked = untracked_files(worktree);
+    if (!untracked) return untracked.failure();
+    auto added = untracked_diff(worktree, *untracked);
+    if (!added) return added.failure();
+    return text + *added;
 }
 
 Json repo_diff(Json base, std::string diff, std::optional<std::string> note = std::nullopt) {

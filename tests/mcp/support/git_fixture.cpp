@@ -35,7 +35,7 @@ void write_files(const std::string& directory, const std::vector<std::pair<std::
 
 EnvList git_settings_off() { return {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}}; }
 
-std::string git_in(const std::string& directory, const std::vector<std::string>& args) {
+std::string git_in(const std::string& directory, const std::vector<std::string>& args, bool any_status) {
     std::vector<std::string> argv_texts = {"git", "-C", directory};
     argv_texts.insert(argv_texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -64,7 +64,7 @@ std::string git_in(const std::string& directory, const std::vector<std::string>&
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!any_status && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
         std::string line;
         for (const auto& arg : args) line += " " + arg;
         throw std::runtime_error("git" + line + " failed in " + directory);

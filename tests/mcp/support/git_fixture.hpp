@@ -11,8 +11,9 @@
 
 namespace varnok::mcp::testing {
 
-// git -C <directory> <args...> with the fixed settings; throws when git fails.
-std::string git_in(const std::string& directory, const std::vector<std::string>& args);
+// git -C <directory> <args...> with the fixed settings, answering its output;
+// throws when git fails, unless any exit status will do.
+std::string git_in(const std::string& directory, const std::vector<std::string>& args, bool any_status = false);
 
 class GitStateRoot : public StateRoot {
 public:
