@@ -37,7 +37,8 @@ Result<std::string> working_tree_diff(const std::string& worktree, const std::st
     if (!untracked) return untracked.failure();
     auto added = untracked_diff(worktree, *untracked);
     if (!added) return added.failure();
-    return text + *added;
+    text += *added;
+    return text;
 }
 
 Json repo_diff(Json base, std::string diff, std::optional<std::string> note = std::nullopt) {
