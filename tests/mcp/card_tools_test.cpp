@@ -236,6 +236,11 @@ TEST_F(CardTools, CreateTaskRefusalsFileNothing) {
         {"assistant", R"({"title":"T","body":"B","start":true})",
          "The assistant files cards to Backlog only, so create_task takes no start. File the card without it, then "
          "propose moving it to Ready with move_task; the human confirms the start."},
+        // A base reaches git as an argument.
+        {"", R"({"title":"T","body":"B","base":"--orphan"})",
+         "A base is a branch name, and git takes no branch called --orphan."},
+        {"", R"({"title":"T","body":"B","base":"   "})",
+         "A base is a branch name. Leave it out to say nothing about where the card lands."},
     };
     for (const auto& c : cases) {
         const ToolAnswer answer = call("create_task", c.arguments, c.role);
