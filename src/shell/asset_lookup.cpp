@@ -62,13 +62,14 @@ std::string table_key(std::string_view candidate) {
 Result<ServedAsset> lookup_asset(const context::WebAssetTable& table, std::string_view request_path) {
     const std::string path = normalized_request_path(request_path);
     const std::string candidates[] = {path, path + ".html", path + "/index.html", "index.html"};
-    for (size_t i = 0; i < std::size(candidates); ++i) {
-        const auto* stream = table.find(table_key(candidates[i]));
+    for (const auto& candidate : candidates) {
+        std::string key = table_key(candidate);
+        const auto* stream = table.find(key);
         if (!stream) continue;
         auto bytes = brotli_decompress(*stream);
         if (!bytes) continue;
         std::string type = content_type_for(path, *bytes);
-        return ServedAsset{std::move(*bytes), std::move(type)};
+        return ServedAsset{std::move(*bytes), std::move(type), std::move(key)};
     }
     return fail("asset not found: " + path);
 }

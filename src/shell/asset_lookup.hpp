@@ -13,6 +13,7 @@ namespace varnok::shell {
 struct ServedAsset {
     std::string bytes;
     std::string content_type;
+    std::string key;  // the table entry that answered, which differs on a fallback
 };
 
 // Tries the path, then with ".html", then with "/index.html", then

@@ -75,23 +75,25 @@ TEST(LookupAsset, TriesTheCandidatesInOrderAndFallsBackToTheMainPage) {
         const char* request;
         const std::string& body;
         const char* type;
+        const char* key;
     } cases[] = {
-        {"/", main_page, "text/html"},
-        {"", main_page, "text/html"},
-        {"/index.html/", main_page, "text/html"},
-        {"/panel", panel_page, "text/html"},
-        {"/legal/terms", terms_page, "text/html"},
-        {"/legal%2Fterms.html", terms_page, "text/html"},
-        {"/legal\\terms.html", terms_page, "text/html"},
-        {"/assets/Missing-abc.js", main_page, "text/html"},
-        {"/no/such/page", main_page, "text/html"},
-        {"/legal/../index.html", main_page, "text/html"},
+        {"/", main_page, "text/html", "/index.html"},
+        {"", main_page, "text/html", "/index.html"},
+        {"/index.html/", main_page, "text/html", "/index.html"},
+        {"/panel", panel_page, "text/html", "/panel.html"},
+        {"/legal/terms", terms_page, "text/html", "/legal/terms.html"},
+        {"/legal%2Fterms.html", terms_page, "text/html", "/legal/terms.html"},
+        {"/legal\\terms.html", terms_page, "text/html", "/legal/terms.html"},
+        {"/assets/Missing-abc.js", main_page, "text/html", "/index.html"},
+        {"/no/such/page", main_page, "text/html", "/index.html"},
+        {"/legal/../index.html", main_page, "text/html", "/index.html"},
     };
     for (const auto& test : cases) {
         auto served = lookup_asset(files.table(), test.request);
         ASSERT_TRUE(served.ok()) << test.request;
         EXPECT_EQ(served->bytes, test.body) << test.request;
         EXPECT_EQ(served->content_type, test.type) << test.request;
+        EXPECT_EQ(served->key, test.key) << test.request;
     }
     auto docs = lookup_asset(files.table(), "/docs");
     ASSERT_TRUE(docs.ok());

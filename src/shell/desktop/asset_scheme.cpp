@@ -17,13 +17,15 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
         g_error_free(error);
         return;
     }
-    auto asset = lookup_asset(table, webkit_uri_scheme_request_get_path(request));
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto asset = lookup_asset(table, path);
     if (!asset) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         return;
     }
+    if (asset->key != path) g_debug("asset %s answered by %s", path, asset->key.c_str());
     const gsize length = asset->bytes.size();
     GBytes* bytes = g_bytes_new_take(g_memdup2(asset->bytes.data(), length), length);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);

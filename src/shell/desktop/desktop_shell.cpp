@@ -2,6 +2,7 @@
 
 #include "shell/asset_lookup.hpp"
 #include "shell/desktop/asset_scheme.hpp"
+#include "shell/desktop/window_icon.hpp"
 #include "shell/desktop/windows.hpp"
 
 #include <webkit2/webkit2.h>
@@ -45,6 +46,7 @@ DesktopShell::DesktopShell(app::Application& app, const context::AppContext& con
         webkit_web_context_set_automation_allowed(web_context, TRUE);
         g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
     }
+    set_default_window_icon(context_.assets);
     setup_ = WebViewSetup{web_context, bridge_script(context_.assets), automation, has_render_node()};
 }
 
