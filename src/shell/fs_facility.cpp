@@ -25,6 +25,8 @@ struct OpenFile : Resource {
     std::string window;
 };
 
+// The path to act on, its links already followed: files are then opened with
+// O_NOFOLLOW, so a link put in its place after the check is not followed.
 Result<std::string> scoped(app::CommandCall& call, const char* command, const std::string& path) {
     return call.app.fs_scope().check(call.window, command, path);
 }
@@ -58,7 +60,7 @@ Json byte_array(std::string_view bytes) {
 }
 
 Result<std::string> read_whole(const std::string& path, const std::string& shown) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return fail(os_failure(shown, errno));
     std::string content;
     char buffer[65536];
@@ -72,7 +74,7 @@ Result<std::string> read_whole(const std::string& path, const std::string& shown
 
 Result<void> write_whole(const std::string& path, const std::string& shown, std::string_view bytes, bool append,
                          bool create) {
-    const int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC) | (create ? O_CREAT : 0);
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC) | (create ? O_CREAT : 0);
     const int fd = open(path.c_str(), flags, 0644);
     if (fd < 0) return fail(os_failure(shown, errno));
     while (!bytes.empty()) {
@@ -237,7 +239,7 @@ Result<Json> open_file(app::CommandCall& call) {
     const bool append = option(options, "append", false);
     const bool write = option(options, "write", false) || append;
     const bool read = option(options, "read", !write);
-    int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+    int flags = O_CLOEXEC | O_NOFOLLOW | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
     if (append) flags |= O_APPEND;
     if (option(options, "create", false)) flags |= O_CREAT;
     if (option(options, "truncate", false)) flags |= O_TRUNC;

@@ -64,6 +64,9 @@ test("the page calls real commands through the bridge", async () => {
   assert.deepEqual(await app.executeAsync(invokeScript, ["plugin:fs|read_text_file", { path: "/etc/hostname" }]), {
     error: "forbidden path: /etc/hostname",
   });
+  assert.deepEqual(await app.executeAsync(invokeScript, ["plugin:opener|open_url", { url: "file:///etc/passwd" }]), {
+    error: "Not allowed to open url file:///etc/passwd",
+  });
 });
 
 test("an event emitted by the page comes back through the backend", async () => {

@@ -11,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AppUnderTest;
+using namespace std::chrono_literals;
 
 void expect_error(const testing::Reply& reply, const std::string& error, const std::string& what) {
     EXPECT_FALSE(reply.ok) << what;
@@ -79,6 +80,18 @@ TEST(ShellBridge, AllowDirWidensTheScopeAtRunTime) {
     expect_error(app.call("plugin:fs|read_text_file", {{"path", readme}}), "forbidden path: " + readme,
                  "a sibling of the granted folder");
     app.call("plugin:process|exit", {{"code", 0}});
+}
+
+// Restarting runs the executable again inside the same process: the old instance's
+// connection ends without an answer and the new one keeps running with its marker.
+TEST(ShellBridge, RestartRunsTheAppAgainInItsOwnProcess) {
+    AppUnderTest app;
+    const fs::path marker = fs::path(app.state_root()) / "running" / std::to_string(app.pid());
+    ASSERT_TRUE(app.call("owns_agents").ok);
+    auto reply = app.call("plugin:process|restart", Json::object(), 3s);
+    EXPECT_EQ(reply.error, "no reply to plugin:process|restart");
+    EXPECT_FALSE(app.wait_exit(1s).has_value());
+    EXPECT_TRUE(fs::exists(marker));
 }
 
 }  // namespace
