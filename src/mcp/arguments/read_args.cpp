@@ -1,6 +1,6 @@
 #include "mcp/arguments/read_args.hpp"
 
-#include "mcp/text/json_text.hpp"
+#include "base/json_mismatch.hpp"
 
 #include <limits>
 
@@ -27,23 +27,6 @@ std::string unknown_field(const RecordSpec& record, std::string_view key) {
 }
 
 // How the reader names a value it did not expect.
-std::string found_text(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "boolean " + in_backquotes(value.get<bool>() ? "true" : "false");
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer " + in_backquotes(compact_json(value));
-        case Json::value_t::number_float: return "floating point " + in_backquotes(compact_json(value));
-        case Json::value_t::string: return "string " + compact_json(value);
-        case Json::value_t::array: return "sequence";
-        default: return "map";
-    }
-}
-
-std::string invalid_type(const Json& value, std::string_view wanted) {
-    return "invalid type: " + found_text(value) + ", expected " + std::string(wanted);
-}
-
 Result<void> check_string(const Json& value) {
     if (value.is_string()) return {};
     return fail(invalid_type(value, "a string"));
@@ -62,7 +45,7 @@ Result<void> check_integer(const Json& value) {
     if (value.is_number_integer() && !value.is_number_unsigned()) return {};
     if (value.is_number_unsigned()) {
         if (value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return {};
-        return fail("invalid value: integer " + in_backquotes(compact_json(value)) + ", expected i64");
+        return fail(invalid_value(value, "i64"));
     }
     return fail(invalid_type(value, "i64"));
 }
