@@ -31,8 +31,6 @@ public:
     // it with `command`, else "forbidden path: <path>".
     Result<std::string> check(std::string_view window, std::string_view command, std::string_view path) const;
 
-    size_t grant_count() const { return main_.grant_count(); }
-
 private:
     FsScope main_;
     FsScope panel_;

@@ -72,14 +72,6 @@ std::shared_ptr<WebWindow> DesktopShell::open_window(const WindowSpec& spec) {
     return window;
 }
 
-void DesktopShell::close_window(const std::string& label) {
-    auto window = Windows::instance().find(label);
-    if (!window) return;
-    app_.events().remove_window(label);
-    Windows::instance().remove(label);
-    window->destroy();
-}
-
 void DesktopShell::show_main() {
     if (auto main = Windows::instance().find("main")) main->show_and_focus();
 }

@@ -19,7 +19,6 @@ public:
     void open_configured_windows();
     // Opens a window at run time; it joins the event hub under its label.
     std::shared_ptr<WebWindow> open_window(const WindowSpec& spec);
-    void close_window(const std::string& label);
     // Unminimises, shows and focuses the "main" window.
     void show_main();
 

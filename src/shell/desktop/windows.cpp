@@ -14,6 +14,4 @@ std::shared_ptr<WebWindow> Windows::find(const std::string& label) const {
     return found == windows_.end() ? nullptr : found->second;
 }
 
-void Windows::remove(const std::string& label) { windows_.erase(label); }
-
 }  // namespace varnok::shell::desktop

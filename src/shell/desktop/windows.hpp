@@ -16,7 +16,6 @@ public:
 
     void add(std::shared_ptr<WebWindow> window);
     std::shared_ptr<WebWindow> find(const std::string& label) const;
-    void remove(const std::string& label);
 
 private:
     std::map<std::string, std::shared_ptr<WebWindow>> windows_;
