@@ -20,7 +20,9 @@ test("the main page mounts its root with the interface face", async () => {
   await expect.poll(() => backend.page.locator(".main-root-title").textContent()).toBe("Varnok");
   const face = await backend.page.evaluate(async () => {
     await document.fonts.ready;
-    return [...document.fonts].some((font) => font.family.includes("Space Grotesk") && font.status === "loaded");
+    const faces: FontFace[] = [];
+    document.fonts.forEach((face) => faces.push(face));
+    return faces.some((face) => face.family.includes("Space Grotesk") && face.status === "loaded");
   });
   expect(face).toBe(true);
   await backend.close();
