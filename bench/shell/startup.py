@@ -14,8 +14,9 @@ from gi.repository import Gdk  # noqa: E402
 
 RUNS = 5
 PAGE_BACKGROUND = (0x0A, 0x19, 0x29)
-# The main window opens at the screen's top left without a window manager; the page's title
-# is drawn in this box, in a light colour.
+# The main window opens at the screen's top left without a window manager. Its first paint
+# shows the page's background (from the page's style sheet); the title, drawn by the page's
+# script in a light colour, follows in this box.
 TITLE_BOX = (16, 12, 120, 36)
 
 
@@ -28,9 +29,11 @@ def region(x, y, width, height):
             for row in range(height) for col in range(width)]
 
 
-def page_painted():
-    if region(600, 400, 1, 1)[0] != PAGE_BACKGROUND:
-        return False
+def page_background_painted():
+    return region(600, 400, 1, 1)[0] == PAGE_BACKGROUND
+
+
+def title_painted():
     return any(sum(pixel) > 400 for pixel in region(*TITLE_BOX))
 
 
@@ -66,17 +69,23 @@ def pss_kib(pid):
     return total
 
 
+def wait_until(painted, started, app):
+    while not painted():
+        if time.monotonic() - started > 30 or app.poll() is not None:
+            raise RuntimeError("the main page was not painted")
+        time.sleep(0.005)
+    return time.monotonic() - started
+
+
+# One run: (first paint of the page, its title shown, total PSS in MB).
 def one_run(binary, environment):
     started = time.monotonic()
     app = subprocess.Popen([binary], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        while not page_painted():
-            if time.monotonic() - started > 30 or app.poll() is not None:
-                raise RuntimeError("the main page was not painted")
-            time.sleep(0.005)
-        painted = time.monotonic() - started
+        first_paint = wait_until(page_background_painted, started, app)
+        title_shown = wait_until(title_painted, started, app)
         time.sleep(1.5)  # let the page settle before taking the memory
-        return painted, pss_kib(app.pid) / 1024
+        return first_paint, title_shown, pss_kib(app.pid) / 1024
     finally:
         app.terminate()
         app.wait(10)
@@ -88,9 +97,9 @@ def main():
     with tempfile.TemporaryDirectory() as sandbox:
         environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state")
         runs = [one_run(binary, environment) for _ in range(RUNS)]
-    paint = statistics.median(run[0] for run in runs)
-    memory = statistics.median(run[1] for run in runs)
+    paint, title, memory = (statistics.median(run[i] for run in runs) for i in range(3))
     print(f"exec to first paint of the main page: {paint:.3f} s (median of {RUNS}; target <= 0.9 s)")
+    print(f"exec to the page's rendered title: {title:.3f} s (median of {RUNS})")
     print(f"total PSS with the main window open: {memory:.1f} MB (median of {RUNS}; target <= 250 MB)")
 
 
