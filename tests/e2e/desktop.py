@@ -1,0 +1,92 @@
+"""Helpers for the desktop tests that run the app on a virtual display: the screen, X11 window
+close requests, and the app's test bridge."""
+import ctypes
+import socket
+import time
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk  # noqa: E402
+
+PAGE_BACKGROUND = (0x0A, 0x19, 0x29)
+
+
+def screen_at(x, y):
+    shot = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, 1, 1)
+    return tuple(shot.get_pixels()[:3])
+
+
+def main_window_shown():
+    # Without a window manager the main window sits at the top left of the screen.
+    return screen_at(600, 400) == PAGE_BACKGROUND
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def _x11():
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    return x11
+
+
+def windows_named(title):
+    """The top-level windows of that title (bytes)."""
+    x11 = _x11()
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    root = x11.XDefaultRootWindow(display)
+    root_return, parent_return = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    x11.XQueryTree(display, ctypes.c_ulong(root), ctypes.byref(root_return), ctypes.byref(parent_return),
+                   ctypes.byref(children), ctypes.byref(count))
+    found = []
+    for i in range(count.value):
+        name = ctypes.c_char_p()
+        if x11.XFetchName(display, ctypes.c_ulong(children[i]), ctypes.byref(name)) and name.value == title:
+            found.append(children[i])
+    x11.XCloseDisplay(display)
+    return found
+
+
+def close_windows_named(title):
+    """Asks every top-level window of that title to close, as a window manager's close button does."""
+    x11 = _x11()
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    delete = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    for window in windows_named(title):
+        event = ClientMessage(type=33, window=window, message_type=protocols, format=32)
+        event.data[0], event.data[1] = delete, 0
+        x11.XSendEvent(display, ctypes.c_ulong(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+def wait_for(condition, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def bridge_call(path, line):
+    with socket.socket(socket.AF_UNIX) as bridge:
+        bridge.connect(path)
+        bridge.sendall(line.encode() + b"\n")
+        return bridge.recv(4096).decode()
+
+
+def report(failures):
+    """Prints the failures and the closing count line; answers the exit status."""
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
+    return 1 if failures else 0
