@@ -77,6 +77,19 @@ test("an event emitted by the page comes back through the backend", async () => 
   assert.deepEqual(heard, { n: 1 });
 });
 
+test("the page zooms its own view", async () => {
+  const widths = await app.executeAsync(`
+    const [invoke, done] = [window.__VARNOK_BRIDGE__.invoke, arguments[0]];
+    const before = window.innerWidth;
+    invoke("plugin:webview|set_webview_zoom", { value: 2 })
+      .then(() => new Promise((resolve) => setTimeout(resolve, 100)))
+      .then(() => {
+        const zoomed = window.innerWidth;
+        return invoke("plugin:webview|set_webview_zoom", { value: 1 }).then(() => done([before, zoomed]));
+      });`);
+  assert.deepEqual(widths, [1280, 640]);
+});
+
 test("inline scripts do not run under the page's policy", async () => {
   const ran = await app.executeAsync(`
     const done = arguments[0];

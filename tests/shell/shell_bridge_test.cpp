@@ -82,6 +82,35 @@ TEST(ShellBridge, AllowDirWidensTheScopeAtRunTime) {
     app.call("plugin:process|exit", {{"code", 0}});
 }
 
+TEST(ShellBridge, PathFacilityAnswers) {
+    AppUnderTest app;
+    const struct {
+        const char* command;
+        Json args;
+        Json answer;
+    } cases[] = {
+        {"plugin:path|join", {{"paths", {"/a/b", "../c", "d.json"}}}, "/a/c/d.json"},
+        {"plugin:path|resolve_directory", {{"directory", "home"}}, app.home()},
+        {"plugin:path|resolve_directory", {{"directory", "home"}, {"path", ".claude/projects"}},
+         app.home() + "/.claude/projects"},
+        {"plugin:path|basename", {{"path", "/a/board.json"}}, "board.json"},
+        {"plugin:path|basename", {{"path", "/a/board.json"}, {"ext", ".json"}}, "board"},
+        {"plugin:path|dirname", {{"path", "/a/board.json"}}, "/a"},
+        {"plugin:path|extname", {{"path", "/a/board.json"}}, "json"},
+        {"plugin:path|is_absolute", {{"path", "a/b"}}, false},
+        {"plugin:path|normalize", {{"path", "/a/./b/../c"}}, "/a/c"},
+    };
+    for (const auto& test : cases) {
+        auto reply = app.call(test.command, test.args);
+        EXPECT_TRUE(reply.ok) << test.command << " " << reply.error;
+        EXPECT_EQ(reply.value, test.answer) << test.command << " " << test.args.dump();
+    }
+    expect_error(app.call("plugin:path|resolve_directory", {{"directory", "desktop"}}), "unknown path: desktop",
+                 "a folder the pages do not use");
+    EXPECT_TRUE(app.call_as("panel", "plugin:path|join", {{"paths", {"/a", "b"}}}).ok);
+    app.call("plugin:process|exit", {{"code", 0}});
+}
+
 // Restarting runs the executable again inside the same process: the old instance's
 // connection ends without an answer and the new one keeps running with its marker.
 TEST(ShellBridge, RestartRunsTheAppAgainInItsOwnProcess) {
