@@ -82,6 +82,34 @@ TEST(ShellBridge, AllowDirWidensTheScopeAtRunTime) {
     app.call("plugin:process|exit", {{"code", 0}});
 }
 
+// Appends go through an open file; the event-log tail reads only what was appended.
+TEST(ShellBridge, OpenFilesAppendAndReadFromAnOffset) {
+    AppUnderTest app;
+    ASSERT_TRUE(app.call("varnok_home").ok);
+    const std::string log = app.state_root() + "/events.jsonl";
+    auto appender = app.call("plugin:fs|open", {{"path", log}, {"options", {{"append", true}, {"create", true}}}});
+    ASSERT_TRUE(appender.ok) << appender.error;
+    for (const char* line : {"{\"a\":1}\n", "{\"b\":2}\n"}) {
+        Json bytes = Json::array();
+        for (unsigned char c : std::string(line)) bytes.push_back(c);
+        EXPECT_TRUE(app.call("plugin:fs|write", {{"rid", appender.value}, {"data", bytes}}).ok);
+    }
+    EXPECT_TRUE(app.call("plugin:resources|close", {{"rid", appender.value}}).ok);
+
+    auto reader = app.call("plugin:fs|open", {{"path", log}, {"options", {{"read", true}}}});
+    ASSERT_TRUE(reader.ok) << reader.error;
+    EXPECT_EQ(app.call("plugin:fs|seek", {{"rid", reader.value}, {"offset", 8}, {"whence", 0}}).value, 8);
+    auto tail = app.call("plugin:fs|read", {{"rid", reader.value}, {"len", 100}});
+    ASSERT_TRUE(tail.ok) << tail.error;
+    std::string text;
+    for (const auto& byte : tail.value) text += static_cast<char>(byte.get<int>());
+    EXPECT_EQ(text, "{\"b\":2}\n");
+    // A handle belongs to the window that opened it.
+    expect_error(app.call_as("panel", "plugin:fs|write", {{"rid", reader.value}, {"data", {1}}}),
+                 "resource id " + reader.value.dump() + " is invalid", "another window's handle");
+    app.call("plugin:process|exit", {{"code", 0}});
+}
+
 TEST(ShellBridge, PathFacilityAnswers) {
     AppUnderTest app;
     const struct {
