@@ -2,6 +2,7 @@
 // The application handle that commands receive: events to the windows, the
 // managed state, the file-system scope, the asynchronous runtime and exiting.
 
+#include "app/desktop.hpp"
 #include "app/events.hpp"
 #include "app/main_loop.hpp"
 #include "app/managed_state.hpp"
@@ -31,6 +32,9 @@ public:
     // Open files and watches the pages hold, by resource id.
     shell::Resources& resources() { return resources_; }
     ThreadPool& pool() { return pool_; }
+    // The windows, tray and notifications; null until the desktop is set up.
+    Desktop* desktop() { return desktop_; }
+    void set_desktop(Desktop* desktop) { desktop_ = desktop; }
 
     // An exit request: without a code it is refused and the application keeps
     // running; with one the loop ends with that status. Call on the loop's thread.
@@ -42,6 +46,7 @@ private:
     ManagedState state_;
     shell::FsScopes fs_scope_;
     shell::Resources resources_;
+    Desktop* desktop_ = nullptr;
     ThreadPool pool_;  // last: its workers may still use the members above while it drains
 };
 

@@ -2,9 +2,12 @@
 // State the application owns for its whole life; commands reach it through
 // the application handle.
 
+#include "app/frontmost.hpp"
 #include "host/env/adopt.hpp"
 #include "host/processes/kids.hpp"
 #include "host/sessions/ptys.hpp"
+
+#include <optional>
 
 namespace varnok::app {
 
@@ -12,6 +15,8 @@ struct ManagedState {
     env::AdoptedState adopted;
     host::Ptys ptys;
     host::Kids kids;
+    // Registered by the set-up step once the event loop runs.
+    std::optional<Frontmost> frontmost;
 };
 
 }  // namespace varnok::app

@@ -6,6 +6,7 @@
 #include "app/running_markers.hpp"
 #include "app/single_instance.hpp"
 #include "app/test_bridge.hpp"
+#include "app/window_commands.hpp"
 #include "context/app_context.hpp"
 #include "context/built_in.hpp"
 #include "host/env/adopt.hpp"
@@ -13,6 +14,7 @@
 #include "shell/checked_dispatch.hpp"
 #include "shell/desktop/desktop_shell.hpp"
 #include "shell/desktop/desktop_facilities.hpp"
+#include "shell/desktop/desktop_services.hpp"
 #include "shell/facilities.hpp"
 
 #include <glib-unix.h>
@@ -72,8 +74,19 @@ std::optional<shell::desktop::DesktopShell>& desktop_shell() {
     return shell;
 }
 
-void on_second_instance(Application&, const std::vector<std::string>&, const std::string&) {
-    if (desktop_shell()) desktop_shell()->show_main();
+std::optional<shell::desktop::DesktopServices>& desktop_services() {
+    static std::optional<shell::desktop::DesktopServices> services;
+    return services;
+}
+
+void on_second_instance(Application& app, const std::vector<std::string>&, const std::string&) { show_main(app); }
+
+// Once the loop runs and the configured windows exist: the foreground-window
+// memory, then the tray (with a display).
+void setup_app(Application& app, bool has_display) {
+    app.state().frontmost.emplace();
+    if (!has_display) return;
+    if (auto tray = desktop_services()->create_tray(); !tray) fatal(tray.error());
 }
 
 bool has_argument(int argc, char** argv, const char* wanted) {
@@ -149,6 +162,9 @@ int run_app(int argc, char** argv) {
         desktop_shell().emplace(*app, context, invoke, has_argument(argc, argv, "--automation"));
         loop.post([] { desktop_shell()->open_configured_windows(); });
     }
+    desktop_services().emplace(*app, desktop_shell() ? &*desktop_shell() : nullptr);
+    app->set_desktop(&*desktop_services());
+    loop.post([&app, has_display] { setup_app(*app, has_display); });
 
     std::unique_ptr<TestBridge> bridge;
     if (auto path = environment.non_empty_text("VARNOK_TEST_BRIDGE")) start_test_bridge(*app, invoke, *path, bridge);

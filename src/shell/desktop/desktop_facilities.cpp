@@ -1,6 +1,7 @@
 #include "shell/desktop/desktop_facilities.hpp"
 
 #include "shell/desktop/dialog_facility.hpp"
+#include "shell/desktop/global_shortcut_facility.hpp"
 #include "shell/desktop/opener_facility.hpp"
 #include "shell/desktop/window_facility.hpp"
 
@@ -10,6 +11,7 @@ void register_desktop_facilities(app::CommandTable& facilities) {
     register_window_facility(facilities);
     register_dialog_facility(facilities);
     register_opener_facility(facilities);
+    register_global_shortcut_facility(facilities);
 }
 
 }  // namespace varnok::shell::desktop

@@ -1,6 +1,6 @@
 #pragma once
 // The shell's facilities that act on windows and the desktop: window,
-// webview, dialog and opener.
+// webview, dialog, opener and global shortcuts.
 
 namespace varnok::app {
 class CommandTable;

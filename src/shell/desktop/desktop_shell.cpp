@@ -72,6 +72,18 @@ std::shared_ptr<WebWindow> DesktopShell::open_window(const WindowSpec& spec) {
     return window;
 }
 
+void DesktopShell::close_window(const std::string& label) {
+    auto window = Windows::instance().remove(label);
+    if (!window) return;
+    app_.events().remove_window(label);
+    if (window->widget()) gtk_widget_hide(window->widget());
+    // The call may come from this window's own page, inside its view's handler.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; },
+        new std::shared_ptr<WebWindow>(std::move(window)),
+        [](gpointer data) { delete static_cast<std::shared_ptr<WebWindow>*>(data); });
+}
+
 void DesktopShell::show_main() {
     if (auto main = Windows::instance().find("main")) main->show_and_focus();
 }

@@ -19,6 +19,9 @@ public:
     void open_configured_windows();
     // Opens a window at run time; it joins the event hub under its label.
     std::shared_ptr<WebWindow> open_window(const WindowSpec& spec);
+    // Ends a window opened at run time: it leaves the registry and the event
+    // hub at once and is destroyed once the current call has returned.
+    void close_window(const std::string& label);
     // Unminimises, shows and focuses the "main" window.
     void show_main();
 

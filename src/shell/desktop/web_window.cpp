@@ -58,6 +58,7 @@ WebWindow::~WebWindow() { destroy(); }
 
 void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
     hide_on_close_ = spec.hide_on_close;
+    on_close_request_ = spec.on_close_request;
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     add_user_script(manager, setup.bridge_script, nullptr);
     add_user_script(manager, forward_script, bridge_world);
@@ -83,6 +84,9 @@ void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
     gtk_window_set_decorated(GTK_WINDOW(window_), spec.decorated);
     gtk_window_set_keep_above(GTK_WINDOW(window_), spec.keep_above);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), spec.skip_taskbar);
+    gtk_window_set_resizable(GTK_WINDOW(window_), spec.resizable);
+    if (spec.on_every_desktop) gtk_window_stick(GTK_WINDOW(window_));
+    if (spec.position) gtk_window_move(GTK_WINDOW(window_), spec.position->first, spec.position->second);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
 
@@ -107,6 +111,10 @@ void WebWindow::show_and_focus() {
     gtk_window_deiconify(GTK_WINDOW(window_));
     gtk_widget_show(window_);
     gtk_window_present(GTK_WINDOW(window_));
+}
+
+void WebWindow::focus() {
+    if (window_) gtk_window_present(GTK_WINDOW(window_));
 }
 
 void WebWindow::push_event(const std::string& name, const Json& payload) { push({false, name, 0, payload}); }
@@ -224,7 +232,12 @@ void WebWindow::on_script_message(void*, void* result, void* self) {
 }
 
 int WebWindow::on_delete(GtkWidget* widget, void*, void* self) {
-    if (!static_cast<WebWindow*>(self)->hide_on_close_) return FALSE;
+    auto* window = static_cast<WebWindow*>(self);
+    if (window->on_close_request_) {
+        window->on_close_request_();
+        return TRUE;
+    }
+    if (!window->hide_on_close_) return FALSE;
     gtk_widget_hide(widget);
     return TRUE;
 }

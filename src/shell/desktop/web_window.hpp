@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct WindowSpec {
     bool keep_above = false;
     bool skip_taskbar = false;
     bool hide_on_close = true;  // else closing destroys it
+    bool resizable = true;
+    bool on_every_desktop = false;
+    std::optional<std::pair<int, int>> position = std::nullopt;  // else the window system places it
+    // Called instead of hiding or destroying when the window system asks to close it.
+    std::function<void()> on_close_request = nullptr;
 };
 
 struct WebViewSetup {
@@ -59,6 +65,7 @@ public:
     GtkWidget* widget() const { return window_; }
     WebKitWebView* view() const { return view_; }
     void show_and_focus();
+    void focus();
     void destroy();
 
 private:
@@ -91,6 +98,7 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     bool hide_on_close_ = true;
+    std::function<void()> on_close_request_;
 
     std::mutex lock_;  // guards the members below
     bool ready_ = false;

@@ -14,4 +14,12 @@ std::shared_ptr<WebWindow> Windows::find(const std::string& label) const {
     return found == windows_.end() ? nullptr : found->second;
 }
 
+std::shared_ptr<WebWindow> Windows::remove(const std::string& label) {
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return nullptr;
+    auto window = std::move(found->second);
+    windows_.erase(found);
+    return window;
+}
+
 }  // namespace varnok::shell::desktop

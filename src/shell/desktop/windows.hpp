@@ -16,6 +16,8 @@ public:
 
     void add(std::shared_ptr<WebWindow> window);
     std::shared_ptr<WebWindow> find(const std::string& label) const;
+    // Takes the window out of the registry; the caller ends it.
+    std::shared_ptr<WebWindow> remove(const std::string& label);
 
 private:
     std::map<std::string, std::shared_ptr<WebWindow>> windows_;

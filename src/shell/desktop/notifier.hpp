@@ -1,0 +1,20 @@
+#pragma once
+// Desktop notifications through the session's notification service; the
+// default action (a click on the notification) brings its card back.
+
+#include "app/application.hpp"
+#include "app/desktop.hpp"
+
+namespace varnok::shell::desktop {
+
+class Notifier {
+public:
+    explicit Notifier(app::Application& app) : app_(app) {}
+    // Answers the notification service's error text when it cannot show it.
+    Result<void> show(const app::Notification& notification);
+
+private:
+    app::Application& app_;
+};
+
+}  // namespace varnok::shell::desktop

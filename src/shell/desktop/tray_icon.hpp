@@ -1,0 +1,31 @@
+#pragma once
+// The tray icon (a StatusNotifier item through the app indicator library,
+// which falls back to the older tray protocol by itself) and its menu, drawn
+// from the tray's menu model.
+
+#include "app/application.hpp"
+#include "app/tray_menu.hpp"
+
+#include <string>
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace varnok::shell::desktop {
+
+class TrayIcon {
+public:
+    // Loop thread; the icon stays for the application's life.
+    TrayIcon(app::Application& app, const std::string& tooltip, const app::TrayMenu& menu);
+    ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    void set(const std::string& tooltip, const app::TrayMenu& menu);
+
+private:
+    app::Application& app_;
+    std::string icon_directory_;
+    AppIndicator* indicator_ = nullptr;
+};
+
+}  // namespace varnok::shell::desktop

@@ -1,0 +1,17 @@
+#pragma once
+// The foreground window on X11: the window manager's active window when it
+// names one (EWMH), else the window holding the input focus. Without X11
+// there is none and nothing is activated.
+
+#include "app/frontmost.hpp"
+
+namespace varnok::shell::desktop {
+
+class X11Foreground : public app::ForegroundWindows {
+public:
+    std::optional<app::NativeWindow> active() override;
+    std::optional<pid_t> owner(app::NativeWindow window) override;
+    void activate(app::NativeWindow window) override;
+};
+
+}  // namespace varnok::shell::desktop
