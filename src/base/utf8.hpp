@@ -2,10 +2,23 @@
 // UTF-8 checks and the lossy decoding used for every outside program's output
 // and every path shown as text: invalid sequences become U+FFFD.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace varnok {
+
+// What starts at one position of a byte string.
+struct Utf8Step {
+    enum Kind {
+        character,  // a whole valid character of `length` bytes
+        invalid,    // the maximal invalid part, `length` bytes, to replace or drop
+        truncated,  // a valid beginning of `length` bytes that the end cuts short
+    } kind;
+    size_t length;
+};
+
+Utf8Step utf8_step(std::string_view bytes, size_t at);
 
 bool is_valid_utf8(std::string_view bytes);
 

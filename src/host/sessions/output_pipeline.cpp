@@ -1,5 +1,7 @@
 #include "host/sessions/output_pipeline.hpp"
 
+#include "base/utf8.hpp"
+
 #include <cstdio>
 
 namespace varnok::host {
@@ -8,42 +10,6 @@ namespace {
 constexpr std::string_view cursor_query = "\x1b[6n";
 constexpr std::string_view cursor_at_home = "\x1b[1;1R";
 constexpr size_t chunk_size = 8192;
-
-// Length of the valid character at `at`; 0 when invalid (`bad`: how many
-// bytes to drop) or cut short by the end (`bad` 0).
-size_t character_length(std::string_view bytes, size_t at, size_t& bad) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    bad = 1;
-    if (lead < 0x80) return 1;
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if (at + i >= bytes.size()) {
-            bad = 0;
-            return 0;
-        }
-        const unsigned char next = byte(at + i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
-            bad = i;
-            return 0;
-        }
-    }
-    return length;
-}
 
 }  // namespace
 
@@ -80,13 +46,13 @@ size_t utf8_valid_prefix(std::string_view bytes, size_t& drop) {
     drop = 0;
     size_t at = 0;
     while (at < bytes.size()) {
-        size_t bad;
-        const size_t length = character_length(bytes, at, bad);
-        if (length == 0) {
-            drop = bad;
+        const Utf8Step step = utf8_step(bytes, at);
+        if (step.kind != Utf8Step::character) {
+            // A character cut short by the chunk's end waits for the next chunk.
+            drop = step.kind == Utf8Step::invalid ? step.length : 0;
             return at;
         }
-        at += length;
+        at += step.length;
     }
     return at;
 }

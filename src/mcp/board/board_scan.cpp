@@ -1,5 +1,6 @@
 #include "mcp/board/board_scan.hpp"
 
+#include "base/utf8.hpp"
 #include "mcp/text/json_text.hpp"
 
 #include <string>
@@ -181,31 +182,12 @@ private:
         return true;
     }
 
-    // The rules of is_valid_utf8, applied in place while the string is walked: a
-    // separate pass over the board would cost as much as the whole listing.
+    // Checked in place while the string is walked: a separate pass over the
+    // board would cost as much as the whole listing.
     bool utf8_sequence() {
-        const auto lead = static_cast<unsigned char>(*at_);
-        size_t length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (static_cast<size_t>(end_ - at_) < length) return false;
-        for (size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(at_[i]);
-            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return false;
-        }
-        at_ += length;
+        const Utf8Step step = utf8_step(std::string_view(at_, static_cast<size_t>(end_ - at_)), 0);
+        if (step.kind != Utf8Step::character) return false;
+        at_ += step.length;
         return true;
     }
 
