@@ -18,7 +18,13 @@ struct Utf8Step {
     size_t length;
 };
 
-Utf8Step utf8_step(std::string_view bytes, size_t at);
+// The step at bytes[at] when it is not ASCII.
+Utf8Step utf8_multibyte_step(std::string_view bytes, size_t at);
+
+inline Utf8Step utf8_step(std::string_view bytes, size_t at) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) return {Utf8Step::character, 1};
+    return utf8_multibyte_step(bytes, at);
+}
 
 bool is_valid_utf8(std::string_view bytes);
 
