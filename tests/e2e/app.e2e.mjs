@@ -3,6 +3,7 @@
 // The application binary comes from VARNOK_BINARY.
 
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -126,4 +127,24 @@ test("a frame, even of our own origin, has no bridge and cannot call through the
       }, 300);
     }, 500);`);
   assert.deepEqual(outcome, { bridge: "undefined", heard: false });
+});
+
+test("the capture shortcut pressed on the keyboard reaches the page until it is given up", async () => {
+  await app.executeAsync(`
+    const done = arguments[0];
+    const bridge = window.__VARNOK_BRIDGE__;
+    window.__presses = [];
+    const handler = bridge.callback((event) => window.__presses.push(event));
+    bridge.invoke("plugin:global-shortcut|register", { shortcuts: ["CommandOrControl+Alt+Shift+N"], handler }).then(done);`);
+  execFileSync("xdotool", ["key", "ctrl+alt+shift+n"]);
+  const presses = await app.executeAsync(`
+    const done = arguments[0];
+    const poll = () => window.__presses.length ? done(window.__presses) : setTimeout(poll, 50);
+    poll();`);
+  assert.deepEqual(presses, [{ shortcut: "CommandOrControl+Alt+Shift+N", state: "Pressed" }]);
+
+  await app.executeAsync(invokeScript, ["plugin:global-shortcut|unregister", { shortcuts: ["CommandOrControl+Alt+Shift+N"] }]);
+  execFileSync("xdotool", ["key", "ctrl+alt+shift+n"]);
+  const after = await app.executeAsync(`setTimeout(() => arguments[0](window.__presses.length), 300)`);
+  assert.equal(after, 1);
 });

@@ -1,6 +1,7 @@
 """Helpers for the desktop tests that run the app on a virtual display: the screen, X11 window
 close requests, and the app's test bridge."""
 import ctypes
+import json
 import socket
 import time
 
@@ -90,3 +91,55 @@ def report(failures):
         print(f"FAIL: {failure}")
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
     return 1 if failures else 0
+
+
+class Bridge:
+    """One lasting connection to the app's test bridge: calls by id, and every event it sends."""
+
+    def __init__(self, path):
+        self._socket = socket.socket(socket.AF_UNIX)
+        self._socket.connect(path)
+        self._socket.settimeout(0.1)
+        self._buffer = b""
+        self._next_id = 1
+        self.replies = {}
+        self.events = []
+
+    def close(self):
+        self._socket.close()
+
+    def _read(self):
+        try:
+            chunk = self._socket.recv(65536)
+        except socket.timeout:
+            return
+        self._buffer += chunk
+        while b"\n" in self._buffer:
+            line, self._buffer = self._buffer.split(b"\n", 1)
+            message = json.loads(line)
+            if "event" in message:
+                self.events.append((message["event"], message.get("payload")))
+            else:
+                self.replies[message["id"]] = message
+
+    def call(self, command, args=None, seconds=10):
+        """Answers ("ok", value) or ("err", text)."""
+        number = self._next_id
+        self._next_id += 1
+        self._socket.sendall(json.dumps({"id": number, "cmd": command, "args": args or {}}).encode() + b"\n")
+        deadline = time.monotonic() + seconds
+        while number not in self.replies and time.monotonic() < deadline:
+            self._read()
+        reply = self.replies.pop(number, {"err": "no answer"})
+        return ("ok", reply["ok"]) if "ok" in reply else ("err", reply["err"])
+
+    def wait_event(self, name, seconds=5):
+        """The payload of the first event of that name not yet taken, or the string "none"."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            for index, (event, payload) in enumerate(self.events):
+                if event == name:
+                    del self.events[index]
+                    return payload
+            self._read()
+        return "none"

@@ -59,7 +59,12 @@ Result<Json> register_shortcuts(app::CommandCall& call) {
     const Json* handler = call.args.value("handler", true);
     if (handler && !handler->is_number_integer()) call.args.reject("handler", app::invalid_type(*handler, "u32"));
     if (call.args.failed()) return call.args.failure();
-    static const bool ready = (keybinder_init(), true);
+    static const bool ready = [] {
+        keybinder_init();
+        // Match the key and the modifiers held, not the shifted symbol, so Shift combinations match.
+        keybinder_set_use_cooked_accelerators(FALSE);
+        return true;
+    }();
     (void)ready;
     for (const auto& accelerator : shortcuts) {
         if (auto taken = grab(call, accelerator, handler->get<int64_t>()); !taken) return taken.failure();

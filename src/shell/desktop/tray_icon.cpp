@@ -75,14 +75,20 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
     app::handle_menu_event(*choice->app, choice->id);
 }
 
-void show_accelerator(GtkWidget* item, const std::string& accelerator) {
+// Shown beside the item; the menu's exporter reads it from the item's accelerators.
+void show_accelerator(GtkWidget* menu, GtkWidget* item, const std::string& accelerator) {
     auto x11 = x11_accelerator(accelerator);
     if (!x11) return;
     guint key = 0;
     GdkModifierType modifiers{};
     gtk_accelerator_parse(x11->c_str(), &key, &modifiers);
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-    if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
+    GtkAccelGroup* group = gtk_menu_get_accel_group(GTK_MENU(menu));
+    if (!group) {
+        group = gtk_accel_group_new();
+        gtk_menu_set_accel_group(GTK_MENU(menu), group);
+        g_object_unref(group);
+    }
+    gtk_widget_add_accelerator(item, "activate", group, key, modifiers, GTK_ACCEL_VISIBLE);
 }
 
 GtkWidget* build_menu(app::Application& app, const app::TrayMenu& model, GtkWidget** open_item) {
@@ -94,7 +100,7 @@ GtkWidget* build_menu(app::Application& app, const app::TrayMenu& model, GtkWidg
         }
         GtkWidget* item = gtk_menu_item_new_with_label(entry.label.c_str());
         gtk_widget_set_sensitive(item, entry.enabled);
-        if (!entry.accelerator.empty()) show_accelerator(item, entry.accelerator);
+        if (!entry.accelerator.empty()) show_accelerator(menu, item, entry.accelerator);
         g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activated), new ItemChoice{&app, entry.id},
                               [](gpointer data, GClosure*) { delete static_cast<ItemChoice*>(data); },
                               GConnectFlags(0));

@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""The capture window: opened on the monitor under the pointer at its size and place, focused,
+resized by height only, and closed with the focus handed back to the application that had it.
+
+Run on a 1400x900 display with a session bus: xvfb-run -a dbus-run-session -- capture_window.py VARNOK
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+from desktop import Bridge, main_window_shown, report, wait_for, windows_named
+
+OTHER_APP = """
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="Other app")
+window.set_default_size(300, 200)
+window.show_all()
+Gtk.main()
+"""
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10).stdout.strip()
+
+
+def geometry(window):
+    """(x, y, width, height) of a top-level window."""
+    text = xdotool("getwindowgeometry", str(window))
+    position = re.search(r"Position: (-?\d+),(-?\d+)", text)
+    size = re.search(r"Geometry: (\d+)x(\d+)", text)
+    return tuple(int(v) for v in position.groups() + size.groups()) if position and size else None
+
+
+def focused_name():
+    return xdotool("getwindowfocus", "getwindowname")
+
+
+def check_panel(app, other, failures):
+    xdotool("windowfocus", "--sync", str(other))
+    xdotool("mousemove", "100", "100")
+    if app.call("panel_open") != ("ok", None) or not wait_for(lambda: windows_named(b"File a task"), 10):
+        failures.append("panel_open did not open the capture window")
+        return
+    panel = windows_named(b"File a task")[0]
+    # 520 x 249 centred across 1400 x 900, a third of the free height above it.
+    if not wait_for(lambda: geometry(panel) == (440, 217, 520, 249), 5):
+        failures.append(f"the capture window opened at {geometry(panel)}")
+    if not wait_for(lambda: focused_name() == "File a task", 5):
+        failures.append(f"the capture window did not take the focus from {focused_name()!r}")
+
+    if app.call("panel_open", {"size": {"width": 700, "height": 400}}) != ("ok", None):
+        failures.append("a second panel_open failed")
+    if app.call("panel_resize", {"height": 300.4}) != ("ok", None):
+        failures.append("panel_resize failed")
+    if not wait_for(lambda: geometry(panel) == (440, 217, 520, 301), 5):
+        failures.append(f"after a second open and a resize the window is at {geometry(panel)}")
+
+    if app.call("panel_close") != ("ok", None):
+        failures.append("panel_close failed")
+    if not wait_for(lambda: not windows_named(b"File a task"), 5):
+        failures.append("panel_close left the capture window")
+    if not wait_for(lambda: focused_name() == "Other app", 5):
+        failures.append(f"closing the panel handed the focus to {focused_name()!r}")
+    if app.call("panel_resize", {"height": 300}) != ("err", "no panel window"):
+        failures.append("panel_resize found a closed panel")
+
+
+def check_main_window_drops_the_memory(app, other, failures):
+    xdotool("windowfocus", "--sync", str(other))
+    app.call("panel_open", {"size": [700, 400]})
+    if not wait_for(lambda: windows_named(b"File a task"), 10):
+        failures.append("the capture window did not open again")
+        return
+    panel = windows_named(b"File a task")[0]
+    if not wait_for(lambda: geometry(panel) == (350, 167, 700, 400), 5):
+        failures.append(f"the saved size opened at {geometry(panel)}")
+    app.call("window_show")
+    app.call("panel_close")
+    wait_for(lambda: not windows_named(b"File a task"), 5)
+    if not wait_for(lambda: focused_name() == "varnok", 5):
+        failures.append(f"after window_show the focus went to {focused_name()!r}, not the main window")
+
+
+def main():
+    binary = sys.argv[1]
+    failures = []
+    with tempfile.TemporaryDirectory() as sandbox:
+        environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
+                           VARNOK_TEST_BRIDGE=f"{sandbox}/bridge")
+        other_app = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)
+        process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
+        try:
+            if not wait_for(main_window_shown) or not wait_for(lambda: windows_named(b"Other app"), 10):
+                failures.append("the app or the other application did not show")
+            else:
+                app = Bridge(f"{sandbox}/bridge")
+                other = windows_named(b"Other app")[0]
+                check_panel(app, other, failures)
+                check_main_window_drops_the_memory(app, other, failures)
+                app.close()
+        finally:
+            process.terminate()
+            process.wait(10)
+            other_app.terminate()
+            other_app.wait(10)
+    sys.exit(report(failures))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""The tray's menu in its normal and waiting forms and the events its items send, and a card
+notification whose click comes back as an event: the app against fake session services.
+
+Run on a display with a session bus: xvfb-run -a dbus-run-session -- tray_and_notifications.py VARNOK
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+from desktop import Bridge, main_window_shown, report, wait_for
+from fakes.session_services import SessionServices
+from gi.repository import GLib
+
+NORMAL_FORM = [("Open Varnok", True), "-", ("Quit when agents finish", True), ("Quit Varnok", True)]
+WAITING = "Waiting for 2 agents: Fix login, Docs"
+WAITING_FORM = [(WAITING, False), "-", ("Open Varnok", True), "-", ("Quit now", True), ("Cancel quit", True)]
+
+
+class Tray:
+    def __init__(self, services, sender, item_path):
+        self.services, self.sender, self.path = services, sender, item_path
+
+    def item_property(self, name):
+        return self.services.call(self.sender, self.path, "org.freedesktop.DBus.Properties", "Get",
+                                  ("org.kde.StatusNotifierItem", name), "(ss)")[0]
+
+    def menu(self):
+        """The top-level items as (label, enabled) or "-", with their ids and shortcuts."""
+        _, (_, _, children) = self.services.call(self.sender, self.item_property("Menu"), "com.canonical.dbusmenu",
+                                                 "GetLayout", (0, -1, []), "(iias)")
+        entries, ids, shortcuts = [], {}, {}
+        for number, properties, _ in children:
+            if properties.get("type") == "separator":
+                entries.append("-")
+                continue
+            entries.append((properties["label"], properties.get("enabled", True)))
+            ids[properties["label"]] = number
+            shortcuts[properties["label"]] = properties.get("shortcut")
+        return entries, ids, shortcuts
+
+    def choose(self, item):
+        self.services.call(self.sender, self.item_property("Menu"), "com.canonical.dbusmenu", "Event",
+                           (item, "clicked", GLib.Variant("s", ""), 0), "(isvu)")
+
+
+def check_tray(app, tray, failures):
+    entries, ids, shortcuts = tray.menu()
+    if entries != NORMAL_FORM:
+        failures.append(f"the tray menu started as {entries}")
+    if shortcuts.get("Quit Varnok") != [["Control", "q"]]:
+        failures.append(f"Quit Varnok shows the shortcut {shortcuts.get('Quit Varnok')}")
+    for label, event in (("Quit Varnok", "varnok://quit"), ("Quit when agents finish", "varnok://quit-when-finished")):
+        tray.choose(ids[label])
+        if app.wait_event(event) is not None:
+            failures.append(f"{label} did not send {event} with a null payload")
+
+    if app.call("quit_waiting", {"waiting": WAITING}) != ("ok", None):
+        failures.append("quit_waiting with a text failed")
+    entries, ids, _ = tray.menu()
+    if entries != WAITING_FORM:
+        failures.append(f"the waiting form is {entries}")
+    if tray.item_property("Title") != WAITING:
+        failures.append(f"the waiting tooltip is {tray.item_property('Title')!r}")
+    for label, event in (("Quit now", "varnok://quit-now"), ("Cancel quit", "varnok://cancel-quit")):
+        tray.choose(ids[label])
+        if app.wait_event(event) is not None:
+            failures.append(f"{label} did not send {event}")
+
+    app.call("plugin:window|hide")
+    tray.choose(ids[WAITING])
+    tray.choose(ids["Open Varnok"])
+    if not wait_for(main_window_shown, 5):
+        failures.append("Open Varnok did not bring the main window back")
+    quit_events = [name for name, _ in app.events if name.startswith("varnok://")]
+    if quit_events:
+        failures.append(f"the waiting line or Open Varnok sent {quit_events}")
+
+    if app.call("quit_waiting", {"waiting": None}) != ("ok", None) or tray.menu()[0] != NORMAL_FORM:
+        failures.append("quit_waiting with null did not restore the normal form")
+    if not tray.item_property("Title").startswith("Varnok \u2014 /"):
+        failures.append(f"the normal tooltip is {tray.item_property('Title')!r}")
+
+
+def check_notification(app, services, failures):
+    card = {"title": "Waiting for you", "body": "Fix login asks a question", "project": "0a1b2c3d",
+            "card": "4e5f6a7b"}
+    if app.call("notify_card", card) != ("ok", None):
+        failures.append("notify_card failed against the notification server")
+    if not wait_for(services.shown_notifications, 5):
+        failures.append("no notification reached the server")
+        return
+    number, summary, body, actions = services.shown_notifications()[-1]
+    if (summary, body) != (card["title"], card["body"]) or "default" not in actions:
+        failures.append(f"the notification showed {(summary, body, actions)}")
+    services.click_notification(number)
+    clicked = app.wait_event("varnok://notification-clicked")
+    if clicked != {"project": "0a1b2c3d", "card": "4e5f6a7b"} or list(clicked) != ["project", "card"]:
+        failures.append(f"the click sent {clicked!r}")
+
+
+def main():
+    binary = sys.argv[1]
+    failures = []
+    services = SessionServices()
+    with tempfile.TemporaryDirectory() as sandbox:
+        environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
+                           VARNOK_TEST_BRIDGE=f"{sandbox}/bridge")
+        process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
+        try:
+            if not wait_for(main_window_shown) or not wait_for(services.registered_items, 10):
+                failures.append("the app did not start with its window and tray icon")
+            else:
+                app = Bridge(f"{sandbox}/bridge")
+                sender, service = services.registered_items()[0]
+                tray = Tray(services, sender, service if service.startswith("/") else "/StatusNotifierItem")
+                check_tray(app, tray, failures)
+                check_notification(app, services, failures)
+                app.close()
+        finally:
+            process.terminate()
+            process.wait(10)
+    sys.exit(report(failures))
+
+
+if __name__ == "__main__":
+    main()
