@@ -73,6 +73,11 @@ def check_tray(app, tray, failures):
     tray.choose(ids["Open Varnok"])
     if not wait_for(main_window_shown, 5):
         failures.append("Open Varnok did not bring the main window back")
+    app.call("plugin:window|hide")
+    wait_for(lambda: not main_window_shown(), 5)
+    tray.services.call(tray.sender, tray.path, "org.kde.StatusNotifierItem", "SecondaryActivate", (0, 0), "(ii)")
+    if not wait_for(main_window_shown, 5):
+        failures.append("a middle click on the icon did not bring the main window back")
     quit_events = [name for name, _ in app.events if name.startswith("varnok://")]
     if quit_events:
         failures.append(f"the waiting line or Open Varnok sent {quit_events}")

@@ -3,7 +3,6 @@
 #include "app/tray_commands.hpp"
 #include "shell/accelerator.hpp"
 
-#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
@@ -34,16 +33,12 @@ guint8 grid_alpha(int x, int y) {
     return 255;
 }
 
-// The indicator library reads icons from files: the grid is written to a
-// private folder once.
+// The indicator library hands the host a file to read, for as long as the
+// icon shows and the process ends without clean-up: every instance writes the
+// same grid to one per-user file, replaced whole.
 std::string write_icon() {
-    GError* error = nullptr;
-    gchar* directory = g_dir_make_tmp("varnok-tray-XXXXXX", &error);
-    if (!directory) {
-        std::fprintf(stderr, "varnok: no folder for the tray icon: %s\n", error->message);
-        g_error_free(error);
-        return {};
-    }
+    const std::string directory = std::string(g_get_user_runtime_dir()) + "/varnok";
+    g_mkdir_with_parents(directory.c_str(), 0700);
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, icon_size, icon_size);
     guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
     const int stride = gdk_pixbuf_get_rowstride(pixbuf);
@@ -54,15 +49,18 @@ std::string write_icon() {
             pixel[3] = grid_alpha(x, y);
         }
     }
-    const std::string path = std::string(directory) + "/" + icon_name + ".png";
-    if (!gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr)) {
-        std::fprintf(stderr, "varnok: the tray icon could not be written: %s\n", error->message);
+    gchar* png = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    const std::string path = directory + "/" + icon_name + ".png";
+    if (!gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", &error, nullptr) ||
+        !g_file_set_contents(path.c_str(), png, static_cast<gssize>(size), &error)) {
+        std::fprintf(stderr, "varnok: the tray icon could not be written to %s: %s\n", path.c_str(), error->message);
         g_error_free(error);
     }
+    g_free(png);
     g_object_unref(pixbuf);
-    std::string result = directory;
-    g_free(directory);
-    return result;
+    return directory;
 }
 
 struct ItemChoice {
@@ -123,9 +121,6 @@ TrayIcon::TrayIcon(app::Application& app, const std::string& tooltip, const app:
 
 TrayIcon::~TrayIcon() {
     if (indicator_) g_object_unref(indicator_);
-    if (icon_directory_.empty()) return;
-    g_remove((icon_directory_ + "/" + icon_name + ".png").c_str());
-    g_rmdir(icon_directory_.c_str());
 }
 
 void TrayIcon::set(const std::string& tooltip, const app::TrayMenu& menu) {
