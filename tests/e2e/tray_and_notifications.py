@@ -89,15 +89,17 @@ def check_tray(app, tray, failures):
 
 
 def check_notification(app, services, failures):
-    card = {"title": "Waiting for you", "body": "Fix login asks a question", "project": "0a1b2c3d",
-            "card": "4e5f6a7b"}
+    card = {"title": "Waiting for you", "body": "Fix <b>login</b> & <img src='http://x/y.png'>",
+            "project": "0a1b2c3d", "card": "4e5f6a7b"}
     if app.call("notify_card", card) != ("ok", None):
         failures.append("notify_card failed against the notification server")
     if not wait_for(services.shown_notifications, 5):
         failures.append("no notification reached the server")
         return
     number, summary, body, actions = services.shown_notifications()[-1]
-    if (summary, body) != (card["title"], card["body"]) or "default" not in actions:
+    # The server reads markup, so the card's text reaches it escaped and shows as written.
+    escaped = "Fix &lt;b&gt;login&lt;/b&gt; &amp; &lt;img src=&apos;http://x/y.png&apos;&gt;"
+    if (summary, body) != (card["title"], escaped) or "default" not in actions:
         failures.append(f"the notification showed {(summary, body, actions)}")
     services.click_notification(number)
     clicked = app.wait_event("varnok://notification-clicked")

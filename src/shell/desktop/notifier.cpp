@@ -19,6 +19,19 @@ void on_clicked(NotifyNotification*, char*, gpointer data) {
                                Json{{"project", target->project}, {"card", target->card}});
 }
 
+// A server that reads markup in the body would follow a card's "<a>" or
+// "<img>"; there the text is escaped so it shows as written.
+std::string body_text(const std::string& body) {
+    GList* capabilities = notify_get_server_caps();
+    const bool reads_markup = g_list_find_custom(capabilities, "body-markup", (GCompareFunc)g_strcmp0) != nullptr;
+    g_list_free_full(capabilities, g_free);
+    if (!reads_markup) return body;
+    gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+    std::string text = escaped;
+    g_free(escaped);
+    return text;
+}
+
 bool initialised() {
     static const bool done = notify_init(std::string(context::product_name).c_str());
     return done;
@@ -29,7 +42,7 @@ bool initialised() {
 Result<void> Notifier::show(const app::Notification& notification) {
     if (!initialised()) return fail("the notification library could not start");
     NotifyNotification* shown =
-        notify_notification_new(notification.title.c_str(), notification.body.c_str(), nullptr);
+        notify_notification_new(notification.title.c_str(), body_text(notification.body).c_str(), nullptr);
     notify_notification_add_action(shown, "default", "Open", on_clicked,
                                    new ClickTarget{&app_, notification.project, notification.card},
                                    [](gpointer data) { delete static_cast<ClickTarget*>(data); });
