@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """The capture window: opened on the monitor under the pointer at its size and place, focused,
-resized by height only, and closed with the focus handed back to the application that had it.
+resized by height only, and closed with the focus handed back to the application that had it;
+and its shortcut refused while another program holds the key combination.
 
 Run on a 1400x900 display with a session bus: xvfb-run -a dbus-run-session -- capture_window.py VARNOK
 """
+import ctypes
 import os
 import re
 import subprocess
 import sys
 import tempfile
 
-from desktop import Bridge, main_window_shown, report, wait_for, windows_named
+from desktop import Bridge, _x11, main_window_shown, report, wait_for, windows_named
 
 OTHER_APP = """
 import gi
@@ -85,6 +87,26 @@ def check_main_window_drops_the_memory(app, other, failures):
         failures.append(f"after window_show the focus went to {focused_name()!r}, not the main window")
 
 
+def check_shortcut_held_elsewhere(app, failures):
+    """Another X client grabs Ctrl+Alt+Shift+N first: registering it fails until that client lets go."""
+    x11 = _x11()
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    root = ctypes.c_ulong(x11.XDefaultRootWindow(display))
+    keycode = x11.XKeysymToKeycode(display, ctypes.c_ulong(ord("n")))
+    control, shift, alt = 1 << 2, 1 << 0, 1 << 3
+    x11.XGrabKey(display, keycode, control | shift | alt, root, 0, 1, 1)
+    x11.XSync(display, 0)
+    try:
+        accelerator = "CommandOrControl+Alt+Shift+N"
+        taken = app.call("plugin:global-shortcut|register", {"shortcuts": [accelerator], "handler": 1})
+        if taken != ("err", f"could not take {accelerator}: the key combination is held elsewhere"):
+            failures.append(f"registering a held combination answered {taken}")
+    finally:
+        x11.XCloseDisplay(display)
+    if app.call("plugin:global-shortcut|register", {"shortcuts": [accelerator], "handler": 1}) != ("ok", None):
+        failures.append("the combination could not be taken once the other program let go")
+
+
 def main():
     binary = sys.argv[1]
     failures = []
@@ -101,6 +123,7 @@ def main():
                 other = windows_named(b"Other app")[0]
                 check_panel(app, other, failures)
                 check_main_window_drops_the_memory(app, other, failures)
+                check_shortcut_held_elsewhere(app, failures)
                 app.close()
         finally:
             process.terminate()
