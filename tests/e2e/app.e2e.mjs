@@ -139,12 +139,15 @@ test("the capture shortcut pressed on the keyboard reaches the page until it is 
   execFileSync("xdotool", ["key", "ctrl+alt+shift+n"]);
   const presses = await app.executeAsync(`
     const done = arguments[0];
-    const poll = () => window.__presses.length ? done(window.__presses) : setTimeout(poll, 50);
+    const poll = () => window.__presses.length >= 2 ? done(window.__presses) : setTimeout(poll, 50);
     poll();`);
-  assert.deepEqual(presses, [{ shortcut: "CommandOrControl+Alt+Shift+N", state: "Pressed" }]);
+  assert.deepEqual(presses, [
+    { shortcut: "CommandOrControl+Alt+Shift+N", state: "Pressed" },
+    { shortcut: "CommandOrControl+Alt+Shift+N", state: "Released" },
+  ]);
 
   await app.executeAsync(invokeScript, ["plugin:global-shortcut|unregister", { shortcuts: ["CommandOrControl+Alt+Shift+N"] }]);
   execFileSync("xdotool", ["key", "ctrl+alt+shift+n"]);
   const after = await app.executeAsync(`setTimeout(() => arguments[0](window.__presses.length), 300)`);
-  assert.equal(after, 1);
+  assert.equal(after, 2);
 });
