@@ -8,6 +8,14 @@
 namespace varnok::app {
 namespace {
 
+// The waiting form with a text, the normal one without.
+Result<void> set_tray_form(Application& app, const std::optional<std::string>& waiting) {
+    if (!app.desktop()) return fail("no tray icon");
+    auto title = tray_title(waiting, platform::Environment::process());
+    if (!title) return title.failure();
+    return app.desktop()->set_tray(*title, tray_menu(waiting));
+}
+
 Result<Json> quit_waiting(CommandCall& call) {
     auto waiting = call.args.optional_string("waiting");
     if (call.args.failed()) return call.args.failure();
@@ -16,13 +24,6 @@ Result<Json> quit_waiting(CommandCall& call) {
 }
 
 }  // namespace
-
-Result<void> set_tray_form(Application& app, const std::optional<std::string>& waiting) {
-    if (!app.desktop()) return fail("no tray icon");
-    auto title = tray_title(waiting, platform::Environment::process());
-    if (!title) return title.failure();
-    return app.desktop()->set_tray(*title, tray_menu(waiting));
-}
 
 void handle_menu_event(Application& app, std::string_view id) {
     if (id == "open") {

@@ -2,19 +2,12 @@
 // The tray's side of quitting: menu choices become events for the pages, and
 // the pages set the tray's waiting form while a quit waits for agents.
 
-#include "base/result.hpp"
-
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace varnok::app {
 
 class Application;
 class CommandTable;
-
-// Sets the tray's tooltip and menu to the waiting form, or the normal one.
-Result<void> set_tray_form(Application& app, const std::optional<std::string>& waiting);
 
 // A tray menu item was chosen.
 void handle_menu_event(Application& app, std::string_view id);
