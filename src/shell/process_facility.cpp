@@ -25,7 +25,7 @@ Result<Json> exit_application(app::CommandCall& call) {
         call.args.reject("code", app::invalid_type(*code, "i32"));
     } else if (code && (code->get<int64_t>() < std::numeric_limits<int32_t>::min() ||
                         code->get<int64_t>() > std::numeric_limits<int32_t>::max())) {
-        call.args.reject("code", "invalid value: " + app::describe_json_value(*code) + ", expected i32");
+        call.args.reject("code", app::invalid_value(*code, "i32"));
     }
     if (call.args.failed()) return call.args.failure();
     call.app.request_exit(static_cast<int>(code->get<int64_t>()));
