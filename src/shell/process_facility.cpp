@@ -2,6 +2,7 @@
 
 #include "app/application.hpp"
 #include "app/command_table.hpp"
+#include "app/running_markers.hpp"
 #include "base/os_error.hpp"
 #include "platform/environment.hpp"
 #include "platform/executable_path.hpp"
@@ -60,7 +61,10 @@ Result<Json> restart(app::CommandCall& call) {
     auto argv = platform::c_string_array(arguments);
     auto envp = platform::c_string_array(environment);
     execve(executable->c_str(), argv.data(), envp.data());
-    return fail(os_failure(*executable, errno));
+    const int error = errno;
+    // Still running: the marker the exit clean-up removed goes back.
+    (void)app::mark_running();
+    return fail(os_failure(*executable, error));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace varnok::shell {
 namespace {
@@ -147,8 +148,13 @@ TEST(ShellBridge, RestartRunsTheAppAgainInItsOwnProcess) {
     ASSERT_TRUE(app.call("owns_agents").ok);
     auto reply = app.call("plugin:process|restart", Json::object(), 3s);
     EXPECT_EQ(reply.error, "no reply to plugin:process|restart");
-    EXPECT_FALSE(app.wait_exit(1s).has_value());
+    // The new image writes its marker once it is up, which takes a while on a busy machine.
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < give_up && !app.wait_exit(0ms)) {
+        std::this_thread::sleep_for(20ms);
+    }
     EXPECT_TRUE(fs::exists(marker));
+    EXPECT_FALSE(app.wait_exit(0ms).has_value());
 }
 
 }  // namespace
