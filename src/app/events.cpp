@@ -5,6 +5,17 @@
 
 namespace varnok::app {
 
+namespace {
+
+// A name the windows could not listen for is dropped, with a word on stderr.
+bool deliverable(const std::string& name) {
+    if (is_valid_event_name(name)) return true;
+    std::fprintf(stderr, "varnok: dropped an event with an invalid name: %s\n", name.c_str());
+    return false;
+}
+
+}  // namespace
+
 bool is_valid_event_name(std::string_view name) {
     if (name.empty()) return false;
     for (unsigned char c : name) {
@@ -29,20 +40,14 @@ void EventHub::remove_window(const std::string& label) {
 }
 
 void EventHub::emit(const std::string& name, const Json& payload) const {
-    if (!is_valid_event_name(name)) {
-        std::fprintf(stderr, "varnok: dropped an event with an invalid name: %s\n", name.c_str());
-        return;
-    }
+    if (!deliverable(name)) return;
     std::lock_guard guard(lock_);
     for (const auto& sink : sinks_) sink(name, payload);
     for (const auto& window : windows_) window.events(name, payload);
 }
 
 void EventHub::emit_to(const std::string& label, const std::string& name, const Json& payload) const {
-    if (!is_valid_event_name(name)) {
-        std::fprintf(stderr, "varnok: dropped an event with an invalid name: %s\n", name.c_str());
-        return;
-    }
+    if (!deliverable(name)) return;
     std::lock_guard guard(lock_);
     for (const auto& sink : sinks_) sink(name, payload);
     for (const auto& window : windows_) {

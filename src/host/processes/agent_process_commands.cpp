@@ -13,7 +13,6 @@ using app::Runs;
 
 Turn read_turn(app::ArgReader& args) {
     auto fields = args.string_record("turn", "Turn", {"card", "action"});
-    if (fields.size() != 2) return {};
     return Turn{std::move(fields[0]), std::move(fields[1])};
 }
 
