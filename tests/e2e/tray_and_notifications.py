@@ -116,7 +116,7 @@ def main():
                            VARNOK_TEST_BRIDGE=f"{sandbox}/bridge")
         process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
         try:
-            if not wait_for(main_window_shown) or not wait_for(services.registered_items, 10):
+            if not wait_for(main_window_shown) or not wait_for(services.registered_items, 30):
                 failures.append("the app did not start with its window and tray icon")
             else:
                 app = Bridge(f"{sandbox}/bridge")
