@@ -15,8 +15,8 @@ let fake_bin: string;
 
 beforeEach(async () => {
   f.bridge.commands.mcp_server = () => "/opt/varnok/varnok";
-  await install_agent_files();
-  await write_codex_hooks();
+  await install_agent_files(f.store.root);
+  await write_codex_hooks(f.store.root);
   events = path.join(f.root, "projects/p1/events");
   // A fixed clock for the shell scripts' "date +%s".
   fake_bin = path.join(f.home, "fake-bin");

@@ -1,5 +1,5 @@
 import { exists, read_text_file } from "../../bridge/fs";
-import { invoke } from "../../bridge/invoke";
+import { codex_models } from "../../backend/codex-home";
 import { home_directory, join } from "../../bridge/path";
 import { is_object } from "../json";
 import type { CodexDefaults } from "./codex-config";
@@ -68,10 +68,8 @@ interface CodexModel {
   priority?: unknown;
 }
 
-let codex_models: Promise<string[]> | undefined;
-
 async function read_codex_models(): Promise<string[]> {
-  const text = await invoke<string | null>("codex_models");
+  const text = await codex_models();
   if (!text) return [];
   const parsed: unknown = JSON.parse(text);
   const models = (is_object(parsed) && Array.isArray(parsed.models) ? parsed.models : []) as CodexModel[];
@@ -81,14 +79,18 @@ async function read_codex_models(): Promise<string[]> {
     .map((model) => String(model.slug));
 }
 
-/** The Codex models offered, asked of Codex once per window (a failure included). */
-export function codex_model_list(): Promise<string[]> {
-  codex_models ??= read_codex_models();
-  return codex_models;
-}
+/** The models a window offers for each agent. Codex is asked for its list once per window, a failure included. */
+export class AgentModels {
+  private codex: Promise<string[]> | undefined;
 
-export async function agent_models(agent: string): Promise<string[]> {
-  return agent === "codex" ? codex_model_list() : [...CLAUDE_MODELS];
+  codex_model_list(): Promise<string[]> {
+    this.codex ??= read_codex_models();
+    return this.codex;
+  }
+
+  async agent_models(agent: string): Promise<string[]> {
+    return agent === "codex" ? this.codex_model_list() : [...CLAUDE_MODELS];
+  }
 }
 
 /** The model an agent runs when a card names none, from the user's own configuration. */
@@ -100,9 +102,4 @@ export async function default_model(agent: string): Promise<string | undefined> 
 export async function read_default_models(): Promise<{ claude?: string; codex: CodexDefaults }> {
   const [claude, codex] = await Promise.all([claude_user_model(), codex_user_defaults()]);
   return { claude, codex };
-}
-
-/** Forgets the Codex model list, as a fresh window starts. For tests. */
-export function reset_codex_models(): void {
-  codex_models = undefined;
 }

@@ -1,24 +1,11 @@
-/** Asks a project's assistant a question from a terminal and prints its answer. */
-export const VARNOK_ASK = String.raw`# varnok-ask <project-id> <message>: asks the project's assistant and prints its answer.
+# varnok-ask <project-id> <message>: asks the project's assistant and prints its answer.
 import json
 import os
 import sys
 import time
 import uuid
 
-
-def state_root():
-    # An empty VARNOK_HOME counts as unset, as it does for the application.
-    return os.environ.get("VARNOK_HOME") or os.path.join(os.path.expanduser("~"), ".varnok")
-
-
-def append(log, payload):
-    line = json.dumps({"at": int(time.time()), "varnok": payload}) + "\n"
-    fd = os.open(log, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
-    try:
-        os.write(fd, line.encode("utf-8"))
-    finally:
-        os.close(fd)
+from shared.event_log import append, state_root
 
 
 def events_after(log, start):
@@ -72,4 +59,3 @@ def main(args):
 
 
 main(sys.argv[1:])
-`;

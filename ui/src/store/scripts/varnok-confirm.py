@@ -1,23 +1,9 @@
-/** Confirms or refuses one of a project assistant's open proposals from a terminal. */
-export const VARNOK_CONFIRM = String.raw`# varnok-confirm <project-id> <proposal-id> [no <reason>]: answers an open proposal.
+# varnok-confirm <project-id> <proposal-id> [no <reason>]: answers an open proposal.
 import json
 import os
 import sys
-import time
 
-
-def state_root():
-    # An empty VARNOK_HOME counts as unset, as it does for the application.
-    return os.environ.get("VARNOK_HOME") or os.path.join(os.path.expanduser("~"), ".varnok")
-
-
-def append(log, payload):
-    line = json.dumps({"at": int(time.time()), "varnok": payload}) + "\n"
-    fd = os.open(log, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
-    try:
-        os.write(fd, line.encode("utf-8"))
-    finally:
-        os.close(fd)
+from shared.event_log import append, state_root
 
 
 def open_proposals(log):
@@ -60,4 +46,3 @@ def main(args):
 
 
 main(sys.argv[1:])
-`;

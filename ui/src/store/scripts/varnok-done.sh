@@ -1,8 +1,5 @@
-import { APPEND_LINE } from "./append-line";
-
-/** Lets a card's own agent signal that its task is complete. */
-export const VARNOK_DONE = String.raw`# varnok-done: tells Varnok that this card's task is complete.
-${APPEND_LINE}
+# varnok-done: tells Varnok that this card's task is complete.
+. "$(dirname "$0")/shared/append-line.sh"
 if [ "$VARNOK_ROLE" = "action" ]; then
   echo "varnok-done runs in a card's own session, not in an action's turn" >&2
   exit 1
@@ -15,4 +12,3 @@ events="$VARNOK_EVENTS"
 [ -n "$events" ] || events="$HOME/.varnok/events"
 mkdir -p "$events"
 append_line "$events/$VARNOK_TASK.jsonl" "{\"at\":$(date +%s),\"varnok\":{\"type\":\"complete\"}}"
-`;

@@ -1,14 +1,10 @@
-import { APPEND_LINE } from "./append-line";
-
-/** Run by every agent hook with the card id; stores the hook payload as one line of the card's log. */
-export const VARNOK_HOOK = String.raw`# varnok-hook <card-id>: appends the agent's hook payload (standard input) to the
+# varnok-hook <card-id>: appends the agent's hook payload (standard input) to the
 # card's event log as one line. This build hosts the agents itself, so the hook
 # only records the event and never ends a session.
-${APPEND_LINE}
+. "$(dirname "$0")/shared/append-line.sh"
 events="$VARNOK_EVENTS"
 [ -n "$events" ] || events="$HOME/.varnok/events"
 mkdir -p "$events"
 payload=$(tr -d '\n')
 append_line "$events/$1.jsonl" "{\"at\":$(date +%s),\"hook\":$payload}"
 exit 0
-`;

@@ -1,12 +1,5 @@
-import { APPEND_LINE } from "./append-line";
-
-/**
- * Lets a card's agent answer a review comment. The comment id and the body are both written
- * as JSON string content: backslash, double quote and every control character escaped, so
- * the event stays one valid line whatever the arguments hold.
- */
-export const VARNOK_REPLY = String.raw`# varnok-reply <comment-id> <text>: answers a review comment of this card.
-${APPEND_LINE}
+# varnok-reply <comment-id> <text>: answers a review comment of this card.
+. "$(dirname "$0")/shared/append-line.sh"
 if [ "$VARNOK_ROLE" = "action" ]; then
   echo "varnok-reply runs in a card's own session, not in an action's turn" >&2
   exit 1
@@ -21,7 +14,9 @@ if [ -z "$1" ]; then
 fi
 
 # json_text MODE: standard input as JSON string content, its lines joined by \n.
-# MODE "body" also ends the text with \n (an empty body is a single \n).
+# MODE "body" also ends the text with \n (an empty body is a single \n). Backslash,
+# double quote and every control character are escaped, so the event stays one valid
+# line whatever the arguments hold.
 json_text() {
   LC_ALL=C awk -v mode="$1" '
     BEGIN {
@@ -43,4 +38,3 @@ events="$VARNOK_EVENTS"
 [ -n "$events" ] || events="$HOME/.varnok/events"
 mkdir -p "$events"
 append_line "$events/$VARNOK_TASK.jsonl" "{\"at\":$(date +%s),\"varnok\":{\"type\":\"reply\",\"comment\":\"$id\",\"body\":\"$body\"}}"
-`;
