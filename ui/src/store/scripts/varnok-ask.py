@@ -1,11 +1,10 @@
 # varnok-ask <project-id> <message>: asks the project's assistant and prints its answer.
-import json
 import os
 import sys
 import time
 import uuid
 
-from shared.event_log import append, state_root
+from shared.event_log import append, state_root, varnok_events
 
 
 def events_after(log, start):
@@ -16,14 +15,7 @@ def events_after(log, start):
             data = f.read()
     except FileNotFoundError:
         return
-    for raw in data.split(b"\n")[:-1]:
-        try:
-            line = json.loads(raw.decode("utf-8", "replace"))
-        except ValueError:
-            continue
-        if isinstance(line, dict):
-            event = line.get("varnok")
-            yield event if isinstance(event, dict) else {}
+    yield from varnok_events(data)
 
 
 def main(args):

@@ -1,9 +1,8 @@
 # varnok-confirm <project-id> <proposal-id> [no <reason>]: answers an open proposal.
-import json
 import os
 import sys
 
-from shared.event_log import append, state_root
+from shared.event_log import append, state_root, varnok_events
 
 
 def open_proposals(log):
@@ -11,14 +10,7 @@ def open_proposals(log):
     with open(log, "rb") as f:
         data = f.read()
     open_ids = []
-    for raw in data.split(b"\n")[:-1]:
-        try:
-            line = json.loads(raw.decode("utf-8", "replace"))
-        except ValueError:
-            continue
-        event = line.get("varnok") if isinstance(line, dict) else None
-        if not isinstance(event, dict):
-            continue
+    for event in varnok_events(data):
         if event.get("type") == "propose" and isinstance(event.get("id"), str) and event["id"] not in open_ids:
             open_ids.append(event["id"])
         elif event.get("type") == "answer" and event.get("proposal") in open_ids:

@@ -1,13 +1,7 @@
 # varnok-reply <comment-id> <text>: answers a review comment of this card.
-. "$(dirname "$0")/shared/append-line.sh"
-if [ "$VARNOK_ROLE" = "action" ]; then
-  echo "varnok-reply runs in a card's own session, not in an action's turn" >&2
-  exit 1
-fi
-if [ -z "$VARNOK_TASK" ]; then
-  echo "VARNOK_TASK is not set" >&2
-  exit 1
-fi
+. "$(dirname "$0")/shared/event-log.sh"
+. "$(dirname "$0")/shared/card-session.sh"
+require_card_session varnok-reply
 if [ -z "$1" ]; then
   echo "usage: varnok-reply <comment-id> <text>" >&2
   exit 1
@@ -60,7 +54,5 @@ json_text() {
 id=$(printf '%s\n' "$1" | json_text id)
 shift
 body=$(printf '%s\n' "$*" | tr -d '\r' | json_text body)
-events="$VARNOK_EVENTS"
-[ -n "$events" ] || events="$HOME/.varnok/events"
-mkdir -p "$events"
+use_events_dir
 append_line "$events/$VARNOK_TASK.jsonl" "{\"at\":$(date +%s),\"varnok\":{\"type\":\"reply\",\"comment\":\"$id\",\"body\":\"$body\"}}"

@@ -1,4 +1,4 @@
-# The state root, and one line appended to an event log in a single write.
+# The state root, and the reading and appending of event log lines.
 import json
 import os
 import time
@@ -16,3 +16,15 @@ def append(log, payload):
         os.write(fd, line.encode("utf-8"))
     finally:
         os.close(fd)
+
+
+def varnok_events(data):
+    """The "varnok" objects of the whole lines in data (bytes); lines that are not JSON are passed over."""
+    for raw in data.split(b"\n")[:-1]:
+        try:
+            line = json.loads(raw.decode("utf-8", "replace"))
+        except ValueError:
+            continue
+        event = line.get("varnok") if isinstance(line, dict) else None
+        if isinstance(event, dict):
+            yield event

@@ -9,3 +9,11 @@ append_line() {
   rm -f "$line_file"
   return $appended
 }
+
+# use_events_dir: sets events to the card's events folder (VARNOK_EVENTS, else the old
+# layout's folder) and creates it when missing.
+use_events_dir() {
+  events="$VARNOK_EVENTS"
+  [ -n "$events" ] || events="$HOME/.varnok/events"
+  mkdir -p "$events"
+}
