@@ -3,6 +3,7 @@ import { list_sessions } from "../backend/sessions";
 import { exists, read_text_file, remove, rename, write_text_file } from "../bridge/fs";
 import { join } from "../bridge/path";
 import { error_text } from "../bridge/transport";
+import type { AppStore } from "./app-store";
 import type { Board, Task } from "./board-types";
 import { git_raw, git_text } from "./git";
 import { new_id } from "./ids";
@@ -10,7 +11,6 @@ import { is_object, parse_object, type JsonObject } from "./json";
 import { card_worktree_dir, project_dir } from "./paths";
 import { save_project, type Repo } from "./projects";
 import type { StateRoot } from "./root";
-import type { AppStore } from "./app-store";
 
 /**
  * The move of the old single-repository board at the state root into a project. A window

@@ -1,8 +1,8 @@
 import { write_text_file } from "../../bridge/fs";
 import { error_text } from "../../bridge/transport";
-import { watch_debounced } from "../watch";
 import { event_log_file, type ProjectLog } from "../paths";
 import type { StateRoot } from "../root";
+import { watch_debounced } from "../watch";
 import { LogCursor } from "./cursor";
 import type { EventLine } from "./lines";
 
