@@ -12,8 +12,6 @@ export const BUILT_IN_COLUMNS = [
   { id: "done", label: "Done" },
 ] as const;
 
-export type BuiltInColumn = (typeof BUILT_IN_COLUMNS)[number]["id"];
-
 function built_in(column_id: string) {
   return BUILT_IN_COLUMNS.find((column) => column.id === column_id);
 }
