@@ -15,6 +15,7 @@ import { AGENT_SCRIPTS, HOOK_SCRIPT } from "../scripts";
 import { codex_config_text } from "./codex-config";
 import { claude_card_settings, codex_hooks } from "./hook-settings";
 import { instructions_text } from "./instructions";
+import { model_migrations } from "./model-migrations";
 import { codex_user_defaults } from "./user-config";
 
 /**
@@ -64,10 +65,14 @@ export async function write_codex_hooks(): Promise<string> {
   return file;
 }
 
-/** The Codex card home: instructions, a configuration trusting these worktrees, the sign-in. */
+/**
+ * The Codex card home: instructions, a configuration trusting these worktrees and answering
+ * Codex's offers of newer models (so the first prompt goes straight in), the sign-in.
+ */
 export async function write_codex_card_files(worktrees: string[], task_instructions?: string): Promise<void> {
   await write_atomic(await codex_file("AGENTS.md"), instructions_text(task_instructions));
-  const config = codex_config_text(await mcp_executable(), worktrees, await codex_user_defaults());
+  const migrations = model_migrations(await invoke<string | null>("codex_models"));
+  const config = codex_config_text(await mcp_executable(), worktrees, await codex_user_defaults(), migrations);
   await write_atomic(await codex_file("config.toml"), config);
   await invoke("codex_link_auth", { home: "card", project: null });
 }
