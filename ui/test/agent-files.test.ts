@@ -12,6 +12,7 @@ import {
   write_hook_settings,
 } from "../src/store/agent/install";
 import { AGENT_PROTOCOL, instructions_text } from "../src/store/agent/instructions";
+import { model_migrations } from "../src/store/agent/model-migrations";
 import { list, read_text, use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
@@ -21,6 +22,7 @@ const EXE = "/opt/varnok/varnok";
 function backend() {
   const links: unknown[] = [];
   f.bridge.commands.mcp_server = () => EXE;
+  f.bridge.commands.codex_models = () => null;
   f.bridge.commands.codex_link_auth = (a) => {
     links.push(a);
     return null;
@@ -148,6 +150,46 @@ describe("Codex configuration", () => {
     expect(codex_config_text(EXE, []).endsWith('default_tools_approval_mode = "approve"\n')).toBe(true);
   });
 
+  it("records each offer of a newer model as answered, after the trusted paths", () => {
+    const migrations = [
+      { from: "gpt-5.5", to: "gpt-6-sol" },
+      { from: 'odd "model"', to: "x" },
+    ];
+    expect(codex_config_text(EXE, ["/w/api"], {}, migrations).split('trust_level = "trusted"\n')[1]).toBe(
+      ["", "[notice.model_migrations]", '"gpt-5.5" = "gpt-6-sol"', '"odd \\"model\\"" = "x"', ""].join("\n"),
+    );
+  });
+
+  it.each([
+    ["no list", null, []],
+    ["an empty answer", "", []],
+    ["text that is not JSON", "WARNING: no catalog", []],
+    ["no models key", "{}", []],
+    [
+      "entries without a usable upgrade",
+      { models: [{ slug: "a", upgrade: null }, { slug: "b", upgrade: { model: 5 } }, { upgrade: { model: "c" } }, "d", { slug: "e" }] },
+      [],
+    ],
+    [
+      "upgrades, a model listed twice keeping its first",
+      {
+        models: [
+          { slug: "gpt-5.5", upgrade: { model: "gpt-6-sol", migration_markdown: "Meet GPT-6 Sol" } },
+          { slug: "gpt-6-sol", upgrade: null },
+          { slug: "gpt-5.6-luna", upgrade: { model: "gpt-6-luna" } },
+          { slug: "gpt-5.5", upgrade: { model: "other" } },
+        ],
+      },
+      [
+        { from: "gpt-5.5", to: "gpt-6-sol" },
+        { from: "gpt-5.6-luna", to: "gpt-6-luna" },
+      ],
+    ],
+  ])("reads the offers of newer models from %s", (_, catalog, expected) => {
+    const text = catalog === null || typeof catalog === "string" ? catalog : JSON.stringify(catalog);
+    expect(model_migrations(text)).toEqual(expected);
+  });
+
   it("escape every control character in its strings", () => {
     expect(toml_string('a"b\\c\n\t\x01\x1f\x7f')).toBe('"a\\"b\\\\c\\n\\t\\u0001\\u001f\\u007f"');
   });
@@ -161,6 +203,15 @@ describe("Codex configuration", () => {
     expect(config).toContain('[projects."/w/api"]\ntrust_level = "trusted"\n\n[projects."/w/web"]');
     expect(await read_text(path.join(f.root, "codex/AGENTS.md"))).toBe(instructions_text("Be brief."));
     expect(links).toEqual([{ home: "card", project: null }]);
+  });
+
+  it("writes the card home answering the offers of newer models in Codex's own list", async () => {
+    backend();
+    f.bridge.commands.codex_models = () =>
+      JSON.stringify({ models: [{ slug: "gpt-5.5", upgrade: { model: "gpt-6-sol" } }, { slug: "gpt-6-sol", upgrade: null }] });
+    await write_codex_card_files(root(), ["/w/api"]);
+    const config = await read_text(path.join(f.root, "codex/config.toml"));
+    expect(config.endsWith('\n\n[notice.model_migrations]\n"gpt-5.5" = "gpt-6-sol"\n')).toBe(true);
   });
 
   it("writes the action home trusting nothing, after the agent files", async () => {

@@ -1,5 +1,5 @@
 import { mcp_server } from "../../backend/application";
-import { codex_link_auth } from "../../backend/codex-home";
+import { codex_link_auth, codex_models } from "../../backend/codex-home";
 import { exists, read_text_file, remove } from "../../bridge/fs";
 import { join } from "../../bridge/path";
 import { write_atomic } from "../atomic";
@@ -18,6 +18,7 @@ import { AGENT_SCRIPTS, HOOK_SCRIPT, type HelperScript } from "../scripts";
 import { codex_config_text } from "./codex-config";
 import { claude_card_settings, codex_hooks } from "./hook-settings";
 import { instructions_text } from "./instructions";
+import { model_migrations } from "./model-migrations";
 import { codex_user_defaults } from "./user-config";
 
 /**
@@ -68,10 +69,14 @@ export async function write_codex_hooks(root: StateRoot): Promise<string> {
   return file;
 }
 
-/** The Codex card home: instructions, a configuration trusting these worktrees, the sign-in. */
+/**
+ * The Codex card home: instructions, a configuration trusting these worktrees and answering
+ * Codex's offers of newer models (so the first prompt goes straight in), the sign-in.
+ */
 export async function write_codex_card_files(root: StateRoot, worktrees: string[], task_instructions?: string): Promise<void> {
   await write_atomic(await codex_file(root, "AGENTS.md"), instructions_text(task_instructions));
-  const config = codex_config_text(await mcp_server(), worktrees, await codex_user_defaults());
+  const migrations = model_migrations(await codex_models());
+  const config = codex_config_text(await mcp_server(), worktrees, await codex_user_defaults(), migrations);
   await write_atomic(await codex_file(root, "config.toml"), config);
   await codex_link_auth("card", null);
 }
