@@ -32,8 +32,3 @@ export function dismiss_toast(list: ToastList, id: number): ToastList {
 export function clear_toasts(list: ToastList): ToastList {
   return { toasts: [], counter: list.counter };
 }
-
-/** "1 card", "2 cards", "0 cards". */
-export function plural(n: number, noun: string): string {
-  return `${n} ${noun}${n === 1 ? "" : "s"}`;
-}

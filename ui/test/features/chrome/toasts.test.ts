@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { add_toast, clear_toasts, dismiss_toast, no_toasts, plural, type ToastList } from "../../../src/features/chrome/toasts";
+import { add_toast, clear_toasts, dismiss_toast, no_toasts, type ToastList } from "../../../src/features/chrome/toasts";
+import { plural } from "../../../src/ui/plural";
 
 function added(...toasts: [string, string, boolean][]): ToastList {
   return toasts.reduce((list, [action, reply, unique]) => add_toast(list, action, reply, unique), no_toasts());
