@@ -4,7 +4,7 @@ each answers the version probes, runs its hook commands through the real varnok-
 completion through the real MCP server or varnok-done, takes a pasted prompt, and fires
 SessionEnd when it is terminated.
 
-Environment: VARNOK_BINARY (the app), E2E_AGENT_BIN (the fakes), TSX (to run the UI's writers).
+Environment: VARNOK_BINARY (the app), E2E_AGENT_BIN (the fakes), RUN_UI_MODULE (ui/test/run-module.mjs, to run the UI's writers).
 """
 import json
 import os
@@ -74,7 +74,7 @@ class FakeAgentsInTheSessionHost(unittest.TestCase):
                 file.write(script)
         claude_cards = [card for card, agent, _ in CARDS if agent == "claude"]
         codex_worktree = next(cls.worktree(card) for card, agent, _ in CARDS if agent == "codex")
-        subprocess.run([os.environ["TSX"], os.path.join(HERE, "write_agent_files.mts"), cls.root,
+        subprocess.run(["node", os.environ["RUN_UI_MODULE"], os.path.join(HERE, "write_agent_files.mts"), cls.root,
                         os.environ["VARNOK_BINARY"], PROJECT, codex_worktree, *claude_cards], cwd=UI, check=True)
 
     @classmethod

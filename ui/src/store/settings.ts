@@ -20,6 +20,11 @@ export interface AppSettings {
   [key: string]: unknown;
 }
 
+/** A cap is a whole number of agents, at least one. */
+function is_cap(value: unknown): value is number {
+  return typeof value === "number" && Number.isInteger(value) && value >= 1;
+}
+
 export const DEFAULT_FILE_ANYWHERE = "CommandOrControl+Alt+Shift+N";
 const DEFAULT_MAX_CONCURRENT = 3;
 
@@ -64,14 +69,15 @@ export class Settings {
   readonly get_panel_size = this.getter((s) => s.panelSize ?? null);
 
   /**
-   * The cap on running agents. When none is stored (or 0), the largest positive legacy
-   * `maxConcurrent` of the projects' board files, else 3, is stored and answered.
+   * The cap on running agents. When none is stored (or what is stored is no positive whole
+   * number), the largest positive legacy `maxConcurrent` of the projects' board files, else 3,
+   * is stored and answered. A board that cannot be read is passed to `unreadable` and skipped.
    */
-  get_max_concurrent(): Promise<number> {
+  get_max_concurrent(unreadable?: (file: string, error: unknown) => void): Promise<number> {
     return this.chain.run(async () => {
       const settings = await this.read_file();
-      if (typeof settings.maxConcurrent === "number" && settings.maxConcurrent !== 0) return settings.maxConcurrent;
-      const value = (await this.largest_legacy_cap()) ?? DEFAULT_MAX_CONCURRENT;
+      if (is_cap(settings.maxConcurrent)) return settings.maxConcurrent;
+      const value = (await this.largest_legacy_cap(unreadable)) ?? DEFAULT_MAX_CONCURRENT;
       await this.write_file(with_key(settings, "maxConcurrent", value));
       return value;
     });
@@ -108,14 +114,21 @@ export class Settings {
     await write_atomic(await settings_file(this.root), pretty_json(settings));
   }
 
-  private async largest_legacy_cap(): Promise<number | undefined> {
+  private async largest_legacy_cap(unreadable?: (file: string, error: unknown) => void): Promise<number | undefined> {
     let largest: number | undefined;
     for (const project of (await scan_projects(this.root)).projects) {
       const file = await board_file(this.root, project.id);
       if (!(await exists(file))) continue;
-      const cap = (parse_object(await read_text_file(file), file) as JsonObject).maxConcurrent;
-      if (typeof cap === "number" && cap > 0 && (largest === undefined || cap > largest)) largest = cap;
+      let cap: unknown;
+      try {
+        cap = (parse_object(await read_text_file(file), file) as JsonObject).maxConcurrent;
+      } catch (error) {
+        unreadable?.(file, error);
+        continue;
+      }
+      if (is_cap(cap) && (largest === undefined || cap > largest)) largest = cap;
     }
     return largest;
   }
+
 }

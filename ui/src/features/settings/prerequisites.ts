@@ -3,6 +3,7 @@
  * turned into problems, in the order they are shown. A problem without `advice` blocks a start.
  */
 
+import type { Prereqs } from "../../backend/prerequisites";
 import type { AgentKind } from "../../store/board-types";
 
 /** Exactly one of: a command to run in a terminal, a web page to open, a sentence to follow. */
@@ -40,22 +41,7 @@ export interface Problem {
   advice?: boolean;
 }
 
-/** The backend's `versions` answer. */
-export interface Prereqs {
-  git: string | null;
-  claude: string | null;
-  codex: string | null;
-  /** The PATH that was searched. */
-  path: string;
-  installer: string | null;
-  os: string;
-  tmux: string | null;
-  tmuxPath: string | null;
-  /** The login shell that gave no PATH when asked. */
-  unanswered: { shell: string; timedOut: boolean } | null;
-  claudeLoggedIn: boolean | null;
-  codexLoggedIn: boolean | null;
-}
+export type { Prereqs };
 
 export interface CheckFacts {
   /** The git identity settings, or none when they were not read because git had a problem. */

@@ -47,6 +47,14 @@ export async function claude_user_model(): Promise<string | undefined> {
   return is_object(settings) && typeof settings.model === "string" ? settings.model : undefined;
 }
 
+/** Whether Claude Code finished its first-run setup: ~/.claude.json says so; a missing file means not. */
+export async function claude_onboarding_done(): Promise<boolean> {
+  const text = await user_file(".claude.json");
+  if (text === undefined) return false;
+  const config: unknown = JSON.parse(text);
+  return is_object(config) && config.hasCompletedOnboarding === true;
+}
+
 /** The folders Claude Code trusts: the projects of ~/.claude.json whose trust dialog was accepted. */
 export async function claude_trusted_folders(): Promise<Set<string>> {
   const text = await user_file(".claude.json");

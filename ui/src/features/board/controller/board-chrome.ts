@@ -2,7 +2,7 @@
 
 import type { AgentKind, Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
-import type { Problem } from "../../settings/prerequisites";
+import type { Problem } from "../../settings";
 
 /** The card whose move to Done was refused for uncommitted work, with that work. */
 export interface DoneRefusal {

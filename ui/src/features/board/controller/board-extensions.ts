@@ -46,6 +46,8 @@ export interface BoardExtensions {
   record_run_death(project: Project, card: Task | undefined, died: DiedEvent): Promise<void>;
   /** Finds where an agent's review comment hangs in the card's diff; undefined when it cannot be placed. */
   anchor_comment(project: Project, card: Task, at: { repo: string; file: string; context: string; line: number }): Promise<CommentAnchor | undefined>;
+  /** Asks the card's agent to commit its work, then carries on with Done or the merge when its turn ends. */
+  ask_agent_to_commit(project: Project, card: Task, then: "done" | "merge"): Promise<void>;
   /** Hands over the project assistant of the project being left; answers whether a turn was lost. */
   release_assistant(leaving: Project): Promise<boolean>;
   /** Drops the assistant session ids of a board that belong to another project; answers the board. */
@@ -67,6 +69,9 @@ export function board_alone(): BoardExtensions {
     },
     record_run_death: async () => undefined,
     anchor_comment: async () => undefined,
+    ask_agent_to_commit: async () => {
+      throw new Error("asking the agent to commit is not available in this build yet");
+    },
     release_assistant: async () => false,
     drop_foreign_assistant_sessions: (_project, board) => board,
   };

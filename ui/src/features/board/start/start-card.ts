@@ -7,7 +7,7 @@ import type { Actor, Task } from "../../../store/board-types";
 import { card_branch } from "../../../store/names";
 import { card_worktree_dir } from "../../../store/paths";
 import type { Project } from "../../../store/projects";
-import { blocking_problems, problems_text } from "../../settings/prerequisites";
+import { blocking_problems, problems_text } from "../../settings";
 import { actor_stamp, find_card, now_iso, patch_card, resumed_mark, session_key } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
 import { check_card_session_id, ensure_card_port } from "../controller/card-primitives";
