@@ -1,8 +1,9 @@
 import { is_object, type JsonObject } from "../json";
-import type { ProjectCard } from "../paths";
+import { event_log_file, type ProjectCard } from "../paths";
 import type { StateRoot } from "../root";
 import { parse_line } from "./lines";
-import { read_log, complete_log_lines } from "./logs";
+import { read_log } from "./logs";
+import { lines_backwards } from "./backwards";
 
 /** What the hooks say a card's agent is doing. */
 export type SubState = "idle" | "working" | "waiting" | "blocked" | "gone";
@@ -76,9 +77,8 @@ export async function check_session_id(root: StateRoot, { project, card }: Proje
 
 /** Hook payloads of a card's log from its last line back, skipping lines that are no hook lines. */
 async function* hooks_backwards(root: StateRoot, { project, card }: ProjectCard): AsyncGenerator<{ at: number; hook: JsonObject }> {
-  const lines = (await complete_log_lines(root, { project, log: card })) ?? [];
-  for (let i = lines.length - 1; i >= 0; i--) {
-    const line = parse_line(lines[i]);
+  for await (const text of lines_backwards(await event_log_file(root, { project, log: card }))) {
+    const line = parse_line(text);
     const hook = hook_of(line);
     if (line && hook) yield { at: typeof line.at === "number" ? line.at : 0, hook };
   }

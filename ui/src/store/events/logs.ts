@@ -2,7 +2,8 @@ import { exists, read_text_file, write_text_file } from "../../bridge/fs";
 import type { JsonObject } from "../json";
 import { event_log_file, type ProjectCard, type ProjectLog } from "../paths";
 import type { StateRoot } from "../root";
-import { complete_lines, numbered, parse_line, type EventLine } from "./lines";
+import { LogCursor } from "./cursor";
+import { complete_lines, parse_line, type EventLine } from "./lines";
 
 export function unix_seconds(): number {
   return Math.floor(Date.now() / 1000);
@@ -35,9 +36,15 @@ export interface NewEvents {
   total: number;
 }
 
-/** The lines of a card's log after `consumed`, or null when there are none. */
+/**
+ * The lines of a card's log after `consumed`, or null when there are none. Only those lines
+ * are decoded; the ones before are only counted.
+ */
 export async function read_new_events(root: StateRoot, { project, card }: ProjectCard, consumed: number): Promise<NewEvents | null> {
-  const lines = await complete_log_lines(root, { project, log: card });
-  if (!lines || lines.length <= consumed) return null;
-  return { lines: numbered(lines.slice(consumed), consumed), total: lines.length };
+  const file = await event_log_file(root, { project, log: card });
+  if (!(await exists(file))) return null;
+  const cursor = new LogCursor(file, consumed);
+  const total = await cursor.advance();
+  if (total <= consumed) return null;
+  return { lines: cursor.lines_from(consumed), total };
 }
