@@ -8,7 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <optional>
 
 namespace varnok::shell {
 namespace {
@@ -23,15 +25,8 @@ long call_openat2(int directory, const char* path, int flags, mode_t mode) {
     return syscall(SYS_openat2, directory, path, &how, sizeof how);
 }
 
-// Asked once: kernels before 5.6 answer ENOSYS.
-bool kernel_has_openat2() {
-    static const bool has = [] {
-        const long fd = call_openat2(AT_FDCWD, "/", O_PATH, 0);
-        if (fd >= 0) close(static_cast<int>(fd));
-        return fd >= 0 || errno != ENOSYS;
-    }();
-    return has;
-}
+// Kernels before 5.6 answer ENOSYS; once one has, the walk serves every call.
+std::atomic<bool> kernel_lacks_openat2 = false;
 
 Result<UniqueFd> open_root(const std::string& shown) {
     UniqueFd root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -42,13 +37,19 @@ Result<UniqueFd> open_root(const std::string& shown) {
 // "/a/b/c" -> "a/b/c"; "/" -> ".".
 std::string below_root(const std::string& path) { return path.size() > 1 ? path.substr(1) : "."; }
 
-Result<UniqueFd> open_with_openat2(const std::string& path, int flags, const std::string& shown, mode_t mode) {
+// Nothing when the kernel has no openat2().
+std::optional<Result<UniqueFd>> open_with_openat2(const std::string& path, int flags, const std::string& shown,
+                                                  mode_t mode) {
     auto root = open_root(shown);
     if (!root) return root.failure();
     const std::string relative = below_root(path);
     for (;;) {
         const long fd = call_openat2(root->get(), relative.c_str(), flags, mode);
         if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+        if (errno == ENOSYS) {
+            kernel_lacks_openat2 = true;
+            return std::nullopt;
+        }
         // EAGAIN: a rename elsewhere raced the lookup; it is safe to look again.
         if (errno != EAGAIN && errno != EINTR) return fail(os_failure(shown, errno));
     }
@@ -82,7 +83,9 @@ Result<UniqueFd> open_directory_below(int directory, const std::string& name, co
 }
 
 Result<UniqueFd> open_link_free(const std::string& path, int flags, const std::string& shown, mode_t mode) {
-    if (kernel_has_openat2()) return open_with_openat2(path, flags, shown, mode);
+    if (!kernel_lacks_openat2) {
+        if (auto opened = open_with_openat2(path, flags, shown, mode)) return std::move(*opened);
+    }
     return open_by_walking(path, flags, shown, mode);
 }
 

@@ -3,7 +3,8 @@
 // component is opened from its directory's handle and no symbolic link is
 // followed on the way, so a directory swapped for a link after the check
 // fails the call (ELOOP) instead of leading outside the scope. Uses openat2()
-// where the kernel has it, an O_NOFOLLOW walk otherwise.
+// where the kernel has it (its first ENOSYS is remembered), an O_NOFOLLOW
+// walk otherwise.
 
 #include "base/result.hpp"
 #include "platform/spawn/unique_fd.hpp"
