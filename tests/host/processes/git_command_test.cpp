@@ -2,12 +2,11 @@
 
 #include "fake_programs.hpp"
 #include "host/processes/git_allow_list.hpp"
+#include "loopback_listener.hpp"
 #include "support/process_tree.hpp"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -96,28 +95,17 @@ struct Repository {
 // An HTTP server that wants a login for everything.
 class LoginServer {
 public:
-    LoginServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 8);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
+    LoginServer() : listener_(listen_on_loopback()) { thread_ = std::thread([this] { serve(); }); }
     ~LoginServer() {
-        shutdown(listener_, SHUT_RDWR);
+        shutdown(listener_.fd, SHUT_RDWR);
         thread_.join();
-        close(listener_);
+        close(listener_.fd);
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/repo.git"; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(listener_.port) + "/repo.git"; }
 
 private:
     void serve() {
-        for (int client; (client = accept(listener_, nullptr, nullptr)) >= 0; close(client)) {
+        for (int client; (client = accept(listener_.fd, nullptr, nullptr)) >= 0; close(client)) {
             std::string request;
             char buffer[4096];
             for (ssize_t n; request.find("\r\n\r\n") == std::string::npos && (n = read(client, buffer, sizeof buffer)) > 0;) {
@@ -130,8 +118,7 @@ private:
         }
     }
 
-    int listener_ = -1;
-    uint16_t port_ = 0;
+    LoopbackListener listener_;
     std::thread thread_;
 };
 

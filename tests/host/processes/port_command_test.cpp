@@ -1,13 +1,11 @@
 // free_port: ends what listens on a port, and only what its answer names.
 
 #include "fake_programs.hpp"
+#include "loopback_listener.hpp"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,20 +19,13 @@ struct Listener {
 
 // A child process listening on 127.0.0.1 on a free port.
 Listener start_listener() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd, 1);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const LoopbackListener socket = listen_on_loopback();
     const pid_t pid = fork();
     if (pid == 0) {
         for (;;) pause();
     }
-    close(fd);
-    return {pid, ntohs(address.sin_port)};
+    close(socket.fd);
+    return {pid, socket.port};
 }
 
 // Ends what lsof names, and answers an error while the port stays held.
