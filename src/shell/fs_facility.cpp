@@ -196,9 +196,13 @@ Result<Json> remove(app::CommandCall& call) {
     if (call.args.failed()) return call.args.failure();
     auto real = scoped(call, "plugin:fs|remove", path);
     if (!real) return real.failure();
+    const bool recursive = option(options, "recursive", false);
     auto entry = open_parent_link_free(*real, path);
+    struct stat status;
+    // A recursive removal of what is not there has nothing to do, folders above it missing too.
+    if (!entry && recursive && lstat(real->c_str(), &status) != 0 && errno == ENOENT) return Json(nullptr);
     if (!entry) return entry.failure();
-    if (option(options, "recursive", false)) {
+    if (recursive) {
         if (auto removed = remove_tree(*entry, path); !removed) return removed.failure();
         return Json(nullptr);
     }
