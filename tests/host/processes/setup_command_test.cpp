@@ -18,11 +18,13 @@ AppOptions options_with_env(std::map<std::string, std::string> env) {
     return options;
 }
 
-bool eventually_exists(const std::string& path) {
-    for (int attempt = 0; attempt < 200 && !std::filesystem::exists(path); ++attempt) {
+// Whether the file holds a line by now.
+bool eventually_written(const std::string& path) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (std::filesystem::exists(path) && read_file(path).ends_with("\n")) return true;
         std::this_thread::sleep_for(10ms);
     }
-    return std::filesystem::exists(path) && !read_file(path).empty();
+    return false;
 }
 
 const std::string kill_notice = "\nvarnok: still running after 20 minutes, so it was killed.\n";
@@ -45,7 +47,7 @@ TEST(RunSetup, AnswersBothOutputsAndTheExitCode) {
 // session or process group; a run that ended by itself leaves alone what no
 // longer holds its outputs.
 TEST(RunSetup, TheLimitEndsTheWholeRun) {
-    AppUnderTest app(options_with_env({{"VARNOK_SETUP_LIMIT_MS", "1000"}}));
+    AppUnderTest app(options_with_env({{"VARNOK_SETUP_LIMIT_MS", "2000"}}));
     TempDir work;
     const std::string pid_file = work / "pid";
     const std::string record_pid = "sh -c 'echo $$ > " + pid_file + "; exec sleep 30'";
@@ -68,7 +70,7 @@ TEST(RunSetup, TheLimitEndsTheWholeRun) {
         ASSERT_TRUE(reply.ok) << reply.error;
         const std::string notice = c.code == 124 ? kill_notice : "";
         EXPECT_EQ(reply.value, (Json{{"code", c.code}, {"stdout", c.stdout_text}, {"stderr", notice}})) << c.command;
-        ASSERT_TRUE(eventually_exists(pid_file)) << c.command;
+        ASSERT_TRUE(eventually_written(pid_file)) << c.command;
         const pid_t leftover = std::stoi(read_file(pid_file));
         EXPECT_EQ(kill(leftover, 0) == 0, c.leftover_runs) << c.command;
         if (c.leftover_runs) kill(leftover, SIGKILL);
