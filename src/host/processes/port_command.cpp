@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace varnok::host {
 namespace {
