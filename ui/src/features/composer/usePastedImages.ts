@@ -73,11 +73,11 @@ export function usePastedImages(folder: () => Promise<string>, key: string): Pas
   const paste = useCallback(
     (event: ClipboardEvent) => {
       const data = event.clipboardData;
-      const items = data ? [...data.items] : [];
+      const items = data ? Array.from(data.items) : [];
       const kind = classify_paste({
         has_data: Boolean(data),
         items: items.map((item) => ({ kind: item.kind, type: item.type })),
-        types: data ? [...data.types] : [],
+        types: data ? Array.from(data.types) : [],
       });
       if (kind.kind === "text") return;
       event.preventDefault();

@@ -47,8 +47,8 @@ export interface TickText {
 }
 
 /** Keeps an element's text (and mark class) in step with the ticker; answers how to stop. */
-export function tick_element(ticker: Ticker, element: HTMLElement, show: (now: number) => TickText): () => void {
-  let shown: TickText = { text: element.textContent ?? "" };
+export function tick_element(ticker: Ticker, element: HTMLElement, shown_first: TickText, show: (now: number) => TickText): () => void {
+  let shown = shown_first;
   return ticker.subscribe((now) => {
     const next = show(now);
     if (next.text !== shown.text) element.textContent = next.text;
