@@ -184,6 +184,8 @@ export const CardTile = memo(function CardTile(p: CardTileProps) {
     "data-card": card.id,
     draggable: !p.running,
     onClick: (event: MouseEvent) => p.on_click(event, card),
+    // A Shift-click hands the card over; the focus stays where it was (a wait picker, say).
+    onMouseDown: (event: MouseEvent) => event.shiftKey && event.preventDefault(),
     onDoubleClick: () => p.on_double_click(card),
     onKeyDown: (event: KeyboardEvent) => p.on_key(event, card),
     onFocus: (event: FocusEvent) => event.target === event.currentTarget && p.on_focus(card),
