@@ -1,4 +1,4 @@
-import { readFile } from "node:fs/promises";
+import { readdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { ago, card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
@@ -208,6 +208,34 @@ describe("the divider", () => {
     expect(Math.round((await page.locator(".board-pane").boundingBox())!.width)).toBe(264);
     await page.locator(".divider").dblclick();
     await expect.poll(async () => "boardWidth" in JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8"))).toBe(false);
+    await backend.close();
+  });
+});
+
+describe("a card the board cannot take", () => {
+  test("is an error line, and its pasted image stays on disk", async () => {
+    const backend = await open_board();
+    const page = backend.page;
+    await page.locator(".new-task").click();
+    await page.keyboard.type("Keep my picture");
+    await page.locator(".body-field").evaluate((field) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array([137, 80, 78, 71])], "shot.png", { type: "image/png" }));
+      field.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await expect.poll(() => page.locator(".attached-name").count()).toBe(1);
+    const name = await page.locator(".attached-name").textContent();
+    expect(name).toMatch(/^pasted-\d{8}-\d{6}\.png$/);
+    backend.handlers["plugin:fs|rename"] = (args) => {
+      if (String(args.newPath).endsWith("board.json")) throw "disk full";
+      return backend.machine.invoke("plugin:fs|rename", args);
+    };
+    await page.locator(".sheet button", { hasText: "Add to backlog" }).click();
+    await expect.poll(() => page.locator(".error-line pre").allTextContents()).toEqual(["Could not add the card: disk full"]);
+    expect((await saved_cards(backend)).length).toBe(FILLED.length);
+    const work = join(backend.home, ".varnok/projects", TWO_REPOS.id, "work");
+    const [card_dir] = await readdir(work);
+    expect(await readdir(join(work, card_dir, "_scratch"))).toEqual([name]);
     await backend.close();
   });
 });
