@@ -1,7 +1,7 @@
 import { mkdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
-import { ago, card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
+import { FILLED, TWO_REPOS, write_board } from "./board-fixture";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 
 afterAll(close_browser);

@@ -65,6 +65,8 @@ export async function open_page(
   name: string,
   handlers: Record<string, Handler> = {},
   prepare?: (home: string) => Promise<void>,
+  /** Runs in the page before any of its own scripts (instruments for the benchmarks). */
+  init?: () => void,
 ): Promise<FakeBackend> {
   const home = await mkdtemp(join(tmpdir(), "varnok-page-"));
   await prepare?.(home);
@@ -127,6 +129,7 @@ export async function open_page(
     }
   });
   await page.addInitScript(bridge_script);
+  if (init) await page.addInitScript(init);
   await page.addInitScript(() => {
     document.addEventListener("varnok:post", (event) => (window as any).__varnokFakeShell((event as CustomEvent).detail));
   });

@@ -83,7 +83,10 @@ export function BoardColumns(props: BoardColumnsProps) {
   const [hover_open, set_hover_open] = useState<string | undefined>(undefined);
   const [drag_open, set_drag_open] = useState<string | undefined>(undefined);
   const [dragged, set_dragged] = useState<string | undefined>(undefined);
-  const [drop, set_drop] = useState<{ column: string; before: string | null; top: number } | undefined>(undefined);
+  // Where a drop would go, and the line that shows it: both kept off React's state, so a drag over
+  // a long column redraws nothing but that line.
+  const drop = useRef<{ column: string; before: string | null } | undefined>(undefined);
+  const drop_line = useRef<HTMLDivElement>(null);
   const [last_focused, set_last_focused] = useState<string | undefined>(undefined);
   const [pending, set_pending] = useState<{ card: string; column: string } | undefined>(undefined);
   const places = useRef<ColumnPlaces | undefined>(undefined);
@@ -221,7 +224,8 @@ export function BoardColumns(props: BoardColumnsProps) {
 
   const end_drag = () => {
     set_dragged(undefined);
-    set_drop(undefined);
+    drop.current = undefined;
+    if (drop_line.current) drop_line.current.hidden = true;
     set_drag_open(undefined);
     places.current = undefined;
   };
@@ -253,15 +257,28 @@ export function BoardColumns(props: BoardColumnsProps) {
     const list = (event.currentTarget as HTMLElement).querySelector<HTMLElement>(".column-list");
     if (!list) return;
     const measured = column_places(column, list);
-    const y = event.clientY - list.getBoundingClientRect().top;
-    const before = drop_before(measured.middles, y, dragged);
-    const top = before === null ? measured.end : (measured.tops.get(before) ?? 0);
-    if (drop?.column !== column || drop.before !== before || drop.top !== top) set_drop({ column, before, top });
+    const box = list.getBoundingClientRect();
+    const before = drop_before(measured.middles, event.clientY - box.top, dragged);
+    if (drop.current?.column === column && drop.current.before === before) return;
+    drop.current = { column, before };
+    show_drop_line(box, before === null ? measured.end : (measured.tops.get(before) ?? 0));
+  };
+
+  /** Puts the drop line at that height of a column's list. */
+  const show_drop_line = (list: DOMRect, top: number) => {
+    const line = drop_line.current;
+    const element = strip.current;
+    if (!line || !element) return;
+    const origin = element.getBoundingClientRect();
+    line.style.left = `${list.left - origin.left + element.scrollLeft}px`;
+    line.style.width = `${list.width}px`;
+    line.style.top = `${list.top - origin.top + element.scrollTop + top}px`;
+    line.hidden = false;
   };
 
   const on_drop = (event: DragEvent, column: string) => {
     const card_id = event.dataTransfer.getData(CARD_TYPE) || dragged;
-    const target = drop?.column === column ? drop.before : null;
+    const target = drop.current?.column === column ? drop.current.before : null;
     end_drag();
     if (!card_id) return;
     event.preventDefault();
@@ -378,7 +395,6 @@ export function BoardColumns(props: BoardColumnsProps) {
                     />
                   );
                 })}
-                {drop?.column === column && <div className="drop-line" style={{ top: drop.top }} />}
               </div>
               {column === "backlog" && !folded && (
                 <button type="button" className="column-new" onClick={handlers.new_card}>
@@ -388,6 +404,7 @@ export function BoardColumns(props: BoardColumnsProps) {
             </section>
           );
         })}
+        <div className="drop-line" ref={drop_line} hidden />
         <Cables strip={strip} links={links} settle_key={settle_key} />
       </div>
     </TickerContext.Provider>

@@ -7,14 +7,13 @@ import type { Needs } from "../live/needs";
 import type { Action } from "../../../store/projects";
 import { run_chips, type RunChip } from "./run-chips";
 import {
-  age_mark,
   card_state_word,
   clock_text,
   has_state_line,
   state_detail,
   state_pulses,
   waits_badge,
-  who_text,
+  who_line,
   type QueueMark,
 } from "./tile-lines";
 import { useTicking } from "./useTicking";
@@ -112,7 +111,8 @@ function StateLine({ card, live, untrusted }: { card: Task; live: LiveTaskState;
 }
 
 function WhoLine({ card, custom_column }: { card: Task; custom_column: boolean }) {
-  const who = useTicking<HTMLDivElement>((now) => ({ text: who_text(card, custom_column, now), mark: age_mark(card, custom_column, now) }));
+  const show = useMemo(() => who_line(card, custom_column), [card, custom_column]);
+  const who = useTicking<HTMLDivElement>(show);
   return (
     <div className={`card-who${who.now.mark ? ` ${who.now.mark}` : ""}`} ref={who.ref}>
       {who.now.text}

@@ -51,9 +51,11 @@ export function reference_time(card: Task, custom_column: boolean): string {
 /** A card lingering in Review is aged after a day; in a custom column aging after one day, aged after three. */
 export function age_mark(card: Task, custom_column: boolean, now: number): "aging" | "aged" | undefined {
   const since = Date.parse(reference_time(card, custom_column));
-  if (Number.isNaN(since)) return undefined;
-  const age = now - since;
-  if (card.column === "review") return age >= DAY ? "aged" : undefined;
+  return Number.isNaN(since) ? undefined : age_of(card.column, custom_column, now - since);
+}
+
+function age_of(column: string, custom_column: boolean, age: number): "aging" | "aged" | undefined {
+  if (column === "review") return age >= DAY ? "aged" : undefined;
   if (!custom_column) return undefined;
   if (age >= 3 * DAY) return "aged";
   return age >= DAY ? "aging" : undefined;
@@ -67,8 +69,19 @@ export function who_label(card: Task): string {
 
 /** The who line at a moment: "You · 5m ago". */
 export function who_text(card: Task, custom_column: boolean, now: number): string {
-  const since = Date.parse(reference_time(card, custom_column));
-  return `${who_label(card)} · ${time_ago(Number.isNaN(since) ? 0 : now - since)}`;
+  return who_line(card, custom_column)(now).text;
+}
+
+/** The who line of a card as a function of the time, with its age mark; the card's times are read once. */
+export function who_line(card: Task, custom_column: boolean): (now: number) => { text: string; mark?: "aging" | "aged" } {
+  const label = who_label(card);
+  const parsed = Date.parse(reference_time(card, custom_column));
+  const since = Number.isNaN(parsed) ? undefined : parsed;
+  return (now) => {
+    const text = `${label} · ${time_ago(since === undefined ? 0 : now - since)}`;
+    const mark = since === undefined ? undefined : age_of(card.column, custom_column, now - since);
+    return mark ? { text, mark } : { text };
+  };
 }
 
 /** The word of a card's state line. */
