@@ -23,7 +23,7 @@ interface DoneCase {
   error?: string | RegExp;
   refusal?: string;
   has?: Partial<Task>;
-  lacks?: (keyof Task)[];
+  lacks?: (keyof Task & string)[];
 }
 
 // prettier-ignore

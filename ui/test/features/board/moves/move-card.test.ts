@@ -24,7 +24,7 @@ interface MoveCase {
   quiet?: boolean;
   queued?: string[];
   has?: Partial<Task>;
-  lacks?: (keyof Task)[];
+  lacks?: (keyof Task & string)[];
   merge_runs?: number;
 }
 

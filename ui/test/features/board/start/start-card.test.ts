@@ -206,8 +206,8 @@ describe("a start that fails", () => {
     expect(fs.existsSync(worktree_of(w, ID))).toBe(false);
     expect(await card_on_disk(w, ID)).not.toHaveProperty("started");
     expect(w.host.starts).toEqual([]);
-    expect(git(w.f.home, ["status"]).code).not.toBe(0);
-    expect(fs.existsSync(path.join(w.f.home, "src", "api", "pwned"))).toBe(false);
+    const options_given = w.f.bridge.calls.filter((call) => call.cmd === "git_run" && call.args.args.some((arg: string) => arg.startsWith("--upload-pack") || arg === "--orphan"));
+    expect(options_given).toEqual([]);
   });
 
   it("at the prerequisites, with the blocking problems, before any worktree", async () => {

@@ -1,9 +1,10 @@
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
-import { afterEach, beforeEach } from "vitest";
+import { afterEach, beforeEach, expect, vi } from "vitest";
 import { BoardController } from "../../../../src/features/board/controller/board-controller";
-import { board_alone, type BoardExtensions } from "../../../../src/features/board/controller/board-extensions";
+import { board_alone, type BoardExtensions, type DiedEvent } from "../../../../src/features/board/controller/board-extensions";
 import { ProjectSession } from "../../../../src/features/board/controller/project-session";
+import { read_card_logs } from "../../../../src/features/board/events/card-logs";
 import type { LivePatch } from "../../../../src/features/board/live/live-record";
 import type { Board, Task } from "../../../../src/store/board-types";
 import { save_project, type Project, type Repo } from "../../../../src/store/projects";
@@ -14,10 +15,12 @@ import { RecordingChrome } from "./recording-chrome";
 
 export const PROJECT = "aaaa0001";
 
-/** What the board's extensions were asked to do (arrival runs, merge queue runs). */
+/** What the board's extensions were asked to do. */
 export interface ExtensionCalls {
   arrivals: { card: string; action: string }[];
   merge_runs: number;
+  windows: { card: string; name: string; command: string }[];
+  run_deaths: { card?: string; died: DiedEvent }[];
 }
 
 /**
@@ -41,7 +44,7 @@ export function use_board_world(): BoardWorld {
     w.host = fake_host(f.bridge);
     w.chrome = new RecordingChrome();
     w.b = new BoardController(f.store, w.chrome);
-    w.calls = { arrivals: [], merge_runs: 0 };
+    w.calls = { arrivals: [], merge_runs: 0, windows: [], run_deaths: [] };
     w.b.extensions = recording_extensions(w.calls);
     w.project = { id: PROJECT, name: "Shop", repos: [await repo_in(f, "api")] };
     await save_project(f.store.root, w.project);
@@ -63,6 +66,12 @@ function recording_extensions(calls: ExtensionCalls): BoardExtensions {
     },
     run_merge_queue: async () => {
       calls.merge_runs++;
+    },
+    open_requested_window: async (_project, card, request) => {
+      calls.windows.push({ card: card.id, ...request });
+    },
+    record_run_death: async (_project, card, died) => {
+      calls.run_deaths.push(card ? { card: card.id, died } : { died });
     },
   };
 }
@@ -149,4 +158,21 @@ export async function write_json(file: string, value: unknown): Promise<void> {
 export async function settled(w: BoardWorld): Promise<void> {
   await w.b.log_handlers_idle();
   await w.b.events.idle();
+}
+
+/** Reads the open project's card logs live, as an opened project does: one follower per card with a session. */
+export function read_logs_live(w: BoardWorld): void {
+  read_card_logs(w.b, w.b.open_session()!);
+}
+
+/** Appends text as it stands (a line may be left half-written) and tells the log's watch. */
+export async function append_live(w: BoardWorld, card: string, text: string): Promise<void> {
+  await fsp.appendFile(log_of(w, card), text);
+  w.f.bridge.changed(log_of(w, card));
+}
+
+/** Waits until the card's log has been read up to line `count` and what its lines set off has ended. */
+export async function consumed(w: BoardWorld, card: string, count: number): Promise<void> {
+  await vi.waitFor(() => expect(card_now(w, card)?.consumedEvents).toBe(count), { timeout: 10_000 });
+  await settled(w);
 }
