@@ -34,7 +34,6 @@ async function apply_live(fields: Partial<Task>, lines: object[], others: Task[]
 }
 
 describe("a complete line", () => {
-  // prettier-ignore
   const CASES: [string, string, string | undefined][] = [
     ["development", "review", undefined],
     ["review", "review", undefined],
@@ -67,7 +66,6 @@ describe("a create line", () => {
   const NEW = "cc000001";
   const create = (fields: object) => event({ type: "create", id: NEW, title: "Split the parser", body: "Why.", repos: ["api"], ...fields });
 
-  // prettier-ignore
   const CASES: [string, object, Partial<Task> | undefined, string | undefined][] = [
     ["files a card at the bottom of Backlog", {}, { title: "Split the parser", body: "Why.", repos: ["api"], baseByRepo: { api: "main" }, column: "backlog", createdAt: WHEN, lastActor: "agent", lastActedAt: WHEN }, undefined],
     ["takes the given base", { base: "release" }, { baseByRepo: { api: "release" } }, undefined],
@@ -112,7 +110,6 @@ describe("fields and window lines", () => {
   const WINDOW = event({ type: "window", name: "server", command: "npm run dev" });
   const REFUSED = (type: string) => `A "${type}" line in this card's log was ignored: only a prompt action running on the card may ask for that.`;
 
-  // prettier-ignore
   const CASES: [string, object, boolean, Partial<Task>, string[], boolean][] = [
     ["fields without a turn are refused", FIELDS, false, { ticket: undefined, baseByRepo: { api: "main" } }, [REFUSED("fields")], false],
     ["a window without a turn is refused", WINDOW, false, {}, [REFUSED("window")], false],
@@ -155,7 +152,6 @@ describe("a died line", () => {
   const died = (fields: object) => event({ type: "died", window: "agent", pane: PANE, status: "1", signal: "", ...fields });
   const LOST = " Its conversation is gone. The next start takes the card's last good one, or begins a fresh conversation.";
 
-  // prettier-ignore
   const CASES: [string, object, boolean, string, string | undefined][] = [
     ["of a pane the host does not report dead changes nothing", {}, false, "boom", undefined],
     ["with status 0 records nothing", { status: "0" }, true, "bye", undefined],

@@ -96,7 +96,6 @@ describe("a card's log read live", () => {
 
 describe("hook lines read live", () => {
   const SESSION = "3f1c-s";
-  // prettier-ignore
   const CASES: [string, Partial<Task>, object[], LivePatch, Partial<Task>, string[]][] = [
     ["a permission prompt makes the agent wait and tells the person",
       {}, [hook({ hook_event_name: "Notification", session_id: SESSION })], { sub: "waiting", since: AT * 1000 }, { claudeSessionId: SESSION }, ["waiting"]],

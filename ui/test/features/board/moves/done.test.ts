@@ -26,7 +26,6 @@ interface DoneCase {
   lacks?: (keyof Task & string)[];
 }
 
-// prettier-ignore
 const CASES: [string, DoneCase][] = [
   ["a clean card reaches Done, loses its worktree and keeps its branch and first start",
     { all_worktrees: true, column: "done", worktree_kept: false, has: { ranAt: "2026-01-02T00:00:00.000Z", lastActor: "you" }, lacks: ["started", "doneBlocked"] }],

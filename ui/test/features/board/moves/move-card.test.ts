@@ -31,7 +31,6 @@ interface MoveCase {
 const MARKS: Partial<Task> = { mergeBlocked: "m", doneBlocked: "d", asked: "rebase", resumed: true, doneRefused: "r" };
 const ANY_TIME = expect.stringMatching(/^\d{4}-\d\d-\d\dT/);
 
-// prettier-ignore
 const CASES: [string, MoveCase][] = [
   ["Backlog to Development without a session waits in Ready and the queue starts it",
     { from: "backlog", session: "none", target: "development", column: "development", stopped: false, after: "started", has: { lastActor: "you" } }],

@@ -95,7 +95,6 @@ describe("open_project", () => {
 });
 
 describe("bringing agents back at open", () => {
-  // prettier-ignore
   const CASES: [string, number, string | undefined, string[], string[]][] = [
     ["stops at the cap without a word", 1, undefined, ["0c000001"], []],
     ["counts the failures and names the last", 3, "no agent slot is free", [],

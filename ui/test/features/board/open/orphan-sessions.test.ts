@@ -15,7 +15,6 @@ const STARTED: Partial<Task> = { started: true, branch: "varnok/x-task" };
 /** Where the session's card is: on the open board, on another project's board, or on none (with or without files left). */
 type Holder = "open board" | "other board" | "files only" | "nothing";
 
-// prettier-ignore
 const CASES: [string, string, Holder, Partial<Task>, "ended" | "left"][] = [
   ["the project actions' session", "varnok-actions", "nothing", {}, "left"],
   ["a name in upper-case hex", "varnok-0A0A0A0A", "files only", {}, "left"],

@@ -87,7 +87,6 @@ describe("the cap", () => {
 });
 
 describe("a pass", () => {
-  // prettier-ignore
   const PASSED_OVER: [string, Partial<Task>, LivePatch | undefined, boolean][] = [
     ["a plain Ready card starts", {}, undefined, true],
     ["a stopped card is passed over", { stopped: true }, undefined, false],

@@ -191,7 +191,6 @@ describe("the worktree's branch and base", () => {
 });
 
 describe("a start that fails", () => {
-  // prettier-ignore
   const FAILURES: [string, Partial<Task>, string | RegExp][] = [
     ["a repository the project does not have", { repos: ["gone"], baseByRepo: { gone: "main" } }, "gone is not a repo in this project."],
     ["a branch checked out in the repository's own checkout", { branch: "main" }, /^main is already checked out at .*\/src\/api, so this task cannot have it\.$/],
