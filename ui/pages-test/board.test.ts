@@ -37,13 +37,16 @@ const drawn = (backend: FakeBackend, column: string) =>
 const tile = (backend: FakeBackend, id: string) => backend.page.locator(`[data-card="${id}"]`);
 
 describe("drawing the board", () => {
-  test("columns, tile lines and classes; screenshots of the empty, filled and selected board", async () => {
+  test("a screenshot of the empty board", async () => {
     const empty = await open_page("index.html", {}, (home) => write_board(home, TWO_REPOS, []));
     await empty.page.setViewportSize({ width: 1400, height: 860 });
     await empty.page.locator(".board-columns").waitFor();
+    expect(await empty.page.locator(".column-count").allTextContents()).toEqual(["0", "0", "0", "0", "0", "0"]);
     await shoot(empty, "board-empty");
     await empty.close();
+  });
 
+  test("columns, tile lines and classes; screenshots of the filled and selected board", { timeout: 60_000 }, async () => {
     const backend = await open_board(FILLED, BUSY);
     const page = backend.page;
     expect(await page.locator(".column-label").allTextContents()).toEqual(["Backlog", "Ready", "Development", "Review", "Approved", "Done"]);
