@@ -2,6 +2,7 @@
 
 #include "shell/desktop/windows.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
@@ -42,6 +43,16 @@ std::optional<std::pair<int, int>> placement(const app::PanelSize& inner) {
     return std::pair{int(std::lround(at.x)), int(std::lround(at.y))};
 }
 
+// Brings the window forward with the focus, stamped with the X server's time now. GTK would
+// stamp it with the time of this program's last input event, which is older than the focus
+// the closing panel handed to another program; the server and window managers ignore such
+// a request.
+void present_now(GtkWidget* widget) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    const guint32 now = window && GDK_IS_X11_WINDOW(window) ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME;
+    gtk_window_present_with_time(GTK_WINDOW(widget), now);
+}
+
 }  // namespace
 
 bool PanelWindow::exists() const { return Windows::instance().find(panel_label) != nullptr; }
@@ -68,8 +79,8 @@ Result<void> PanelWindow::open(const app::PanelSize& inner) {
 
 Result<void> PanelWindow::focus() {
     auto window = Windows::instance().find(panel_label);
-    if (!window) return fail("no panel window");
-    window->focus();
+    if (!window || !window->widget()) return fail("no panel window");
+    present_now(window->widget());
     return {};
 }
 
