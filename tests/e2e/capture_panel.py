@@ -70,6 +70,15 @@ def press_shortcut(app, other, seconds=60):
     return None
 
 
+def check_placed(failures, what):
+    """The panel made ahead opens like one made on the press: 520 wide, a third of the free height
+    above it, centred under the pointer (in the middle of the screen)."""
+    panel = windows_named(b"File a task")
+    at = geometry(panel[0]) if panel else None
+    if not at or at[:3] != (440, 217, 520):
+        failures.append(f"{what}: the panel opened at {at}")
+
+
 def type_into_panel(*keys):
     # The title takes the focus with the form; give the page a moment to draw it.
     time.sleep(0.3)
@@ -98,6 +107,7 @@ def check_open_project(app, desk, other, main, failures):
         return False
     if state.get("projectId") != SHOP or [p["name"] for p in state.get("projects", [])] != ["Blog", "Shop"]:
         failures.append(f"the panel was told {state}")
+    check_placed(failures, "the first opening")
     type_into_panel("Fix the login form", "+Tab", "The form drops the password.", "+shift+Tab", "+Return")
     if not wait_for(lambda: desk.cards(SHOP), 15):
         failures.append("the card typed in the panel did not land on the open project's board")
@@ -116,6 +126,7 @@ def check_other_project(app, desk, other, main, failures):
     if state is None:
         failures.append("the shortcut did not open the panel a second time")
         return
+    check_placed(failures, "the second opening")
     # Title, details, then the project chooser: Up picks Blog, which comes before Shop.
     type_into_panel("Write the release post", "+Tab", "+Tab", "+Up")
     switched = app.wait_event("varnok://panel-open", 10)

@@ -11,7 +11,8 @@ export interface Handshake {
 
 /**
  * The panel's start: it listens for its open state and for further presses, lets the shell
- * deliver events, and then tells the main window it is ready to be told what to show.
+ * deliver events, and then, once its window is shown, tells the main window it is ready to be
+ * told what to show. A window made ahead waits hidden, its page loaded, until it is opened.
  */
 export function usePanelHandshake(): Handshake {
   const [open, set_open] = useState<PanelOpenState | undefined>(undefined);
@@ -22,8 +23,29 @@ export function usePanelHandshake(): Handshake {
       on_panel_event("varnok://panel-again", () => set_again((count) => count + 1)),
     ];
     ready();
-    emit_panel_event("varnok://panel-ready", null).catch(() => undefined);
-    return () => stops.forEach((stop) => stop());
+    const stop_waiting = when_shown(() => emit_panel_event("varnok://panel-ready", null).catch(() => undefined));
+    return () => {
+      stop_waiting();
+      stops.forEach((stop) => stop());
+    };
   }, []);
   return { open, again };
+}
+
+/**
+ * Calls `then` once, when the window is shown with the focus. The focus is the sign to wait
+ * for: the webview may call a page "visible" while its window was made hidden and never shown,
+ * but such a window never has the focus. Answers what stops the waiting.
+ */
+function when_shown(then: () => void): () => void {
+  const events = ["visibilitychange", "focus"] as const;
+  const stop = () => events.forEach((event) => window.removeEventListener(event, check));
+  const check = () => {
+    if (document.visibilityState !== "visible" || !document.hasFocus()) return;
+    stop();
+    then();
+  };
+  events.forEach((event) => window.addEventListener(event, check));
+  check();
+  return stop;
 }
