@@ -3,7 +3,7 @@ import { mkdir, readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { emitted, form_state, open_panel, OPENED, paste_image, said, SHOP } from "./capture-fixture";
-import { close_browser, dist, type FakeBackend } from "./fake-backend";
+import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 
 afterAll(close_browser);
 
@@ -194,6 +194,28 @@ describe("the capture panel's form", () => {
     await backend.emit("varnok://panel-again");
     await expect.poll(() => page.evaluate(() => document.activeElement?.className)).toBe("capture-title");
     expect(await page.locator(".capture-title").inputValue()).toBe("Half typed");
+    await backend.close();
+  });
+});
+
+describe("the capture panel's start", () => {
+  test("a page made ahead in a hidden window says it is ready only once its window is shown with the focus", async () => {
+    // The webview may call a page in a never-shown window visible; such a window never has the focus.
+    const backend = await open_page("panel.html", {}, undefined, () => {
+      (window as any).__shown = false;
+      document.hasFocus = () => (window as any).__shown;
+    });
+    await backend.ready;
+    await backend.page.waitForTimeout(300);
+    expect(emitted(backend, "varnok://panel-ready")).toEqual([]);
+    await backend.page.evaluate(() => {
+      (window as any).__shown = true;
+      window.dispatchEvent(new Event("focus"));
+      window.dispatchEvent(new Event("focus"));
+    });
+    await expect.poll(() => emitted(backend, "varnok://panel-ready").length).toBe(1);
+    await backend.page.waitForTimeout(100);
+    expect(emitted(backend, "varnok://panel-ready")).toHaveLength(1);
     await backend.close();
   });
 });
