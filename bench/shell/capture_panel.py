@@ -126,8 +126,13 @@ def main():
             # The main page takes the shortcut once its start-up has entered the project.
             if not wait_for(lambda: (keys.chord("Control_L", "Alt_L", "Shift_L", "n"), wait_for(lambda: windows_named(b"File a task"), 2))[1], 60):
                 raise RuntimeError("the shortcut never opened the panel")
+            # The first page may still be loading: Escape goes to its form.
+            if not wait_for(lambda: events.first_after("varnok://panel-open", 0) is not None, 30):
+                raise RuntimeError("the panel was never told what to show")
+            time.sleep(0.5)
             keys.chord("Escape")
-            wait_for(lambda: not windows_named(b"File a task"), 10)
+            if not wait_for(lambda: not windows_named(b"File a task"), 10):
+                raise RuntimeError("the first panel did not close")
             runs = [one_run(keys, events, other) for _ in range(RUNS)]
         finally:
             app.terminate()
