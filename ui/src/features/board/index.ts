@@ -7,6 +7,15 @@ export { select_card, select_only, set_selection } from "./controller/selection"
 export { open_project } from "./open/open-project";
 export { move_card, reorder_card, type Place } from "./moves/move-card";
 export { stop_card } from "./moves/done";
+export { retry_card } from "./cleanup/retry";
+export { delete_card, reset_card } from "./cleanup/clean-card";
+export { remove_card_repo } from "./cleanup/remove-repo";
+export { archive_card, archive_done_cards, is_archivable, unarchive_card } from "./cleanup/archive";
+export { push_card } from "./landing/push";
+export { ask_agent_to_commit } from "./asks/commit-ask";
+export { rebase_card } from "./asks/rebase";
+export { branch_and_check_out } from "./asks/take-over";
+export { send_back_to_card } from "./asks/send-back";
 export { resume_card } from "./start/start-card";
 export { set_max_concurrent } from "./start/ready-queue";
 export { file_card, type TaskFields } from "./filing/file-card";

@@ -3,7 +3,7 @@
 import type { Task } from "../../../store/board-types";
 import { git_ok, git_text } from "../../../store/git";
 import type { Repo } from "../../../store/projects";
-import { checked_branch } from "../start/worktrees";
+import { checked_branch } from "../branch-names";
 import { merge_target } from "../waits";
 
 export interface Retarget {

@@ -5,10 +5,9 @@ import { kill_session } from "../../../backend/sessions";
 import { error_text, failure_text } from "../../../bridge/transport";
 import type { Actor, Task } from "../../../store/board-types";
 import { git_raw, git_text, list_worktrees } from "../../../store/git";
-import { card_file_paths } from "../../../store/paths";
+import { card_worktree_path } from "../../../store/paths";
 import type { Project, Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
-import { join } from "../../../bridge/path";
 import { plural } from "../../../ui/plural";
 import { actor_stamp, find_card } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
@@ -35,8 +34,8 @@ export class UncommittedWork extends Error {
 }
 
 /** A card's worktree of a repository, as a path; nothing is created. */
-export async function worktree_path(root: StateRoot, project: string, card: string, repo: string): Promise<string> {
-  return join((await card_file_paths(root, { project, card })).work, repo);
+export function worktree_path(root: StateRoot, project: string, card: string, repo: string): Promise<string> {
+  return card_worktree_path(root, { project, card, repo });
 }
 
 /** Git's short status of each worktree with changes; empty when the card is not started or all is committed. */
