@@ -1,6 +1,7 @@
 import { createRoot } from "react-dom/client";
 import "../look/app.css";
 import "../features/chrome/chrome.css";
+import "../features/board/merge-view/merge-view.css";
 import { AppController } from "../features/chrome";
 import { AppStore } from "../store/app-store";
 import { MainRoot } from "./MainRoot";
