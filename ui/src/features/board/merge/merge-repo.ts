@@ -102,7 +102,8 @@ export async function merge_or_abort(dir: string, revision: string): Promise<Mer
   if (out.code === 0) return undefined;
   const conflicted = !theirs && (await merging(dir));
   if (conflicted) await git_raw(dir, ["merge", "--abort"]).catch(() => undefined);
-  return { conflicted, output: report_output(out) };
+  // Conflicts are listed on the standard output; a refusal is said on the error output.
+  return { conflicted, output: conflicted ? report_output(out) : error_output(out) };
 }
 
 /** Whether a merge stands unfinished in the directory. */
