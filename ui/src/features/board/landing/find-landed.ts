@@ -28,11 +28,26 @@ export async function find_landed(repo: Repo, card: Task): Promise<LandedRecord 
   return { before: await fork_point(repo, card, branch, tip), after: tip };
 }
 
+/**
+ * Where the card branch forked: the merge base with its fork ref. A base that took the whole
+ * branch in (fast-forwarded onto it) no longer tells the fork apart from the tip, so the
+ * branch's own history of where it pointed is asked then: its first recorded commit, when
+ * that is an older commit of the branch. Without either, the tip.
+ */
 async function fork_point(repo: Repo, card: Task, branch: string, tip: string): Promise<string> {
   const base = fork_ref(card, repo.name);
-  if (base === undefined) return tip;
-  const out = await git_raw(repo.path, ["merge-base", "--end-of-options", checked_branch(base), branch]);
-  const commit = out.code === 0 ? out.stdout.trim() : "";
-  return commit !== "" ? commit : tip;
+  if (base !== undefined) {
+    const out = await git_raw(repo.path, ["merge-base", "--end-of-options", checked_branch(base), branch]);
+    const commit = out.code === 0 ? out.stdout.trim() : "";
+    if (commit !== "" && commit !== tip) return commit;
+  }
+  return (await first_recorded(repo, branch, tip)) ?? tip;
 }
 
+/** The oldest commit the branch's reflog names, when it is an ancestor of the tip other than the tip. */
+async function first_recorded(repo: Repo, branch: string, tip: string): Promise<string | undefined> {
+  const out = await git_raw(repo.path, ["rev-list", "--walk-reflogs", "--end-of-options", branch]);
+  const first = out.code === 0 ? out.stdout.trim().split("\n").at(-1)?.trim() : undefined;
+  if (!first || first === tip || !(await is_ancestor(repo.path, first, tip))) return undefined;
+  return first;
+}
