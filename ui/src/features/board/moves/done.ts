@@ -14,6 +14,8 @@ import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
 import { start_card } from "../start/start-card";
 import { clear_setup_marker } from "../start/worktrees";
+import { repos_of } from "../card-repos";
+import { merge_progress } from "../merge/merge-values";
 import { end_card_session } from "./end-session";
 
 /** Tries of `git worktree remove`, and the pause between them. */
@@ -64,11 +66,8 @@ export async function stop_card(b: BoardController, project: Project, card: Task
 }
 
 function partial_merge_refusal(card: Task): string | undefined {
-  const states = card.mergeStateByRepo ?? {};
-  const merged = card.repos.filter((repo) => states[repo] === "merged");
-  if (merged.length === 0 || merged.length === card.repos.length) return undefined;
-  const rest = card.repos.filter((repo) => states[repo] !== "merged");
-  return `Landed in ${merged.join(", ")} but not ${rest.join(", ")}. Finish the merge before Done.`;
+  const { partial, merged, remaining } = merge_progress(card);
+  return partial ? `Landed in ${merged.join(", ")} but not ${remaining.join(", ")}. Finish the merge before Done.` : undefined;
 }
 
 /** Puts the card in Done and removes its session, windows and worktrees; refuses before writing anything. */
@@ -99,10 +98,7 @@ export async function done_cleanup(b: BoardController, session: ProjectSession, 
     await kill_session(card.id);
     await end_card_windows(card.id);
     if ((b.live.record(session.id, card.id).worktreesLeft ?? 0) > 0) {
-      for (const name of card.repos) {
-        const repo = session.project.repos.find((known) => known.name === name);
-        if (repo) await remove_worktree(b.root, session.id, repo, card, force);
-      }
+      for (const repo of repos_of(session.project, card)) await remove_worktree(b.root, session.id, repo, card, force);
     }
   } catch (error) {
     await b.patch_card_in(session.id, card.id, { doneBlocked: error_text(error) });
