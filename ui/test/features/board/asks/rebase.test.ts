@@ -8,7 +8,7 @@ import type { Repo } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
 import { append_log, card_on_disk, consumed, enter, give_session, read_logs_live, repo_in, set_project, use_board_world, worktree_of, type BoardWorld } from "../support/board-world";
 import { git } from "../../../git-backend";
-import { approved_card, commit_file, run_git } from "../support/git-world";
+import { approved_card, commit_file, GIT_STEPS, run_git, SETTLES } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
@@ -25,7 +25,7 @@ async function two_repos(world: BoardWorld): Promise<{ api: Repo; web: Repo }> {
 const on_main = (repo: Repo) => git(repo.path, ["merge-base", "--is-ancestor", "main", BRANCH]).code === 0;
 const mid_rebase = (dir: string) => fs.existsSync(run_git(dir, "rev-parse", "--path-format=absolute", "--git-path", "rebase-merge"));
 
-describe("rebase_card", () => {
+describe("rebase_card", GIT_STEPS, () => {
   it("says each repo is up to date, and sends an Approved card through the merge queue again", async () => {
     await two_repos(w);
     await enter(w, [card(A, await approved_card(w, A, ["api", "web"]))]);
@@ -62,7 +62,7 @@ describe("rebase_card", () => {
     read_logs_live(w);
     await consumed(w, A, 1);
 
-    await vi.waitFor(async () => expect((await card_on_disk(w, A))?.column).toBe("done"), { timeout: 20_000 });
+    await vi.waitFor(async () => expect((await card_on_disk(w, A))?.column).toBe("done"), SETTLES);
     expect(w.b.live.record(w.project.id, A).rebasing).toBe(false);
     expect(w.chrome.errors).toEqual([]);
   });
@@ -78,7 +78,7 @@ describe("rebase_card", () => {
     read_logs_live(w);
     await consumed(w, A, 1);
 
-    await vi.waitFor(() => expect(w.chrome.lines(A)).toEqual(["Still conflicts. Open its terminal to see what the agent said."]));
+    await vi.waitFor(() => expect(w.chrome.lines(A)).toEqual(["Still conflicts. Open its terminal to see what the agent said."]), SETTLES);
     const after = (await card_on_disk(w, A))!;
     expect(after.column).toBe("approved");
     expect(after).not.toHaveProperty("asked");

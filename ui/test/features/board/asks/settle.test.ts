@@ -5,14 +5,14 @@ import { settle_pending_ask } from "../../../../src/features/board/asks/settle";
 import type { Task } from "../../../../src/store/board-types";
 import { card } from "../card-fixture";
 import { append_log, card_on_disk, consumed, enter, give_session, read_logs_live, use_board_world, worktree_of } from "../support/board-world";
-import { approved_card, run_git } from "../support/git-world";
+import { approved_card, GIT_STEPS, run_git, SETTLES } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
 const SESSION = "5e55a0a0-0000-4000-8000-000000000001";
 const hook = (name: string) => ({ at: 1_900_000_000, hook: { hook_event_name: name, session_id: SESSION } });
 
-describe("a commit ask settled by the agent's Stop", () => {
+describe("a commit ask settled by the agent's Stop", GIT_STEPS, () => {
   it.each<[string, Task["asked"], boolean, Partial<Task>, string[]]>([
     ["with everything committed, the merge goes on", "commit-merge", true, { column: "done" }, []],
     ["with everything committed, Done goes on", "commit-done", true, { column: "done" }, []],
@@ -37,14 +37,14 @@ describe("a commit ask settled by the agent's Stop", () => {
     read_logs_live(w);
     await consumed(w, A, 1);
 
-    await vi.waitFor(async () => expect(await card_on_disk(w, A)).toMatchObject(has), { timeout: 20_000 });
+    await vi.waitFor(async () => expect(await card_on_disk(w, A)).toMatchObject(has), SETTLES);
     expect(await card_on_disk(w, A)).not.toHaveProperty("asked");
     expect(w.b.live.record(w.project.id, A).committing).toBeUndefined();
     expect(w.chrome.lines(A)).toEqual(errors);
   });
 });
 
-describe("settle_pending_ask at project open", () => {
+describe("settle_pending_ask at project open", GIT_STEPS, () => {
   it.each<[string, Partial<Task>, { session: boolean; stopped: boolean }, Partial<Task>, string[]]>([
     [
       "a commit ask on an Approved card whose session is gone is lost and points to Retry",

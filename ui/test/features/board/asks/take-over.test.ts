@@ -7,7 +7,7 @@ import type { Repo } from "../../../../src/store/projects";
 import { git } from "../../../git-backend";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, use_board_world, worktree_of, type BoardWorld } from "../support/board-world";
-import { commit_file, run_git } from "../support/git-world";
+import { commit_file, GIT_STEPS, run_git } from "../support/git-world";
 
 const w = use_board_world();
 const A = "3f2a9c1d";
@@ -24,7 +24,7 @@ async function taken_card(world: BoardWorld): Promise<void> {
 const tip = (repo: Repo, ref: string) => run_git(repo.path, "rev-parse", ref);
 const exists = (repo: Repo, ref: string) => git(repo.path, ["rev-parse", "--verify", "--quiet", ref]).code === 0;
 
-describe("Branch and check out", () => {
+describe("Branch and check out", GIT_STEPS, () => {
   it.each<[string, (api: Repo) => Promise<void>, { error?: string; toast?: string; checked_out: string }]>([
     ["cuts fix-login at the card branch and checks it out", async () => undefined, { toast: "fix-login has the card's commits and is checked out.", checked_out: "fix-login" }],
     ["moves a fix-login cut earlier onto the card's new commits", async (api) => {
@@ -64,7 +64,7 @@ describe("Branch and check out", () => {
   });
 });
 
-describe("Send back to the card", () => {
+describe("Send back to the card", GIT_STEPS, () => {
   it.each<[string, (api: Repo) => Promise<void>, { error?: string; toast?: string; sent: boolean }]>([
     ["fast-forwards the card branch to the commits made on fix-login", async (api) => {
       await commit_file(api.path, "follow-up.txt", "by hand\n");

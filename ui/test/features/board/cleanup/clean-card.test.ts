@@ -6,7 +6,7 @@ import { delete_card, reset_card } from "../../../../src/features/board/cleanup/
 import type { Task } from "../../../../src/store/board-types";
 import { card } from "../card-fixture";
 import { board_on_disk, card_on_disk, enter, give_session, log_of, PROJECT, use_board_world, worktree_of, type BoardWorld } from "../support/board-world";
-import { approved_card, has_ref, run_git } from "../support/git-world";
+import { approved_card, GIT_STEPS, has_ref, run_git } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
@@ -37,7 +37,7 @@ const FILED: Partial<Task> = {
   startsAfter: ["b0000001"],
 };
 
-describe("delete and reset", () => {
+describe("delete and reset", GIT_STEPS, () => {
   it("deleting a started card leaves nothing of it behind: session, windows, worktree, branch and files", async () => {
     await enter(w, [card(A, await approved_card(w, A, ["api"])), card("b0000001", { column: "ready", startsAfter: [A] })]);
     give_session(w, A, { sub: "idle", worktree: true, worktreesLeft: 1 });

@@ -6,13 +6,13 @@ import { remove_card_repo } from "../../../../src/features/board/cleanup/remove-
 import type { Task } from "../../../../src/store/board-types";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, give_session, repo_in, set_project, started_fields, use_board_world, worktree_of } from "../support/board-world";
-import { commit_file, has_ref } from "../support/git-world";
+import { commit_file, GIT_STEPS, has_ref } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
 const BRANCH = `varnok/${A}-task`;
 
-describe("remove_card_repo", () => {
+describe("remove_card_repo", GIT_STEPS, () => {
   it.each<[string, () => Promise<Partial<Task>>, string | undefined]>([
     ["a repo whose branch has three commits since its fork point stays", async () => {
       for (const file of ["a", "b", "c"]) await commit_file(worktree_of(w, A, "web"), `${file}.txt`, "x\n");

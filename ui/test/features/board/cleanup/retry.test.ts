@@ -5,12 +5,12 @@ import { describe, expect, it } from "vitest";
 import { retry_card } from "../../../../src/features/board/cleanup/retry";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, use_board_world, worktree_of } from "../support/board-world";
-import { approved_card, run_git } from "../support/git-world";
+import { approved_card, GIT_STEPS, run_git } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
 
-describe("retry_card", () => {
+describe("retry_card", GIT_STEPS, () => {
   it("cleans up a Done card once its uncommitted work is committed", async () => {
     await enter(w, [card(A, { ...(await approved_card(w, A, ["api"])), column: "done", doneBlocked: "api still has uncommitted work" })]);
     w.b.live.set_live(w.project.id, A, { worktree: true, worktreesLeft: 1 });

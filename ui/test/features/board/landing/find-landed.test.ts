@@ -3,7 +3,7 @@ import { find_landed } from "../../../../src/features/board/landing/find-landed"
 import type { LandedRecord, Task } from "../../../../src/store/board-types";
 import { card } from "../card-fixture";
 import { use_board_world } from "../support/board-world";
-import { approved_card, run_git } from "../support/git-world";
+import { approved_card, GIT_STEPS, run_git } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
@@ -15,7 +15,7 @@ interface Commits {
   tip: string;
 }
 
-describe("find_landed", () => {
+describe("find_landed", GIT_STEPS, () => {
   it.each<[string, string[], Partial<Task>, (at: Commits) => LandedRecord | undefined]>([
     ["a merge commit made by hand: its first parent and itself", ["--no-ff"], {}, ({ api }) => ({ before: run_git(api, "rev-parse", "main^1"), after: run_git(api, "rev-parse", "main") })],
     ["a fast-forward by hand: the fork point from the base and the tip", ["--ff-only"], {}, ({ fork, tip }) => ({ before: fork, after: tip })],

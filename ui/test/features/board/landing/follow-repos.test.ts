@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { follow_repo_refs, watched_branches } from "../../../../src/features/board/landing/follow-repos";
 import { card } from "../card-fixture";
 import { enter, use_board_world } from "../support/board-world";
-import { approved_card, commit_file } from "../support/git-world";
+import { approved_card, commit_file, GIT_STEPS, SETTLES } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
@@ -21,17 +21,17 @@ describe("watched_branches", () => {
   });
 });
 
-describe("follow_repo_refs", () => {
+describe("follow_repo_refs", GIT_STEPS, () => {
   it("refreshes the Approved cards' staleness when a watched base moves", async () => {
     const api = w.project.repos[0].path;
     await enter(w, [card(A, await approved_card(w, A, ["api"]))]);
     const stop = follow_repo_refs(w.b);
-    await vi.waitFor(() => expect(w.b.live.record(w.project.id, A).behind).toBe(0), { timeout: 10_000 });
+    await vi.waitFor(() => expect(w.b.live.record(w.project.id, A).behind).toBe(0), SETTLES);
 
     await commit_file(api, "moved.txt", "moved\n");
     w.f.bridge.changed(path.join(api, ".git", "refs", "heads"));
 
-    await vi.waitFor(() => expect(w.b.live.record(w.project.id, A).behind).toBe(1), { timeout: 10_000 });
+    await vi.waitFor(() => expect(w.b.live.record(w.project.id, A).behind).toBe(1), SETTLES);
     stop();
   });
 
@@ -43,6 +43,7 @@ describe("follow_repo_refs", () => {
       expect(w.chrome.lines()).toEqual([
         "Could not watch api for base branch moves, so staleness will not update on its own there: inotify is out of watches",
       ]),
+      SETTLES,
     );
     stop();
   });

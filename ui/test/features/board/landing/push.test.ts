@@ -3,7 +3,7 @@ import { push_card } from "../../../../src/features/board/landing/push";
 import type { Task } from "../../../../src/store/board-types";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, use_board_world } from "../support/board-world";
-import { add_origin, approved_card, commit_on_origin, first_parent_subjects, protect, run_git } from "../support/git-world";
+import { add_origin, approved_card, commit_on_origin, first_parent_subjects, GIT_STEPS, protect, run_git } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
@@ -23,7 +23,7 @@ const CASES: [string, PushCase][] = [
   ["a protected branch stays refused with git's new text", { checkout: "main", protect: true, toast: "Still refused. git's message is on the card.", left: /main is a protected branch/ }],
 ];
 
-describe("push_card", () => {
+describe("push_card", GIT_STEPS, () => {
   it.each(CASES)("%s", async (_name, c) => {
     const api = w.project.repos[0];
     const bare = await add_origin(w, api);

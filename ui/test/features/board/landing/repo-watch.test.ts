@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { repo_signature, watch_repo_refs } from "../../../../src/features/board/landing/repo-watch";
 import { use_fixture } from "../../../fixture";
 import { make_repo, serve_git } from "../../../git-backend";
-import { commit_file, run_git } from "../support/git-world";
+import { commit_file, GIT_STEPS, run_git } from "../support/git-world";
 
 const f = use_fixture();
 
@@ -19,7 +19,7 @@ async function repo(): Promise<string> {
   return make_repo(path.join(f.home, "src", "api"));
 }
 
-describe("watch_repo_refs", () => {
+describe("watch_repo_refs", GIT_STEPS, () => {
   it("calls back only when a watched ref, the checked-out branch or tracked changes move", async () => {
     const api = await repo();
     run_git(api, "branch", "feature/login");

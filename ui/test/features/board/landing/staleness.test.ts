@@ -5,13 +5,13 @@ import { request_staleness_refresh } from "../../../../src/features/board/landin
 import type { LiveTaskState } from "../../../../src/features/board/live/live-record";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, set_project, use_board_world, worktree_of } from "../support/board-world";
-import { approved_card, commit_file, run_git } from "../support/git-world";
+import { approved_card, commit_file, GIT_STEPS, run_git, SETTLES } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
 const B = "b0000001";
 
-describe("the staleness refresh", () => {
+describe("the staleness refresh", GIT_STEPS, () => {
   it.each<[string, (api: string) => Promise<void>, LiveTaskState, LiveTaskState]>([
     ["a base that moved 3 commits cleanly", async (api) => {
       for (const file of ["x", "y", "z"]) await commit_file(api, `${file}.txt`, "moved\n");
@@ -49,7 +49,7 @@ describe("the staleness refresh", () => {
     run_git(worktree_of(w, A), "commit", "-q", "-m", "the rest");
     await request_staleness_refresh(w.b);
 
-    await vi.waitFor(async () => expect((await card_on_disk(w, A))?.column).toBe("done"), { timeout: 20_000 });
+    await vi.waitFor(async () => expect((await card_on_disk(w, A))?.column).toBe("done"), SETTLES);
   });
 
   it("marks a landed card in a custom column that picked up commits", async () => {

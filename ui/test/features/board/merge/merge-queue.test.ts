@@ -8,7 +8,7 @@ import type { Task } from "../../../../src/store/board-types";
 import type { Repo } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, give_session, repo_in, set_project, use_board_world, worktree_of, type BoardWorld } from "../support/board-world";
-import { add_origin, approved_card, commit_file, commit_on_origin, first_parent_subjects, has_ref, run_git } from "../support/git-world";
+import { add_origin, approved_card, commit_file, commit_on_origin, first_parent_subjects, GIT_STEPS, has_ref, run_git } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
@@ -27,7 +27,7 @@ function merges_made(world: BoardWorld): string[] {
     .map((call) => `${path.basename(call.args.dir)}: ${call.args.args.at(-1)}`);
 }
 
-describe("the merge queue", () => {
+describe("the merge queue", GIT_STEPS, () => {
   it("lands the Approved cards in board order, each repo in the card's merge order, pushes and moves them to Done", async () => {
     const { api, web } = await two_repos(w);
     const api_origin = await add_origin(w, api);
@@ -174,7 +174,7 @@ const PAUSES: [string, PauseCase][] = [
   }],
 ];
 
-describe("the merge queue pauses", () => {
+describe("the merge queue pauses", GIT_STEPS, () => {
   it.each(PAUSES)("at %s, and tries no card below", async (_name, c) => {
     const api = w.project.repos[0];
     const first = card(A, await approved_card(w, A, ["api"], c.first));

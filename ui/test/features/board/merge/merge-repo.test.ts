@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import type { Repo } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, PROJECT, use_board_world, type BoardWorld } from "../support/board-world";
-import { add_origin, approved_card, has_ref, protect, run_git } from "../support/git-world";
+import { add_origin, approved_card, GIT_STEPS, has_ref, protect, run_git } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
@@ -62,7 +62,7 @@ const CASES: [string, WhereCase][] = [
   }],
 ];
 
-describe("merging a repo", () => {
+describe("merging a repo", GIT_STEPS, () => {
   it.each(CASES)("%s", async (_name, c) => {
     const api = w.project.repos[0];
     const bare = c.origin ? await add_origin(w, api) : undefined;

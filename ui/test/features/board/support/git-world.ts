@@ -74,3 +74,12 @@ export async function protect(bare: string): Promise<void> {
   await fsp.mkdir(path.dirname(hook), { recursive: true });
   await fsp.writeFile(hook, "#!/bin/sh\necho 'main is a protected branch' >&2\nexit 1\n", { mode: 0o755 });
 }
+
+/**
+ * For tests that run many git commands in a row: a machine busy with other builds can take
+ * far longer than the default limit, which is a guard against hangs and not a measure.
+ */
+export const GIT_STEPS = { timeout: 180_000 };
+
+/** How long a test waits for work the board set going in the background (a settle, a refresh, a queue run). */
+export const SETTLES = { timeout: 60_000, interval: 100 };
