@@ -16,6 +16,7 @@ import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
 import { merge_progress } from "../merge/merge-values";
 import { merge_preflight } from "../merge/preflight";
+import { RepoFacts } from "../merge/repo-facts";
 import { uncommitted_changes } from "../moves/done";
 import { commits_between, has_commits_beyond_target } from "../repo-git";
 import { own_entry } from "../waits";
@@ -53,9 +54,10 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
     b.chrome.report_error(`Could not refresh the project assistant's worktrees: ${failure_text(error)}`),
   );
   const approved = session.board.tasks.filter((card) => card.column === "approved");
+  const facts = new Map(session.project.repos.map((repo) => [repo.name, new RepoFacts(repo)]));
   for (const card of approved) {
     if (session.disposed) return;
-    await refresh_approved_card(b, session, card);
+    await refresh_approved_card(b, session, card, facts);
   }
   for (const card of session.board.tasks) {
     if (session.disposed) return;
@@ -66,7 +68,7 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
   mark_waiting_cards(b, session, approved);
 }
 
-async function refresh_approved_card(b: BoardController, session: ProjectSession, card: Task): Promise<void> {
+async function refresh_approved_card(b: BoardController, session: ProjectSession, card: Task, facts: ReadonlyMap<string, RepoFacts>): Promise<void> {
   let behind = 0;
   let conflicts = false;
   for (const repo of repos_of(session.project, card)) {
@@ -77,16 +79,21 @@ async function refresh_approved_card(b: BoardController, session: ProjectSession
   const dirty = await uncommitted_changes(b.root, session.id, card);
   if (b.live.record(session.id, card.id).dirty && dirty === "") b.queue_wanted = true;
   b.live.set_live(session.id, card.id, { behind, conflicts, dirty });
-  await refresh_blocked_reasons(b, card, session.project);
+  await refresh_blocked_reasons(b, card, session.project, facts);
 }
 
-/** What would stop the merge of each repo of the card not merged yet. */
-export async function refresh_blocked_reasons(b: BoardController, card: Task, project: Project): Promise<void> {
+/** What would stop the merge of each repo of the card not merged yet; facts the caller keeps are asked, else read afresh. */
+export async function refresh_blocked_reasons(
+  b: BoardController,
+  card: Task,
+  project: Project,
+  facts: ReadonlyMap<string, RepoFacts> = new Map(),
+): Promise<void> {
   const cards = (await b.board_of(project.id)).tasks;
   const reasons: Record<string, string> = {};
   for (const repo of repos_of(project, card)) {
     if (own_entry(card.mergeStateByRepo, repo.name) === "merged") continue;
-    const result = await merge_preflight(b.root, project.id, repo, card, cards);
+    const result = await merge_preflight(b.root, project.id, repo, card, cards, facts.get(repo.name));
     if (result && !result.gone) reasons[repo.name] = result.reason;
   }
   const had = Object.keys(b.live.record(project.id, card.id).blockedWhy ?? {}).length > 0;

@@ -1,13 +1,14 @@
 /** What the merge queue asks before it merges a card's repo: a conflict probe and the preflight checks. */
 
 import type { Task } from "../../../store/board-types";
-import { git_ok, list_worktrees } from "../../../store/git";
+import { git_ok } from "../../../store/git";
 import { merge_worktree_dir } from "../../../store/paths";
 import type { Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
 import { checked_branch } from "../branch-names";
 import { is_card_id } from "../card-ids";
-import { checkout_branch, local_branch_exists, origin_branch_exists, tracked_changes } from "../repo-git";
+import { local_branch_exists } from "../repo-git";
+import { RepoFacts } from "./repo-facts";
 import { merge_target, own_entry } from "../waits";
 
 /** Whether merging the card branch into its target would conflict, judged on local branches alone. */
@@ -24,26 +25,36 @@ export interface PreflightResult {
   gone?: true;
 }
 
-/** The first check that stops the repo's merge, or undefined when it may go ahead. */
-export async function merge_preflight(root: StateRoot, project: string, repo: Repo, card: Task, cards: readonly Task[]): Promise<PreflightResult | undefined> {
+/**
+ * The first check that stops the repo's merge, or undefined when it may go ahead. The facts
+ * are read afresh unless the caller hands in ones it keeps (a refresh asks every card).
+ */
+export async function merge_preflight(
+  root: StateRoot,
+  project: string,
+  repo: Repo,
+  card: Task,
+  cards: readonly Task[],
+  facts = new RepoFacts(repo),
+): Promise<PreflightResult | undefined> {
   const target = merge_target(card, repo.name);
   const branch = card.branch;
   if (!branch || !target) return { reason: `${repo.name} has no branch to merge.` };
   if (target === branch) {
     return { reason: `${branch} is its own merge target in ${repo.name}, and a card cannot land on itself. Point it at another branch.` };
   }
-  if (!(await local_branch_exists(repo.path, branch))) {
+  if (!(await facts.has_branch(checked_branch(branch)))) {
     return { reason: `${branch} no longer exists, so there is nothing left to merge — it has very likely already landed. Move the task to Done.`, gone: true };
   }
-  const target_exists = (await local_branch_exists(repo.path, target)) || (await origin_branch_exists(repo.path, target));
+  const target_exists = (await facts.has_branch(checked_branch(target))) || (await facts.has_origin_branch(target));
   if (!target_exists && own_entry(card.baseByRepo, repo.name) === undefined) {
     return { reason: `${target} does not exist in ${repo.name}, and the card has no base to cut it from.` };
   }
-  if ((await checkout_branch(repo)) === target) {
-    const changes = await tracked_changes(repo);
+  if ((await facts.checkout()) === target) {
+    const changes = await facts.tracked();
     return changes === "" ? undefined : { reason: checkout_changes_reason(repo.name, target, changes) };
   }
-  return held_elsewhere(root, project, repo, target, cards);
+  return held_elsewhere(root, project, facts, target, cards);
 }
 
 /** The repo's own checkout is on the target with uncommitted changes to tracked files. */
@@ -52,9 +63,10 @@ export function checkout_changes_reason(repo: string, target: string, changes: s
 }
 
 /** Another worktree than the merge worktree has the target checked out; its card is named when one owns it. */
-async function held_elsewhere(root: StateRoot, project: string, repo: Repo, target: string, cards: readonly Task[]): Promise<PreflightResult | undefined> {
+async function held_elsewhere(root: StateRoot, project: string, facts: RepoFacts, target: string, cards: readonly Task[]): Promise<PreflightResult | undefined> {
+  const repo = facts.repo;
   const merge_worktree = await merge_worktree_dir(root, { project, repo: repo.name });
-  const holder = (await list_worktrees(repo.path)).find((entry) => entry.branch === `refs/heads/${target}` && entry.path !== merge_worktree);
+  const holder = (await facts.worktrees()).find((entry) => entry.branch === `refs/heads/${target}` && entry.path !== merge_worktree);
   if (!holder) return undefined;
   const owner = owning_card(holder.path, repo.name, cards);
   if (owner) {
