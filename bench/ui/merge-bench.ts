@@ -127,6 +127,17 @@ function serve(bridge: NodeBridge): { runs: number; ms: number } {
   return spent;
 }
 
+/** What one trivial git command costs on this machine right now: the floor under every figure here. */
+function git_floor(dir: string): string {
+  const times: number[] = [];
+  for (let i = 0; i < 20; i++) {
+    const start = performance.now();
+    must(dir, "rev-parse", "HEAD");
+    times.push(performance.now() - start);
+  }
+  return `a trivial git command takes ${median(times).toFixed(1)} ms here now`;
+}
+
 function median(times: number[]): number {
   return [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
 }
@@ -155,6 +166,7 @@ async function bench_staleness(store: AppStore, project: Project, spent: { runs:
   const live = board.live.record(PROJECT, cards[0].id);
   console.log(`staleness refresh of ${STALE_CARDS} Approved cards × ${REPOS.length} repos, ${HISTORY} commits each:`);
   console.log(`  median ${median(times).toFixed(0)} ms, max ${Math.max(...times).toFixed(0)} ms over ${RUNS} runs, ${runs} git commands a refresh  [limit 1,000 ms]  (behind ${live.behind})`);
+  console.log(`  (${git_floor(project.repos[0].path)})`);
 
   let calls = 0;
   const stops = [];
@@ -199,6 +211,7 @@ async function bench_queue(store: AppStore, project: Project, spent: { runs: num
   console.log(
     `  ${total.toFixed(0)} ms in all, ${git_ms.toFixed(0)} ms in ${spent.runs - before.runs} git commands, ${own.toFixed(0)} ms its own: ${((own / git_ms) * 100).toFixed(1)}% over git  [limit 10%]  (${done} landed)`,
   );
+  console.log(`  (${git_floor(project.repos[0].path)})`);
   board.open_session()?.dispose();
 }
 
