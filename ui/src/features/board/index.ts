@@ -35,7 +35,7 @@ export { MergeFlags, CleanupFlag } from "./merge-view/MergeFlags";
 export { MergeRows } from "./merge-view/MergeRows";
 export { StaleNotes } from "./merge-view/StaleNotes";
 export { RecoveryButtons } from "./merge-view/RecoveryButtons";
-export { has_merge_state, merge_targets_text, recovery_buttons, stale_notes, type RecoveryKind } from "./merge-view/merge-elements";
+export { agent_has_branch, has_merge_state, merge_targets_text, recovery_buttons, stale_notes, type RecoveryKind } from "./merge-view/merge-elements";
 export { recover, reveal_repo, store_merge_order } from "./merge-view/recovery";
 export { CardMenu } from "./card-menu/CardMenu";
 export { card_menu_items, delete_note, reset_note, type CardMenuKind } from "./card-menu/card-menu";
