@@ -58,10 +58,18 @@ export async function close_browser(): Promise<void> {
 
 /**
  * Opens "index.html" or "panel.html" behind a fake backend: the given handlers first, then a
- * quiet session host with nothing running, then the file and path facilities over a fresh home.
+ * quiet session host with nothing running, then the file and path facilities over a fresh home,
+ * which `prepare` fills before the page loads.
  */
-export async function open_page(name: string, handlers: Record<string, Handler> = {}): Promise<FakeBackend> {
+export async function open_page(
+  name: string,
+  handlers: Record<string, Handler> = {},
+  prepare?: (home: string) => Promise<void>,
+  /** Runs in the page before any of its own scripts (instruments for the benchmarks). */
+  init?: () => void,
+): Promise<FakeBackend> {
   const home = await mkdtemp(join(tmpdir(), "varnok-page-"));
+  await prepare?.(home);
   const machine = node_bridge(home);
   machine.window = name === "panel.html" ? "panel" : "main";
   Object.assign(machine.commands, quiet_backend());
@@ -121,6 +129,7 @@ export async function open_page(name: string, handlers: Record<string, Handler> 
     }
   });
   await page.addInitScript(bridge_script);
+  if (init) await page.addInitScript(init);
   await page.addInitScript(() => {
     document.addEventListener("varnok:post", (event) => (window as any).__varnokFakeShell((event as CustomEvent).detail));
   });
