@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The merge queue in the real app: two approved cards, each with its own commit in two repos that
 push to bare origins made locally, land in board order when the project opens, are pushed, and go
-to Done with their worktrees removed and their branches kept.
+to Done with their worktrees removed and their branches kept. A third card that conflicts with the
+first stays in Approved; its tile says why, offers a rebase and a retry, and opens its merge rows.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- merge_road.py VARNOK
+Run on a display with a session bus: xvfb-run -a dbus-run-session -- merge_road.py VARNOK [SCREENSHOT]
 """
 import json
 import os
@@ -12,10 +13,13 @@ import sys
 import tempfile
 
 from desktop import Bridge, main_window_shown, report, wait_for
+from page_driver import PageDriver
 
 PROJECT = "0a0b0c0e"
 # Board order: the card listed first lands first.
 CARDS = {"d0000002": "Lands first", "d0000001": "Lands second"}
+# Its branch writes the first card's file another way, so it conflicts once the first has landed.
+PAUSED = "d0000003"
 REPOS = ("api", "web")
 
 
@@ -73,14 +77,15 @@ class MergeRoad:
         write_json(f"{self.project_dir}/project.json", {"name": "Merges", "repos": [
             {"name": name, "path": self.repo(name), "defaultBranch": "main"} for name in REPOS]})
         cards = []
-        for card, title in CARDS.items():
+        files = {card: card for card in CARDS} | {PAUSED: next(iter(CARDS))}
+        for card, title in [*CARDS.items(), (PAUSED, "Conflicts with the first")]:
             branch = f"varnok/{card}-task"
             for name in REPOS:
                 worktree = f"{self.project_dir}/work/{card}/{name}"
                 git(self.repo(name), "worktree", "add", "-q", "-b", branch, worktree, "main")
-                with open(f"{worktree}/{card}.txt", "w") as out:
+                with open(f"{worktree}/{files[card]}.txt", "w") as out:
                     out.write(f"{title}\n")
-                git(worktree, "add", f"{card}.txt")
+                git(worktree, "add", f"{files[card]}.txt")
                 git(worktree, "commit", "-q", "-m", title)
             cards.append({"id": card, "title": title, "body": f"{title}, please.", "column": "approved",
                           "createdAt": "2026-12-01T10:00:00.000Z", "repos": list(REPOS),
@@ -92,9 +97,11 @@ class MergeRoad:
         return {card["id"]: card for card in read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]}
 
 
-def landed(road):
+def queue_ended(road):
+    """Both cards are in Done with their clean-up finished, and the queue paused at the third."""
     board = road.board()
-    return all(board.get(card, {}).get("column") == "done" for card in CARDS)
+    cleaned = all(board.get(card, {}).get("column") == "done" and not board[card].get("started") for card in CARDS)
+    return cleaned and bool(board.get(PAUSED, {}).get("mergeBlocked"))
 
 
 def check_landings(road, failures):
@@ -124,29 +131,63 @@ def check_landings(road, failures):
             failures.append(f"the second merge in {name} is not of {second_card}'s branch")
 
 
+def check_tiles(road, page, failures):
+    """The landed cards' tiles stand in Done; the paused card's tile says why and offers its ways out."""
+    done_tiles = "return [...document.querySelectorAll('[data-column=\"done\"] [data-card]')].map((tile) => tile.dataset.card)"
+    if not page.wait_for("return document.querySelectorAll('[data-column=\"done\"] [data-card]').length === 2", 20):
+        failures.append(f"Done shows the tiles {page.run(done_tiles)}")
+    paused = f'[data-column="approved"] [data-card="{PAUSED}"]'
+    buttons = f"return [...document.querySelectorAll('{paused} .recovery button')].map((button) => button.textContent)"
+    if not page.wait_for(f"const b = (() => {{ {buttons} }})(); return b.includes('Rebase') && b.includes('Retry merge')", 30):
+        failures.append(f"the paused card offers {page.run(buttons)}")
+    note = page.run(f"return document.querySelector('{paused} .stale-note')?.textContent")
+    # Both landings moved main: the first card's commit, the second's and its merge.
+    if note != "main moved 3 commits since you signed off, and no longer rebases cleanly.":
+        failures.append(f"the paused card's note reads {note!r}")
+    page.run(f"document.querySelector('{paused} .expand').click()")
+    if not page.wait_for(f"return !!document.querySelector('{paused} .merge-rows')", 10):
+        failures.append("the paused card's merge rows did not open")
+        return
+    rows = page.run(f"return [...document.querySelectorAll('{paused} .merge-row')].map((row) => row.textContent)")
+    why = page.run(f"return document.querySelector('{paused} .merge-rows > .merge-why')?.textContent")
+    if rows != ["api→ mainQUEUED", "web→ mainQUEUED"] or why != "Conflicts with main. Rebase onto main to continue.":
+        failures.append(f"the paused card's merge rows read {rows} under {why!r}")
+
+
+def shoot(path):
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    root = Gdk.get_default_root_window()
+    Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(path, "png", [], [])
+
+
 def main():
     binary = sys.argv[1]
     failures = []
     with tempfile.TemporaryDirectory() as sandbox:
         road = MergeRoad(sandbox)
         road.set_up()
-        process = subprocess.Popen([binary], env=road.environment, stderr=subprocess.DEVNULL)
+        page = PageDriver(binary, road.environment)
         try:
             if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
                 failures.append("the app did not start with its main window")
             else:
                 app = Bridge(f"{sandbox}/bridge")
-                if not wait_for(lambda: landed(road), 90):
+                if not wait_for(lambda: queue_ended(road), 90):
                     failures.append(f"the cards are in {[road.board().get(card, {}).get('column') for card in CARDS]}")
                 else:
                     check_landings(road, failures)
+                    paused = road.board()[PAUSED]
+                    if paused.get("column") != "approved" or paused.get("mergeBlocked") != "Conflicts with main. Rebase onto main to continue.":
+                        failures.append(f"the conflicting card is in {paused.get('column')} with {paused.get('mergeBlocked')!r}")
+                    check_tiles(road, page, failures)
+                    if len(sys.argv) > 2:
+                        shoot(sys.argv[2])
                 app.call("plugin:process|exit", {"code": 0})
                 app.close()
-            process.wait(20)
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait(10)
+            page.close()
     sys.exit(report(failures))
 
 
