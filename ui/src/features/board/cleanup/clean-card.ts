@@ -78,7 +78,7 @@ export async function delete_card(b: BoardController, card: Task): Promise<void>
 }
 
 /** The board without the card, without waits on it and without it as the selection. */
-export function without_card(board: Board, card_id: string): Board {
+function without_card(board: Board, card_id: string): Board {
   const tasks = board.tasks
     .filter((card) => card.id !== card_id)
     .map((card) => {

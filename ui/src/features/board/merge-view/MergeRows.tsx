@@ -41,10 +41,17 @@ export function MergeRows({ card, live, can_reorder, reorder, reveal }: Props) {
         <div
           key={row.repo}
           className="merge-row-group"
-          onDragOver={(event) => dragged !== undefined && event.preventDefault()}
-          onDrop={(event) => {
+          onDragOver={(event) => {
+            if (dragged === undefined) return;
             event.preventDefault();
-            if (dragged !== undefined) reorder(dragged, row.repo);
+            event.stopPropagation();
+          }}
+          onDrop={(event) => {
+            if (dragged === undefined) return;
+            // A repo's row dropped here reorders the merge; the column's own drop handling of cards stays out of it.
+            event.preventDefault();
+            event.stopPropagation();
+            reorder(dragged, row.repo);
             set_dragged(undefined);
           }}
         >
