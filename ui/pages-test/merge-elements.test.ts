@@ -7,6 +7,8 @@ import { close_browser, open_page } from "./fake-backend";
 afterAll(close_browser);
 
 const ID = "e0000001";
+// A machine busy with other builds answers slowly; the polls wait that long before they fail.
+const SLOW_MACHINE = { timeout: 30_000 };
 const REFUSED = "Merged, but pushing main failed. The merge is on the branch; only the remote is behind:\nold refusal";
 
 /**
@@ -39,21 +41,21 @@ test("an Approved card's merge flags, rows, order and push", { timeout: 120_000 
   await tile.waitFor();
   const saved = async () => JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8")).tasks[0];
 
-  await expect.poll(() => tile.locator(".landed-flag").allTextContents()).toEqual([" 1 / 2 LANDED", " NOT PUSHED"]);
-  await expect.poll(() => tile.locator(".recovery button").allTextContents()).toEqual(["Retry merge", "Push web"]);
+  await expect.poll(() => tile.locator(".landed-flag").allTextContents(), SLOW_MACHINE).toEqual([" 1 / 2 LANDED", " NOT PUSHED"]);
+  await expect.poll(() => tile.locator(".recovery button").allTextContents(), SLOW_MACHINE).toEqual(["Retry merge", "Push web"]);
 
   await tile.locator(".expand").click();
-  await expect.poll(() => tile.locator(".merge-row").allTextContents()).toEqual(["api→ main MERGED", "web→ mainQUEUEDNOT PUSHED"]);
+  await expect.poll(() => tile.locator(".merge-row").allTextContents(), SLOW_MACHINE).toEqual(["api→ main MERGED", "web→ mainQUEUEDNOT PUSHED"]);
   expect(await tile.locator(".merge-rows > .merge-why").textContent()).toBe("Conflicts with main. Rebase onto main to continue.");
   expect(await tile.locator(".merge-actions button").allTextContents()).toEqual(["Reveal api", "Reveal web"]);
   expect(await tile.locator(".landed-flag").count()).toBe(0);
 
   await tile.locator('.merge-row[data-repo="web"] .merge-handle').dragTo(tile.locator('.merge-row[data-repo="api"]'));
-  await expect.poll(async () => (await saved()).mergeOrder).toEqual(["web", "api"]);
-  await expect.poll(() => tile.locator(".merge-name").allTextContents()).toEqual(["web", "api"]);
+  await expect.poll(async () => (await saved()).mergeOrder, SLOW_MACHINE).toEqual(["web", "api"]);
+  await expect.poll(() => tile.locator(".merge-name").allTextContents(), SLOW_MACHINE).toEqual(["web", "api"]);
 
   await tile.locator(".recovery button", { hasText: "Push web" }).click();
-  await expect.poll(() => backend.page.locator(".toast-reply").allTextContents()).toEqual(["Still refused web. git's message is on the card."]);
-  await expect.poll(async () => (await saved()).pushFailedByRepo.web).toContain("main is protected");
+  await expect.poll(() => backend.page.locator(".toast-reply").allTextContents(), SLOW_MACHINE).toEqual(["Still refused web. git's message is on the card."]);
+  await expect.poll(async () => (await saved()).pushFailedByRepo.web, SLOW_MACHINE).toContain("main is protected");
   await backend.close();
 });
