@@ -1,11 +1,11 @@
 #include "app/command_table.hpp"
 
-#include "app/notification_commands.hpp"
-#include "app/shell_commands.hpp"
-#include "app/tray_commands.hpp"
-#include "app/window_commands.hpp"
-#include "host/processes/process_commands.hpp"
-#include "host/sessions/session_commands.hpp"
+#include "commands/app/shell_commands.hpp"
+#include "commands/desktop/main_and_capture_window_commands.hpp"
+#include "commands/desktop/notification_commands.hpp"
+#include "commands/desktop/tray_commands.hpp"
+#include "commands/processes/process_commands.hpp"
+#include "commands/sessions/session_commands.hpp"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 // The pane's output pipeline: cursor queries, UTF-8 carry, the bounded
 // buffer with its safe cut, views, and the capture cleaning.
 
-#include "host/sessions/agent_commands.hpp"
+#include "commands/sessions/agent_commands.hpp"
 #include "host/sessions/capture_text.hpp"
 #include "host/sessions/output_buffer.hpp"
 #include "host/sessions/output_pipeline.hpp"

@@ -1,0 +1,111 @@
+#include "commands/app/shell_commands.hpp"
+
+#include "app/application.hpp"
+#include "app/command_table.hpp"
+#include "base/utf8.hpp"
+#include "commands/app/machine_os.hpp"
+#include "host/env/state_root.hpp"
+#include "platform/environment.hpp"
+#include "platform/executable_path.hpp"
+#include "shell/fs_scope.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <string_view>
+
+namespace varnok::app {
+namespace {
+
+// Claude Code's, then Codex's provider credential and routing variables.
+constexpr std::array<std::string_view, 9> billing_variables = {
+    "ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_BASE_URL", "CLAUDE_CODE_USE_BEDROCK",
+    "CLAUDE_CODE_USE_VERTEX", "OPENAI_API_KEY", "CODEX_API_KEY", "CODEX_ACCESS_TOKEN", "OPENAI_BASE_URL",
+};
+
+Result<Json> utf8_path(const std::string& path) {
+    if (!is_valid_utf8(path)) return fail("not a UTF-8 path: " + utf8_lossy(path));
+    return Json(path);
+}
+
+bool is_directory(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The pages may widen their file access only to a real directory of the user's
+// (a repository's ".git", say), never to everything.
+Result<std::string> checked_grant(CommandCall& call, const std::string& path) {
+    if (call.window != "main") return fail("only the main window may allow a directory");
+    auto normalized = shell::normalize_absolute_path(path);
+    if (!normalized) return fail("not an absolute path: " + path);
+    if (!is_directory(*normalized)) return fail("not a directory: " + path);
+    auto home = platform::Environment::process().non_empty_text("HOME");
+    if (*normalized == "/" || (home && shell::normalize_absolute_path(*home) == normalized)) {
+        return fail("too wide a directory to allow: " + path);
+    }
+    return *normalized;
+}
+
+Result<Json> allow_dir(CommandCall& call) {
+    auto path = call.args.string("path");
+    if (call.args.failed()) return call.args.failure();
+    auto directory = checked_grant(call, path);
+    if (!directory) return directory.failure();
+    call.app.fs_scope().allow_directory(*directory);
+    return Json(nullptr);
+}
+
+Result<Json> billing_env(CommandCall&) {
+    auto& environment = platform::Environment::process();
+    Json names = Json::array();
+    for (auto name : billing_variables) {
+        if (environment.non_empty_text(name)) names.push_back(name);
+    }
+    return names;
+}
+
+Result<Json> bundle_kind(CommandCall&) {
+    constexpr std::string_view kind = VARNOK_BUNDLE_KIND;
+    if (kind.empty()) return Json(nullptr);
+    return Json(kind);
+}
+
+Result<Json> dock_hide(CommandCall&) { return Json(nullptr); }
+
+Result<Json> varnok_home(CommandCall& call) {
+    auto& environment = platform::Environment::process();
+    if (!environment.non_empty_text("VARNOK_HOME")) return Json(nullptr);
+    auto root = env::state_home(environment);
+    if (!root) return root.failure();
+    call.app.fs_scope().allow_state_root(*root);
+    return utf8_path(*root);
+}
+
+Result<Json> machine_os(CommandCall&) {
+    const MachineOs os = read_machine_os();
+    return Json{{"name", os.name}, {"version", os.version}, {"arch", os.arch}};
+}
+
+Result<Json> mcp_server(CommandCall&) {
+    auto path = platform::executable_path();
+    if (!path) return path.failure();
+    return utf8_path(*path);
+}
+
+Result<Json> owns_agents(CommandCall&) { return Json(true); }
+
+}  // namespace
+
+void register_shell_commands(CommandTable& table) {
+    table.add("allow_dir", Runs::sync, allow_dir);
+    table.add("billing_env", Runs::sync, billing_env);
+    table.add("bundle_kind", Runs::sync, bundle_kind);
+    table.add("dock_hide", Runs::sync, dock_hide);
+    table.add("varnok_home", Runs::sync, varnok_home);
+    table.add("machine_os", Runs::sync, machine_os);
+    table.add("mcp_server", Runs::sync, mcp_server);
+    table.add("owns_agents", Runs::sync, owns_agents);
+}
+
+}  // namespace varnok::app
