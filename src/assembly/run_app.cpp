@@ -4,13 +4,12 @@
 #include "app/checked_dispatch.hpp"
 #include "app/dispatcher.hpp"
 #include "app/running_markers.hpp"
+#include "app/show_main.hpp"
+#include "assembly/command_registry.hpp"
 #include "assembly/single_instance.hpp"
 #include "assembly/test_bridge.hpp"
-#include "commands/desktop/main_and_capture_window_commands.hpp"
-#include "commands/facilities/facilities.hpp"
 #include "context/app_context.hpp"
 #include "context/built_in.hpp"
-#include "desktop/desktop_facilities.hpp"
 #include "desktop/desktop_services.hpp"
 #include "desktop/desktop_shell.hpp"
 #include "desktop/glib_main_loop.hpp"
@@ -148,10 +147,7 @@ int run_app(int argc, char** argv) {
     app.emplace(loop, environment.non_empty_text("HOME").value_or(""));
     app->state().adopted.adopted = std::move(adopted);
 
-    CommandTable facilities;
-    shell::register_facilities(facilities);
-    if (has_display) shell::desktop::register_desktop_facilities(facilities);
-    Dispatcher dispatcher(*app, build_command_table(), std::move(facilities));
+    Dispatcher dispatcher(*app, build_command_table(), build_facility_table(has_display));
 
     const context::AppContext context = create_context_on_large_stack(context::embedded_web_assets());
     const shell::Permissions permissions(context.permissions);

@@ -1,5 +1,6 @@
 #include "desktop/notifier.hpp"
 
+#include "base/json.hpp"
 #include "context/built_in.hpp"
 
 #include <libnotify/notify.h>

@@ -1,6 +1,6 @@
 #include "desktop/tray_icon.hpp"
 
-#include "commands/desktop/tray_commands.hpp"
+#include "app/tray_choice.hpp"
 #include "shell/accelerator.hpp"
 
 #include <gtk/gtk.h>

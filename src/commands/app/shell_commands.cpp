@@ -4,6 +4,7 @@
 #include "app/command_table.hpp"
 #include "base/utf8.hpp"
 #include "commands/app/machine_os.hpp"
+#include "host/agents/credentials.hpp"
 #include "host/env/state_root.hpp"
 #include "platform/environment.hpp"
 #include "platform/executable_path.hpp"
@@ -11,17 +12,10 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <string_view>
 
 namespace varnok::app {
 namespace {
-
-// Claude Code's, then Codex's provider credential and routing variables.
-constexpr std::array<std::string_view, 9> billing_variables = {
-    "ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_BASE_URL", "CLAUDE_CODE_USE_BEDROCK",
-    "CLAUDE_CODE_USE_VERTEX", "OPENAI_API_KEY", "CODEX_API_KEY", "CODEX_ACCESS_TOKEN", "OPENAI_BASE_URL",
-};
 
 Result<Json> utf8_path(const std::string& path) {
     if (!is_valid_utf8(path)) return fail("not a UTF-8 path: " + utf8_lossy(path));
@@ -59,8 +53,11 @@ Result<Json> allow_dir(CommandCall& call) {
 Result<Json> billing_env(CommandCall&) {
     auto& environment = platform::Environment::process();
     Json names = Json::array();
-    for (auto name : billing_variables) {
-        if (environment.non_empty_text(name)) names.push_back(name);
+    // Claude Code's, then Codex's.
+    for (const auto* table : {&host::claude_credentials(), &host::codex_credentials()}) {
+        for (auto name : *table) {
+            if (environment.non_empty_text(name)) names.push_back(name);
+        }
     }
     return names;
 }

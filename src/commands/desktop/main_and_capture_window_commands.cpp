@@ -3,6 +3,7 @@
 #include "app/application.hpp"
 #include "app/command_table.hpp"
 #include "app/panel_geometry.hpp"
+#include "app/show_main.hpp"
 
 #include <unistd.h>
 
@@ -109,12 +110,7 @@ Result<Json> panel_resize(CommandCall& call) {
 
 }  // namespace
 
-void show_main(Application& app) {
-    if (auto* frontmost = frontmost_of(app)) forget_frontmost(*frontmost);
-    if (app.desktop()) app.desktop()->raise_main();
-}
-
-void register_window_commands(CommandTable& table) {
+void register_main_and_capture_window_commands(CommandTable& table) {
     table.add("panel_open", Runs::sync, panel_open);
     table.add("panel_close", Runs::sync, panel_close);
     table.add("panel_resize", Runs::sync, panel_resize);

@@ -4,12 +4,8 @@
 
 namespace varnok::app {
 
-class Application;
 class CommandTable;
 
-// Forgets the remembered foreground window, then brings the main window forward.
-void show_main(Application& app);
-
-void register_window_commands(CommandTable& table);
+void register_main_and_capture_window_commands(CommandTable& table);
 
 }  // namespace varnok::app

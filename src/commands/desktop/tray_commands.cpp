@@ -3,7 +3,6 @@
 #include "app/application.hpp"
 #include "app/command_table.hpp"
 #include "app/tray_menu.hpp"
-#include "commands/desktop/main_and_capture_window_commands.hpp"
 
 namespace varnok::app {
 namespace {
@@ -24,16 +23,6 @@ Result<Json> quit_waiting(CommandCall& call) {
 }
 
 }  // namespace
-
-void handle_menu_event(Application& app, std::string_view id) {
-    if (id == "open") {
-        show_main(app);
-    } else if (id == "quit") {
-        app.events().emit("varnok://quit", nullptr);
-    } else if (id == "varnok://quit-now" || id == "varnok://cancel-quit" || id == "varnok://quit-when-finished") {
-        app.events().emit(std::string(id), nullptr);
-    }
-}
 
 void register_tray_commands(CommandTable& table) { table.add("quit_waiting", Runs::sync, quit_waiting); }
 

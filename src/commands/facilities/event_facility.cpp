@@ -2,12 +2,13 @@
 
 #include "app/application.hpp"
 #include "app/command_table.hpp"
+#include "host/event_emitter.hpp"
 
 namespace varnok::shell {
 namespace {
 
 Result<Json> checked_name(const std::string& name) {
-    if (!app::is_valid_event_name(name)) {
+    if (!host::is_valid_event_name(name)) {
         return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
     }
     return Json(nullptr);

@@ -1,9 +1,9 @@
 #include "app/application.hpp"
 #include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
+#include "host/agents/credentials.hpp"
 #include "host/processes/agent_arguments.hpp"
 #include "host/processes/kid_process.hpp"
-#include "host/sessions/agent_line.hpp"
 
 namespace varnok::host {
 namespace {

@@ -4,6 +4,7 @@
 #include "host/env/name_checks.hpp"
 #include "host/env/path_list.hpp"
 #include "host/env/program_lookup.hpp"
+#include "host/env/state_layout.hpp"
 #include "host/env/state_root.hpp"
 #include "platform/environment.hpp"
 #include "platform/spawn/spawn.hpp"
@@ -20,13 +21,17 @@ namespace {
 
 Result<std::string> codex_home_directory(const platform::Environment& environment, const std::string& home,
                                          const std::optional<std::string>& project) {
-    if (home == "card") return env::home_join(environment, {"codex"});
-    if (home == "action") return env::home_join(environment, {"codex-action"});
-    if (home != "assistant") return fail("no Codex home called " + home);
-    if (!project) return fail("the assistant's Codex home needs a project");
-    auto checked = env::check_path_component("project id", *project);
-    if (!checked) return checked.failure();
-    return env::home_join(environment, {"projects", *checked, "codex"});
+    if (home == "assistant") {
+        if (!project) return fail("the assistant's Codex home needs a project");
+        if (auto checked = env::check_path_component("project id", *project); !checked) return checked.failure();
+    } else if (home != "card" && home != "action") {
+        return fail("no Codex home called " + home);
+    }
+    auto root = env::state_home(environment);
+    if (!root) return root.failure();
+    if (home == "card") return env::created_directory(env::card_codex_home(*root));
+    if (home == "action") return env::created_directory(env::action_codex_home(*root));
+    return env::created_directory(env::assistant_codex_home(env::project_directory(*root, *project)));
 }
 
 bool links_to(const fs::path& link, const fs::path& target) {
@@ -63,7 +68,9 @@ Result<Json> codex_link_auth(app::CommandCall& call) {
 
 Result<Json> codex_models(app::CommandCall&) {
     auto& environment = platform::Environment::process();
-    auto home = env::home_join(environment, {"codex"});
+    auto root = env::state_home(environment);
+    if (!root) return Json(nullptr);
+    auto home = env::created_directory(env::card_codex_home(*root));
     if (!home) return Json(nullptr);
     platform::SpawnOptions options;
     options.program = env::which("codex", environment);

@@ -4,6 +4,7 @@
 #include "host/env/name_checks.hpp"
 #include "host/env/state_root.hpp"
 #include "host/sessions/agent_line.hpp"
+#include "host/sessions/bracketed_paste.hpp"
 #include "host/sessions/pane_spawn.hpp"
 #include "host/sessions/pane_tables.hpp"
 
@@ -12,8 +13,6 @@
 namespace varnok::host {
 namespace {
 
-constexpr std::string_view paste_start = "\x1b[200~";
-constexpr std::string_view paste_end = "\x1b[201~";
 constexpr auto paste_settle = std::chrono::milliseconds(50);
 constexpr auto escape_settle = std::chrono::milliseconds(120);
 
@@ -91,8 +90,7 @@ Result<Json> send_text(app::CommandCall& call) {
     if (call.args.failed()) return call.args.failure();
     auto pane = find_session(task);
     if (!pane) return pane.failure();
-    const std::string paste = std::string(paste_start) + paste_safe(text) + std::string(paste_end);
-    if (auto written = pane->terminal->write(paste); !written) return written.failure();
+    if (auto written = pane->terminal->write(bracketed_paste(text)); !written) return written.failure();
     std::this_thread::sleep_for(paste_settle);
     if (auto written = pane->terminal->write("\r"); !written) return written.failure();
     return Json(nullptr);
@@ -152,20 +150,6 @@ Result<Json> list_sessions(app::CommandCall&) {
 Result<Json> machine_agents(app::CommandCall&) { return Json(platform::count_taken_slots()); }
 
 }  // namespace
-
-std::string paste_safe(std::string_view text) {
-    std::string safe(text);
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (auto marker : {paste_start, paste_end}) {
-            for (size_t at = safe.find(marker); at != std::string::npos; at = safe.find(marker, at)) {
-                safe.erase(at, marker.size());
-                removed = true;
-            }
-        }
-    }
-    return safe;
-}
 
 void register_agent_commands(app::CommandTable& table) {
     using app::Runs;

@@ -157,7 +157,7 @@ Result<Json> is_dead(app::CommandCall& call) {
 
 }  // namespace
 
-void register_window_commands(app::CommandTable& table) {
+void register_command_window_commands(app::CommandTable& table) {
     using app::Runs;
     table.add("open_window", Runs::async, open_window);
     table.add("kill_window", Runs::async, kill_window);

@@ -8,6 +8,6 @@ class CommandTable;
 
 namespace varnok::host {
 
-void register_window_commands(app::CommandTable& table);
+void register_command_window_commands(app::CommandTable& table);
 
 }  // namespace varnok::host

@@ -9,7 +9,7 @@ namespace varnok::host {
 void register_session_commands(app::CommandTable& table) {
     register_view_commands(table);
     register_agent_commands(table);
-    register_window_commands(table);
+    register_command_window_commands(table);
 }
 
 }  // namespace varnok::host

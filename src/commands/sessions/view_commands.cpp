@@ -2,9 +2,9 @@
 
 #include "app/application.hpp"
 #include "app/command_table.hpp"
-#include "base/utf8.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/sessions/pane_tables.hpp"
+#include "host/sessions/pane_views.hpp"
 
 namespace varnok::host {
 namespace {
@@ -22,18 +22,6 @@ Result<PaneHandle> pane_to_attach(const std::optional<std::string>& task, const 
     if (window) return find_window(*window);
     if (task) return find_session(*task);
     return fail("no session to attach to");
-}
-
-// Removes every view of that id from every pane, alive or dead.
-void detach_view(const std::string& id) {
-    for (PaneTable* table : {&sessions(), &windows()}) {
-        std::lock_guard guard(table->lock);
-        for (auto& [name, pane] : table->entries) {
-            auto& output = *pane.handle.output;
-            std::lock_guard output_guard(output.lock);
-            std::erase_if(output.views, [&](const View& view) { return view.id == id; });
-        }
-    }
 }
 
 Result<Json> pty_open(app::CommandCall& call) {
@@ -77,15 +65,6 @@ Result<Json> pty_close(app::CommandCall& call) {
 }
 
 }  // namespace
-
-Result<void> attach_view(PaneOutput& output, const std::string& id, app::EventHub& emitter) {
-    const std::string name = "pty:" + id;
-    if (!app::is_valid_event_name(name)) return fail("invalid event name: " + name);
-    std::lock_guard guard(output.lock);
-    emitter.emit(name, Json(utf8_lossy(output.buffer.bytes())));
-    output.views.push_back(View{id, &emitter});
-    return {};
-}
 
 void register_view_commands(app::CommandTable& table) {
     using app::Runs;

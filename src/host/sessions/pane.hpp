@@ -4,7 +4,7 @@
 // PaneHandle, which keeps the shared parts alive after the pane has left its
 // table.
 
-#include "app/events.hpp"
+#include "host/event_emitter.hpp"
 #include "host/sessions/output_buffer.hpp"
 #include "platform/terminal/keeper.hpp"
 #include "platform/terminal/pty.hpp"
@@ -29,7 +29,7 @@ struct Watch {
 // A terminal view attached to a pane: its id and where its events go.
 struct View {
     std::string id;
-    app::EventHub* emitter;
+    const EventEmitter* emitter;
 };
 
 // How a pane's shell ended: an exit status, or the name of the signal that
