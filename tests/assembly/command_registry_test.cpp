@@ -1,6 +1,9 @@
-// Every module's commands in the tables the dispatcher answers from.
+// Every module's commands in the tables the dispatcher answers from, and a
+// permission table that grants only what is registered.
 
 #include "assembly/command_registry.hpp"
+
+#include "context/permission_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,18 @@ TEST(CommandRegistry, HoldsTheShellCommandsAsSyncCommands) {
         const Command* command = table.find(name);
         ASSERT_NE(command, nullptr) << name;
         EXPECT_EQ(command->runs, Runs::sync) << name;
+    }
+}
+
+TEST(CommandRegistry, EveryGrantAndPanelCommandNamesARegisteredCommand) {
+    const CommandTable facilities = build_facility_table(true);
+    const CommandTable commands = build_command_table();
+    const context::PermissionTable permissions = context::permission_table();
+    for (const auto& grant : permissions.grants) {
+        EXPECT_NE(facilities.find(grant.command), nullptr) << grant.command << " is granted but not registered";
+    }
+    for (const auto& name : permissions.panel_commands) {
+        EXPECT_NE(commands.find(name), nullptr) << name << " is allowed to the panel but not registered";
     }
 }
 
