@@ -25,6 +25,7 @@ Result<void> clear_ended_session(const std::string& name) {
     auto entry = table.entries.find(name);
     if (entry == table.entries.end()) return {};
     if (is_alive(*entry->second.handle.state)) return fail("duplicate session: " + name);
+    mark_released(*entry->second.handle.state);
     ended = std::move(entry->second);
     table.entries.erase(entry);
     return {};

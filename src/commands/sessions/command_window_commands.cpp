@@ -122,11 +122,11 @@ Result<Json> capture(app::CommandCall& call) {
     return Json(clean_capture(utf8_lossy(raw)));
 }
 
-Json window_status(const std::string& run_id, const std::optional<ExitStatus>& exit) {
+Json window_status(const std::string& run_id, const PaneState& state) {
     Json status = Json::object();
     status["id"] = run_id;
-    status["dead"] = exit.has_value();
-    status["status"] = exit ? exit->status_text() : "";
+    status["dead"] = !is_alive(state.life);
+    status["status"] = state.exit ? state.exit->status_text() : "";
     return status;
 }
 
@@ -144,8 +144,8 @@ Result<Json> watch_window(app::CommandCall& call) {
     if (entry == table.entries.end()) return Json(nullptr);
     const auto& handle = entry->second.handle;
     std::lock_guard state_guard(handle.state->lock);
-    if (!handle.state->exit) handle.state->watch = Watch{window, *log};
-    return window_status(handle.run_id, handle.state->exit);
+    if (is_alive(handle.state->life)) handle.state->watch = Watch{window, *log};
+    return window_status(handle.run_id, *handle.state);
 }
 
 Result<Json> is_dead(app::CommandCall& call) {

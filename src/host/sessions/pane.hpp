@@ -48,10 +48,23 @@ struct PaneOutput {
     uint64_t bytes = 0;  // taken in since the start; only grows
 };
 
+// A pane's life, in order; it only ever moves forward.
+//   starting  its shell is started, the pane not yet in its table
+//   running   in its table, its shell running
+//   ended     its shell ended by itself: the status is recorded and, when the
+//             pane is watched, its "died" line written
+//   released  its processes were ended and its job let go: it was killed or
+//             replaced, or it was an agent session that had ended. A pane
+//             released while running writes no "died" line.
+enum class PaneLife { starting, running, ended, released };
+
+inline bool is_alive(PaneLife life) { return life < PaneLife::ended; }
+
 struct PaneState {
     std::mutex lock;
+    PaneLife life = PaneLife::starting;
     std::optional<Watch> watch;
-    std::optional<ExitStatus> exit;
+    std::optional<ExitStatus> exit;  // once the shell has ended
 };
 
 // The pane's terminal, shared by the pane, its handles and the terminal views.
@@ -95,6 +108,13 @@ struct Pane {
     PaneHandle handle;
 };
 
+// Moves the life on to `next`; answers false, changing nothing, when it is
+// there or past it already. Call with the state's lock held.
+bool advance(PaneState& state, PaneLife next);
+
 bool is_alive(PaneState& state);
+
+// Advances the life to released under the state's lock.
+void mark_released(PaneState& state);
 
 }  // namespace varnok::host

@@ -62,6 +62,7 @@ Result<void> insert_pane(PaneStart& start, Pane& pane) {
         if (!start.replace && is_alive(*existing->second.handle.state)) {
             return fail("duplicate session: " + start.name);
         }
+        mark_released(*existing->second.handle.state);
         entries.erase(existing);
     }
     entries.emplace(start.name, std::move(pane));
@@ -96,6 +97,10 @@ Result<void> spawn_in_pane(PaneStart start, std::unique_ptr<Job> job) {
         std::thread(pump_output, pty, output).detach();
         std::lock_guard guard(start.table->lock);
         if (auto inserted = insert_pane(start, pane); !inserted) return inserted;
+        {
+            std::lock_guard state_guard(state->lock);
+            advance(*state, PaneLife::running);
+        }
         start_exit_waiter(ExitWaiter{run_id, start.name, std::move(started->watch), output, state, start.table,
                                      start.replace});
     } catch (const std::system_error&) {

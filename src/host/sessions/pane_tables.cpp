@@ -76,10 +76,7 @@ std::optional<PaneHandle> find_run(std::string_view run_id) {
 }
 
 void terminate_job(Pane pane) {
-    {
-        std::lock_guard guard(pane.handle.state->lock);
-        pane.handle.state->watch.reset();
-    }
+    mark_released(*pane.handle.state);
     if (pane.job) pane.job->terminate(job_end_limit);
 }
 
