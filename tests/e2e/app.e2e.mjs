@@ -1,5 +1,5 @@
 // End to end: the real application under WebKitWebDriver, its page calling real commands.
-// Run under a display and a session bus: xvfb-run -a dbus-run-session -- node --test app.e2e.mjs
+// Run on a display with a session bus: on_virtual_display.sh node --test app.e2e.mjs
 // The application binary comes from VARNOK_BINARY, the version it reports from VARNOK_VERSION.
 
 import assert from "node:assert/strict";
@@ -41,11 +41,12 @@ before(async () => {
 
 after(async () => {
   try {
-    // Closing the main window only hides it, so the driver reports it gone; the driver ends the app.
+    // Closing the main window only hides it, so the driver reports it gone.
     await app?.end().catch(() => {});
   } finally {
-    driver?.stop();
-    rmSync(sandbox, { recursive: true, force: true });
+    // Ends the driver and the app it started, whether or not the driver did, before their files go.
+    await driver?.stop();
+    rmSync(sandbox, { recursive: true, force: true, maxRetries: 5 });
   }
 });
 
