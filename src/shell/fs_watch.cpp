@@ -1,12 +1,12 @@
 #include "shell/fs_watch.hpp"
 
 #include "base/os_error.hpp"
+#include "platform/file_status.hpp"
 
 #include <dirent.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,11 +26,6 @@ namespace {
 
 constexpr uint32_t folder_events = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
-
-bool is_directory(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 std::string parent_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -71,7 +66,7 @@ FsWatch::~FsWatch() {
 }
 
 Result<void> FsWatch::add(const std::string& path, bool recursive) {
-    const bool folder = is_directory(path);
+    const bool folder = platform::is_directory(path);
     const std::string watched = folder ? path : parent_of(path);
     const int descriptor = inotify_add_watch(inotify_, watched.c_str(), folder_events | IN_ONLYDIR);
     if (descriptor < 0) return fail(os_failure(path, errno));

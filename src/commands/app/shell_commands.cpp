@@ -8,9 +8,8 @@
 #include "host/env/state_root.hpp"
 #include "platform/environment.hpp"
 #include "platform/executable_path.hpp"
+#include "platform/file_status.hpp"
 #include "shell/fs_scope.hpp"
-
-#include <sys/stat.h>
 
 #include <string_view>
 
@@ -22,18 +21,13 @@ Result<Json> utf8_path(const std::string& path) {
     return Json(path);
 }
 
-bool is_directory(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // The pages may widen their file access only to a real directory of the user's
 // (a repository's ".git", say), never to everything.
 Result<std::string> checked_grant(CommandCall& call, const std::string& path) {
     if (call.window != "main") return fail("only the main window may allow a directory");
     auto normalized = shell::normalize_absolute_path(path);
     if (!normalized) return fail("not an absolute path: " + path);
-    if (!is_directory(*normalized)) return fail("not a directory: " + path);
+    if (!platform::is_directory(*normalized)) return fail("not a directory: " + path);
     auto home = platform::Environment::process().non_empty_text("HOME");
     if (*normalized == "/" || (home && shell::normalize_absolute_path(*home) == normalized)) {
         return fail("too wide a directory to allow: " + path);

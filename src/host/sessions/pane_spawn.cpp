@@ -3,8 +3,8 @@
 #include "host/env/program_lookup.hpp"
 #include "host/sessions/exit_waiter.hpp"
 #include "host/sessions/output_pipeline.hpp"
+#include "platform/file_status.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,11 +18,6 @@ constexpr uint16_t start_cols = 80;
 constexpr uint16_t start_rows = 24;
 constexpr auto gate_wait_limit = std::chrono::seconds(2);
 
-bool is_directory(const std::string& path) {
-    struct stat status;
-    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 std::optional<std::string> home_in(const std::vector<std::string>& environment) {
     for (const auto& entry : environment) {
         if (entry.starts_with("HOME=")) return entry.substr(5);
@@ -35,9 +30,9 @@ platform::ShellCommand shell_command(const std::string& shell, const PaneStart& 
     changes.insert(changes.end(), start.env.begin(), start.env.end());
     platform::ShellCommand command{shell, {"-c", "read -s -r _varnok; " + start.line},
                                    platform::Environment::process().for_child(changes), std::nullopt};
-    if (is_directory(start.cwd)) {
+    if (platform::is_directory(start.cwd)) {
         command.directory = start.cwd;
-    } else if (auto home = home_in(command.environment); home && is_directory(*home)) {
+    } else if (auto home = home_in(command.environment); home && platform::is_directory(*home)) {
         command.directory = *home;
     }
     return command;

@@ -7,12 +7,6 @@
 namespace varnok::testing {
 namespace {
 
-AppOptions options_with_env(std::map<std::string, std::string> env) {
-    AppOptions options;
-    options.env = std::move(env);
-    return options;
-}
-
 TEST(Versions, ReportsVersionsSignInsAndTheMachineInOrder) {
     FakePrograms fakes{"claude", "codex"};
     AppUnderTest app(fakes.app_options());

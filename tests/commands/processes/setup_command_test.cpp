@@ -7,12 +7,6 @@
 namespace varnok::testing {
 namespace {
 
-AppOptions options_with_env(std::map<std::string, std::string> env) {
-    AppOptions options;
-    options.env = std::move(env);
-    return options;
-}
-
 const std::string kill_notice = "\nvarnok: still running after 20 minutes, so it was killed.\n";
 
 TEST(RunSetup, AnswersBothOutputsAndTheExitCode) {
