@@ -1,5 +1,6 @@
 #include "assembly/test_bridge.hpp"
 
+#include "base/json.hpp"
 #include "platform/unix_socket.hpp"
 
 #include <sys/socket.h>

@@ -7,7 +7,7 @@
 // A request may name the window it calls as ({"window":"panel"}); it calls as
 // "main" otherwise.
 
-#include "base/json.hpp"
+#include "base/json_fwd.hpp"
 #include "base/result.hpp"
 
 #include <functional>
