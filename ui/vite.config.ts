@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
+import { helper_scripts } from "./vite-plugins/helper-scripts.ts";
 
 /**
  * The pages' content security policy: scripts only from our own origin, nothing from the
@@ -42,7 +43,7 @@ function shellBridge(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), contentSecurityPolicy(), shellBridge()],
+  plugins: [react(), contentSecurityPolicy(), shellBridge(), helper_scripts()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

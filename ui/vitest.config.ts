@@ -1,6 +1,8 @@
 import { defineConfig } from "vitest/config";
+import { helper_scripts } from "./vite-plugins/helper-scripts.ts";
 
 export default defineConfig({
+  plugins: [helper_scripts()],
   test: {
     include: ["src/**/*.test.ts", "test/**/*.test.ts"],
     environment: "node",

@@ -84,8 +84,9 @@ void KillJobOf50Processes(benchmark::State& state) {
         auto pair = platform::open_pty(80, 24);
         // 49 background sleeps and the shell itself, exec'd into a sleep.
         auto started = platform::start_keeper(
-            platform::ShellCommand{"/bin/sh", {"-c", "for i in $(seq 49); do sleep 60 & done; exec sleep 60"},
-                                   platform::Environment::process().for_child(), {}},
+            platform::ShellCommand{.program = "/bin/sh",
+                                   .arguments = {"-c", "for i in $(seq 49); do sleep 60 & done; exec sleep 60"},
+                                   .environment = platform::Environment::process().for_child()},
             pair->slave);
         close(pair->slave);
         platform::Pty terminal(pair->master);

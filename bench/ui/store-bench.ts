@@ -8,11 +8,12 @@ import * as fs from "node:fs";
 import * as os from "node:os";
 import * as path from "node:path";
 import { performance } from "node:perf_hooks";
-import { save_board } from "../../ui/src/store/board";
+import { Boards } from "../../ui/src/store/board";
 import { pretty_json } from "../../ui/src/store/json";
 import type { Board, Task } from "../../ui/src/store/board-types";
 import { LogTail } from "../../ui/src/store/events/tail";
-import { resolveHome } from "../../ui/src/store/root";
+import { event_log_file } from "../../ui/src/store/paths";
+import { resolveHome, type StateRoot } from "../../ui/src/store/root";
 import { node_bridge } from "../../ui/test/node-bridge";
 
 const RUNS = 25;
@@ -34,8 +35,8 @@ function hook_line(i: number): string {
   return JSON.stringify({ at: 1_700_000_000 + i, hook: payload }) + "\n";
 }
 
-async function bench_tail(home: string, bridge: ReturnType<typeof node_bridge>): Promise<void> {
-  const file = path.join(home, "big.jsonl");
+async function bench_tail(root: StateRoot, bridge: ReturnType<typeof node_bridge>): Promise<void> {
+  const file = await event_log_file(root, { project: "bench001", log: "big" });
   const chunk: string[] = [];
   let lines = 0;
   let size = 0;
@@ -112,14 +113,15 @@ function card(i: number): Task {
   };
 }
 
-async function bench_save_board(home: string): Promise<void> {
+async function bench_save_board(root: StateRoot): Promise<void> {
+  const boards = new Boards(root);
   const board: Board = { version: 2, tasks: Array.from({ length: 1000 }, (_, i) => card(i)), assistant: { auto: false, consumedEvents: 4 } };
   const times: number[] = [];
   const cpu_times: number[] = [];
   for (let i = 0; i < RUNS; i++) {
     const start = performance.now();
     const cpu_start = process.cpuUsage();
-    await save_board(board, "bench001");
+    await boards.save_board("bench001", board);
     times.push(performance.now() - start);
     const cpu = process.cpuUsage(cpu_start);
     cpu_times.push((cpu.user + cpu.system) / 1000);
@@ -130,7 +132,7 @@ async function bench_save_board(home: string): Promise<void> {
     pretty_json(board);
     serialising.push(performance.now() - start);
   }
-  const file = path.join(home, ".varnok/projects/bench001/board.json");
+  const file = path.join(root.path, "projects/bench001/board.json");
   console.log(`save_board, 1,000 cards (${(fs.statSync(file).size / 1024).toFixed(0)} KB file):`);
   console.log(`  call to renamed file: ${summary(times)}  [limit 30 ms]`);
   // On a busy machine the wall time mostly waits for a processor; the CPU time is the work itself.
@@ -143,11 +145,10 @@ async function main(): Promise<void> {
   const home = fs.mkdtempSync(path.join(process.env.VARNOK_BENCH_DIR ?? os.tmpdir(), "varnok-bench-"));
   try {
     const bridge = node_bridge(home).install();
-    bridge.commands.varnok_home = () => null;
-    await resolveHome();
-    await bench_save_board(home);
+    const root = await resolveHome();
+    await bench_save_board(root);
     bridge.calls.length = 0;
-    await bench_tail(home, bridge);
+    await bench_tail(root, bridge);
   } finally {
     fs.rmSync(home, { recursive: true, force: true });
   }

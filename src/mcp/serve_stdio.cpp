@@ -14,8 +14,9 @@ namespace varnok::mcp {
 namespace {
 
 // The reply to one line, or nothing for a blank line or a request that wants none.
-std::optional<Json> reply_to(const McpContext& context, std::string_view line) {
-    const std::string_view trimmed = trim_white_space(line);
+std::optional<Json> reply_to(const McpContext& context, const InputLine& line) {
+    if (line.too_long) return parse_error_reply("request line longer than " + std::to_string(longest_line) + " bytes");
+    const std::string_view trimmed = trim_white_space(line.text);
     if (trimmed.empty()) return std::nullopt;
     auto request = parse_json(trimmed);
     if (!request) return parse_error_reply(request.error());

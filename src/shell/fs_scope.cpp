@@ -72,11 +72,16 @@ bool glob_matches(std::string_view pattern, std::string_view path) {
 
 FsScope::FsScope(std::vector<std::string> patterns) : patterns_(std::move(patterns)) {}
 
-void FsScope::allow_directory(const std::string& directory) {
+void FsScope::allow_directory(const std::string& directory, const std::string& real) {
     std::lock_guard guard(lock_);
-    if (std::find(granted_directories_.begin(), granted_directories_.end(), directory) == granted_directories_.end()) {
-        granted_directories_.push_back(directory);
+    auto same = [&](const Grant& grant) { return grant.directory == directory; };
+    if (std::none_of(granted_directories_.begin(), granted_directories_.end(), same)) {
+        granted_directories_.push_back(Grant{directory, real});
     }
+}
+
+void FsScope::allow_directory(const std::string& directory) {
+    allow_directory(directory, resolve_links(directory, true));
 }
 
 void FsScope::allow_patterns(const std::vector<std::string>& patterns) {
@@ -88,8 +93,8 @@ void FsScope::allow_patterns(const std::vector<std::string>& patterns) {
 
 bool FsScope::allows_real(const std::string& real_path) const {
     std::lock_guard guard(lock_);
-    for (const auto& directory : granted_directories_) {
-        if (is_inside(real_path, directory) || is_inside(real_path, resolve_links(directory, true))) return true;
+    for (const auto& grant : granted_directories_) {
+        if (is_inside(real_path, grant.directory) || is_inside(real_path, grant.real)) return true;
     }
     for (const auto& pattern : patterns_) {
         if (glob_matches(pattern, real_path) || glob_matches(real_pattern(pattern), real_path)) return true;
@@ -101,8 +106,8 @@ bool FsScope::allows(std::string_view path) const {
     auto normalized = normalize_absolute_path(path);
     if (!normalized) return false;
     std::lock_guard guard(lock_);
-    for (const auto& directory : granted_directories_) {
-        if (is_inside(*normalized, directory)) return true;
+    for (const auto& grant : granted_directories_) {
+        if (is_inside(*normalized, grant.directory)) return true;
     }
     for (const auto& pattern : patterns_) {
         if (glob_matches(pattern, *normalized)) return true;

@@ -22,7 +22,10 @@ public:
     FsScope() = default;
     explicit FsScope(std::vector<std::string> patterns);
 
-    // Allows the directory and everything below it. Granting twice changes nothing.
+    // Allows the directory and everything below it, also where its links lead
+    // now (`real`: the directory with its links followed); a link retargeted
+    // later does not move the grant. Granting twice changes nothing.
+    void allow_directory(const std::string& directory, const std::string& real);
     void allow_directory(const std::string& directory);
     // More patterns, for the rest of the process.
     void allow_patterns(const std::vector<std::string>& patterns);
@@ -36,7 +39,11 @@ public:
 private:
     mutable std::mutex lock_;
     std::vector<std::string> patterns_;
-    std::vector<std::string> granted_directories_;
+    struct Grant {
+        std::string directory;  // as granted
+        std::string real;       // with its links followed at the grant
+    };
+    std::vector<Grant> granted_directories_;
 };
 
 }  // namespace varnok::shell

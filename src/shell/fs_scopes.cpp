@@ -42,7 +42,9 @@ FsScopes::FsScopes(const context::PermissionTable& table, const std::string& hom
     }
 }
 
-void FsScopes::allow_directory(const std::string& directory) { main_.allow_directory(directory); }
+void FsScopes::allow_directory(const std::string& directory, const std::string& real) {
+    main_.allow_directory(directory, real);
+}
 
 void FsScopes::allow_state_root(const std::string& root) {
     main_.allow_directory(root);

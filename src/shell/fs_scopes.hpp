@@ -21,8 +21,9 @@ class FsScopes {
 public:
     FsScopes(const context::PermissionTable& table, const std::string& home_directory);
 
-    // allow_dir: the directory and everything below it, for the main window.
-    void allow_directory(const std::string& directory);
+    // allow_dir: the directory and everything below it, for the main window;
+    // `real` is where its links lead.
+    void allow_directory(const std::string& directory, const std::string& real);
     // varnok_home: the whole state root for the main window, its scratch
     // folders for the panel.
     void allow_state_root(const std::string& root);

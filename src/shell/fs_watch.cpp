@@ -1,9 +1,10 @@
 #include "shell/fs_watch.hpp"
 
 #include "base/os_error.hpp"
-#include "platform/file_status.hpp"
+#include "shell/link_free_open.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -27,10 +28,8 @@ namespace {
 constexpr uint32_t folder_events = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
-std::string parent_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+// The name inotify resolves to exactly the directory behind an open handle.
+std::string handle_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
 
@@ -65,28 +64,44 @@ FsWatch::~FsWatch() {
     close(wake_);
 }
 
+// The folders are watched through handles opened without following links,
+// so a folder swapped for a link after the scope check is not watched.
 Result<void> FsWatch::add(const std::string& path, bool recursive) {
-    const bool folder = platform::is_directory(path);
-    const std::string watched = folder ? path : parent_of(path);
-    const int descriptor = inotify_add_watch(inotify_, watched.c_str(), folder_events | IN_ONLYDIR);
+    auto entry = open_parent_link_free(path, path);
+    if (!entry) return entry.failure();
+    struct stat status;
+    const bool folder = path == "/" || (fstatat(entry->directory.get(), entry->name.c_str(), &status,
+                                                AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode));
+    const size_t slash = path.rfind('/');
+    const std::string watched = folder ? path : slash == 0 ? "/" : path.substr(0, slash);
+    auto handle = folder ? open_link_free(path, O_RDONLY | O_DIRECTORY, path) : std::move(entry->directory);
+    if (!handle) return handle.failure();
+    const int descriptor = inotify_add_watch(inotify_, handle_path(handle->get()).c_str(), folder_events | IN_ONLYDIR);
     if (descriptor < 0) return fail(os_failure(path, errno));
-    targets_.push_back(std::make_unique<Target>(Target{descriptor, watched, folder ? "" : path.substr(watched.size() + (watched == "/" ? 0 : 1))}));
-    if (folder && recursive) add_folder_tree(path);
+    targets_.push_back(std::make_unique<Target>(Target{descriptor, watched, folder ? "" : entry->name}));
+    if (folder && recursive) add_folder_tree(handle->get(), path);
     return {};
 }
 
-// Every folder below, not through links.
-void FsWatch::add_folder_tree(const std::string& folder) {
-    DIR* listing = opendir(folder.c_str());
-    if (!listing) return;
+// Every folder below, each opened from its parent's handle, not through links.
+void FsWatch::add_folder_tree(int folder_fd, const std::string& folder) {
+    const int listing_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing_fd < 0) return;
+    DIR* listing = fdopendir(listing_fd);
+    if (!listing) {
+        close(listing_fd);
+        return;
+    }
     while (dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || entry->d_type != DT_DIR) continue;
-        const std::string child = folder + "/" + name;
-        const int descriptor = inotify_add_watch(inotify_, child.c_str(), folder_events | IN_ONLYDIR | IN_DONT_FOLLOW);
+        platform::UniqueFd child(openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!child) continue;
+        const int descriptor = inotify_add_watch(inotify_, handle_path(child.get()).c_str(), folder_events | IN_ONLYDIR);
         if (descriptor < 0) continue;
-        targets_.push_back(std::make_unique<Target>(Target{descriptor, child, ""}));
-        add_folder_tree(child);
+        const std::string child_path = folder == "/" ? "/" + name : folder + "/" + name;
+        targets_.push_back(std::make_unique<Target>(Target{descriptor, child_path, ""}));
+        add_folder_tree(child.get(), child_path);
     }
     closedir(listing);
 }

@@ -30,7 +30,7 @@ private:
     struct Target;
     FsWatch(int inotify, int wake, std::chrono::milliseconds delay, OnChange on_change);
     Result<void> add(const std::string& path, bool recursive);
-    void add_folder_tree(const std::string& folder);
+    void add_folder_tree(int folder_fd, const std::string& folder);
     void run();
     void read_events(std::vector<std::string>& changed);
 

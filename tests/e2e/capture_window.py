@@ -83,7 +83,7 @@ def check_main_window_drops_the_memory(app, other, failures):
     app.call("window_show")
     app.call("panel_close")
     wait_for(lambda: not windows_named(b"File a task"), 5)
-    if not wait_for(lambda: focused_name() == "varnok", 5):
+    if not wait_for(lambda: focused_name() == "Varnok", 5):
         failures.append(f"after window_show the focus went to {focused_name()!r}, not the main window")
 
 

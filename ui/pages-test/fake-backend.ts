@@ -1,6 +1,9 @@
-import { readFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { chromium, type Browser, type Page } from "playwright-core";
+import { node_bridge, type NodeBridge } from "../test/node-bridge";
+import { quiet_backend } from "./quiet-backend";
 
 /**
  * Page tests: the built pages in headless Chromium, with the shell's own bridge script and a
@@ -29,6 +32,9 @@ export interface FakeBackend {
   /** The application's and the facilities' commands by name. */
   handlers: Record<string, Handler>;
   calls: { cmd: string; args: Record<string, any> }[];
+  /** The machine behind the page: files under a fresh temporary home, answered as the shell would. */
+  machine: NodeBridge;
+  home: string;
   /** Problems the page reported: console errors, failed loads, policy violations. */
   problems: string[];
   /** Resolves once the page has signalled ready. */
@@ -50,8 +56,23 @@ export async function close_browser(): Promise<void> {
   browser = undefined;
 }
 
-/** Opens "index.html" or "panel.html" behind a fake backend. */
-export async function open_page(name: string, handlers: Record<string, Handler> = {}): Promise<FakeBackend> {
+/**
+ * Opens "index.html" or "panel.html" behind a fake backend: the given handlers first, then a
+ * quiet session host with nothing running, then the file and path facilities over a fresh home,
+ * which `prepare` fills before the page loads.
+ */
+export async function open_page(
+  name: string,
+  handlers: Record<string, Handler> = {},
+  prepare?: (home: string) => Promise<void>,
+  /** Runs in the page before any of its own scripts (instruments for the benchmarks). */
+  init?: () => void,
+): Promise<FakeBackend> {
+  const home = await mkdtemp(join(tmpdir(), "varnok-page-"));
+  await prepare?.(home);
+  const machine = node_bridge(home);
+  machine.window = name === "panel.html" ? "panel" : "main";
+  Object.assign(machine.commands, quiet_backend());
   const context = await (await shared_browser()).newContext();
   const page = await context.newPage();
   const bridge_script = await readFile(join(dist, "varnok-bridge.js"), "utf8");
@@ -62,6 +83,8 @@ export async function open_page(name: string, handlers: Record<string, Handler> 
   const backend: FakeBackend = {
     page,
     handlers,
+    machine,
+    home,
     calls: [],
     problems: [],
     ready: new Promise<void>((resolve) => (mark_ready = resolve)),
@@ -69,7 +92,10 @@ export async function open_page(name: string, handlers: Record<string, Handler> 
       held.push([event, payload]);
       if (is_ready) await deliver();
     },
-    close: () => context.close(),
+    close: async () => {
+      await context.close();
+      await rm(home, { recursive: true, force: true });
+    },
   };
 
   async function deliver() {
@@ -83,8 +109,7 @@ export async function open_page(name: string, handlers: Record<string, Handler> 
     let value: unknown;
     try {
       const handler = backend.handlers[cmd];
-      if (!handler) throw `Command ${cmd} not found`;
-      value = (await handler(args)) ?? null;
+      value = (await (handler ? handler(args) : machine.invoke(cmd, args))) ?? null;
     } catch (error) {
       ok = false;
       value = error instanceof Error ? error.message : String(error);
@@ -104,6 +129,7 @@ export async function open_page(name: string, handlers: Record<string, Handler> 
     }
   });
   await page.addInitScript(bridge_script);
+  if (init) await page.addInitScript(init);
   await page.addInitScript(() => {
     document.addEventListener("varnok:post", (event) => (window as any).__varnokFakeShell((event as CustomEvent).detail));
   });

@@ -12,14 +12,17 @@ import {
   write_hook_settings,
 } from "../src/store/agent/install";
 import { AGENT_PROTOCOL, instructions_text } from "../src/store/agent/instructions";
+import { model_migrations } from "../src/store/agent/model-migrations";
 import { list, read_text, use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
+const root = () => f.store.root;
 const EXE = "/opt/varnok/varnok";
 
 function backend() {
   const links: unknown[] = [];
   f.bridge.commands.mcp_server = () => EXE;
+  f.bridge.commands.codex_models = () => null;
   f.bridge.commands.codex_link_auth = (a) => {
     links.push(a);
     return null;
@@ -48,7 +51,7 @@ describe("instructions", () => {
 describe("install_agent_files", () => {
   it("writes the four scripts, mcp.json and the instructions, and answers their path", async () => {
     backend();
-    const answer = await install_agent_files("Use pnpm.");
+    const answer = await install_agent_files(root(), "Use pnpm.");
     expect(answer).toBe(path.join(f.root, "agent-instructions.md"));
     expect(await list(path.join(f.root, "bin"))).toEqual(["varnok-ask.py", "varnok-confirm.py", "varnok-done", "varnok-reply"]);
     expect(await read_text(path.join(f.root, "mcp.json"))).toBe(
@@ -61,9 +64,9 @@ describe("install_agent_files", () => {
 describe("rewriting the shared files", () => {
   it("replace a file whole, so a reader that opened it keeps reading the old text", async () => {
     backend();
-    const file = await install_agent_files();
+    const file = await install_agent_files(root());
     const reading = await fsp.open(file, "r");
-    await install_agent_files("Other instructions.");
+    await install_agent_files(root(), "Other instructions.");
     const old_text = await reading.readFile("utf8");
     await reading.close();
     expect(old_text).toBe(AGENT_PROTOCOL);
@@ -80,7 +83,7 @@ describe("hook settings", () => {
   });
 
   it("give a Claude Code card its hooks, allow list and other directories", async () => {
-    const file = await write_hook_settings("p1", "c1", ["/w/web", "/w/docs"], ["mcp__jira__*"]);
+    const file = await write_hook_settings(root(), { project: "p1", card: "c1", other_worktrees: ["/w/web", "/w/docs"], allow: ["mcp__jira__*"] });
     expect(file).toBe(path.join(f.root, "projects/p1/hooks/c1.json"));
     const text = await read_text(file);
     expect(text.endsWith("}")).toBe(true);
@@ -106,7 +109,7 @@ describe("hook settings", () => {
   });
 
   it("give Codex its hook set, the card taken from its environment", async () => {
-    const file = await write_codex_hooks();
+    const file = await write_codex_hooks(root());
     const hooks = JSON.parse(await read_text(file)).hooks;
     expect(Object.keys(hooks)).toEqual(["SessionStart", "UserPromptSubmit", "PostToolUse", "Stop", "SessionEnd"]);
     expect(hooks.SessionEnd[0].matcher).toBe("other");
@@ -114,12 +117,13 @@ describe("hook settings", () => {
   });
 
   it("remove a worktree's local settings only when they mention varnok-hook", async () => {
-    const local = (w: string) => path.join(f.home, w, ".claude/settings.local.json");
+    const worktree = (card: string) => path.join(f.root, "projects/p1/work", card, "api");
+    const local = (card: string) => path.join(worktree(card), ".claude/settings.local.json");
     await write_text(local("a"), '{"hooks":{"Stop":"sh varnok-hook c0"}}');
     await write_text(local("b"), '{"model":"opus"}');
-    await remove_stale_hook_settings(path.join(f.home, "a"));
-    await remove_stale_hook_settings(path.join(f.home, "b"));
-    await remove_stale_hook_settings(path.join(f.home, "c"));
+    await remove_stale_hook_settings(worktree("a"));
+    await remove_stale_hook_settings(worktree("b"));
+    await remove_stale_hook_settings(worktree("c"));
     await expect(fsp.stat(local("a"))).rejects.toThrow();
     expect(await read_text(local("b"))).toBe('{"model":"opus"}');
   });
@@ -146,6 +150,46 @@ describe("Codex configuration", () => {
     expect(codex_config_text(EXE, []).endsWith('default_tools_approval_mode = "approve"\n')).toBe(true);
   });
 
+  it("records each offer of a newer model as answered, after the trusted paths", () => {
+    const migrations = [
+      { from: "gpt-5.5", to: "gpt-6-sol" },
+      { from: 'odd "model"', to: "x" },
+    ];
+    expect(codex_config_text(EXE, ["/w/api"], {}, migrations).split('trust_level = "trusted"\n')[1]).toBe(
+      ["", "[notice.model_migrations]", '"gpt-5.5" = "gpt-6-sol"', '"odd \\"model\\"" = "x"', ""].join("\n"),
+    );
+  });
+
+  it.each([
+    ["no list", null, []],
+    ["an empty answer", "", []],
+    ["text that is not JSON", "WARNING: no catalog", []],
+    ["no models key", "{}", []],
+    [
+      "entries without a usable upgrade",
+      { models: [{ slug: "a", upgrade: null }, { slug: "b", upgrade: { model: 5 } }, { upgrade: { model: "c" } }, "d", { slug: "e" }] },
+      [],
+    ],
+    [
+      "upgrades, a model listed twice keeping its first",
+      {
+        models: [
+          { slug: "gpt-5.5", upgrade: { model: "gpt-6-sol", migration_markdown: "Meet GPT-6 Sol" } },
+          { slug: "gpt-6-sol", upgrade: null },
+          { slug: "gpt-5.6-luna", upgrade: { model: "gpt-6-luna" } },
+          { slug: "gpt-5.5", upgrade: { model: "other" } },
+        ],
+      },
+      [
+        { from: "gpt-5.5", to: "gpt-6-sol" },
+        { from: "gpt-5.6-luna", to: "gpt-6-luna" },
+      ],
+    ],
+  ])("reads the offers of newer models from %s", (_, catalog, expected) => {
+    const text = catalog === null || typeof catalog === "string" ? catalog : JSON.stringify(catalog);
+    expect(model_migrations(text)).toEqual(expected);
+  });
+
   it("escape every control character in its strings", () => {
     expect(toml_string('a"b\\c\n\t\x01\x1f\x7f')).toBe('"a\\"b\\\\c\\n\\t\\u0001\\u001f\\u007f"');
   });
@@ -153,7 +197,7 @@ describe("Codex configuration", () => {
   it("writes the card home trusting the card's worktrees, then links the sign-in", async () => {
     const links = backend();
     await write_text(path.join(f.home, ".codex/config.toml"), 'model = "gpt-5"\n[profiles.fast]\nmodel = "other"\n');
-    await write_codex_card_files(["/w/api", "/w/web"], "Be brief.");
+    await write_codex_card_files(root(), ["/w/api", "/w/web"], "Be brief.");
     const config = await read_text(path.join(f.root, "codex/config.toml"));
     expect(config).toContain('model = "gpt-5"\n\n[mcp_servers.varnok]');
     expect(config).toContain('[projects."/w/api"]\ntrust_level = "trusted"\n\n[projects."/w/web"]');
@@ -161,9 +205,18 @@ describe("Codex configuration", () => {
     expect(links).toEqual([{ home: "card", project: null }]);
   });
 
+  it("writes the card home answering the offers of newer models in Codex's own list", async () => {
+    backend();
+    f.bridge.commands.codex_models = () =>
+      JSON.stringify({ models: [{ slug: "gpt-5.5", upgrade: { model: "gpt-6-sol" } }, { slug: "gpt-6-sol", upgrade: null }] });
+    await write_codex_card_files(root(), ["/w/api"]);
+    const config = await read_text(path.join(f.root, "codex/config.toml"));
+    expect(config.endsWith('\n\n[notice.model_migrations]\n"gpt-5.5" = "gpt-6-sol"\n')).toBe(true);
+  });
+
   it("writes the action home trusting nothing, after the agent files", async () => {
     const links = backend();
-    await write_action_codex_home();
+    await write_action_codex_home(root());
     expect(await read_text(path.join(f.root, "codex-action/config.toml"))).toBe(codex_config_text(EXE, []));
     expect(await read_text(path.join(f.root, "agent-instructions.md"))).toBe(AGENT_PROTOCOL);
     expect(links).toEqual([{ home: "action", project: null }]);

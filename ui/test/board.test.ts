@@ -1,20 +1,13 @@
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
 import { write_atomic } from "../src/store/atomic";
-import {
-  board_with_assistant_session,
-  board_with_card,
-  cached_board,
-  load_board,
-  save_assistant_session,
-  save_board,
-  update_board,
-} from "../src/store/board";
+import { board_with_assistant_session, board_with_card, Boards } from "../src/store/board";
 import type { Board, Task } from "../src/store/board-types";
-import { set_current_project } from "../src/store/root";
+import { StateRoot } from "../src/store/root";
 import { list, read_text, use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
+const boards = () => f.store.boards;
 const board_path = (project: string) => path.join(f.root, "projects", project, "board.json");
 const card = (id: string): Task => ({
   id,
@@ -28,34 +21,33 @@ const card = (id: string): Task => ({
 
 describe("board file", () => {
   it("loads a missing board as version 2 without cards, and saves exactly that", async () => {
-    const board = await load_board("p1");
+    const board = await boards().load_board("p1");
     expect(board).toEqual({ version: 2, tasks: [] });
-    await save_board(board, "p1");
+    await boards().save_board("p1", board);
     expect(await read_text(board_path("p1"))).toBe('{\n  "version": 2,\n  "tasks": []\n}\n');
   });
 
   it("drops a legacy maxConcurrent and puts version and tasks first", async () => {
     await write_text(board_path("p1"), '{"port": 14200, "maxConcurrent": 4, "tasks": [], "version": 2}');
-    const board = await load_board("p1");
+    const board = await boards().load_board("p1");
     expect(Object.keys(board)).toEqual(["version", "tasks", "port"]);
-    await save_board(board, "p1");
+    await boards().save_board("p1", board);
     expect(JSON.parse(await read_text(board_path("p1")))).toEqual({ version: 2, tasks: [], port: 14200 });
   });
 
-  it("uses the open project by default and fails without one", async () => {
-    await expect(load_board()).rejects.toThrow("No project is open.");
-    await expect(save_board({ version: 2, tasks: [] })).rejects.toThrow("No project is open.");
-    set_current_project("p3");
-    await save_board({ version: 2, tasks: [card("c1")] });
-    expect((await load_board()).tasks.map((t) => t.id)).toEqual(["c1"]);
+  it("keeps each window's cache to itself", async () => {
+    const other_window = new Boards(new StateRoot(f.root));
+    await other_window.save_board("p1", { version: 2, tasks: [card("c1")] });
+    expect(boards().cached_board("p1")).toBeUndefined();
+    expect((await boards().load_board("p1")).tasks.map((t) => t.id)).toEqual(["c1"]);
   });
 
   it("writes in call order; a failed write fails only its own caller", async () => {
     let failures = 1;
     f.bridge.fail = (cmd) => (cmd === "plugin:fs|rename" && failures-- > 0 ? "disk full" : undefined);
-    const first = save_board({ version: 2, tasks: [card("c1")] }, "p1");
-    const second = save_board({ version: 2, tasks: [card("c2")] }, "p2");
-    const third = save_board({ version: 2, tasks: [card("c3")] }, "p1");
+    const first = boards().save_board("p1", { version: 2, tasks: [card("c1")] });
+    const second = boards().save_board("p2", { version: 2, tasks: [card("c2")] });
+    const third = boards().save_board("p1", { version: 2, tasks: [card("c3")] });
     await expect(first).rejects.toThrow("disk full");
     await second;
     await third;
@@ -67,21 +59,21 @@ describe("board file", () => {
 
   it("writes the board as it was when saved, not as later changed", async () => {
     const board: Board = { version: 2, tasks: [card("c1")] };
-    const saved = save_board(board, "p1");
+    const saved = boards().save_board("p1", board);
     board.tasks.push(card("c2"));
     await saved;
     expect(JSON.parse(await read_text(board_path("p1"))).tasks).toHaveLength(1);
   });
 
   it("keeps the last saved board per project, shown without selected", async () => {
-    expect(cached_board("p1")).toBeUndefined();
-    await save_board(board_with_card({ version: 2, tasks: [] }, card("c1")), "p1");
-    expect(cached_board("p1")).toEqual({ version: 2, tasks: [card("c1")] });
+    expect(boards().cached_board("p1")).toBeUndefined();
+    await boards().save_board("p1", board_with_card({ version: 2, tasks: [] }, card("c1")));
+    expect(boards().cached_board("p1")).toEqual({ version: 2, tasks: [card("c1")] });
   });
 
   it("changes another project's board after the saves already queued for it", async () => {
-    const queued = save_board({ version: 2, tasks: [card("c1")], dockOpen: true }, "p2");
-    const updated = save_assistant_session("p2", "codex", "s-9");
+    const queued = boards().save_board("p2", { version: 2, tasks: [card("c1")], dockOpen: true });
+    const updated = boards().save_assistant_session("p2", "codex", "s-9");
     await Promise.all([queued, updated]);
     expect(JSON.parse(await read_text(board_path("p2")))).toEqual({
       version: 2,
@@ -89,7 +81,7 @@ describe("board file", () => {
       dockOpen: true,
       assistant: { codexSessionId: "s-9" },
     });
-    await update_board("p2", (b) => board_with_assistant_session(b, "codex"));
+    await boards().update_board("p2", (b) => board_with_assistant_session(b, "codex"));
     expect(JSON.parse(await read_text(board_path("p2"))).assistant).toEqual({});
   });
 

@@ -2,29 +2,27 @@ import * as fsp from "node:fs/promises";
 import * as os from "node:os";
 import * as path from "node:path";
 import { afterEach, beforeEach } from "vitest";
-import { reset_board_cache } from "../src/store/board";
-import { reset_window_state, resolveHome } from "../src/store/root";
+import { AppStore } from "../src/store/app-store";
 import { node_bridge, type NodeBridge } from "./node-bridge";
 
 export interface Fixture {
   /** The user's home directory, a fresh temporary directory. */
   home: string;
-  /** The state root, ".varnok" in that home. */
+  /** The state root's path, ".varnok" in that home. */
   root: string;
   bridge: NodeBridge;
+  /** A fresh window's data layer on that root. */
+  store: AppStore;
 }
 
-/** A fresh window per test: a temporary home, the bridge over it, and a resolved state root. */
+/** A fresh window per test: a temporary home, the bridge over it, and the window's data layer. */
 export function use_fixture(): Fixture {
   const fixture = {} as Fixture;
   beforeEach(async () => {
     fixture.home = await fsp.mkdtemp(path.join(os.tmpdir(), "varnok-ui-"));
     fixture.root = path.join(fixture.home, ".varnok");
     fixture.bridge = node_bridge(fixture.home).install();
-    fixture.bridge.commands.varnok_home = () => null;
-    reset_window_state();
-    reset_board_cache();
-    await resolveHome();
+    fixture.store = await AppStore.open();
   });
   afterEach(async () => {
     await fsp.rm(fixture.home, { recursive: true, force: true });

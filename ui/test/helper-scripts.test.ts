@@ -15,8 +15,8 @@ let fake_bin: string;
 
 beforeEach(async () => {
   f.bridge.commands.mcp_server = () => "/opt/varnok/varnok";
-  await install_agent_files();
-  await write_codex_hooks();
+  await install_agent_files(f.store.root);
+  await write_codex_hooks(f.store.root);
   events = path.join(f.root, "projects/p1/events");
   // A fixed clock for the shell scripts' "date +%s".
   fake_bin = path.join(f.home, "fake-bin");
@@ -110,6 +110,34 @@ describe("varnok-reply", () => {
     const event = JSON.parse(text).varnok;
     expect(event.type).toBe("reply");
     expect(event.comment).toBe(id);
+  });
+
+  /** Runs varnok-reply with arguments made of these bytes, which need not be UTF-8. */
+  function reply_with_bytes(id: Buffer, body: Buffer) {
+    const octal = (bytes: Buffer) => Array.from(bytes, (byte) => "\\" + byte.toString(8).padStart(3, "0")).join("");
+    const run = 'exec sh "$0" "$(printf "$1")" "$(printf "$2")"';
+    return spawnSync("sh", ["-c", run, script("varnok-reply"), octal(id), octal(body)], { env: env(), encoding: "utf8" });
+  }
+
+  it.each([
+    ["a Latin-1 letter", "k1", [0x63, 0x61, 0x66, 0xe9, 0x20, 0x6f, 0x6b]],
+    ["a lone continuation byte", "k1", [0x61, 0x80, 0x62]],
+    ["a character cut short at the end", "k1", [0x65, 0x75, 0x72, 0x6f, 0x20, 0xe2, 0x82]],
+    ["an overlong form and an encoded surrogate", "k1", [0xc0, 0xaf, 0x20, 0xed, 0xa0, 0x80]],
+    ["a code point above U+10FFFF and a byte UTF-8 never uses", "k1", [0xf4, 0x90, 0x80, 0x80, 0x20, 0xff]],
+    ["an id that is not UTF-8", [0x6b, 0xff, 0x31], [0x6f, 0x6b]],
+    ["characters of every length (kept as they are)", "k1", [...Buffer.from("groß € 😀")]],
+  ])("keeps the line valid UTF-8, each broken sequence a U+FFFD, given %s", async (_, id, body) => {
+    const id_bytes = Buffer.from(typeof id === "string" ? Buffer.from(id) : id);
+    const body_bytes = Buffer.from(body);
+    const r = reply_with_bytes(id_bytes, body_bytes);
+    expect([r.status, r.stderr]).toEqual([0, ""]);
+    const stored = await fsp.readFile(path.join(events, "c1.jsonl"));
+    const line = new TextDecoder("utf-8", { fatal: true }).decode(stored);
+    expect(line.split("\n")).toHaveLength(2);
+    const event = JSON.parse(line).varnok;
+    expect(event.comment).toBe(new TextDecoder().decode(id_bytes));
+    expect(event.body).toBe(new TextDecoder().decode(body_bytes) + "\n");
   });
 
   it.each([

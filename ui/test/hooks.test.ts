@@ -4,6 +4,8 @@ import { check_session_id, hook_blocked_by, hook_sub_state, is_edit_hook, read_h
 import { use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
+const root = () => f.store.root;
+const card = (id: string) => ({ project: "p1", card: id });
 
 /** Writes card c1's log of project p1 from [at, hook payload] pairs; a text is written as it is. */
 async function log(...entries: ([number, Record<string, unknown>] | string)[]) {
@@ -58,7 +60,7 @@ describe("read_hook_state", () => {
     ["a PreToolUse inside a working run", [[100, hook("UserPromptSubmit")], [102, hook("PreToolUse")], [104, hook("PostToolUse")]], { state: "working", since: 100000 }],
   ] as const)("gives %s", async (_, entries, expected) => {
     await log(...(entries as unknown as [number, Record<string, unknown>][]));
-    expect(await read_hook_state("c1", "p1")).toEqual(expected);
+    expect(await read_hook_state(root(), card("c1"))).toEqual(expected);
   });
 
   it("collects the latest live session id and transcript, also after the state is settled", async () => {
@@ -70,13 +72,13 @@ describe("read_hook_state", () => {
       [100, hook("Stop", { session_id: "s1", transcript_path: "" })],
       [101, hook("SessionEnd", { session_id: "s2" })],
     );
-    expect(await read_hook_state("c1", "p1")).toEqual({ state: "gone", since: 101000, sessionId: "s1", transcript: "/t/s1.jsonl" });
+    expect(await read_hook_state(root(), card("c1"))).toEqual({ state: "gone", since: 101000, sessionId: "s1", transcript: "/t/s1.jsonl" });
   });
 
   it("answers null for a missing log or one without state hooks", async () => {
-    expect(await read_hook_state("c1", "p1")).toBe(null);
+    expect(await read_hook_state(root(), card("c1"))).toBe(null);
     await log([1, hook("PreToolUse")], '{"at":2,"varnok":{"type":"complete"}}');
-    expect(await read_hook_state("c1", "p1")).toBe(null);
+    expect(await read_hook_state(root(), card("c1"))).toBe(null);
   });
 });
 
@@ -88,25 +90,25 @@ describe("turn_ended", () => {
     ["an empty log", [], false],
   ])("after %s is %s", async (_, hooks, ended) => {
     await log(...hooks.map((h, i) => [i, h] as [number, Record<string, unknown>]));
-    expect(await turn_ended("c1", "p1")).toBe(ended);
+    expect(await turn_ended(root(), card("c1"))).toBe(ended);
   });
 
   it("is false for a missing log", async () => {
-    expect(await turn_ended("c9", "p1")).toBe(false);
+    expect(await turn_ended(root(), card("c9"))).toBe(false);
   });
 });
 
 describe("check_session_id", () => {
   it("keeps a stored id that no hook names, or that has a live hook", async () => {
     await log([1, hook("SessionStart", { session_id: "s1" })], [2, hook("SessionEnd", { session_id: "s1" })]);
-    expect(await check_session_id("c1", "other", "p1")).toBe("other");
-    expect(await check_session_id("c1", "s1", "p1")).toBe("s1");
+    expect(await check_session_id(root(), card("c1"), "other")).toBe("other");
+    expect(await check_session_id(root(), card("c1"), "s1")).toBe("s1");
   });
 
   it("replaces an id whose every hook is a SessionEnd with the last live id, or none", async () => {
     await log([1, hook("SessionStart", { session_id: "s1" })], [2, hook("SessionEnd", { session_id: "s2" })]);
-    expect(await check_session_id("c1", "s2", "p1")).toBe("s1");
+    expect(await check_session_id(root(), card("c1"), "s2")).toBe("s1");
     await log([2, hook("SessionEnd", { session_id: "s2" })]);
-    expect(await check_session_id("c1", "s2", "p1")).toBeUndefined();
+    expect(await check_session_id(root(), card("c1"), "s2")).toBeUndefined();
   });
 });

@@ -1,16 +1,16 @@
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
-import { migrate_board_layout, reset_migration } from "../src/store/migration";
-import { open_project_id } from "../src/store/root";
+import { AppStore } from "../src/store/app-store";
 import { list, read_text, use_fixture, write_text } from "./fixture";
 import { git, make_repo, serve_git } from "./git-backend";
 
 const f = use_fixture();
 let repo: string;
 
+const migrate_board_layout = () => f.store.migrate_board_layout();
+
 beforeEach(async () => {
-  reset_migration();
   serve_git(f.bridge);
   f.bridge.commands.list_sessions = () => [];
   repo = await make_repo(path.join(f.home, "src/app"));
@@ -65,7 +65,6 @@ describe("migrate_board_layout", () => {
     expect(result).toMatchObject({ done: true, moved: ["aaaaaaa1/app", "aaaaaaa2/app"] });
     if (!result.done) throw new Error(result.reason);
     const p = path.join(f.root, "projects", result.projectId);
-    expect(open_project_id()).toBe(result.projectId);
     expect(await json(path.join(p, "project.json"))).toEqual({ name: "app", repos: [{ name: "app", path: repo, defaultBranch: "main" }] });
 
     const board = await json(path.join(p, "board.json"));
@@ -112,8 +111,7 @@ describe("migrate_board_layout", () => {
     expect((await fsp.stat(path.join(f.root, "board.json"))).isFile()).toBe(true);
 
     await fsp.rm(not_a_worktree, { recursive: true });
-    reset_migration();
-    const resumed = await migrate_board_layout();
+    const resumed = await new AppStore(f.store.root).migrate_board_layout();
     expect(resumed).toEqual({ done: true, projectId: project_id, moved: ["aaaaaaa1/app"] });
     expect(await list(path.join(f.root, "projects"))).toEqual([project_id]);
     const board = await json(path.join(f.root, "projects", project_id, "board.json"));

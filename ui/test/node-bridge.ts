@@ -1,17 +1,22 @@
 import * as fs from "node:fs";
 import * as path from "node:path";
 import type { BridgeTransport } from "../src/bridge/transport";
+import { check_command, FsScopes, type WindowLabel } from "./fs-scopes";
 
 /**
  * A bridge transport over the real file system of this machine, for tests and benchmarks.
+ * It calls as the "main" window unless `window` says otherwise, and refuses what the shell
+ * would: a command the window may not call, a path outside the window's file scope.
  * File commands run synchronously inside their promise, so fake timers see every run whole.
- * File commands act on real paths; application commands answer from `commands`.
+ * Application commands answer from `commands`; `varnok_home` (VARNOK_HOME unset unless a
+ * test answers a path) and `allow_dir` grant what the application's commands grant.
  * Watches fire only when a test calls `changed(path)`, after the watch's delay (so fake
  * timers control them); `watch_error` makes every watch fail.
  */
 export type CommandHandler = (args: Record<string, any>) => unknown;
 
 export interface NodeBridge extends BridgeTransport {
+  window: WindowLabel;
   commands: Record<string, CommandHandler>;
   /** Called before each command; a text it answers makes the command fail with that text. */
   fail: (cmd: string, args: Record<string, any>) => string | undefined;
@@ -31,7 +36,11 @@ interface Watch {
 export function node_bridge(home: string): NodeBridge {
   const callbacks = new Map<number, (payload: unknown) => void>();
   const handles = new Map<number, { fd?: number; position: number; watch?: Watch }>();
+  const scopes = new FsScopes(home);
   let next_id = 1;
+
+  /** A file command's path as the shell acts on it, or its refusal. */
+  const scoped = (cmd: string, file: string) => scopes.check(bridge.window, cmd, file);
 
   const fs_commands: Record<string, CommandHandler> = {
     "plugin:path|join": (a) => path.join(...(a.paths as string[])),
@@ -39,30 +48,34 @@ export function node_bridge(home: string): NodeBridge {
       if (a.directory !== "home") throw new Error(`unknown directory ${a.directory}`);
       return home;
     },
-    "plugin:fs|exists": (a) => fs.existsSync(a.path),
+    "plugin:fs|exists": (a) => fs.existsSync(scoped("plugin:fs|exists", a.path)),
     "plugin:fs|read_dir": (a) =>
-      fs.readdirSync(a.path, { withFileTypes: true }).map((e) => ({
+      fs.readdirSync(scoped("plugin:fs|read_dir", a.path), { withFileTypes: true }).map((e) => ({
         name: e.name,
         isFile: e.isFile(),
         isDirectory: e.isDirectory(),
         isSymlink: e.isSymbolicLink(),
       })),
-    "plugin:fs|read_file": (a) => new Uint8Array(fs.readFileSync(a.path)),
-    "plugin:fs|read_text_file": (a) => fs.readFileSync(a.path, "utf8"),
-    "plugin:fs|write_text_file": (a) => (a.options?.append ? fs.appendFileSync(a.path, a.data) : fs.writeFileSync(a.path, a.data)),
-    "plugin:fs|write_file": (a) => fs.writeFileSync(a.path, Uint8Array.from(a.data)),
-    "plugin:fs|mkdir": (a) => {
-      fs.mkdirSync(a.path, { recursive: !!a.options?.recursive });
+    "plugin:fs|read_file": (a) => new Uint8Array(fs.readFileSync(scoped("plugin:fs|read_file", a.path))),
+    "plugin:fs|read_text_file": (a) => fs.readFileSync(scoped("plugin:fs|read_text_file", a.path), "utf8"),
+    "plugin:fs|write_text_file": (a) => {
+      const file = scoped("plugin:fs|write_text_file", a.path);
+      return a.options?.append ? fs.appendFileSync(file, a.data) : fs.writeFileSync(file, a.data);
     },
-    "plugin:fs|remove": (a) => fs.rmSync(a.path, { recursive: !!a.options?.recursive }),
-    "plugin:fs|rename": (a) => fs.renameSync(a.oldPath, a.newPath),
+    "plugin:fs|write_file": (a) => fs.writeFileSync(scoped("plugin:fs|write_file", a.path), Uint8Array.from(a.data)),
+    "plugin:fs|mkdir": (a) => {
+      fs.mkdirSync(scoped("plugin:fs|mkdir", a.path), { recursive: !!a.options?.recursive });
+    },
+    "plugin:fs|remove": (a) => fs.rmSync(scoped("plugin:fs|remove", a.path), { recursive: !!a.options?.recursive }),
+    "plugin:fs|rename": (a) => fs.renameSync(scoped("plugin:fs|rename", a.oldPath), scoped("plugin:fs|rename", a.newPath)),
     "plugin:fs|stat": (a) => {
-      const s = fs.statSync(a.path);
+      const s = fs.statSync(scoped("plugin:fs|stat", a.path));
       return { size: s.size, isFile: s.isFile(), isDirectory: s.isDirectory() };
     },
     "plugin:fs|open": (a) => {
+      const fd = fs.openSync(scoped("plugin:fs|open", a.path), "r");
       const id = next_id++;
-      handles.set(id, { fd: fs.openSync(a.path, "r"), position: 0 });
+      handles.set(id, { fd, position: 0 });
       return id;
     },
     "plugin:fs|seek": (a) => {
@@ -79,6 +92,7 @@ export function node_bridge(home: string): NodeBridge {
     },
     "plugin:fs|watch": (a) => {
       if (bridge.watch_error !== undefined) throw new Error(bridge.watch_error);
+      (a.paths as string[]).forEach((watched) => scoped("plugin:fs|watch", watched));
       const id = next_id++;
       handles.set(id, { position: 0, watch: { paths: a.paths, delayMs: a.options.delayMs, onEvent: a.onEvent } });
       return id;
@@ -91,7 +105,27 @@ export function node_bridge(home: string): NodeBridge {
     },
   };
 
+  const application_commands: Record<string, CommandHandler> = {
+    varnok_home: () => null,
+    allow_dir: (a) => {
+      scopes.allow_dir(a.path);
+      return null;
+    },
+  };
+
+  /** Runs a command as the shell would, after its permission check; throws its error text. */
+  async function run(cmd: string, args: Record<string, any>): Promise<unknown> {
+    check_command(bridge.window, cmd);
+    const handler = bridge.commands[cmd] ?? fs_commands[cmd] ?? application_commands[cmd];
+    if (!handler) throw new Error(`Command ${cmd} not found`);
+    const answer = await handler(args);
+    // The backend admits the state root it names to the calling window's scope as it answers.
+    if (cmd === "varnok_home" && typeof answer === "string") scopes.allow_state_root(answer);
+    return answer;
+  }
+
   const bridge: NodeBridge = {
+    window: "main",
     commands: {},
     fail: () => undefined,
     watch_error: undefined,
@@ -100,10 +134,8 @@ export function node_bridge(home: string): NodeBridge {
       bridge.calls.push({ cmd, args });
       const refusal = bridge.fail(cmd, args);
       if (refusal !== undefined) throw refusal;
-      const handler = bridge.commands[cmd] ?? fs_commands[cmd];
-      if (!handler) throw `no such command: ${cmd}`;
       try {
-        return await handler(args);
+        return await run(cmd, args);
       } catch (error) {
         throw error instanceof Error ? error.message : error;
       }

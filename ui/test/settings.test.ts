@@ -1,35 +1,21 @@
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
-import {
-  get_active_project,
-  get_file_anywhere,
-  get_max_concurrent,
-  get_notify,
-  get_open_projects,
-  get_panel_size,
-  get_pass_levers,
-  get_zoom,
-  set_file_anywhere,
-  set_notify,
-  set_open_projects,
-  set_zoom,
-  take_introduction,
-} from "../src/store/settings";
 import { list, read_text, use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
+const settings = () => f.store.settings;
 const settings_path = () => path.join(f.root, "active.json");
 
 describe("settings", () => {
   it("answer the defaults without a file, and the cap of 3 is then stored", async () => {
-    expect(await get_zoom()).toBe(1);
-    expect(await get_notify()).toBe(true);
-    expect(await get_pass_levers()).toBe(false);
-    expect(await get_file_anywhere()).toBe("CommandOrControl+Alt+Shift+N");
-    expect(await get_panel_size()).toBe(null);
-    expect(await get_open_projects()).toEqual([]);
-    expect(await get_active_project()).toBe(null);
-    expect(await get_max_concurrent()).toBe(3);
+    expect(await settings().get_zoom()).toBe(1);
+    expect(await settings().get_notify()).toBe(true);
+    expect(await settings().get_pass_levers()).toBe(false);
+    expect(await settings().get_file_anywhere()).toBe("CommandOrControl+Alt+Shift+N");
+    expect(await settings().get_panel_size()).toBe(null);
+    expect(await settings().get_open_projects()).toEqual([]);
+    expect(await settings().get_active_project()).toBe(null);
+    expect(await settings().get_max_concurrent()).toBe(3);
     expect(await read_text(settings_path())).toBe('{\n  "maxConcurrent": 3\n}\n');
   });
 
@@ -39,22 +25,22 @@ describe("settings", () => {
       await write_text(path.join(f.root, "projects", id, "project.json"), `{"name":"${id}","repos":[]}`);
       await write_text(path.join(f.root, "projects", id, "board.json"), `{"version":2,"tasks":[],"maxConcurrent":${cap}}`);
     }
-    expect(await get_max_concurrent()).toBe(5);
+    expect(await settings().get_max_concurrent()).toBe(5);
     await write_text(path.join(f.root, "projects/aaaa0001/board.json"), '{"version":2,"tasks":[],"maxConcurrent":9}');
-    expect(await get_max_concurrent()).toBe(5);
+    expect(await settings().get_max_concurrent()).toBe(5);
   });
 
   it("keep unknown keys and their places; a new key is appended", async () => {
     await write_text(settings_path(), '{"zoom": 1.2, "custom": {"a": 1}, "notify": false}');
-    await set_zoom(1.5);
-    await set_file_anywhere("");
+    await settings().set_zoom(1.5);
+    await settings().set_file_anywhere("");
     expect(JSON.parse(await read_text(settings_path()))).toEqual({ zoom: 1.5, custom: { a: 1 }, notify: false, fileAnywhere: "" });
     expect(Object.keys(JSON.parse(await read_text(settings_path())))).toEqual(["zoom", "custom", "notify", "fileAnywhere"]);
-    expect(await get_file_anywhere()).toBe("");
+    expect(await settings().get_file_anywhere()).toBe("");
   });
 
   it("never lose one of several overlapping setters, and leave no temporary file", async () => {
-    await Promise.all([set_zoom(1.1), set_notify(false), set_open_projects(["p1", "p2"]), set_file_anywhere("")]);
+    await Promise.all([settings().set_zoom(1.1), settings().set_notify(false), settings().set_open_projects(["p1", "p2"]), settings().set_file_anywhere("")]);
     expect(JSON.parse(await read_text(settings_path()))).toEqual({
       zoom: 1.1,
       notify: false,
@@ -66,19 +52,19 @@ describe("settings", () => {
 
   it("fail on a file that cannot be parsed and leave it alone", async () => {
     await write_text(settings_path(), "{ broken");
-    await expect(get_zoom()).rejects.toThrow(/JSON/);
-    await expect(set_zoom(2)).rejects.toThrow(/JSON/);
+    await expect(settings().get_zoom()).rejects.toThrow(/JSON/);
+    await expect(settings().set_zoom(2)).rejects.toThrow(/JSON/);
     expect(await read_text(settings_path())).toBe("{ broken");
   });
 
   it("offer the introduction once, and only while there is no project", async () => {
-    expect(await take_introduction()).toBe(true);
-    expect(await take_introduction()).toBe(false);
+    expect(await settings().take_introduction()).toBe(true);
+    expect(await settings().take_introduction()).toBe(false);
     expect(JSON.parse(await read_text(settings_path()))).toEqual({ introduced: true });
   });
 
   it("do not offer the introduction when projects exist", async () => {
     await write_text(path.join(f.root, "projects/aaaa0001/project.json"), '{"name":"a","repos":[]}');
-    expect(await take_introduction()).toBe(false);
+    expect(await settings().take_introduction()).toBe(false);
   });
 });

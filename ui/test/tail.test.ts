@@ -2,10 +2,11 @@ import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EventLine } from "../src/store/events/lines";
-import { tail_events, type TailHandler } from "../src/store/events/tail";
+import { tail_events, type TailHandler, type TailOptions } from "../src/store/events/tail";
 import { read_text, use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
+const c1_log = { project: "p1", log: "c1" };
 const log_path = () => path.join(f.root, "projects/p1/events/c1.jsonl");
 const lines = (...values: number[]) => values.map((v) => `{"v":${v}}\n`).join("");
 
@@ -34,8 +35,8 @@ describe("tail_events", () => {
     stops.forEach((stop) => stop());
     vi.useRealTimers();
   });
-  const start = async (...args: Parameters<typeof tail_events> extends [any, any, ...infer R] ? R : never) => {
-    const stop = await tail_events("c1", "p1", ...args);
+  const start = async (handler: TailHandler, options?: TailOptions) => {
+    const stop = await tail_events(f.store.root, c1_log, handler, options);
     stops.push(stop);
     return stop;
   };
@@ -43,7 +44,7 @@ describe("tail_events", () => {
   it("creates a missing log empty and hands nothing", async () => {
     const r = recorder();
     const counts: number[] = [];
-    await start(r.handler, undefined, 0, (n) => counts.push(n));
+    await start(r.handler, { observe_count: (n) => counts.push(n) });
     expect(await read_text(log_path())).toBe("");
     expect(r.batches).toEqual([]);
     expect(counts).toEqual([0]);
@@ -52,7 +53,7 @@ describe("tail_events", () => {
   it("hands only the lines after the count, on the poll and on a watched change", async () => {
     await write_text(log_path(), lines(0, 1, 2, 3, 4));
     const r = recorder();
-    await start(r.handler, undefined, 5);
+    await start(r.handler, { start_count: 5 });
     expect(r.batches).toEqual([]);
     await append(lines(5));
     await vi.advanceTimersByTimeAsync(1500);
@@ -66,7 +67,7 @@ describe("tail_events", () => {
   it("counts unparsed lines, so a wholly handled batch reaches the total", async () => {
     await write_text(log_path(), '{"v":0}\n{"at":100,"hook":}\n');
     const r = recorder();
-    await start(r.handler, undefined, 0);
+    await start(r.handler);
     await append(lines(2));
     await vi.advanceTimersByTimeAsync(1500);
     expect(r.batches).toEqual([{ ns: [0], total: 2 }, { ns: [2], total: 3 }]);
@@ -76,7 +77,7 @@ describe("tail_events", () => {
     await write_text(log_path(), lines(0, 1, 2, 3, 4));
     const r = recorder();
     r.answer_with(3);
-    await start(r.handler, undefined, 2);
+    await start(r.handler, { start_count: 2 });
     expect(r.batches).toEqual([{ ns: [2, 3, 4], total: 5 }]);
     await vi.advanceTimersByTimeAsync(29_000);
     expect(r.batches).toHaveLength(1);
@@ -91,7 +92,7 @@ describe("tail_events", () => {
     await write_text(log_path(), lines(0));
     const r = recorder();
     r.answer_with(false);
-    await start(r.handler, undefined, 0);
+    await start(r.handler);
     await vi.advanceTimersByTimeAsync(29_000);
     expect(r.batches).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1_500);
@@ -101,7 +102,7 @@ describe("tail_events", () => {
   it("never hands a half-written last line, and hands it whole once it ends", async () => {
     await write_text(log_path(), lines(0));
     const r = recorder();
-    await start(r.handler, undefined, 0);
+    await start(r.handler);
     await append('{"v":1');
     await vi.advanceTimersByTimeAsync(1500);
     expect(r.batches).toEqual([{ ns: [0], total: 1 }]);
@@ -113,7 +114,7 @@ describe("tail_events", () => {
   it("hands nothing from a log that shrank below the count until it grows past it", async () => {
     await write_text(log_path(), lines(0, 1, 2));
     const r = recorder();
-    await start(r.handler, undefined, 3);
+    await start(r.handler, { start_count: 3 });
     await fsp.writeFile(log_path(), lines(0));
     await vi.advanceTimersByTimeAsync(1500);
     await append(lines(1, 2));
@@ -134,7 +135,7 @@ describe("tail_events", () => {
       await new Promise<void>((resolve) => (release = resolve));
       running--;
     };
-    await start(handler, undefined, 0);
+    await start(handler);
     await append(lines(0));
     await vi.advanceTimersByTimeAsync(1500);
     f.bridge.changed(log_path());
@@ -148,7 +149,7 @@ describe("tail_events", () => {
     f.bridge.watch_error = "inotify limit reached";
     const problems: string[] = [];
     const r = recorder();
-    await start(r.handler, (text) => problems.push(text), 0);
+    await start(r.handler, { report_problem: (text) => problems.push(text) });
     expect(problems).toEqual(["Live file watching is unavailable (inotify limit reached). Falling back to polling."]);
     await append(lines(0));
     await vi.advanceTimersByTimeAsync(1500);
@@ -158,7 +159,7 @@ describe("tail_events", () => {
   it("fails when the first run fails, and keeps the count when a later run fails", async () => {
     await write_text(log_path(), lines(0));
     await expect(
-      tail_events("c1", "p1", () => {
+      tail_events(f.store.root, c1_log, () => {
         throw new Error("cannot apply");
       }),
     ).rejects.toThrow("cannot apply");
@@ -168,7 +169,7 @@ describe("tail_events", () => {
     await start((batch) => {
       seen.push(batch.map((l) => l.n));
       if (fail) throw new Error("later failure");
-    }, undefined, 1);
+    }, { start_count: 1 });
     await append(lines(1));
     await vi.advanceTimersByTimeAsync(1500);
     fail = false;
@@ -179,7 +180,7 @@ describe("tail_events", () => {
   it("stops its timer and watch", async () => {
     await write_text(log_path(), "");
     const r = recorder();
-    const stop = await start(r.handler, undefined, 0);
+    const stop = await start(r.handler);
     stop();
     await append(lines(0));
     f.bridge.changed(log_path());

@@ -1,17 +1,10 @@
 import * as path from "node:path";
-import { beforeEach, describe, expect, it } from "vitest";
-import {
-  agent_models,
-  claude_trusted_folders,
-  claude_user_model,
-  codex_user_defaults,
-  default_model,
-  reset_codex_models,
-} from "../src/store/agent/user-config";
+import { describe, expect, it } from "vitest";
+import { AgentModels, claude_trusted_folders, claude_user_model, codex_user_defaults, default_model } from "../src/store/agent/user-config";
 import { use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
-beforeEach(() => reset_codex_models());
+const agent_models = (agent: string) => f.store.agent_models.agent_models(agent);
 const codex_config = (text: string) => write_text(path.join(f.home, ".codex/config.toml"), text);
 
 describe("the user's agent configuration", () => {
@@ -45,7 +38,7 @@ describe("the user's agent configuration", () => {
     expect(await claude_trusted_folders()).toEqual(new Set(["/a"]));
   });
 
-  it("offers Codex's listed models by priority, asking Codex once", async () => {
+  it("offers Codex's listed models by priority, asking Codex once per window", async () => {
     let asked = 0;
     f.bridge.commands.codex_models = () => {
       asked++;
@@ -61,6 +54,8 @@ describe("the user's agent configuration", () => {
     expect(await agent_models("codex")).toEqual(["c", "a"]);
     expect(asked).toBe(1);
     expect((await agent_models("claude"))[0]).toBe("sonnet");
+    expect(await new AgentModels().agent_models("codex")).toEqual(["c", "a"]);
+    expect(asked).toBe(2);
   });
 
   it("offers no Codex model when Codex could not list them", async () => {

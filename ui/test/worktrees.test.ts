@@ -9,7 +9,7 @@ import { git, make_repo, serve_git } from "./git-backend";
 
 const f = use_fixture();
 let repo: Repo;
-const where = (name: string) => project_repo_worktree_dir("p1", name);
+const where = (name: string) => project_repo_worktree_dir(f.store.root, { project: "p1", repo: name });
 const head = (dir: string) => git(dir, ["rev-parse", "HEAD"]).stdout.trim();
 
 beforeEach(async () => {

@@ -10,6 +10,7 @@
 #include "platform/executable_path.hpp"
 #include "platform/file_status.hpp"
 #include "shell/fs_scope.hpp"
+#include "shell/path_links.hpp"
 
 #include <string_view>
 
@@ -21,26 +22,38 @@ Result<Json> utf8_path(const std::string& path) {
     return Json(path);
 }
 
+struct Grant {
+    std::string directory;  // normalised
+    std::string real;       // with its links followed
+};
+
+// The whole file system, or the whole home directory, as written or where
+// the links lead.
+bool too_wide(const Grant& grant) {
+    if (grant.directory == "/" || grant.real == "/") return true;
+    auto home = platform::Environment::process().non_empty_text("HOME");
+    auto home_path = home ? shell::normalize_absolute_path(*home) : std::nullopt;
+    return home_path && (*home_path == grant.directory || shell::resolve_links(*home_path, true) == grant.real);
+}
+
 // The pages may widen their file access only to a real directory of the user's
 // (a repository's ".git", say), never to everything.
-Result<std::string> checked_grant(CommandCall& call, const std::string& path) {
+Result<Grant> checked_grant(CommandCall& call, const std::string& path) {
     if (call.window != "main") return fail("only the main window may allow a directory");
     auto normalized = shell::normalize_absolute_path(path);
     if (!normalized) return fail("not an absolute path: " + path);
     if (!platform::is_directory(*normalized)) return fail("not a directory: " + path);
-    auto home = platform::Environment::process().non_empty_text("HOME");
-    if (*normalized == "/" || (home && shell::normalize_absolute_path(*home) == normalized)) {
-        return fail("too wide a directory to allow: " + path);
-    }
-    return *normalized;
+    Grant grant{*normalized, shell::resolve_links(*normalized, true)};
+    if (too_wide(grant)) return fail("too wide a directory to allow: " + path);
+    return grant;
 }
 
 Result<Json> allow_dir(CommandCall& call) {
     auto path = call.args.string("path");
     if (call.args.failed()) return call.args.failure();
-    auto directory = checked_grant(call, path);
-    if (!directory) return directory.failure();
-    call.app.fs_scope().allow_directory(*directory);
+    auto grant = checked_grant(call, path);
+    if (!grant) return grant.failure();
+    call.app.fs_scope().allow_directory(grant->directory, grant->real);
     return Json(nullptr);
 }
 

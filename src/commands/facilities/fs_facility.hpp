@@ -2,7 +2,8 @@
 // The pages' file-system facility ("plugin:fs|<command>"). Every path passes
 // the calling window's scope first; bytes travel as arrays of numbers. The
 // commands run in order on the event loop's thread, so a page's writes land
-// in the order it made them.
+// in the order it made them; only "read" of an open file runs on a worker, as
+// it may take long.
 
 namespace varnok::app {
 class CommandTable;

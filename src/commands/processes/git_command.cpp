@@ -1,7 +1,7 @@
 #include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
 #include "commands/processes/run_output.hpp"
-#include "host/env/program_lookup.hpp"
+#include "host/env/unattended_git.hpp"
 #include "host/processes/git_allow_list.hpp"
 #include "platform/spawn/spawn.hpp"
 
@@ -14,13 +14,7 @@ Result<Json> git_run(app::CommandCall& call) {
     if (call.args.failed()) return call.args.failure();
     if (auto allowed = check_git_arguments(args); !allowed) return allowed.failure();
 
-    auto& environment = platform::Environment::process();
-    platform::SpawnOptions options;
-    options.program = env::which("git", environment);
-    options.args = {"-C", std::move(dir)};
-    options.args.insert(options.args.end(), args.begin(), args.end());
-    options.environment = environment.for_child();
-    auto finished = platform::run_to_end(std::move(options));
+    auto finished = platform::run_to_end(env::unattended_git(platform::Environment::process(), dir, args));
     if (!finished) return fail("git: " + finished.error());
     return run_output_json(*finished);
 }

@@ -2,7 +2,7 @@
 #include "commands/processes/command_groups.hpp"
 #include "commands/processes/run_output.hpp"
 #include "host/env/program_lookup.hpp"
-#include "platform/spawn/spawn.hpp"
+#include "platform/terminal/kept_run.hpp"
 
 #include <charconv>
 
@@ -29,17 +29,17 @@ Result<Json> run_setup(app::CommandCall& call) {
     if (call.args.failed()) return call.args.failure();
 
     auto& environment = platform::Environment::process();
-    platform::SpawnOptions options;
-    options.program = env::which("sh", environment);
-    options.args = {"-c", std::move(command)};
-    options.environment = environment.for_child();
-    options.cwd = std::move(cwd);
-    // Background jobs stay in the shell's group, so the time limit reaches them
-    // also after the shell has ended.
-    options.new_process_group = true;
+    // Under a keeper, so that the time limit ends whatever the line started,
+    // also what left its session.
+    platform::ShellCommand shell{.program = env::which("sh", environment),
+                                 .arguments = {"-c", std::move(command)},
+                                 .environment = environment.for_child(),
+                                 .directory = std::move(cwd),
+                                 .directory_required = true,
+                                 .name_in_errors = "sh"};
     const auto deadline = std::chrono::steady_clock::now() + setup_limit(environment);
-    auto finished = platform::run_to_end(std::move(options), deadline);
-    if (!finished) return fail("sh: " + finished.error());
+    auto finished = platform::run_kept_to_end(shell, deadline);
+    if (!finished) return finished.failure();
     if (finished->timed_out) {
         finished->code = 124;
         finished->stderr_text +=

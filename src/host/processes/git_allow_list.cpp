@@ -21,6 +21,20 @@ constexpr std::array<std::string_view, 6> refused_options = {
 // Starts an editor that the app would wait for forever.
 constexpr std::array<std::string_view, 2> refused_config_options = {"--edit", "-e"};
 
+// A subcommand's one-letter spellings of refused options, and its letters
+// that take a value. git reads "-kx<cmd>" as "-k -x <cmd>": the letters of a
+// cluster are options until one takes a value, which is the rest of the word.
+struct ShortOptions {
+    std::string_view subcommand;
+    std::string_view refused;
+    std::string_view taking_value;  // optional values included: they take the rest too
+};
+constexpr std::array<ShortOptions, 3> short_options = {{
+    {"rebase", "x", "CSXrs"},  // -x is --exec
+    {"config", "e", "ft"},     // -e is --edit
+    {"commit", "t", "CFScmu"},  // -t is --template
+}};
+
 bool names_option(std::string_view arg, std::string_view option) {
     return arg == option || (arg.starts_with(option) && arg[option.size()] == '=');
 }
@@ -39,6 +53,22 @@ bool refused_by(std::string_view arg, const std::array<std::string_view, N>& opt
     });
 }
 
+bool cluster_holds_refused(std::string_view arg, const ShortOptions& options) {
+    if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-') return false;
+    for (char letter : arg.substr(1)) {
+        if (options.refused.find(letter) != std::string_view::npos) return true;
+        if (options.taking_value.find(letter) != std::string_view::npos) return false;
+    }
+    return false;
+}
+
+const ShortOptions* short_options_of(std::string_view subcommand) {
+    for (const auto& options : short_options) {
+        if (options.subcommand == subcommand) return &options;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 Result<void> check_git_arguments(const std::vector<std::string>& args) {
@@ -52,8 +82,10 @@ Result<void> check_git_arguments(const std::vector<std::string>& args) {
         return fail("git " + subcommand + " is not one the app runs");
     }
     const bool config = subcommand == "config";
+    const ShortOptions* letters = short_options_of(subcommand);
     for (auto arg = first + 1; arg != args.end(); ++arg) {
-        if (refused_by(*arg, refused_options) || (config && refused_by(*arg, refused_config_options))) {
+        if (refused_by(*arg, refused_options) || (config && refused_by(*arg, refused_config_options)) ||
+            (letters && cluster_holds_refused(*arg, *letters))) {
             return fail("git is not given " + *arg);
         }
     }

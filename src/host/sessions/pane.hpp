@@ -95,6 +95,9 @@ struct PaneHandle {
 // What owns a pane's processes: its keeper once the shell runs, and for an
 // agent session the machine-wide slot. Dropping it ends every process of the
 // pane and frees the slot.
+// How long a job's processes get to end before it is given up on.
+inline constexpr auto job_end_limit = std::chrono::seconds(5);
+
 struct Job {
     std::unique_ptr<platform::SlotLock> slot;
     std::unique_ptr<platform::Keeper> keeper;

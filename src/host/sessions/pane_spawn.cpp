@@ -28,8 +28,9 @@ std::optional<std::string> home_in(const std::vector<std::string>& environment) 
 platform::ShellCommand shell_command(const std::string& shell, const PaneStart& start) {
     platform::EnvChanges changes{{"TERM", "xterm-256color"}};
     changes.insert(changes.end(), start.env.begin(), start.env.end());
-    platform::ShellCommand command{shell, {"-c", "read -s -r _varnok; " + start.line},
-                                   platform::Environment::process().for_child(changes), std::nullopt};
+    platform::ShellCommand command{.program = shell,
+                                   .arguments = {"-c", "read -s -r _varnok; " + start.line},
+                                   .environment = platform::Environment::process().for_child(changes)};
     if (platform::is_directory(start.cwd)) {
         command.directory = start.cwd;
     } else if (auto home = home_in(command.environment); home && platform::is_directory(*home)) {
@@ -81,7 +82,11 @@ Result<void> spawn_in_pane(PaneStart start, std::unique_ptr<Job> job) {
     job->keeper = std::move(started->keeper);
 
     const std::string run_id = new_run_id();
-    if (auto gate = open_start_gate(*pty); !gate) return gate.failure();
+    if (auto gate = open_start_gate(*pty); !gate) {
+        // The terminal's end would let the line through its gate: the job goes first.
+        job->terminate(job_end_limit);
+        return gate.failure();
+    }
 
     auto terminal = std::make_shared<Terminal>(pty);
     auto output = std::make_shared<PaneOutput>();

@@ -10,8 +10,6 @@
 namespace varnok::host {
 namespace {
 
-constexpr auto job_end_limit = std::chrono::seconds(5);
-
 std::atomic<uint64_t> run_counter{0};
 
 bool all_digits(std::string_view text) {

@@ -17,15 +17,30 @@
 namespace varnok::mcp {
 
 Result<std::string> read_text_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in the file's place does not hold the server.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(os_failure(path, errno));
-    // Read straight into the text, sized from the file and grown if it grows meanwhile.
     struct stat status {};
-    std::string text(::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<size_t>(status.st_size) + 1 : 65536,
-                     '\0');
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(os_failure(path, error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return fail(path + ": not a regular file");
+    }
+    // Read straight into the text, sized from the file and grown if it grows meanwhile.
+    std::string text(std::min<size_t>(static_cast<size_t>(status.st_size), largest_file) + 1, '\0');
     size_t filled = 0;
     for (;;) {
-        if (filled == text.size()) text.resize(text.size() * 2);
+        if (filled == text.size()) {
+            if (filled > largest_file) {
+                ::close(fd);
+                return fail(os_failure(path, EFBIG));
+            }
+            text.resize(std::min(text.size() * 2, largest_file + 1));
+        }
         const ssize_t count = ::read(fd, text.data() + filled, text.size() - filled);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) {

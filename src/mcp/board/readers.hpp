@@ -6,6 +6,7 @@
 #include "base/result.hpp"
 #include "mcp/session/context.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,11 @@
 
 namespace varnok::mcp {
 
-// The whole file; fails with "<path>: <error>".
+// No state file comes near this; a file that does is refused rather than read.
+constexpr size_t largest_file = size_t{256} << 20;
+
+// The whole regular file; fails with "<path>: <error>", also for what is not a
+// regular file (a device, a FIFO) and for a file larger than largest_file.
 Result<std::string> read_text_file(const std::string& path);
 
 // The project's parsed board.json and project.json; fail with "<path>: <error>".

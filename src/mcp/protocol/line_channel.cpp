@@ -20,29 +20,35 @@ Result<std::string> checked_line(std::string line) {
 
 }  // namespace
 
-Result<std::optional<std::string>> LineReader::next_line() {
+// The line from start_ to `end` (a line feed, or the end of input).
+Result<std::optional<InputLine>> LineReader::take_line(size_t end) {
+    const bool too_long = skipping_ || end - start_ > longest_line;
+    std::optional<InputLine> line(InputLine{too_long ? std::string() : buffer_.substr(start_, end - start_), too_long});
+    start_ = scanned_ = std::min(end + 1, buffer_.size());
+    skipping_ = false;
+    if (too_long) return line;
+    auto checked = checked_line(std::move(line->text));
+    if (!checked) return checked.failure();
+    line->text = std::move(*checked);
+    return line;
+}
+
+Result<std::optional<InputLine>> LineReader::next_line() {
     for (;;) {
         const size_t from = std::max(start_, scanned_);
         const void* feed = std::memchr(buffer_.data() + from, '\n', buffer_.size() - from);
-        if (feed) {
-            const size_t end = static_cast<size_t>(static_cast<const char*>(feed) - buffer_.data());
-            auto checked = checked_line(buffer_.substr(start_, end - start_));
-            start_ = scanned_ = end + 1;
-            if (!checked) return checked.failure();
-            return std::optional<std::string>(std::move(*checked));
-        }
+        if (feed) return take_line(static_cast<size_t>(static_cast<const char*>(feed) - buffer_.data()));
         scanned_ = buffer_.size();
         if (ended_) {
-            if (start_ == buffer_.size()) return std::optional<std::string>();
-            auto checked = checked_line(buffer_.substr(start_));
-            start_ = scanned_ = buffer_.size();
-            if (!checked) return checked.failure();
-            return std::optional<std::string>(std::move(*checked));
+            if (start_ == buffer_.size() && !skipping_) return std::optional<InputLine>();
+            return take_line(buffer_.size());
         }
-        // Lines already handed out are dropped before the buffer grows.
-        buffer_.erase(0, start_);
-        scanned_ -= start_;
+        // Lines already handed out are dropped before the buffer grows, and
+        // so is a line that is already too long.
+        if (buffer_.size() - start_ > longest_line) skipping_ = true;
+        buffer_.erase(0, skipping_ ? buffer_.size() : start_);
         start_ = 0;
+        scanned_ = buffer_.size();
         char chunk[65536];
         const ssize_t count = ::read(fd_, chunk, sizeof chunk);
         if (count < 0 && errno == EINTR) continue;

@@ -45,7 +45,7 @@ public:
     posix_spawnattr_t attributes;
 };
 
-void reset_signals_in_child(SpawnPlan& plan, bool new_process_group) {
+void set_attributes(SpawnPlan& plan, const SpawnOptions& options) {
     sigset_t all;
     sigfillset(&all);
     posix_spawnattr_setsigdefault(&plan.attributes, &all);  // SIGPIPE, ignored in here, above all
@@ -53,7 +53,9 @@ void reset_signals_in_child(SpawnPlan& plan, bool new_process_group) {
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&plan.attributes, &none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (new_process_group) {
+    if (options.new_session) {
+        flags |= POSIX_SPAWN_SETSID;  // also leads its own process group
+    } else if (options.new_process_group) {
         flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&plan.attributes, 0);
     }
@@ -67,7 +69,7 @@ Result<Child> spawn(const SpawnOptions& options) {
     // the working directory (a repository may hold one).
     if (options.program.find('/') == std::string::npos) return fail(os_error_text(ENOENT));
     SpawnPlan plan;
-    reset_signals_in_child(plan, options.new_process_group);
+    set_attributes(plan, options);
 
     Child child;
     std::optional<Pipe> input, output, errors;
@@ -129,13 +131,10 @@ std::optional<int> normal_exit_code(int wait_status) {
     return std::nullopt;
 }
 
-namespace {
-
-// Reads both outputs until both are closed or the deadline passes; answers
-// whether the deadline passed first.
-bool drain_outputs(Child& child, std::string& out, std::string& err, std::optional<Deadline> deadline) {
-    UniqueFd* pipes[2] = {&child.stdout_pipe, &child.stderr_pipe};
-    std::string* sinks[2] = {&out, &err};
+bool drain_outputs(UniqueFd& out, UniqueFd& err, std::string& out_bytes, std::string& err_bytes,
+                   std::optional<Deadline> deadline) {
+    UniqueFd* pipes[2] = {&out, &err};
+    std::string* sinks[2] = {&out_bytes, &err_bytes};
     char buffer[65536];
     while (*pipes[0] || *pipes[1]) {
         pollfd watched[2];
@@ -169,6 +168,8 @@ bool drain_outputs(Child& child, std::string& out, std::string& err, std::option
     return false;
 }
 
+namespace {
+
 void kill_run(const Child& child, bool leads_group) {
     kill_tree(child.pid);
     // Descendants that left the tree (a background job whose shell ended) are
@@ -185,8 +186,8 @@ Result<Finished> run_to_end(SpawnOptions options, std::optional<Deadline> deadli
 
     std::string out, err;
     Finished finished;
-    finished.timed_out = drain_outputs(*child, out, err, deadline);
-    if (finished.timed_out) kill_run(*child, options.new_process_group);
+    finished.timed_out = drain_outputs(child->stdout_pipe, child->stderr_pipe, out, err, deadline);
+    if (finished.timed_out) kill_run(*child, options.new_process_group || options.new_session);
     child->stdout_pipe.reset();
     child->stderr_pipe.reset();
 

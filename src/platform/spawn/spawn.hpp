@@ -26,6 +26,7 @@ struct SpawnOptions {
     bool pipe_stdin = false;               // else /dev/null
     bool capture_output = true;            // stdout and stderr piped; else /dev/null
     bool new_process_group = false;        // the child leads a process group of its own
+    bool new_session = false;              // the child leads a session of its own, with no controlling terminal
 };
 
 // A started child. The pipe ends are absent when not asked for.
@@ -59,6 +60,11 @@ struct Finished {
 };
 
 using Deadline = std::chrono::steady_clock::time_point;
+
+// Reads both outputs until both are closed (each is reset at its end) or the
+// deadline passes; answers whether the deadline passed first.
+bool drain_outputs(UniqueFd& out, UniqueFd& err, std::string& out_bytes, std::string& err_bytes,
+                   std::optional<Deadline> deadline);
 
 // Runs the program to its end with both outputs captured and answers what it
 // printed. The run ends when both outputs are closed, also by a background

@@ -6,10 +6,14 @@
 #include "platform/terminal/keeper_protocol.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -30,16 +34,55 @@ bool read_record(int fd, kp::Record& record) {
     return true;
 }
 
-// Puts the keeper's three descriptors at their fixed numbers. Runs after
-// fork(): only dup and close. The sources are first moved above the targets
-// so no dup2 overwrites a source still needed.
-void place_keeper_fds(int lifeline, int report, int slave) {
-    const int high_lifeline = fcntl(lifeline, F_DUPFD, 16);
-    const int high_report = fcntl(report, F_DUPFD, 16);
-    const int high_slave = fcntl(slave, F_DUPFD, 16);
-    dup2(high_lifeline, kp::lifeline_fd);
-    dup2(high_report, kp::report_fd);
-    dup2(high_slave, kp::slave_fd);
+void close_between(int first, int last) {
+    if (first > last) return;
+    if (syscall(SYS_close_range, first, last, 0) == 0) return;
+    const long limit = sysconf(_SC_OPEN_MAX);
+    for (long fd = first; fd <= last && fd < limit; ++fd) close(static_cast<int>(fd));
+}
+
+// Closes every descriptor above the standard streams but those in `keep`
+// (sorted, ascending). Runs after fork(): system calls only.
+void close_all_but(const int* keep, int count) {
+    int from = 3;
+    for (int i = 0; i < count; ++i) {
+        if (keep[i] < from) continue;
+        close_between(from, keep[i] - 1);
+        from = keep[i] + 1;
+    }
+    close_between(from, INT_MAX);
+}
+
+void sort_ascending(int* values, int count) {
+    for (int i = 1; i < count; ++i) {
+        for (int j = i; j > 0 && values[j - 1] > values[j]; --j) {
+            const int swapped = values[j];
+            values[j] = values[j - 1];
+            values[j - 1] = swapped;
+        }
+    }
+}
+
+// Puts the keeper's descriptors at their fixed numbers; false when it cannot.
+// Runs after fork(): only close, dup and fcntl. Everything else is closed
+// first, so a desktop process that ran out of descriptors still leaves room;
+// the sources are then moved above the targets, so no dup2 overwrites a
+// source still needed.
+bool place_keeper_fds(int lifeline, int report, const ShellStreams& streams) {
+    int sources[5] = {lifeline, report, streams.input, streams.output, streams.errors};
+    const int targets[5] = {kp::lifeline_fd, kp::report_fd, kp::shell_stdin_fd, kp::shell_stdout_fd,
+                            kp::shell_stderr_fd};
+    int kept[5] = {lifeline, report, streams.input, streams.output, streams.errors};
+    sort_ascending(kept, 5);
+    close_all_but(kept, 5);
+    for (int& source : sources) {
+        source = fcntl(source, F_DUPFD, kp::first_free_fd);
+        if (source < 0) return false;
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (dup2(sources[i], targets[i]) != targets[i]) return false;
+    }
+    return true;
 }
 
 void reap_in_background(pid_t pid) {
@@ -53,6 +96,16 @@ void reap_in_background(pid_t pid) {
 }  // namespace
 
 ShellWatch::~ShellWatch() { close(fd_); }
+
+bool ShellWatch::ends_by(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd report{fd_, POLLIN, 0};
+        const int ready = poll(&report, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000)));
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+        if (ready == 0 && left.count() <= 0) return false;
+    }
+}
 
 ShellEnd ShellWatch::wait() {
     kp::Record record;
@@ -76,6 +129,12 @@ void Keeper::release() {
     lifeline_ = -1;
 }
 
+void Keeper::let_go() {
+    if (lifeline_ < 0) return;
+    (void)!write(lifeline_, &kp::let_go, 1);
+    release();
+}
+
 bool Keeper::wait_gone(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!reaped_) {
@@ -92,13 +151,19 @@ bool Keeper::wait_gone(std::chrono::milliseconds limit) {
 }
 
 Result<StartedKeeper> start_keeper(const ShellCommand& command, int slave) {
+    return start_keeper(command, ShellStreams{slave, slave, slave, true});
+}
+
+Result<StartedKeeper> start_keeper(const ShellCommand& command, const ShellStreams& streams) {
     std::vector<std::string> argv_strings{command.program};
     argv_strings.insert(argv_strings.end(), command.arguments.begin(), command.arguments.end());
     auto env_strings = command.environment;
     auto argv = c_string_array(argv_strings);
     auto envp = c_string_array(env_strings);
     const PreparedExec exec{command.program.c_str(), argv.data(), envp.data(),
-                            command.directory ? command.directory->c_str() : nullptr};
+                            command.directory ? command.directory->c_str() : nullptr, command.directory_required,
+                            streams.terminal};
+    const std::string& name = command.name_in_errors.empty() ? command.program : command.name_in_errors;
 
     int lifeline[2], report[2];
     if (pipe2(lifeline, O_CLOEXEC) != 0) return fail(os_failure("keeper pipe", errno));
@@ -110,7 +175,7 @@ Result<StartedKeeper> start_keeper(const ShellCommand& command, int slave) {
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        place_keeper_fds(lifeline[0], report[1], slave);
+        if (!place_keeper_fds(lifeline[0], report[1], streams)) _exit(127);
         run_keeper(exec);
     }
     const int fork_error = errno;
@@ -124,7 +189,7 @@ Result<StartedKeeper> start_keeper(const ShellCommand& command, int slave) {
     StartedKeeper started{std::make_unique<Keeper>(pid, lifeline[1]), std::make_unique<ShellWatch>(report[0])};
     kp::Record first;
     if (!read_record(report[0], first)) return fail("keeper: ended before the shell started");
-    if (first.kind == kp::exec_failed) return fail(os_failure(command.program, first.value));
+    if (first.kind == kp::exec_failed) return fail(os_failure(name, first.value));
     return started;
 }
 

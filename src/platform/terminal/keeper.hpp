@@ -21,10 +21,24 @@
 namespace varnok::platform {
 
 struct ShellCommand {
-    std::string program;
-    std::vector<std::string> arguments;  // after the program's own name
-    std::vector<std::string> environment;  // "NAME=value" entries
-    std::optional<std::string> directory;  // none: the desktop process's own
+    std::string program = {};
+    std::vector<std::string> arguments = {};    // after the program's own name
+    std::vector<std::string> environment = {};  // "NAME=value" entries
+    std::optional<std::string> directory = {};  // none: the desktop process's own
+    // Whether a directory that cannot be entered fails the start; else the
+    // shell starts where the keeper is.
+    bool directory_required = false;
+    // The name a failure to start is reported under; the program's path when empty.
+    std::string name_in_errors = {};
+};
+
+// The shell's standard streams: a terminal's slave end for all three, which
+// becomes the shell's controlling terminal, or three separate descriptors.
+struct ShellStreams {
+    int input;
+    int output;
+    int errors;
+    bool terminal;
 };
 
 // How the shell ended: an exit code, or the number of the signal that ended it.
@@ -44,6 +58,8 @@ public:
     // Blocks until the shell has ended. When the keeper vanished without a
     // report, the shell counts as exited with status 1.
     ShellEnd wait();
+    // Whether the shell's end is known by the deadline; wait() then answers at once.
+    bool ends_by(std::chrono::steady_clock::time_point deadline);
 
 private:
     int fd_;
@@ -61,6 +77,8 @@ public:
 
     // Closes the lifeline: the keeper kills its whole tree and ends.
     void release();
+    // Ends the keeper without killing what still runs below it.
+    void let_go();
     // Waits until the keeper, and so every process of its tree, is gone.
     bool wait_gone(std::chrono::milliseconds limit);
 
@@ -75,8 +93,12 @@ struct StartedKeeper {
     std::unique_ptr<ShellWatch> watch;
 };
 
-// Forks a keeper that runs the command on `slave` as its controlling terminal.
-// Answers once the shell's program has been executed, or the error of that.
+// Forks a keeper that runs the command with those streams. Answers once the
+// shell's program has been executed, or the error of that; a start that fails
+// leaves nothing running.
+Result<StartedKeeper> start_keeper(const ShellCommand& command, const ShellStreams& streams);
+
+// The same on `slave` as the shell's controlling terminal.
 Result<StartedKeeper> start_keeper(const ShellCommand& command, int slave);
 
 }  // namespace varnok::platform

@@ -158,24 +158,33 @@ void reset_signals_for_exec() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+[[noreturn]] void fail_exec(int error) {
+    (void)!write(3, &error, sizeof error);
+    _exit(127);
+}
+
 [[noreturn]] void run_shell(const PreparedExec& exec, int error_pipe) {
     reset_signals_for_exec();
     setsid();
-    ioctl(kp::slave_fd, TIOCSCTTY, 0);
-    dup2(kp::slave_fd, 0);
-    dup2(kp::slave_fd, 1);
-    dup2(kp::slave_fd, 2);
+    if (exec.terminal) ioctl(kp::shell_stdin_fd, TIOCSCTTY, 0);
+    dup2(kp::shell_stdin_fd, 0);
+    dup2(kp::shell_stdout_fd, 1);
+    dup2(kp::shell_stderr_fd, 2);
     dup3(error_pipe, 3, O_CLOEXEC);
     close_from(4);
-    if (exec.directory && chdir(exec.directory) != 0) {
-        // The caller checked the directory; one that vanished since is left
-        // out like a missing one.
-        (void)0;
-    }
+    // Otherwise the caller checked the directory, and one that vanished since
+    // is left out like a missing one.
+    if (exec.directory && chdir(exec.directory) != 0 && exec.directory_required) fail_exec(errno);
     execve(exec.program, exec.argv, exec.envp);
-    const int error = errno;
-    (void)!write(3, &error, sizeof error);
-    _exit(127);
+    fail_exec(errno);
+}
+
+// The keeper keeps no end of the shell's streams: an output pipe must close
+// once the processes below are done with it.
+void close_shell_streams() {
+    close(kp::shell_stdin_fd);
+    close(kp::shell_stdout_fd);
+    close(kp::shell_stderr_fd);
 }
 
 // Starts the shell; answers its pid, or -1 after reporting why not.
@@ -195,7 +204,7 @@ pid_t start_shell(const PreparedExec& exec) {
         run_shell(exec, error_pipe[1]);
     }
     close(error_pipe[1]);
-    close(kp::slave_fd);
+    close_shell_streams();
     int exec_error = 0;
     ssize_t got;
     do got = read(error_pipe[0], &exec_error, sizeof exec_error);
@@ -251,7 +260,10 @@ void run_keeper(const PreparedExec& exec) {
         reap(shell, shell_reported);
         // SIGCHLD is let through only while waiting here, so none is missed.
         const int ready = ppoll(&lifeline, 1, nullptr, &waiting);
-        if (ready > 0) end_tree(shell, shell_reported);
+        if (ready <= 0) continue;
+        char word = 0;
+        if (read(kp::lifeline_fd, &word, 1) == 1 && word == kp::let_go) _exit(0);
+        end_tree(shell, shell_reported);
     }
 }
 

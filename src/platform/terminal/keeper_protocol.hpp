@@ -20,7 +20,13 @@ struct Record {
 // The descriptors as the keeper holds them after it has tidied its table.
 constexpr int lifeline_fd = 3;
 constexpr int report_fd = 4;
-constexpr int slave_fd = 5;
-constexpr int first_free_fd = 6;
+constexpr int shell_stdin_fd = 5;  // the shell's standard streams, handed on to it
+constexpr int shell_stdout_fd = 6;
+constexpr int shell_stderr_fd = 7;
+constexpr int first_free_fd = 8;
+
+// A byte on the lifeline lets the tree go on without the keeper; the
+// lifeline's end kills it.
+constexpr char let_go = 'g';
 
 }  // namespace varnok::platform::keeper_protocol

@@ -57,6 +57,10 @@ TEST(ShellBridge, KeepsFileCommandsInsideTheScope) {
     EXPECT_TRUE(app.call_as("panel", "plugin:fs|write_file", {{"path", scratch + "/a.png"}, {"data", {137, 80}}}).ok);
     expect_error(app.call_as("panel", "plugin:fs|write_file", {{"path", board}, {"data", {1}}}),
                  "forbidden path: " + board, "the panel outside the scratch folders");
+    // Removing a folder that is not there, nor the one above it, has nothing to do.
+    const std::string gone = app.state_root() + "/projects/p1/work/c9/_scratch";
+    auto removed = app.call_as("panel", "plugin:fs|remove", {{"path", gone}, {"options", {{"recursive", true}}}});
+    EXPECT_TRUE(removed.ok) << removed.error;
     app.call("plugin:process|exit", {{"code", 0}});
 }
 

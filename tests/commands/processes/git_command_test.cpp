@@ -2,8 +2,18 @@
 
 #include "fake_programs.hpp"
 #include "host/processes/git_allow_list.hpp"
+#include "loopback_listener.hpp"
+#include "support/process_tree.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
 
 namespace varnok::testing {
 namespace {
@@ -40,6 +50,18 @@ TEST(GitAllowList, RefusesAndAllowsAsTheTableSays) {
         {{"config", "--edit"}, "git is not given --edit"},
         {{"config", "--exec", "a", "b"}, "git is not given --exec"},
         {{"show", "-e"}, ""},
+        // Letters of a cluster are options until one takes a value, as git reads them.
+        {{"rebase", "-xmake", "main"}, "git is not given -xmake"},
+        {{"rebase", "-kxmake", "main"}, "git is not given -kxmake"},
+        {{"rebase", "-kx", "make", "main"}, "git is not given -kx"},
+        {{"rebase", "-sx", "main"}, ""},  // the strategy "x"
+        {{"rebase", "-Xours", "main"}, ""},
+        {{"config", "-ze"}, "git is not given -ze"},
+        {{"config", "-fe"}, ""},  // the file "e"
+        {{"commit", "-tmsg.txt"}, "git is not given -tmsg.txt"},
+        {{"commit", "-atmsg.txt"}, "git is not given -atmsg.txt"},
+        {{"commit", "-mfix the tests"}, ""},
+        {{"commit", "-am", "fix"}, ""},
     };
     for (const auto& c : cases) {
         auto checked = host::check_git_arguments(c.args);
@@ -55,6 +77,106 @@ TEST(GitRun, RunsGitInTheDirectoryWithTheArgumentsAsGiven) {
     EXPECT_EQ(reply.value, (Json{{"code", 5}, {"stdout", "out\n"}, {"stderr", "err\n"}}));
     EXPECT_EQ(*fakes.arguments("git", "run"), (Strings{"-C", "/some/repo", "--no-optional-locks", "status"}));
     EXPECT_EQ(app.call("git_run", {{"dir", "/r"}, {"args", Strings{"gc"}}}).error, "git gc is not one the app runs");
+}
+
+// A repository with two commits and an identity of its own.
+struct Repository {
+    TempDir dir;
+    Repository() {
+        const std::string git = "git -C " + dir.path() + " ";
+        const std::string setup = git + "init -q -b main && " + git + "config user.name t && " + git +
+                                  "config user.email t@t && echo a > " + (dir / "a") + " && " + git + "add a && " +
+                                  git + "commit -qm one && echo b > " + (dir / "a") + " && " + git +
+                                  "commit -qam two";
+        EXPECT_EQ(std::system(setup.c_str()), 0);
+    }
+};
+
+// An HTTP server that wants a login for everything.
+class LoginServer {
+public:
+    LoginServer() : listener_(listen_on_loopback()) { thread_ = std::thread([this] { serve(); }); }
+    ~LoginServer() {
+        shutdown(listener_.fd, SHUT_RDWR);
+        thread_.join();
+        close(listener_.fd);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(listener_.port) + "/repo.git"; }
+
+private:
+    void serve() {
+        for (int client; (client = accept(listener_.fd, nullptr, nullptr)) >= 0; close(client)) {
+            std::string request;
+            char buffer[4096];
+            for (ssize_t n; request.find("\r\n\r\n") == std::string::npos && (n = read(client, buffer, sizeof buffer)) > 0;) {
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            const std::string answer =
+                "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n";
+            (void)!write(client, answer.data(), answer.size());
+        }
+    }
+
+    LoopbackListener listener_;
+    std::thread thread_;
+};
+
+// Refused lines never start git; lines that want an editor or a person are
+// answered by git itself, and no process stays behind.
+TEST(GitRun, NothingRefusedRunsAndNothingWaitsForAPerson) {
+    Repository repo;
+    LoginServer server;
+    TempDir outside;
+    const std::string marker = outside / "ran";
+    AppUnderTest app;
+    struct Case {
+        Strings args;
+        std::string refusal;  // empty: git runs
+        int code = 0;
+        std::string in_stderr = {};
+    };
+    const std::vector<Case> cases = {
+        {{"rebase", "-xtouch " + marker, "HEAD~1"}, "git is not given -xtouch " + marker},
+        {{"rebase", "-kxtouch " + marker, "HEAD~1"}, "git is not given -kxtouch " + marker},
+        {{"rebase", "-kx", "touch " + marker, "HEAD~1"}, "git is not given -kx"},
+        {{"config", "-ze"}, "git is not given -ze"},
+        {{"commit", "--allow-empty"}, "", 1, "empty commit message"},
+        {{"branch", "--edit-description"}, "", 0, ""},
+        {{"rebase", "-i", "HEAD~1"}, "", 0, ""},
+        {{"fetch", server.url()}, "", 128, "terminal prompts disabled"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = ::testing::PrintToString(c.args);
+        auto reply = app.call("git_run", {{"dir", repo.dir.path()}, {"args", c.args}}, 15s);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(reply.error, c.refusal) << what;
+            continue;
+        }
+        ASSERT_TRUE(reply.ok) << what << ": " << reply.error;
+        EXPECT_EQ(reply.value["code"], c.code) << what << ": " << reply.value.dump();
+        EXPECT_NE(reply.value["stderr"].get<std::string>().find(c.in_stderr), std::string::npos) << what;
+        EXPECT_EQ(descendants(app.pid()), std::vector<pid_t>()) << what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    app.call("plugin:process|exit", {{"code", 0}});
+}
+
+// git starts in a session of its own, so no terminal is its to ask on.
+TEST(GitRun, GitHasNoTerminalAndNoEditorToWaitFor) {
+    FakePrograms fakes{"git"};
+    AppUnderTest app(fakes.app_options({{"FAKE_DO", "echo $$ $(cut -d' ' -f6,7 /proc/$$/stat)"}}));
+    auto reply = app.call("git_run", {{"dir", "/r"}, {"args", Strings{"status"}}});
+    ASSERT_TRUE(reply.ok) << reply.error;
+    std::istringstream words(reply.value["stdout"].get<std::string>());
+    std::string pid, session, terminal;
+    words >> pid >> session >> terminal;
+    EXPECT_EQ(session, pid);
+    EXPECT_EQ(terminal, "0");
+    for (const auto& [name, value] : {std::pair{"GIT_EDITOR", "true"}, std::pair{"GIT_SEQUENCE_EDITOR", "true"},
+                                      std::pair{"GIT_TERMINAL_PROMPT", "0"}}) {
+        EXPECT_EQ(fakes.environment_value("git", "run", name), std::optional<std::string>(value)) << name;
+    }
 }
 
 TEST(GitRun, AMissingDirectoryIsGitsOwnAnswer) {

@@ -1,13 +1,11 @@
 // free_port: ends what listens on a port, and only what its answer names.
 
 #include "fake_programs.hpp"
+#include "loopback_listener.hpp"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,33 +19,63 @@ struct Listener {
 
 // A child process listening on 127.0.0.1 on a free port.
 Listener start_listener() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd, 1);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const LoopbackListener socket = listen_on_loopback();
     const pid_t pid = fork();
     if (pid == 0) {
         for (;;) pause();
     }
-    close(fd);
-    return {pid, ntohs(address.sin_port)};
+    close(socket.fd);
+    return {pid, socket.port};
 }
 
-TEST(FreePort, EndsTheProcessListeningOnThePort) {
-    const Listener listener = start_listener();
-    AppUnderTest app;
-    auto reply = app.call("free_port", {{"port", listener.port}});
-    ASSERT_TRUE(reply.ok) << reply.error;
-    EXPECT_EQ(reply.value, Json::array({std::to_string(listener.pid)}));
-    int status = 0;
-    ASSERT_EQ(waitpid(listener.pid, &status, 0), listener.pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-
-    EXPECT_EQ(app.call("free_port", {{"port", listener.port}}).value, Json::array());
+// Ends what lsof names, and answers an error while the port stays held.
+TEST(FreePort, EndsTheListenersOrSaysThePortIsStillHeld) {
+    TempDir broken_bin;
+    write_file(broken_bin / "lsof", "#!/nonexistent/interpreter\n", 0755);
+    FakePrograms blind{"lsof"};  // prints nothing
+    enum class Lsof { real, blind, broken };
+    struct Case {
+        const char* what;
+        Lsof lsof;
+        bool listening;
+        std::string still_held;  // the error after "port <n> is still in use"; empty: answered
+    };
+    const std::vector<Case> cases = {
+        {"a listener lsof shows", Lsof::real, true, ""},
+        {"a listener lsof does not show", Lsof::blind, true, " by a process that lsof does not show"},
+        {"a listener and no lsof", Lsof::broken, true,
+         ": lsof, which finds what holds it, cannot be started: No such file or directory (os error 2)"},
+        {"a free port and no lsof", Lsof::broken, false, ""},
+    };
+    for (const auto& c : cases) {
+        AppOptions options = c.lsof == Lsof::blind ? blind.app_options() : AppOptions{};
+        if (c.lsof == Lsof::broken) options.path_prefix = {broken_bin.path()};
+        AppUnderTest app(options);
+        const Listener listener = start_listener();
+        if (!c.listening) {
+            kill(listener.pid, SIGKILL);
+            waitpid(listener.pid, nullptr, 0);
+        }
+        auto reply = app.call("free_port", {{"port", listener.port}});
+        const bool ended = c.lsof == Lsof::real;
+        if (c.still_held.empty()) {
+            ASSERT_TRUE(reply.ok) << c.what << ": " << reply.error;
+            EXPECT_EQ(reply.value, ended ? Json::array({std::to_string(listener.pid)}) : Json::array()) << c.what;
+        } else {
+            EXPECT_EQ(reply.error, "port " + std::to_string(listener.port) + " is still in use" + c.still_held)
+                << c.what;
+        }
+        if (!c.listening) continue;
+        int status = 0;
+        if (ended) {
+            ASSERT_EQ(waitpid(listener.pid, &status, 0), listener.pid) << c.what;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what;
+        } else {
+            EXPECT_EQ(waitpid(listener.pid, &status, WNOHANG), 0) << c.what << ": nothing is ended";
+            kill(listener.pid, SIGKILL);
+            waitpid(listener.pid, nullptr, 0);
+        }
+    }
 }
 
 TEST(FreePort, AnswersEveryPieceButKillsOnlyProcessIdsOtherThanItsOwn) {

@@ -1,17 +1,28 @@
 // Command windows and terminal views through the test bridge.
 
 #include "host_fixture.hpp"
+#include "support/process_tree.hpp"
 
 #include <gmock/gmock.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace varnok::testing {
 namespace {
 
 using ::testing::HasSubstr;
+
+std::vector<pid_t> read_pids(const std::string& path) {
+    std::vector<pid_t> pids;
+    std::ifstream file(path);
+    for (pid_t pid; file >> pid;) pids.push_back(pid);
+    return pids;
+}
 
 Json window_at(const std::string& name) { return {{"window", {{"window", name}, {"card", nullptr}}}}; }
 
@@ -108,6 +119,54 @@ TEST(CommandWindows, RefusalsAndAbsentTargets) {
     EXPECT_EQ(host.call("pty_write", {{"id", "v"}, {"data", "x"}}).error, "no such pty");
 }
 
+// A descriptor limit that leaves the process `headroom` free descriptor
+// numbers: the limit bounds the numbers, and the table may have holes.
+rlim_t limit_leaving(pid_t pid, rlim_t headroom) {
+    std::set<rlim_t> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        open.insert(std::stoul(entry.path().filename().string()));
+    }
+    rlim_t number = 0;
+    for (rlim_t free = 0;; ++number) {
+        if (open.contains(number)) continue;
+        if (free++ == headroom) return number;
+    }
+}
+
+// With the app short of descriptors, a start either fails and leaves nothing
+// running, or runs and is tracked, so kill_window reaches it.
+TEST(CommandWindows, AStartShortOfDescriptorsFailsWholeOrRunsTracked) {
+    HostApp host;
+    const pid_t app = host.app().pid();
+    rlimit original{};
+    ASSERT_EQ(prlimit(app, RLIMIT_NOFILE, nullptr, &original), 0);
+    bool saw_failure = false;
+    for (rlim_t headroom = 0; headroom <= 16; ++headroom) {
+        const std::string name = "w" + std::to_string(headroom);
+        const std::string marker = host.records() + "/" + name;
+        const rlimit tight{limit_leaving(app, headroom), original.rlim_max};
+        ASSERT_EQ(prlimit(app, RLIMIT_NOFILE, &tight, nullptr), 0);
+        const Reply reply = open_window(host, name, "echo $$ > " + marker + "; exec sleep 30");
+        ASSERT_EQ(prlimit(app, RLIMIT_NOFILE, &original, nullptr), 0);
+        ASSERT_TRUE(reply.ok) << reply.error;
+        const bool started = reply.value.is_null();
+        EXPECT_EQ(host.call("has_window", {{"window", name}}).value, started) << name << ": " << reply.value;
+        if (started) {
+            ASSERT_TRUE(eventually([&] { return read_pids(marker).size() == 1; })) << name;
+            const pid_t line = read_pids(marker).front();
+            ASSERT_TRUE(host.call("kill_window", {{"at", window_at(name)}}).ok);
+            EXPECT_TRUE(eventually([&] { return kill(line, 0) != 0; }, std::chrono::seconds(3))) << name;
+        } else {
+            saw_failure = true;
+            EXPECT_THAT(reply.value.get<std::string>(), HasSubstr("failed:")) << name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(std::filesystem::exists(marker)) << name << ": " << reply.value;
+        }
+        EXPECT_TRUE(eventually([&] { return descendants(app).empty(); }, std::chrono::seconds(3))) << name;
+    }
+    EXPECT_TRUE(saw_failure);  // the shortage was reached
+}
+
 TEST(TerminalViews, AViewReplaysThenStreamsAndTypes) {
     HostApp host;
     ASSERT_EQ(open_window(host, "shell", "echo first; exec cat").value, nullptr);
@@ -194,13 +253,6 @@ TEST(TerminalViews, WritesNeverBlockWhetherTheProgramStoppedReadingOrEnded) {
     // What a program that never reads is sent stays bounded.
     EXPECT_EQ(refusal, "the terminal is not reading its input");
     EXPECT_EQ(host.call("has_window", {{"window", "deaf"}}).value, true);
-}
-
-std::vector<pid_t> read_pids(const std::string& path) {
-    std::vector<pid_t> pids;
-    std::ifstream file(path);
-    for (pid_t pid; file >> pid;) pids.push_back(pid);
-    return pids;
 }
 
 TEST(Keepers, NothingOfAnyPaneSurvivesTheAppKilledBySigkill) {

@@ -32,8 +32,9 @@ struct ShOnTerminal {
 ShOnTerminal start_sh(const std::string& script) {
     auto pair = open_pty(80, 24);
     EXPECT_TRUE(pair.ok());
-    auto started = start_keeper(ShellCommand{"/bin/sh", {"-c", script}, Environment::process().for_child(), {}},
-                                pair->slave);
+    auto started = start_keeper(
+        ShellCommand{.program = "/bin/sh", .arguments = {"-c", script}, .environment = Environment::process().for_child()},
+        pair->slave);
     close(pair->slave);
     EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
     return ShOnTerminal{std::make_unique<Pty>(pair->master), std::move(*started)};
@@ -60,7 +61,7 @@ TEST(Keeper, ReportsHowTheShellEnded) {
 TEST(Keeper, AStartThatCannotRunItsProgramFails) {
     auto pair = open_pty(80, 24);
     ASSERT_TRUE(pair.ok());
-    auto started = start_keeper(ShellCommand{"/nonexistent/sh", {}, {}, {}}, pair->slave);
+    auto started = start_keeper(ShellCommand{.program = "/nonexistent/sh"}, pair->slave);
     close(pair->slave);
     close(pair->master);
     ASSERT_FALSE(started.ok());

@@ -1,5 +1,13 @@
 import { createRoot } from "react-dom/client";
 import "../look/app.css";
+import "../features/chrome/chrome.css";
+import "../features/board/board.css";
+import "../features/board/form/form.css";
+import { AppController } from "../features/chrome";
+import { AppStore } from "../store/app-store";
 import { MainRoot } from "./MainRoot";
 
-createRoot(document.getElementById("root")!).render(<MainRoot />);
+// The state root comes first; when it cannot be resolved nothing is mounted and the window stays empty.
+AppStore.open().then((store) => {
+  createRoot(document.getElementById("root")!).render(<MainRoot app={new AppController(store)} />);
+});

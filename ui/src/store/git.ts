@@ -1,13 +1,7 @@
-import { invoke } from "../bridge/invoke";
+import { git_run, type RunOutput } from "../backend/processes";
 import type { Repo } from "./projects";
 
 /** The git layer: every git call of the user interface goes through the backend's `git_run`. */
-
-export interface RunOutput {
-  code: number | null;
-  stdout: string;
-  stderr: string;
-}
 
 export interface WorktreeEntry {
   path: string;
@@ -27,7 +21,7 @@ export function to_forward_path(path: string): string {
 
 /** Git's answer whatever its exit code; fails only when the backend refuses or cannot start git. */
 export function git_raw(dir: string, args: string[]): Promise<RunOutput> {
-  return invoke<RunOutput>("git_run", { dir, args });
+  return git_run(dir, args);
 }
 
 function git_failure(dir: string, args: string[], out: RunOutput): Error {

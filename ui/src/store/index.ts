@@ -1,31 +1,23 @@
 /**
- * AppStore: the user interface's module of paths and files under the state root.
+ * The user interface's data layer: paths and files under the state root. A window makes one
+ * `AppStore` and passes it (or its `root`) explicitly; nothing here knows an open project.
  * Import what you need from here; the files behind it each hold one concern.
  */
-export { resolveHome, home_path, home_dir, set_current_project, open_project_id, current_project } from "./root";
+export { AppStore } from "./app-store";
+export { StateRoot, resolveHome } from "./root";
 export * from "./paths";
 export { slug, card_branch, branch_suffix, card_branch_from, ticket_branch, column_id } from "./names";
 export { new_id } from "./ids";
 export { write_atomic } from "./atomic";
-export * from "./settings";
+export { Settings, DEFAULT_FILE_ANYWHERE, type AppSettings } from "./settings";
 export { list_projects, scan_projects, create_project, save_project } from "./projects";
 export type { Project, Repo, Action, ActionParam, CustomColumn, BrokenProject, ProjectScan } from "./projects";
-export {
-  load_board,
-  save_board,
-  update_board,
-  cached_board,
-  empty_board,
-  board_with_card,
-  board_with_assistant_session,
-  save_assistant_session,
-} from "./board";
+export { Boards, empty_board, board_with_card, board_with_assistant_session } from "./board";
 export type * from "./board-types";
-export * from "./commands";
 export * from "./git";
 export { append_event, read_log, read_new_events, type NewEvents } from "./events/logs";
 export type { EventLine } from "./events/lines";
-export { tail_events, LogTail, type TailHandler } from "./events/tail";
+export { tail_events, LogTail, type TailHandler, type TailOptions } from "./events/tail";
 export {
   hook_sub_state,
   hook_blocked_by,
@@ -42,6 +34,7 @@ export {
 export { watch_debounced } from "./watch";
 export {
   install_agent_files,
+  type CardHookSettings,
   write_hook_settings,
   write_codex_hooks,
   write_codex_card_files,
@@ -52,11 +45,10 @@ export { codex_config_text, toml_string, type CodexDefaults } from "./agent/code
 export { shell_quote, hook_command } from "./agent/hook-settings";
 export { instructions_text } from "./agent/instructions";
 export {
-  agent_models,
+  AgentModels,
   default_model,
   codex_user_defaults,
   claude_user_model,
-  codex_model_list,
   claude_trusted_folders,
   read_default_models,
 } from "./agent/user-config";

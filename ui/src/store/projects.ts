@@ -5,6 +5,7 @@ import { write_atomic } from "./atomic";
 import { new_id } from "./ids";
 import { parse_object, pretty_json } from "./json";
 import { project_file, projects_dir } from "./paths";
+import type { StateRoot } from "./root";
 
 export interface Repo {
   name: string;
@@ -76,8 +77,8 @@ export interface ProjectScan {
  * Every project on the machine, sorted by name; a project.json that cannot be read or
  * parsed is set aside in `broken` instead of hiding the others.
  */
-export async function scan_projects(): Promise<ProjectScan> {
-  const dir = await projects_dir();
+export async function scan_projects(root: StateRoot): Promise<ProjectScan> {
+  const dir = await projects_dir(root);
   const projects: Project[] = [];
   const broken: BrokenProject[] = [];
   for (const entry of await read_dir(dir)) {
@@ -96,19 +97,19 @@ export async function scan_projects(): Promise<ProjectScan> {
 }
 
 /** Every readable project, sorted by name; each unreadable one is passed to `report`. */
-export async function list_projects(report?: (broken: BrokenProject) => void): Promise<Project[]> {
-  const { projects, broken } = await scan_projects();
+export async function list_projects(root: StateRoot, report?: (broken: BrokenProject) => void): Promise<Project[]> {
+  const { projects, broken } = await scan_projects(root);
   if (report) broken.forEach(report);
   return projects;
 }
 
-export async function create_project(repo: Repo, name: string = repo.name): Promise<Project> {
+export async function create_project(root: StateRoot, repo: Repo, name: string = repo.name): Promise<Project> {
   const project: Project = { id: new_id(), name, repos: [repo] };
-  await save_project(project);
+  await save_project(root, project);
   return project;
 }
 
-export async function save_project(project: Project): Promise<void> {
+export async function save_project(root: StateRoot, project: Project): Promise<void> {
   const { id, ...stored } = project;
-  await write_atomic(await project_file(id), pretty_json(stored));
+  await write_atomic(await project_file(root, id), pretty_json(stored));
 }

@@ -1,14 +1,11 @@
+import type { PanelSize } from "../backend/desktop";
 import { exists, read_text_file } from "../bridge/fs";
 import { write_atomic } from "./atomic";
 import { WriteChain } from "./chain";
 import { parse_object, pretty_json, type JsonObject } from "./json";
 import { board_file, settings_file } from "./paths";
 import { scan_projects } from "./projects";
-
-export interface PanelSize {
-  width: number;
-  height: number;
-}
+import type { StateRoot } from "./root";
 
 export interface AppSettings {
   activeProjectId?: string | null;
@@ -23,100 +20,115 @@ export interface AppSettings {
   [key: string]: unknown;
 }
 
+/** A cap is a whole number of agents, at least one. */
+function is_cap(value: unknown): value is number {
+  return typeof value === "number" && Number.isInteger(value) && value >= 1;
+}
+
 export const DEFAULT_FILE_ANYWHERE = "CommandOrControl+Alt+Shift+N";
 const DEFAULT_MAX_CONCURRENT = 3;
-
-/**
- * Every read-change-write of active.json runs on this chain, so overlapping setters never
- * lose one another's change; reads queue behind the writes already asked for.
- */
-const settings_chain = new WriteChain();
-
-async function read_settings_file(): Promise<AppSettings> {
-  const file = await settings_file();
-  if (!(await exists(file))) return {};
-  return parse_object(await read_text_file(file), file) as AppSettings;
-}
-
-/** Written through a temporary file and a rename, so a reader never sees half a file. */
-async function write_settings_file(settings: AppSettings): Promise<void> {
-  await write_atomic(await settings_file(), pretty_json(settings));
-}
 
 /** Sets one key in place, or appends it when new. */
 function with_key(settings: AppSettings, key: string, value: unknown): AppSettings {
   return { ...settings, [key]: value };
 }
 
-function update(change: (settings: AppSettings) => AppSettings): Promise<void> {
-  return settings_chain.run(async () => write_settings_file(await change(await read_settings_file())));
-}
-
-export function read_settings(): Promise<AppSettings> {
-  return settings_chain.run(read_settings_file);
-}
-
-export function write_settings(settings: AppSettings): Promise<void> {
-  return settings_chain.run(() => write_settings_file(settings));
-}
-
-function setter<K extends keyof AppSettings & string>(key: K) {
-  return (value: AppSettings[K]): Promise<void> => update((settings) => with_key(settings, key, value));
-}
-
-export const set_active_project = setter("activeProjectId");
-export const set_open_projects = setter("openProjectIds");
-export const set_zoom = setter("zoom");
-export const set_max_concurrent = setter("maxConcurrent");
-export const set_pass_levers = setter("passLevers");
-export const set_notify = setter("notify");
-export const set_file_anywhere = setter("fileAnywhere");
-export const set_panel_size = setter("panelSize");
-
-function getter<T>(read: (settings: AppSettings) => T) {
-  return async (): Promise<T> => read(await read_settings());
-}
-
-export const get_active_project = getter((s) => s.activeProjectId ?? null);
-export const get_open_projects = getter((s) => s.openProjectIds ?? []);
-export const get_zoom = getter((s) => s.zoom ?? 1);
-export const get_pass_levers = getter((s) => s.passLevers ?? false);
-export const get_notify = getter((s) => s.notify ?? true);
-export const get_file_anywhere = getter((s) => s.fileAnywhere ?? DEFAULT_FILE_ANYWHERE);
-export const get_panel_size = getter((s) => s.panelSize ?? null);
-
 /**
- * The cap on running agents. When none is stored (or 0), the largest positive legacy
- * `maxConcurrent` of the projects' board files, else 3, is stored and answered.
+ * active.json, as one window reads and writes it. Every read-change-write runs on one chain,
+ * so overlapping setters never lose one another's change; reads queue behind the writes
+ * already asked for. There is no copy in memory: every getter reads the file again.
  */
-export function get_max_concurrent(): Promise<number> {
-  return settings_chain.run(async () => {
-    const settings = await read_settings_file();
-    if (typeof settings.maxConcurrent === "number" && settings.maxConcurrent !== 0) return settings.maxConcurrent;
-    const value = (await largest_legacy_cap()) ?? DEFAULT_MAX_CONCURRENT;
-    await write_settings_file(with_key(settings, "maxConcurrent", value));
-    return value;
-  });
-}
+export class Settings {
+  private readonly chain = new WriteChain();
 
-async function largest_legacy_cap(): Promise<number | undefined> {
-  let largest: number | undefined;
-  for (const project of (await scan_projects()).projects) {
-    const file = await board_file(project.id);
-    if (!(await exists(file))) continue;
-    const cap = (parse_object(await read_text_file(file), file) as JsonObject).maxConcurrent;
-    if (typeof cap === "number" && cap > 0 && (largest === undefined || cap > largest)) largest = cap;
+  constructor(private readonly root: StateRoot) {}
+
+  read_settings(): Promise<AppSettings> {
+    return this.chain.run(() => this.read_file());
   }
-  return largest;
-}
 
-/** Whether the first-project introduction is due now; it is offered at most once. */
-export function take_introduction(): Promise<boolean> {
-  return settings_chain.run(async () => {
-    const settings = await read_settings_file();
-    if (settings.introduced === true) return false;
-    const { projects, broken } = await scan_projects();
-    await write_settings_file(with_key(settings, "introduced", true));
-    return projects.length === 0 && broken.length === 0;
-  });
+  write_settings(settings: AppSettings): Promise<void> {
+    return this.chain.run(() => this.write_file(settings));
+  }
+
+  readonly set_active_project = this.setter("activeProjectId");
+  readonly set_open_projects = this.setter("openProjectIds");
+  readonly set_zoom = this.setter("zoom");
+  readonly set_max_concurrent = this.setter("maxConcurrent");
+  readonly set_pass_levers = this.setter("passLevers");
+  readonly set_notify = this.setter("notify");
+  readonly set_file_anywhere = this.setter("fileAnywhere");
+  readonly set_panel_size = this.setter("panelSize");
+
+  readonly get_active_project = this.getter((s) => s.activeProjectId ?? null);
+  readonly get_open_projects = this.getter((s) => s.openProjectIds ?? []);
+  readonly get_zoom = this.getter((s) => s.zoom ?? 1);
+  readonly get_pass_levers = this.getter((s) => s.passLevers ?? false);
+  readonly get_notify = this.getter((s) => s.notify ?? true);
+  readonly get_file_anywhere = this.getter((s) => s.fileAnywhere ?? DEFAULT_FILE_ANYWHERE);
+  readonly get_panel_size = this.getter((s) => s.panelSize ?? null);
+
+  /**
+   * The cap on running agents. When none is stored (or what is stored is no positive whole
+   * number), the largest positive legacy `maxConcurrent` of the projects' board files, else 3,
+   * is stored and answered. A board that cannot be read is passed to `unreadable` and skipped.
+   */
+  get_max_concurrent(unreadable?: (file: string, error: unknown) => void): Promise<number> {
+    return this.chain.run(async () => {
+      const settings = await this.read_file();
+      if (is_cap(settings.maxConcurrent)) return settings.maxConcurrent;
+      const value = (await this.largest_legacy_cap(unreadable)) ?? DEFAULT_MAX_CONCURRENT;
+      await this.write_file(with_key(settings, "maxConcurrent", value));
+      return value;
+    });
+  }
+
+  /** Whether the first-project introduction is due now; it is offered at most once. */
+  take_introduction(): Promise<boolean> {
+    return this.chain.run(async () => {
+      const settings = await this.read_file();
+      if (settings.introduced === true) return false;
+      const { projects, broken } = await scan_projects(this.root);
+      await this.write_file(with_key(settings, "introduced", true));
+      return projects.length === 0 && broken.length === 0;
+    });
+  }
+
+  private setter<K extends keyof AppSettings & string>(key: K) {
+    return (value: AppSettings[K]): Promise<void> =>
+      this.chain.run(async () => this.write_file(with_key(await this.read_file(), key, value)));
+  }
+
+  private getter<T>(read: (settings: AppSettings) => T) {
+    return async (): Promise<T> => read(await this.read_settings());
+  }
+
+  private async read_file(): Promise<AppSettings> {
+    const file = await settings_file(this.root);
+    if (!(await exists(file))) return {};
+    return parse_object(await read_text_file(file), file) as AppSettings;
+  }
+
+  /** Written through a temporary file and a rename, so a reader never sees half a file. */
+  private async write_file(settings: AppSettings): Promise<void> {
+    await write_atomic(await settings_file(this.root), pretty_json(settings));
+  }
+
+  private async largest_legacy_cap(unreadable?: (file: string, error: unknown) => void): Promise<number | undefined> {
+    let largest: number | undefined;
+    for (const project of (await scan_projects(this.root)).projects) {
+      const file = await board_file(this.root, project.id);
+      if (!(await exists(file))) continue;
+      let cap: unknown;
+      try {
+        cap = (parse_object(await read_text_file(file), file) as JsonObject).maxConcurrent;
+      } catch (error) {
+        unreadable?.(file, error);
+        continue;
+      }
+      if (is_cap(cap) && (largest === undefined || cap > largest)) largest = cap;
+    }
+    return largest;
+  }
+
 }

@@ -1,3 +1,5 @@
+import type { ModelMigration } from "./model-migrations";
+
 /** The text of a Codex home's config.toml. */
 
 export interface CodexDefaults {
@@ -13,7 +15,16 @@ export function toml_string(value: string): string {
   return JSON.stringify(value.toWellFormed()).replaceAll("\x7f", "\\u007f");
 }
 
-export function codex_config_text(executable: string, trusted: string[], defaults: CodexDefaults = {}): string {
+/**
+ * `migrations` are recorded as already answered: Codex otherwise stops before the first prompt
+ * to offer the newer model, and an answered offer keeps the model it was given.
+ */
+export function codex_config_text(
+  executable: string,
+  trusted: string[],
+  defaults: CodexDefaults = {},
+  migrations: ModelMigration[] = [],
+): string {
   const lines = ["check_for_update_on_startup = false"];
   if (defaults.model !== undefined) lines.push(`model = ${toml_string(defaults.model)}`);
   if (defaults.effort !== undefined) lines.push(`model_reasoning_effort = ${toml_string(defaults.effort)}`);
@@ -27,5 +38,7 @@ export function codex_config_text(executable: string, trusted: string[], default
   for (const path of trusted) {
     lines.push("", `[projects.${toml_string(path)}]`, `trust_level = ${toml_string("trusted")}`);
   }
+  if (migrations.length > 0) lines.push("", "[notice.model_migrations]");
+  for (const { from, to } of migrations) lines.push(`${toml_string(from)} = ${toml_string(to)}`);
   return lines.map((line) => line + "\n").join("");
 }

@@ -1,5 +1,5 @@
 import { exists, read_text_file } from "../../bridge/fs";
-import { invoke } from "../../bridge/invoke";
+import { codex_models } from "../../backend/codex-home";
 import { home_directory, join } from "../../bridge/path";
 import { is_object } from "../json";
 import type { CodexDefaults } from "./codex-config";
@@ -47,6 +47,14 @@ export async function claude_user_model(): Promise<string | undefined> {
   return is_object(settings) && typeof settings.model === "string" ? settings.model : undefined;
 }
 
+/** Whether Claude Code finished its first-run setup: ~/.claude.json says so; a missing file means not. */
+export async function claude_onboarding_done(): Promise<boolean> {
+  const text = await user_file(".claude.json");
+  if (text === undefined) return false;
+  const config: unknown = JSON.parse(text);
+  return is_object(config) && config.hasCompletedOnboarding === true;
+}
+
 /** The folders Claude Code trusts: the projects of ~/.claude.json whose trust dialog was accepted. */
 export async function claude_trusted_folders(): Promise<Set<string>> {
   const text = await user_file(".claude.json");
@@ -68,10 +76,8 @@ interface CodexModel {
   priority?: unknown;
 }
 
-let codex_models: Promise<string[]> | undefined;
-
 async function read_codex_models(): Promise<string[]> {
-  const text = await invoke<string | null>("codex_models");
+  const text = await codex_models();
   if (!text) return [];
   const parsed: unknown = JSON.parse(text);
   const models = (is_object(parsed) && Array.isArray(parsed.models) ? parsed.models : []) as CodexModel[];
@@ -81,14 +87,18 @@ async function read_codex_models(): Promise<string[]> {
     .map((model) => String(model.slug));
 }
 
-/** The Codex models offered, asked of Codex once per window (a failure included). */
-export function codex_model_list(): Promise<string[]> {
-  codex_models ??= read_codex_models();
-  return codex_models;
-}
+/** The models a window offers for each agent. Codex is asked for its list once per window, a failure included. */
+export class AgentModels {
+  private codex: Promise<string[]> | undefined;
 
-export async function agent_models(agent: string): Promise<string[]> {
-  return agent === "codex" ? codex_model_list() : [...CLAUDE_MODELS];
+  codex_model_list(): Promise<string[]> {
+    this.codex ??= read_codex_models();
+    return this.codex;
+  }
+
+  async agent_models(agent: string): Promise<string[]> {
+    return agent === "codex" ? this.codex_model_list() : [...CLAUDE_MODELS];
+  }
 }
 
 /** The model an agent runs when a card names none, from the user's own configuration. */
@@ -100,9 +110,4 @@ export async function default_model(agent: string): Promise<string | undefined> 
 export async function read_default_models(): Promise<{ claude?: string; codex: CodexDefaults }> {
   const [claude, codex] = await Promise.all([claude_user_model(), codex_user_defaults()]);
   return { claude, codex };
-}
-
-/** Forgets the Codex model list, as a fresh window starts. For tests. */
-export function reset_codex_models(): void {
-  codex_models = undefined;
 }

@@ -1,6 +1,9 @@
 import { is_object, type JsonObject } from "../json";
+import { event_log_file, type ProjectCard } from "../paths";
+import type { StateRoot } from "../root";
 import { parse_line } from "./lines";
-import { read_log, complete_log_lines } from "./logs";
+import { read_log } from "./logs";
+import { lines_backwards } from "./backwards";
 
 /** What the hooks say a card's agent is doing. */
 export type SubState = "idle" | "working" | "waiting" | "blocked" | "gone";
@@ -65,26 +68,25 @@ export function last_session_id(lines: JsonObject[]): string | undefined {
  * The session to resume: the stored id unless every hook line of that session is a
  * SessionEnd, in which case the log's last live session id (or none: a fresh session).
  */
-export async function check_session_id(card_id: string, stored: string, project_id?: string): Promise<string | undefined> {
-  const lines = await read_log(card_id, project_id);
+export async function check_session_id(root: StateRoot, { project, card }: ProjectCard, stored: string): Promise<string | undefined> {
+  const lines = await read_log(root, { project, log: card });
   const own = lines.map(hook_of).filter((hook) => hook?.session_id === stored) as JsonObject[];
   if (own.length === 0 || own.some(is_live_session_hook)) return stored;
   return last_session_id(lines);
 }
 
 /** Hook payloads of a card's log from its last line back, skipping lines that are no hook lines. */
-async function* hooks_backwards(card_id: string, project_id?: string): AsyncGenerator<{ at: number; hook: JsonObject }> {
-  const lines = (await complete_log_lines(card_id, project_id)) ?? [];
-  for (let i = lines.length - 1; i >= 0; i--) {
-    const line = parse_line(lines[i]);
+async function* hooks_backwards(root: StateRoot, { project, card }: ProjectCard): AsyncGenerator<{ at: number; hook: JsonObject }> {
+  for await (const text of lines_backwards(await event_log_file(root, { project, log: card }))) {
+    const line = parse_line(text);
     const hook = hook_of(line);
     if (line && hook) yield { at: typeof line.at === "number" ? line.at : 0, hook };
   }
 }
 
 /** Whether the agent's last turn ended: the last hook with a sub-state, SessionEnd aside, is a Stop. */
-export async function turn_ended(card_id: string, project_id?: string): Promise<boolean> {
-  for await (const { hook } of hooks_backwards(card_id, project_id)) {
+export async function turn_ended(root: StateRoot, card: ProjectCard): Promise<boolean> {
+  for await (const { hook } of hooks_backwards(root, card)) {
     const name = event_name(hook);
     if (name === "SessionEnd") continue;
     if (name === "Stop") return true;
@@ -104,12 +106,12 @@ export interface HookState extends BlockedFacts {
  * The card's state from the end of its log: the latest hook with a sub-state, since the
  * earliest line of the unbroken run of hooks with that state and blocked reason.
  */
-export async function read_hook_state(card_id: string, project_id?: string): Promise<HookState | null> {
+export async function read_hook_state(root: StateRoot, card: ProjectCard): Promise<HookState | null> {
   let found: HookState | undefined;
   let settled = false;
   let session_id: string | undefined;
   let transcript: string | undefined;
-  for await (const { at, hook } of hooks_backwards(card_id, project_id)) {
+  for await (const { at, hook } of hooks_backwards(root, card)) {
     if (session_id === undefined && is_live_session_hook(hook)) session_id = hook.session_id as string;
     if (transcript === undefined && typeof hook.transcript_path === "string" && hook.transcript_path !== "") {
       transcript = hook.transcript_path;

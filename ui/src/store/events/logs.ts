@@ -1,33 +1,30 @@
 import { exists, read_text_file, write_text_file } from "../../bridge/fs";
 import type { JsonObject } from "../json";
-import { event_log_file } from "../paths";
-import { current_project } from "../root";
-import { complete_lines, numbered, parse_line, type EventLine } from "./lines";
+import { event_log_file, type ProjectCard, type ProjectLog } from "../paths";
+import type { StateRoot } from "../root";
+import { LogCursor } from "./cursor";
+import { complete_lines, parse_line, type EventLine } from "./lines";
 
 export function unix_seconds(): number {
   return Math.floor(Date.now() / 1000);
 }
 
-export function log_file(log: string, project_id?: string): Promise<string> {
-  return event_log_file(project_id ?? current_project(), log);
-}
-
 /** The complete non-empty lines of a log, or undefined when it does not exist. */
-export async function complete_log_lines(log: string, project_id?: string): Promise<string[] | undefined> {
-  const file = await log_file(log, project_id);
+export async function complete_log_lines(root: StateRoot, log: ProjectLog): Promise<string[] | undefined> {
+  const file = await event_log_file(root, log);
   if (!(await exists(file))) return undefined;
   return complete_lines(await read_text_file(file));
 }
 
 /** Appends {"at": now, "varnok": payload} as one line, creating the log when missing. */
-export async function append_event(log: string, payload: JsonObject, project_id?: string): Promise<void> {
+export async function append_event(root: StateRoot, log: ProjectLog, payload: JsonObject): Promise<void> {
   const line = JSON.stringify({ at: unix_seconds(), varnok: payload }) + "\n";
-  await write_text_file(await log_file(log, project_id), line, { append: true });
+  await write_text_file(await event_log_file(root, log), line, { append: true });
 }
 
 /** The parsed lines of a log (only the first `count` lines when given); empty when missing. */
-export async function read_log(log: string, project_id?: string, count?: number): Promise<JsonObject[]> {
-  const lines = (await complete_log_lines(log, project_id)) ?? [];
+export async function read_log(root: StateRoot, log: ProjectLog, count?: number): Promise<JsonObject[]> {
+  const lines = (await complete_log_lines(root, log)) ?? [];
   return lines
     .slice(0, count)
     .map(parse_line)
@@ -39,9 +36,15 @@ export interface NewEvents {
   total: number;
 }
 
-/** The lines of a card's log in the open project after `consumed`, or null when there are none. */
-export async function read_new_events(card_id: string, consumed: number): Promise<NewEvents | null> {
-  const lines = await complete_log_lines(card_id);
-  if (!lines || lines.length <= consumed) return null;
-  return { lines: numbered(lines.slice(consumed), consumed), total: lines.length };
+/**
+ * The lines of a card's log after `consumed`, or null when there are none. Only those lines
+ * are decoded; the ones before are only counted.
+ */
+export async function read_new_events(root: StateRoot, { project, card }: ProjectCard, consumed: number): Promise<NewEvents | null> {
+  const file = await event_log_file(root, { project, log: card });
+  if (!(await exists(file))) return null;
+  const cursor = new LogCursor(file, consumed, root.log_positions);
+  const total = await cursor.advance();
+  if (total <= consumed) return null;
+  return { lines: cursor.lines_from(consumed), total };
 }

@@ -1,9 +1,10 @@
 import { write_text_file } from "../../bridge/fs";
 import { error_text } from "../../bridge/transport";
+import { event_log_file, type ProjectLog } from "../paths";
+import type { StateRoot } from "../root";
 import { watch_debounced } from "../watch";
-import { LogCursor } from "./cursor";
+import { LogCursor, type LogPositions } from "./cursor";
 import type { EventLine } from "./lines";
-import { log_file } from "./logs";
 
 const POLL_MS = 1500;
 const WATCH_DEBOUNCE_MS = 50;
@@ -32,8 +33,9 @@ export class LogTail {
     private readonly handler: TailHandler,
     private consumed: number,
     private readonly observe_count?: (total: number) => void,
+    positions?: LogPositions,
   ) {
-    this.cursor = new LogCursor(file, consumed);
+    this.cursor = new LogCursor(file, consumed, positions);
   }
 
   run(): Promise<void> {
@@ -59,23 +61,30 @@ export class LogTail {
   }
 }
 
+export interface TailOptions {
+  /** The consumed count to start from; 0 when not given. */
+  start_count?: number;
+  /** Hears the one text that says live watching could not be set up. */
+  report_problem?: (text: string) => void;
+  /** Hears the log's line count on every run, also when nothing is new. */
+  observe_count?: (total: number) => void;
+}
+
 /**
  * Follows one log of a project: a first run before it answers, then a run every 1.5 s and
  * 50 ms after each change the file watch reports. Answers the function that stops it.
  * A first run that fails makes this fail; later failures end only their own run.
  */
 export async function tail_events(
-  log: string,
-  project_id: string,
+  root: StateRoot,
+  log: ProjectLog,
   handler: TailHandler,
-  report_problem?: (text: string) => void,
-  start_count = 0,
-  observe_count?: (total: number) => void,
+  { start_count = 0, report_problem, observe_count }: TailOptions = {},
 ): Promise<() => void> {
-  const file = await log_file(log, project_id);
+  const file = await event_log_file(root, log);
   // Appending nothing creates a missing log without truncating one another process just made.
   await write_text_file(file, "", { append: true });
-  const tail = new LogTail(file, handler, start_count, observe_count);
+  const tail = new LogTail(file, handler, start_count, observe_count, root.log_positions);
   await tail.run();
 
   const trigger = () => void tail.run().catch(() => undefined);

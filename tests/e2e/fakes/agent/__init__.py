@@ -1,0 +1,1 @@
+"""The parts of the fake agent program (fake_agent.py)."""

@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""A stand-in for the agent programs of the end-to-end tests, installed as "claude" and "codex".
+
+It answers the version and sign-in probes like the real programs (see agent/probes.py). Started
+as a card's interactive agent, it reads its command line and the files it names as the real one
+does, records the start, and plays a session: it connects to the MCP server of its configuration,
+runs the hook commands of its hook settings with the real payloads, keeps a transcript, and acts
+on each prompt by its behaviour script, then waits for more input until it is ended.
+
+Environment:
+  FAKE_AGENT_DIR     folder for what it leaves behind, each file named after VARNOK_TASK (else
+                     the program): <name>.json, the list of its starts (pid, program, argv, env,
+                     cwd); <name>.log, one line per step ("started <session> startup|resume",
+                     "hook <event> exit <status>", "tool <name> ok|failed: ...", "turn <n> <what>",
+                     "idle" when it waits for the next prompt, "ended <why>", "exited <status>");
+                     <name>.mcp.err, the MCP server's error output; and <name>.script, read if
+                     present (see below).
+  FAKE_AGENT_SCRIPT  what each turn does, comma-separated, one entry per turn; turns past the
+                     end are "idle". <name>.script, when present, takes its place. Default
+                     "complete". Entries:
+                       complete       calls the MCP tool complete
+                       create[:TITLE] calls the MCP tool create_task with that title
+                       done-script    runs <state root>/bin/varnok-done
+                       idle           does nothing more
+                       exit:N         prints two lines and exits with status N
+  FAKE_CLAUDE_VERSION, FAKE_CODEX_VERSION, FAKE_CLAUDE_LOGGED_IN, FAKE_CODEX_LOGGED_IN
+                     the probes' answers (see agent/probes.py).
+
+Every turn fires UserPromptSubmit, runs a Bash call (PostToolUse), does its work and fires Stop;
+SIGTERM or SIGHUP fire SessionEnd and end the agent by that signal.
+"""
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True  # runs from the source tree, which it leaves as it found it
+from agent import command_lines, probes, session  # noqa: E402
+from agent.records import Records  # noqa: E402
+
+
+def main():
+    program = os.path.basename(sys.argv[0])
+    if program not in probes.DEFAULT_VERSIONS:
+        sys.exit(f"run me as claude or codex, not {program}")
+    answered = probes.answer(program, sys.argv[1:])
+    if answered is not None:
+        sys.exit(answered)
+    records = Records(program)
+    records.record_start({"pid": os.getpid(), "program": program, "argv": sys.argv[1:], "env": dict(os.environ),
+                          "cwd": os.getcwd(), "at": time.time()})
+    try:
+        start = command_lines.read(program, sys.argv[1:])
+    except command_lines.StartRefused as refused:
+        records.note(f"refused: {refused}")
+        print(refused, file=sys.stderr)
+        sys.exit(1)
+    sys.exit(session.run(start, records))
+
+
+if __name__ == "__main__":
+    main()

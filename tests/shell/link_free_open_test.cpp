@@ -1,0 +1,109 @@
+// Opening without links, by both ways the kernel may offer: openat2() and,
+// where a kernel answers it with ENOSYS, the O_NOFOLLOW walk.
+
+#include "shell/link_free_open.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <sstream>
+
+namespace varnok::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+    std::string path;  // below the fixture
+    int flags;
+    std::string outcome;  // "opened" or the error text after the path
+};
+
+const std::vector<Case> cases = {
+    {"/dir/file", O_RDONLY, "opened"},
+    {"/dir", O_RDONLY | O_DIRECTORY, "opened"},
+    {"/dir/new", O_WRONLY | O_CREAT, "opened"},
+    {"/dir/link-to-file", O_RDONLY, "Too many levels of symbolic links (os error 40)"},
+    {"/link-to-dir/file", O_RDONLY, "Too many levels of symbolic links (os error 40)"},
+    {"/link-to-dir/new", O_WRONLY | O_CREAT, "Too many levels of symbolic links (os error 40)"},
+    {"/dir/file/below", O_RDONLY, "Not a directory (os error 20)"},
+    {"/missing/file", O_RDONLY, "No such file or directory (os error 2)"},
+};
+
+// One line per case: its outcome.
+std::string run_cases(const std::string& fixture) {
+    std::ostringstream outcomes;
+    for (const auto& c : cases) {
+        const std::string path = fixture + c.path;
+        auto opened = open_link_free(path, c.flags, path, 0600);
+        outcomes << (opened ? "opened" : opened.error().substr(path.size() + 2)) << "\n";
+    }
+    return outcomes.str();
+}
+
+std::string expected_outcomes() {
+    std::string text;
+    for (const auto& c : cases) text += c.outcome + "\n";
+    return text;
+}
+
+// Runs the cases in a child whose kernel, as far as it can tell, has no openat2().
+std::string run_cases_without_openat2(const std::string& fixture) {
+    int pipe_ends[2];
+    EXPECT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+            _exit(2);
+        }
+        const std::string outcomes = run_cases(fixture);
+        _exit(write(pipe_ends[1], outcomes.data(), outcomes.size()) == static_cast<ssize_t>(outcomes.size()) ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    std::string outcomes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) outcomes.append(buffer, static_cast<size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return outcomes;
+}
+
+void make_fixture(const fs::path& root) {
+    fs::create_directory(root / "dir");
+    testing::write_file(root / "dir" / "file", "x");
+    fs::create_symlink(root / "dir" / "file", root / "dir" / "link-to-file");
+    fs::create_directory_symlink(root / "dir", root / "link-to-dir");
+}
+
+TEST(LinkFreeOpen, RefusesEveryLinkOnTheWayWithOrWithoutOpenat2) {
+    testing::TempDir with_openat2;
+    make_fixture(with_openat2.path());
+    EXPECT_EQ(run_cases(with_openat2.path()), expected_outcomes());
+
+    testing::TempDir by_walking;
+    make_fixture(by_walking.path());
+    EXPECT_EQ(run_cases_without_openat2(by_walking.path()), expected_outcomes());
+    for (const auto* fixture : {&with_openat2, &by_walking}) EXPECT_TRUE(fs::exists(*fixture / "dir/new"));
+}
+
+}  // namespace
+}  // namespace varnok::shell

@@ -1,0 +1,39 @@
+import type { CommandHandler } from "../test/node-bridge";
+
+/**
+ * The application's commands as a machine with nothing running answers them: no sessions,
+ * no turns, git and both agents present and signed in, nothing to bill.
+ */
+export function quiet_backend(): Record<string, CommandHandler> {
+  return {
+    mcp_server: () => "/usr/bin/varnok",
+    billing_env: () => [],
+    bundle_kind: () => null,
+    owns_agents: () => true,
+    "plugin:app|version": () => "0.0.0",
+    "plugin:window|set_title": () => null,
+    "plugin:webview|set_webview_zoom": () => null,
+    list_sessions: () => [],
+    list_windows: () => [],
+    has_session: () => false,
+    kill_session: () => null,
+    machine_agents: () => 0,
+    turns_running: () => [],
+    codex_link_auth: () => null,
+    codex_models: () => null,
+    git_run: () => ({ code: 0, stdout: "", stderr: "" }),
+    versions: () => ({
+      tmux: null,
+      tmuxPath: null,
+      git: "git version 2.39.5",
+      claude: "2.1.346 (Claude Code)",
+      codex: "codex-cli 0.172.0",
+      path: "/usr/bin",
+      unanswered: null,
+      os: "linux",
+      installer: "apt",
+      claudeLoggedIn: true,
+      codexLoggedIn: true,
+    }),
+  };
+}

@@ -1,0 +1,16 @@
+import { invoke } from "../bridge/invoke";
+
+/** Short runs the backend makes for the pages: git, a repository's setup line, a port's listeners. */
+
+export interface RunOutput {
+  code: number | null;
+  stdout: string;
+  stderr: string;
+}
+
+/** Git's answer whatever its exit code; fails only when the backend refuses the form or cannot start git. */
+export const git_run = (dir: string, args: string[]) => invoke<RunOutput>("git_run", { dir, args });
+/** Runs a setup line with sh in a directory, within the backend's time limit. */
+export const run_setup = (cwd: string, command: string) => invoke<RunOutput>("run_setup", { cwd, command });
+/** Ends the processes listening on a port; answers their process ids. */
+export const free_port = (port: number) => invoke<string[]>("free_port", { port });

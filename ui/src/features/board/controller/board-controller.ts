@@ -1,0 +1,210 @@
+import { failure_text } from "../../../bridge/transport";
+import type { AppStore } from "../../../store/app-store";
+import { empty_board } from "../../../store/board";
+import type { Board, Task } from "../../../store/board-types";
+import type { Project } from "../../../store/projects";
+import type { StateRoot } from "../../../store/root";
+import { Controller } from "../../../ui/controller";
+import { find_card, patch_card, type CardPatch } from "../board-edits";
+import { EventChain } from "../events/event-chain";
+import { LiveStore } from "../live/live-store";
+import { SingleFlight } from "../single-flight";
+import { ready_queue_pass } from "../start/ready-queue";
+import type { BoardChrome } from "./board-chrome";
+import { board_alone, type BoardExtensions } from "./board-extensions";
+import { ProjectSession } from "./project-session";
+
+/** The cap on running agents until the settings have been read. */
+const INITIAL_CAP = 3;
+
+export interface BoardSnapshot {
+  /** The open project, or none while the start screen shows. */
+  project: Project | undefined;
+  /** Every project on the machine, by name. */
+  projects: readonly Project[];
+  /** The open project's board, the latest version written. */
+  board: Board;
+  /** The open project's opening has caught up with its logs. */
+  opened: boolean;
+  selected: string | undefined;
+  /** The rest of a multi-selection. */
+  rest: readonly string[];
+  cap: number;
+}
+
+/**
+ * The board of the main window: the open project and its board in memory, the live state of
+ * every project's cards, the start queue and the one chain of event-log operations. It is
+ * the only writer of the open board: every change is built from the latest board at the
+ * moment of writing and saved on the data layer's single chain of board writes. Boards of
+ * projects that are not open are changed in one load-change-save step of that chain.
+ */
+export class BoardController extends Controller<BoardSnapshot> {
+  readonly live = new LiveStore();
+  readonly events = new EventChain();
+  /** Cards whose start is under way; a second start of one of them does nothing. */
+  readonly cards_starting = new Set<string>();
+  /** The last error reading each other project's board, so the queue reports it once. */
+  readonly unreadable_boards = new Map<string, string>();
+  /**
+   * Cards whose prompt-action turn has just ended and whose log is being caught up: their
+   * "window" and "fields" lines still count as the turn's.
+   */
+  readonly turn_grants = new Set<string>();
+  /** Cards whose queued messages are being sent; one send per card at a time. */
+  readonly sending = new Set<string>();
+  /** The pending settle of each card whose resumed session reported its start. */
+  readonly settle_timers = new Map<string, ReturnType<typeof setTimeout>>();
+  extensions: BoardExtensions = board_alone();
+  private session: ProjectSession | undefined;
+  private readonly ready_queue = new SingleFlight(() => ready_queue_pass(this));
+
+  constructor(
+    readonly store: AppStore,
+    readonly chrome: BoardChrome,
+  ) {
+    super({ project: undefined, projects: [], board: empty_board(), opened: false, selected: undefined, rest: [], cap: INITIAL_CAP });
+  }
+
+  get root(): StateRoot {
+    return this.store.root;
+  }
+
+  /** The open project's session, or none. */
+  open_session(): ProjectSession | undefined {
+    return this.session;
+  }
+
+  /** The session of that project when it is the open one. */
+  session_of(project_id: string): ProjectSession | undefined {
+    const session = this.session;
+    return session && !session.disposed && session.id === project_id ? session : undefined;
+  }
+
+  /** Makes a new session the open one; the one it replaces is disposed first. */
+  enter(session: ProjectSession): void {
+    this.session?.dispose();
+    this.session = session;
+    this.update((state) => ({ ...state, project: session.project, board: session.board, opened: false, selected: undefined, rest: [] }));
+  }
+
+  /** Shows a board at once, before the opening has read the file (the one cached from this run). */
+  show_board(board: Board): void {
+    this.update((state) => ({ ...state, board }));
+  }
+
+  mark_opened(session: ProjectSession): void {
+    if (this.session !== session || session.disposed) return;
+    session.opened = true;
+    this.update((state) => ({ ...state, opened: true }));
+  }
+
+  set_projects(projects: readonly Project[]): void {
+    this.update((state) => ({ ...state, projects }));
+  }
+
+  /** A project's record as this window knows it. */
+  project_named(project_id: string): Project | undefined {
+    if (this.session?.id === project_id) return this.session.project;
+    return this.snapshot().projects.find((project) => project.id === project_id);
+  }
+
+  /** Takes a changed record of the open project (a rename, new repos). */
+  replace_project(project: Project): void {
+    if (this.session?.id === project.id) this.session.project = project;
+    this.update((state) => ({
+      ...state,
+      project: state.project?.id === project.id ? project : state.project,
+      projects: state.projects.map((known) => (known.id === project.id ? project : known)),
+    }));
+  }
+
+  // Board primitives.
+
+  /** Makes the board the open project's latest at once, redraws, and saves it. */
+  set_board(session: ProjectSession, board: Board): Promise<void> {
+    if (session.disposed) return Promise.reject(new Error(`${session.project.name} is no longer open.`));
+    session.board = board;
+    if (this.session === session) this.update((state) => ({ ...state, board }));
+    return this.store.boards.save_board(session.id, board);
+  }
+
+  /** The latest board when the project is open, else the board as stored. */
+  async board_of(project_id: string): Promise<Board> {
+    const session = this.session_of(project_id);
+    return session ? session.board : this.store.boards.load_board(project_id);
+  }
+
+  /**
+   * Changes a project's board from its latest version: in memory and saved for the open
+   * project, in one load-change-save step for another. Answers the board written.
+   */
+  async change_board(project_id: string, change: (board: Board) => Board): Promise<Board> {
+    const session = this.session_of(project_id);
+    if (!session) return this.store.boards.update_board(project_id, change);
+    const board = change(session.board);
+    if (board !== session.board) await this.set_board(session, board);
+    return board;
+  }
+
+  /** Replaces a card's fields on its project's latest board and saves it. */
+  patch_card_in(project_id: string, card_id: string, fields: CardPatch): Promise<Board> {
+    return this.change_board(project_id, (board) => patch_card(board, card_id, fields));
+  }
+
+  /** The card as its project's latest board holds it now. */
+  async card_in(project_id: string, card_id: string): Promise<Task | undefined> {
+    return find_card(await this.board_of(project_id), card_id);
+  }
+
+  // The selection.
+
+  set_selection_state(selected: string | undefined, rest: readonly string[]): void {
+    this.update((state) => ({ ...state, selected, rest }));
+  }
+
+  // Handlers of log lines in flight.
+
+  private readonly log_handlers = new Set<Promise<unknown>>();
+
+  /** Remembers a handler of log lines until it ends. */
+  track_log_handler(run: Promise<unknown>): void {
+    const settled = run.catch(() => undefined).finally(() => this.log_handlers.delete(settled));
+    this.log_handlers.add(settled);
+  }
+
+  /** Resolves once every handler of log lines started so far has ended. */
+  async log_handlers_idle(): Promise<void> {
+    await Promise.all([...this.log_handlers]);
+  }
+
+  // The cap and the start queue.
+
+  get cap(): number {
+    return this.snapshot().cap;
+  }
+
+  set_cap(cap: number): void {
+    this.update((state) => ({ ...state, cap }));
+  }
+
+  /** Whether another agent may start now. */
+  slots_free(): boolean {
+    return this.live.snapshot().running < this.cap;
+  }
+
+  /** Asks for a pass of the start queue; settles when the queue is idle again. */
+  run_ready_queue(): Promise<void> {
+    return this.ready_queue.run();
+  }
+
+  /** Resolves once the start queue is idle, without asking for a pass. */
+  ready_queue_idle(): Promise<void> {
+    return this.ready_queue.idle();
+  }
+
+  /** Asks for a pass without waiting for it; a failure of the pass itself is shown. */
+  serve_ready_queue(): void {
+    this.run_ready_queue().catch((error) => this.chrome.report_error(`Could not start: ${failure_text(error)}`));
+  }
+}

@@ -1,0 +1,42 @@
+/** The card the person has open, saved as the board's `selected` so the agents can ask for it. */
+
+import type { BoardController } from "./board-controller";
+import { find_card } from "../board-edits";
+
+/** Selects the card as a click on it does; a card the agent put in Review counts as seen from now. */
+export async function select_card(b: BoardController, card_id: string): Promise<void> {
+  const session = b.open_session();
+  if (!session) return;
+  const card = find_card(session.board, card_id);
+  if (!card) return;
+  b.set_selection_state(card_id, b.snapshot().rest.filter((id) => id !== card_id));
+  const seen = card.column === "review" && card.reviewSeen !== true ? { reviewSeen: true } : {};
+  await b.change_board(session.id, (board) => ({
+    ...board,
+    selected: card_id,
+    tasks: board.tasks.map((known) => (known.id === card_id ? { ...known, ...seen } : known)),
+  }));
+}
+
+/** Clears the rest of a multi-selection, then selects the card. */
+export async function select_only(b: BoardController, card_id: string): Promise<void> {
+  b.set_selection_state(b.snapshot().selected, []);
+  await select_card(b, card_id);
+}
+
+/** A multi-selection: the primary card and the rest; no primary clears the selection. */
+export async function set_selection(b: BoardController, primary: string | undefined, rest: readonly string[]): Promise<void> {
+  const session = b.open_session();
+  if (!session) return;
+  if (primary === undefined) {
+    b.set_selection_state(undefined, rest);
+    await b.change_board(session.id, ({ selected: _selected, ...board }) => board);
+    return;
+  }
+  if (primary === b.snapshot().selected) {
+    b.set_selection_state(primary, rest);
+    return;
+  }
+  b.set_selection_state(primary, rest);
+  await select_card(b, primary);
+}

@@ -1,0 +1,130 @@
+/** Reading each card's log live while its agent's session is alive, applying every line once. */
+
+import { failure_text } from "../../../bridge/transport";
+import type { EventLine } from "../../../store/events/lines";
+import { tail_events } from "../../../store/events/tail";
+import { is_object } from "../../../store/json";
+import { find_card } from "../board-edits";
+import type { BoardController } from "../controller/board-controller";
+import type { ProjectSession } from "../controller/project-session";
+import { apply_hook_line } from "../live/apply-hook-line";
+import { handle_card_event } from "./card-events";
+
+/**
+ * Applies new lines of a card's log in order and stores how far it got. Answers the line
+ * number to resume at when an operation failed, false when the project is no longer open
+ * (nothing applied), or nothing when every line was applied.
+ */
+export async function apply_card_lines(
+  b: BoardController,
+  session: ProjectSession,
+  card_id: string,
+  lines: readonly EventLine[],
+  total: number,
+): Promise<number | false | undefined> {
+  if (session.disposed) return false;
+  let stop: number | undefined;
+  let last_at: number | undefined;
+  for (const line of lines) {
+    if (session.disposed) {
+      stop = line.n;
+      break;
+    }
+    const at = typeof line.at === "number" ? line.at : 0;
+    let applied = true;
+    if (is_object(line.varnok)) applied = await handle_card_event(b, session, card_id, at, line.varnok);
+    else if (is_object(line.hook)) applied = await apply_hook_line(b, session, card_id, at, line.hook);
+    if (!applied) {
+      stop = line.n;
+      break;
+    }
+    last_at = at;
+  }
+  const agent_stamp = last_at === undefined ? {} : { lastActor: "agent" as const, lastActedAt: new Date(last_at * 1000).toISOString() };
+  await b.patch_card_in(session.id, card_id, { consumedEvents: stop ?? total, ...agent_stamp });
+  return stop;
+}
+
+/**
+ * One follower per card whose session is alive, started from the card's stored count. A
+ * card whose follower stops and starts again waits for the old follower's handler to end,
+ * so no line is applied twice.
+ */
+export class CardLogFollowers {
+  private readonly stops = new Map<string, () => void>();
+  private readonly running = new Map<string, Promise<unknown>>();
+
+  constructor(
+    private readonly b: BoardController,
+    private readonly session: ProjectSession,
+  ) {}
+
+  /** Follows exactly the logs of these cards. */
+  follow(cards: ReadonlySet<string>): void {
+    for (const [card, stop] of [...this.stops]) {
+      if (cards.has(card)) continue;
+      stop();
+      this.stops.delete(card);
+    }
+    for (const card of cards) if (!this.stops.has(card)) this.start(card);
+  }
+
+  stop_all(): void {
+    this.follow(new Set());
+  }
+
+  private start(card_id: string): void {
+    let stopped = false;
+    let stop_tail: (() => void) | undefined;
+    this.stops.set(card_id, () => {
+      stopped = true;
+      stop_tail?.();
+    });
+    const previous = this.running.get(card_id) ?? Promise.resolve();
+    void previous.then(async () => {
+      const card = find_card(this.session.board, card_id);
+      if (stopped || !card) return;
+      const handler = (lines: EventLine[], total: number) => {
+        if (stopped) return false;
+        const run = apply_card_lines(this.b, this.session, card_id, lines, total);
+        this.running.set(card_id, run.catch(() => undefined));
+        this.b.track_log_handler(run);
+        return run;
+      };
+      try {
+        const stop = await tail_events(this.b.root, { project: this.session.id, log: card_id }, handler, {
+          start_count: card.consumedEvents ?? 0,
+          report_problem: (text) => this.b.chrome.report_error(text, card_id),
+        });
+        if (stopped) stop();
+        else stop_tail = stop;
+      } catch (error) {
+        this.b.chrome.report_error(`Could not read the agent's log: ${failure_text(error)}`, card_id);
+      }
+    });
+  }
+}
+
+/** Cards of the open project whose agent session is alive. */
+function live_cards(b: BoardController, session: ProjectSession): Set<string> {
+  const records = b.live.project(session.id);
+  return new Set(session.board.tasks.filter((card) => records[card.id]?.session).map((card) => card.id));
+}
+
+/** Follows the logs of the open project's live cards, as that set changes, until the project is left. */
+export function read_card_logs(b: BoardController, session: ProjectSession): void {
+  const followers = new CardLogFollowers(b, session);
+  let following = "";
+  const sync = () => {
+    if (session.disposed) return;
+    const cards = live_cards(b, session);
+    const key = [...cards].sort().join(" ");
+    if (key === following) return;
+    following = key;
+    followers.follow(cards);
+  };
+  session.own(b.live.subscribe(sync));
+  session.own(b.subscribe(sync));
+  session.own(() => followers.stop_all());
+  sync();
+}

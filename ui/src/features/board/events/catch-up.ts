@@ -1,0 +1,45 @@
+/** Applying, once, the program events that reached a card's log while nobody read it live. */
+
+import { read_new_events } from "../../../store/events/logs";
+import { last_session_id } from "../../../store/events/hooks";
+import { is_object } from "../../../store/json";
+import { find_card } from "../board-edits";
+import type { BoardController } from "../controller/board-controller";
+import { set_session_id } from "../controller/card-primitives";
+import type { ProjectSession } from "../controller/project-session";
+import { handle_card_event } from "./card-events";
+
+/** Program events after the card's count, in order, up to the first that fails; hook lines only give the session id. */
+export async function catch_up_card_log(b: BoardController, session: ProjectSession, card_id: string): Promise<void> {
+  const card = find_card(session.board, card_id);
+  if (!card) return;
+  const news = await read_new_events(b.root, { project: session.id, card: card_id }, card.consumedEvents ?? 0);
+  if (!news) return;
+  let stop: number | undefined;
+  const read = [];
+  for (const line of news.lines) {
+    if (is_object(line.varnok) && !(await handle_card_event(b, session, card_id, typeof line.at === "number" ? line.at : 0, line.varnok))) {
+      stop = line.n;
+      break;
+    }
+    read.push(line);
+  }
+  const session_id = last_session_id(read);
+  if (session_id !== undefined) await set_session_id(b, session.id, card_id, session_id);
+  const now = find_card(session.board, card_id) ?? card;
+  const last = news.lines[news.lines.length - 1];
+  const last_at = typeof last?.at === "number" ? new Date(last.at * 1000).toISOString() : undefined;
+  const later = last_at !== undefined && (now.lastActedAt === undefined || last_at > now.lastActedAt);
+  await b.patch_card_in(session.id, card_id, {
+    consumedEvents: stop ?? news.total,
+    ...(later ? { lastActor: "agent" as const, lastActedAt: last_at } : {}),
+  });
+}
+
+/** Every card's log caught up, in board order; then the asks that were under way are settled. */
+export async function catch_up_board(b: BoardController, session: ProjectSession): Promise<void> {
+  for (const card of session.board.tasks) await catch_up_card_log(b, session, card.id);
+  for (const card of session.board.tasks) {
+    if (card.asked) await b.extensions.settle_pending_ask(session.project, card.id);
+  }
+}

@@ -1,0 +1,45 @@
+/** The project-level runs' log, read while the project is open: only the deaths of their windows matter here. */
+
+import { PROJECT_LOG } from "../../../store/paths";
+import { tail_events } from "../../../store/events/tail";
+import type { EventLine } from "../../../store/events/lines";
+import { is_object } from "../../../store/json";
+import type { BoardController } from "../controller/board-controller";
+import { died_event } from "../controller/board-extensions";
+import type { ProjectSession } from "../controller/project-session";
+
+async function apply_project_lines(b: BoardController, session: ProjectSession, lines: readonly EventLine[], total: number): Promise<number | false | undefined> {
+  if (session.disposed) return false;
+  let stop: number | undefined;
+  for (const line of lines) {
+    const event = line.varnok;
+    if (!is_object(event) || event.type !== "died") continue;
+    const died = died_event(event);
+    const ok = await b.events.run(
+      () => b.extensions.record_run_death(session.project, undefined, died),
+      (error) => b.chrome.report_error(`Could not record a project run's line dying: ${error}`),
+    );
+    if (!ok) {
+      stop = line.n;
+      break;
+    }
+  }
+  const consumed = stop ?? total;
+  if (consumed !== (session.board.projectEvents ?? 0)) await b.change_board(session.id, (board) => ({ ...board, projectEvents: consumed }));
+  return stop;
+}
+
+/** Follows "_project" from the board's count until the project is left. */
+export async function read_project_log(b: BoardController, session: ProjectSession): Promise<void> {
+  const stop = await tail_events(
+    b.root,
+    { project: session.id, log: PROJECT_LOG },
+    (lines, total) => {
+      const run = apply_project_lines(b, session, lines, total);
+      b.track_log_handler(run);
+      return run;
+    },
+    { start_count: session.board.projectEvents ?? 0, report_problem: (text) => b.chrome.report_error(text) },
+  );
+  session.own(stop);
+}

@@ -1,0 +1,75 @@
+/** What one hook line of a card's log does to the card's live state (and sometimes to the card). */
+
+import { failure_text } from "../../../bridge/transport";
+import type { JsonObject } from "../../../store/json";
+import { hook_blocked_by, hook_sub_state, is_edit_hook, is_live_session_hook } from "../../../store/events/hooks";
+import { find_card } from "../board-edits";
+import { board_columns } from "../columns";
+import type { BoardController } from "../controller/board-controller";
+import { set_session_id } from "../controller/card-primitives";
+import type { ProjectSession } from "../controller/project-session";
+import { cancel_settle, send_queued_reporting, settle_after_resume } from "../messages/message-queue";
+import { move_card_steps } from "../moves/move-card";
+import { confirm_session_end } from "./session-poll";
+
+/** Tools whose use means the agent changed files. */
+function edited_after_review(session: ProjectSession, column: string): boolean {
+  if (column === "done") return false;
+  const columns = board_columns(session.project.columns ?? [], session.board.tasks);
+  const review = columns.indexOf("review");
+  return review >= 0 && columns.indexOf(column) >= review;
+}
+
+/**
+ * Applies the hook line; answers false when the reading of the log must stop before it (the
+ * move back to Development after an edit failed, and is tried again with the line later).
+ */
+export async function apply_hook_line(b: BoardController, session: ProjectSession, card_id: string, at: number, hook: JsonObject): Promise<boolean> {
+  const project = session.project;
+  const sub = hook_sub_state(hook);
+  const blocked = hook_blocked_by(hook);
+  const record = b.live.record(project.id, card_id);
+
+  let settling = false;
+  if (hook.hook_event_name === "SessionStart" && hook.source === "resume" && b.live.resume_pending.has(card_id)) {
+    b.live.resume_pending.delete(card_id);
+    settle_after_resume(b, project, card_id, at);
+    settling = true;
+  } else {
+    cancel_settle(b, card_id);
+  }
+
+  if (sub !== null && sub !== "gone" && !settling && (sub !== record.sub || blocked.blockedBy !== record.blockedBy)) {
+    b.live.set_live(project.id, card_id, { sub, since: at * 1000, blockedBy: blocked.blockedBy, blockedDetail: blocked.blockedDetail });
+  }
+  const card = find_card(session.board, card_id);
+  if (card && (sub === "waiting" || sub === "blocked") && record.sub !== sub) {
+    b.chrome.notify_need(sub, at, project, card, blocked.blockedBy);
+  }
+  if (sub === "gone") {
+    confirm_session_end(b, project.id, card_id).catch((error) =>
+      b.chrome.report_error(`Could not confirm the session had ended: ${failure_text(error)}`, card_id),
+    );
+  }
+  if (is_live_session_hook(hook)) await set_session_id(b, project.id, card_id, hook.session_id as string);
+  if (typeof hook.transcript_path === "string" && hook.transcript_path !== record.transcript) {
+    b.live.set_live(project.id, card_id, { transcript: hook.transcript_path });
+  }
+
+  const now = find_card(session.board, card_id);
+  if (!now) return true;
+  if (is_edit_hook(hook) && !now.asked && edited_after_review(session, now.column)) {
+    const moved = await b.events.run(
+      () => move_card_steps(b, session, card_id, "development", "agent", undefined),
+      (error) => b.chrome.report_error(`Could not move back to Development after the agent's edit: ${error}`, card_id),
+    );
+    if (!moved) return false;
+  }
+  if (hook.hook_event_name === "Stop" && now.asked) {
+    b.live.set_live(project.id, card_id, now.asked === "rebase" ? { rebasing: false } : { committing: undefined });
+    await b.extensions.settle_ask(project, now);
+  } else if (sub === "idle" && !now.asked && !settling) {
+    void send_queued_reporting(b, project, card_id);
+  }
+  return true;
+}

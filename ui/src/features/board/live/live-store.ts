@@ -1,0 +1,95 @@
+import type { Turn } from "../../../backend/agent-processes";
+import { Controller } from "../../../ui/controller";
+import type { AgentRow } from "./agent-rows";
+import { apply_live_patch, moved_count, type LivePatch, type LiveTaskState } from "./live-record";
+import { card_session_name, running_count } from "./sessions";
+
+/** Live records of one project, by card id. */
+export type ProjectLive = Readonly<Record<string, LiveTaskState>>;
+
+export interface LiveSnapshot {
+  /** Project id → card id → record. A change of any record replaces its project's map. */
+  records: Readonly<Record<string, ProjectLive>>;
+  /** Agents holding a slot on the machine (or this app's card sessions) plus running one-shot turns. */
+  running: number;
+  /** The session names of the last listing, kept in step as cards' sessions begin and end. */
+  sessions: ReadonlySet<string>;
+  turns: readonly Turn[];
+  /** The machine's agent count of the last listing, or null when it could not tell. */
+  machine: number | null;
+  /** The agents list's rows of every project but the open one, and of agents no board explains. */
+  other_rows: readonly AgentRow[];
+}
+
+export interface LivePatchOf {
+  project: string;
+  card: string;
+  patch: LivePatch;
+}
+
+const EMPTY: ProjectLive = Object.freeze({});
+
+/**
+ * What the board knows right now of every card's agent, on every project. Never saved. A
+ * card's session beginning or ending moves the running count at once, so a start decided
+ * right after another one already counts it.
+ */
+export class LiveStore extends Controller<LiveSnapshot> {
+  /** Cards whose conversation was resumed without a prompt and whose agent has not reported its start. */
+  readonly resume_pending = new Set<string>();
+
+  constructor() {
+    super({ records: {}, running: 0, sessions: new Set(), turns: [], machine: null, other_rows: [] });
+  }
+
+  project(project: string): ProjectLive {
+    const records = this.snapshot().records;
+    return Object.hasOwn(records, project) ? records[project] : EMPTY;
+  }
+
+  record(project: string, card: string): LiveTaskState {
+    const records = this.project(project);
+    return Object.hasOwn(records, card) ? records[card] : {};
+  }
+
+  set_live(project: string, card: string, patch: LivePatch): void {
+    this.merge_live([{ project, card, patch }]);
+  }
+
+  merge_live(patches: readonly LivePatchOf[]): void {
+    this.update((state) => {
+      let { records, running, sessions } = state;
+      for (const { project, card, patch } of patches) {
+        const old = Object.hasOwn(records, project) && Object.hasOwn(records[project], card) ? records[project][card] : {};
+        const { record, session_change } = apply_live_patch(old, patch);
+        records = { ...records, [project]: { ...(records[project] ?? {}), [card]: record } };
+        if (session_change !== 0) {
+          running = moved_count(running, session_change);
+          sessions = with_session(sessions, card_session_name(card), session_change > 0);
+        }
+      }
+      return { ...state, records, running, sessions };
+    });
+  }
+
+  /** Replaces a project's records whole, as read from the machine. */
+  replace_live(project: string, records: Record<string, LiveTaskState>): void {
+    this.update((state) => ({ ...state, records: { ...state.records, [project]: records } }));
+  }
+
+  /** Remembers a listing of sessions, turns and slots, and recounts what runs from it. */
+  set_counts(sessions: ReadonlySet<string>, turns: readonly Turn[], machine: number | null): void {
+    this.update((state) => ({ ...state, sessions, turns, machine, running: running_count(sessions, turns, machine) }));
+  }
+
+  set_other_rows(other_rows: readonly AgentRow[]): void {
+    this.update((state) => ({ ...state, other_rows }));
+  }
+}
+
+function with_session(sessions: ReadonlySet<string>, name: string, present: boolean): ReadonlySet<string> {
+  const next = new Set(sessions);
+  if (present) next.add(name);
+  else next.delete(name);
+  return next;
+}

@@ -1,0 +1,178 @@
+/** Stopping a card's agent, the move to Done with its refusals and its clean-up. */
+
+import { kill_window, list_windows } from "../../../backend/command-windows";
+import { kill_session } from "../../../backend/sessions";
+import { error_text, failure_text } from "../../../bridge/transport";
+import type { Actor, Task } from "../../../store/board-types";
+import { git_raw, git_text, list_worktrees } from "../../../store/git";
+import { card_file_paths } from "../../../store/paths";
+import type { Project, Repo } from "../../../store/projects";
+import type { StateRoot } from "../../../store/root";
+import { join } from "../../../bridge/path";
+import { plural } from "../../../ui/plural";
+import { actor_stamp, find_card } from "../board-edits";
+import type { BoardController } from "../controller/board-controller";
+import type { ProjectSession } from "../controller/project-session";
+import { start_card } from "../start/start-card";
+import { clear_setup_marker } from "../start/worktrees";
+import { end_card_session } from "./end-session";
+
+/** Tries of `git worktree remove`, and the pause between them. */
+const REMOVE_TRIES = 5;
+const REMOVE_PAUSE_MS = 400;
+
+/** A refused Done: the card's worktrees hold work that exists nowhere else. */
+export class UncommittedWork extends Error {
+  constructor(readonly changes: string) {
+    super(`This task still has uncommitted work:\n${changes}`);
+  }
+
+  /** The card's short note: how many files are uncommitted. */
+  get short_text(): string {
+    const files = this.changes.split("\n").filter((line) => /^..\s/.test(line)).length;
+    return `${plural(files, "file")} uncommitted. Done removes the worktree.`;
+  }
+}
+
+/** A card's worktree of a repository, as a path; nothing is created. */
+export async function worktree_path(root: StateRoot, project: string, card: string, repo: string): Promise<string> {
+  return join((await card_file_paths(root, { project, card })).work, repo);
+}
+
+/** Git's short status of each worktree with changes; empty when the card is not started or all is committed. */
+export async function uncommitted_changes(root: StateRoot, project: string, card: Task): Promise<string> {
+  if (!card.started) return "";
+  const pieces: string[] = [];
+  for (const repo of card.repos) {
+    const out = await git_raw(await worktree_path(root, project, card.id, repo), ["status", "--porcelain"]).catch(() => undefined);
+    const text = out?.code === 0 ? out.stdout.trim() : "";
+    if (text === "") continue;
+    pieces.push(card.repos.length > 1 ? `${repo}:\n${text}` : text);
+  }
+  return pieces.join("\n");
+}
+
+/** Ends the card's agent and leaves the card where it is; the start queue passes it over from now on. */
+export async function stop_card(b: BoardController, project: Project, card: Task): Promise<void> {
+  b.chrome.clear_card_errors(card.id);
+  try {
+    await end_card_session(b, project.id, card);
+    await b.patch_card_in(project.id, card.id, { stopped: true });
+    await b.run_ready_queue();
+  } catch (error) {
+    b.chrome.report_error(`Could not stop the agent: ${failure_text(error)}`, card.id);
+  }
+}
+
+function partial_merge_refusal(card: Task): string | undefined {
+  const states = card.mergeStateByRepo ?? {};
+  const merged = card.repos.filter((repo) => states[repo] === "merged");
+  if (merged.length === 0 || merged.length === card.repos.length) return undefined;
+  const rest = card.repos.filter((repo) => states[repo] !== "merged");
+  return `Landed in ${merged.join(", ")} but not ${rest.join(", ")}. Finish the merge before Done.`;
+}
+
+/** Puts the card in Done and removes its session, windows and worktrees; refuses before writing anything. */
+export async function move_to_done(b: BoardController, session: ProjectSession, card: Task, actor: Actor): Promise<void> {
+  const partial = partial_merge_refusal(card);
+  if (partial) throw new Error(partial);
+  const live = b.live.record(session.id, card.id);
+  if (live.worktree) {
+    const changes = await uncommitted_changes(b.root, session.id, card);
+    if (changes !== "") throw new UncommittedWork(changes);
+  }
+  await b.patch_card_in(session.id, card.id, { column: "done", doneBlocked: undefined, ...actor_stamp(actor) });
+  await done_cleanup(b, session, card.id, false);
+}
+
+/** Ends the card's command windows: every window whose name ends in "-" and the card id. */
+export async function end_card_windows(card_id: string): Promise<void> {
+  for (const name of await list_windows()) {
+    if (name.endsWith(`-${card_id}`)) await kill_window({ window: { card: null, window: name } });
+  }
+}
+
+/** Removes what a finished card made outside the board: session, windows, worktrees. Branches stay. */
+export async function done_cleanup(b: BoardController, session: ProjectSession, card_id: string, force: boolean): Promise<void> {
+  const card = find_card(session.board, card_id);
+  if (!card) return;
+  try {
+    await kill_session(card.id);
+    await end_card_windows(card.id);
+    if ((b.live.record(session.id, card.id).worktreesLeft ?? 0) > 0) {
+      for (const name of card.repos) {
+        const repo = session.project.repos.find((known) => known.name === name);
+        if (repo) await remove_worktree(b.root, session.id, repo, card, force);
+      }
+    }
+  } catch (error) {
+    await b.patch_card_in(session.id, card.id, { doneBlocked: error_text(error) });
+    throw error;
+  }
+  await b.patch_card_in(session.id, card.id, { started: undefined, doneBlocked: undefined });
+  b.live.set_live(session.id, card.id, { session: false, worktree: false, worktreesLeft: 0, sub: undefined });
+}
+
+/** Removes the card's worktree of a repository; unless forced, one with uncommitted work is kept. */
+export async function remove_worktree(root: StateRoot, project: string, repo: Repo, card: Task, force: boolean): Promise<void> {
+  const path = await worktree_path(root, project, card.id, repo.name);
+  const at = { project, card: card.id, repo: repo.name };
+  if (!(await list_worktrees(repo.path)).some((entry) => entry.path === path)) {
+    await clear_setup_marker(root, at);
+    return;
+  }
+  if (!force) {
+    const changes = (await git_text(path, ["status", "--porcelain"])).trim();
+    if (changes !== "") {
+      throw new Error(
+        `${repo.name} still has uncommitted work, so its worktree was kept:\n${changes}\nCommit it or discard it in ${path}, then retry the cleanup.`,
+      );
+    }
+  }
+  const args = ["worktree", "remove", ...(force ? ["--force"] : []), path];
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await git_text(repo.path, args);
+      break;
+    } catch (error) {
+      if (attempt >= REMOVE_TRIES) throw error;
+      await new Promise((resolve) => setTimeout(resolve, REMOVE_PAUSE_MS));
+    }
+  }
+  await clear_setup_marker(root, at);
+}
+
+/**
+ * At project open: starts again the agents of cards that had one (in Development, then Review,
+ * then those with an ask or resumed elsewhere), while slots are free.
+ */
+export async function bring_back_sessions(b: BoardController, session: ProjectSession): Promise<void> {
+  const holds_session = (card: Task) => {
+    const id = card.agent === "codex" ? card.codexSessionId : card.claudeSessionId;
+    return Boolean(card.started) && !card.stopped && typeof id === "string" && id !== "";
+  };
+  const cards = session.board.tasks.filter(holds_session);
+  const candidates = [
+    ...cards.filter((card) => card.column === "development"),
+    ...cards.filter((card) => card.column === "review"),
+    ...cards.filter((card) => card.column !== "development" && card.column !== "review" && (card.asked || card.resumed)),
+  ];
+  let failed = 0;
+  let last_error = "";
+  for (const listed of candidates) {
+    if (session.disposed) return;
+    if (b.live.record(session.id, listed.id).session) continue;
+    if (!b.slots_free()) break;
+    try {
+      await start_card(b, session.project, find_card(session.board, listed.id) ?? listed, undefined);
+    } catch (error) {
+      failed++;
+      last_error = failure_text(error);
+    }
+  }
+  if (failed > 0) {
+    b.chrome.report_error(
+      `${plural(failed, "agent")} could not be brought back: ${last_error}. The cards are where you left them, and Resume in the terminal pane tries again.`,
+    );
+  }
+}

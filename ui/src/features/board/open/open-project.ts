@@ -1,0 +1,126 @@
+/**
+ * Opening a project: its board is loaded and reconciled with the machine (sessions no card
+ * owns, cards whose state the machine contradicts, lines that arrived while it was closed)
+ * before its logs are read live.
+ */
+
+import { exists } from "../../../bridge/fs";
+import { failure_text } from "../../../bridge/transport";
+import { empty_board } from "../../../store/board";
+import type { Board, Task } from "../../../store/board-types";
+import { card_file_paths } from "../../../store/paths";
+import type { Project } from "../../../store/projects";
+import { plural } from "../../../ui/plural";
+import type { BoardController } from "../controller/board-controller";
+import { ProjectSession } from "../controller/project-session";
+import { catch_up_board } from "../events/catch-up";
+import { read_card_logs } from "../events/card-logs";
+import { read_project_log } from "../events/project-log";
+import type { LiveTaskState } from "../live/live-record";
+import { read_live_state } from "../live/read-live-state";
+import { refresh_counts, refresh_other_projects } from "../live/session-poll";
+import { card_session_name } from "../live/sessions";
+import { bring_back_sessions } from "../moves/done";
+import { fill_ran_at } from "../ran-at";
+import { stop_orphan_sessions } from "./orphan-sessions";
+
+/** The opening was overtaken by the opening of another project. */
+class Overtaken extends Error {}
+
+export async function open_project(b: BoardController, project: Project): Promise<void> {
+  b.chrome.clear_transient_view();
+  const leaving = b.open_session();
+  const session = new ProjectSession(project, b.store.boards.cached_board(project.id) ?? empty_board());
+  b.enter(session);
+  const step = () => {
+    if (session.disposed) throw new Overtaken();
+  };
+  try {
+    if (leaving && (await b.extensions.release_assistant(leaving.project))) {
+      b.chrome.report_error(
+        "The project assistant was mid-turn when the project changed, before its session had an id to resume. That turn is gone.",
+      );
+    }
+    // The project being left may still be applying a read of its logs; its writes land first.
+    await b.log_handlers_idle();
+    step();
+    await load_board(b, session);
+    step();
+    await b.store.settings.set_active_project(project.id);
+    await read_project_log(b, session);
+    await refresh_other_projects(b);
+    step();
+    await reconcile_with_machine(b, session);
+    step();
+    await catch_up_board(b, session);
+    step();
+    b.mark_opened(session);
+    read_card_logs(b, session);
+    // A card filed while catching up may have set the queue going: its starts count before any agent comes back.
+    await b.ready_queue_idle();
+    await bring_back_sessions(b, session);
+    await b.run_ready_queue();
+    await b.extensions.run_merge_queue();
+  } catch (error) {
+    if (error instanceof Overtaken) return;
+    b.chrome.report_error(
+      `Opening ${project.name} did not finish: ${failure_text(error)}. Nothing on the board was checked against the session host, so a card in Development or Review says nothing about its session. Relaunch Varnok to read the machine again.`,
+    );
+  }
+}
+
+/** The board from its file, cards that ran before `ranAt` existed marked, saved without a selection. */
+async function load_board(b: BoardController, session: ProjectSession): Promise<void> {
+  const stored = await b.store.boards.load_board(session.id);
+  const with_log = new Set<string>();
+  for (const card of stored.tasks) {
+    if (card.ranAt || (!card.started && !card.branch)) continue;
+    if (await exists((await card_file_paths(b.root, { project: session.id, card: card.id })).events)) with_log.add(card.id);
+  }
+  const { selected: _selected, ...board } = fill_ran_at(stored, with_log).board;
+  b.set_selection_state(undefined, []);
+  await b.set_board(session, b.extensions.drop_foreign_assistant_sessions(session.project, board as Board));
+}
+
+/** Sessions, worktrees and hook states read from the machine; what contradicts the board is settled. */
+async function reconcile_with_machine(b: BoardController, session: ProjectSession): Promise<void> {
+  const { records, sessions } = await read_live_state(b.root, session.project, session.board, (first) => b.live.replace_live(session.id, first));
+  const ended = await stop_orphan_sessions(b, session.board, session.id);
+  for (const card_id of ended) {
+    if (records[card_id]) records[card_id] = { ...records[card_id], session: false };
+    sessions.delete(card_session_name(card_id));
+  }
+  if (ended.length > 0) b.chrome.add_toast("Launch", `Stopped ${plural(ended.length, "session")} no card owned.`, true);
+  report_never_ran_worktrees(b, session.board.tasks, records);
+  b.live.replace_live(session.id, records);
+  await refresh_counts(b, sessions);
+  await settle_finished_cards(b, session, records);
+}
+
+function report_never_ran_worktrees(b: BoardController, cards: readonly Task[], records: Record<string, LiveTaskState>): void {
+  const stray = cards.filter((card) => !card.started && (records[card.id]?.worktreesLeft ?? 0) > 0);
+  if (stray.length === 0) return;
+  const titles = stray.map((card) => `“${card.title}”`).join(", ");
+  b.chrome.report_error(
+    `${plural(stray.length, "card")} the board says never ran still ${stray.length === 1 ? "has a worktree" : "have worktrees"}: ${titles}. Delete or reset the card to clear it.`,
+  );
+}
+
+/** A started card with neither session nor worktree, in Done or merged everywhere in Approved, is finished. */
+async function settle_finished_cards(b: BoardController, session: ProjectSession, records: Record<string, LiveTaskState>): Promise<void> {
+  const finished = (card: Task) => {
+    const record = records[card.id] ?? {};
+    if (!card.started || record.session || (record.worktreesLeft ?? 0) > 0) return false;
+    if (card.column === "done") return true;
+    return card.column === "approved" && card.repos.every((repo) => card.mergeStateByRepo?.[repo] === "merged");
+  };
+  if (!session.board.tasks.some(finished)) return;
+  await b.change_board(session.id, (board) => ({
+    ...board,
+    tasks: board.tasks.map((card) => {
+      if (!finished(card)) return card;
+      const { started: _s, doneBlocked: _d, mergeBlocked: _m, ...rest } = card;
+      return { ...rest, column: "done" } as Task;
+    }),
+  }));
+}

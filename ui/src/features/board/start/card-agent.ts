@@ -1,0 +1,69 @@
+/** Writes a card agent's files and asks the session host to start it in the card's session. */
+
+import { start_agent, type StartAgent } from "../../../backend/sessions";
+import { exists } from "../../../bridge/fs";
+import {
+  install_agent_files,
+  remove_stale_hook_settings,
+  write_codex_card_files,
+  write_hook_settings,
+} from "../../../store/agent/install";
+import type { AgentKind, Task } from "../../../store/board-types";
+import { card_env } from "../../../store/env";
+import { git_text } from "../../../store/git";
+import { card_scratch_dir, card_worktree_dir, events_dir, mcp_config_file } from "../../../store/paths";
+import type { StateRoot } from "../../../store/root";
+
+export interface CardAgentStart {
+  project: string;
+  /** The card, carrying its port. */
+  card: Task;
+  /** The agent of a card that names none. */
+  fallback_agent: AgentKind;
+  /** Tool patterns the agent may use besides the application's own. */
+  allow: string[];
+  task_instructions?: string;
+  resume?: string;
+  prompt?: string;
+}
+
+/** The folders a Codex card agent may write: each worktree's git directory, the events folder, its scratch folder. */
+export async function codex_writable_dirs(root: StateRoot, project: string, card: string, worktrees: string[]): Promise<string[]> {
+  const dirs: string[] = [];
+  for (const worktree of worktrees) {
+    dirs.push(await git_text(worktree, ["rev-parse", "--path-format=absolute", "--git-common-dir"]));
+  }
+  dirs.push(await events_dir(root, project), await card_scratch_dir(root, { project, card }));
+  return dirs;
+}
+
+function optional(key: "model" | "resume" | "prompt", value: string | undefined): Partial<StartAgent> {
+  return value === undefined || value === "" ? {} : { [key]: value };
+}
+
+export async function start_card_agent(root: StateRoot, start: CardAgentStart): Promise<string> {
+  const { project, card } = start;
+  const worktrees = await Promise.all(card.repos.map((repo) => card_worktree_dir(root, { project, card: card.id, repo })));
+  const [cwd, ...others] = worktrees;
+  if (!(await exists(cwd))) throw new Error(`${cwd} is not there, so no session was started.`);
+  const instructions = await install_agent_files(root, start.task_instructions);
+  const agent = card.agent ?? start.fallback_agent;
+  const base = {
+    task: card.id,
+    project,
+    cwd,
+    others,
+    env: await card_env(root, project, card),
+    ...optional("model", card.model),
+    ...optional("resume", start.resume),
+    ...optional("prompt", start.prompt),
+  };
+  if (agent === "codex") {
+    await write_codex_card_files(root, worktrees, start.task_instructions);
+    const writable = await codex_writable_dirs(root, project, card.id, worktrees);
+    return start_agent({ ...base, agent: "codex", writable });
+  }
+  await remove_stale_hook_settings(cwd);
+  const settings = await write_hook_settings(root, { project, card: card.id, other_worktrees: others, allow: start.allow });
+  return start_agent({ ...base, agent, settings, instructions, mcp: await mcp_config_file(root) });
+}

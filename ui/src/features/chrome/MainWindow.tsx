@@ -1,0 +1,69 @@
+import { useEffect, useMemo, useState, type CSSProperties } from "react";
+import { ready } from "../../bridge/events";
+import { useController } from "../../ui/controller";
+import { default_model } from "../../store/agent/user-config";
+import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, type ModelSource } from "../board";
+import type { AppController } from "./app-controller";
+import { ErrorStrip } from "./ErrorStrip";
+import { listen_to_keys } from "./keyboard";
+import { ask_commit_before_done, leave_done_refusal, set_pass_levers } from "./notice-actions";
+import { BillingNotice, DoneRefusalNotice } from "./Notices";
+import { start_main_window } from "./start-up";
+import { Toasts } from "./Toasts";
+
+/** The main window's root: notices, error lines and toasts around the open project's board. */
+export function MainWindow({ app }: { app: AppController }) {
+  const chrome = useController(app);
+  const board = useController(app.board);
+  const [view] = useState(() => new BoardView(app.board));
+  const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
+  useEffect(() => {
+    const stop_start_up = start_main_window(app);
+    const stop_keys = listen_to_keys(app, { new_card: () => app.board.snapshot().project && view.open_sheet(), search: () => view.focus_search() });
+    // Effects run children first, so every listener below is in place when the page signals ready.
+    ready();
+    return () => {
+      stop_keys();
+      stop_start_up();
+    };
+  }, [app, view]);
+
+  const refusal = chrome.done_refusal;
+  const refused_card = refusal && board.board.tasks.find((card) => card.id === refusal.id);
+  const on_board = (id: string) => board.board.tasks.some((card) => card.id === id);
+  const select = (id: string) => void select_card(app.board, id);
+  const columns = board.project ? board_columns(board.project.columns ?? [], board.board.tasks).length : 0;
+  const billed = chrome.pass_levers && (chrome.billing_names?.length ?? 0) > 0;
+  return (
+    <main className="app" style={{ "--board-min": `${board_minimum(columns)}px` } as CSSProperties}>
+      {refusal && refused_card && (
+        <DoneRefusalNotice
+          title={refused_card.title}
+          changes={refusal.changes}
+          ask={() => void ask_commit_before_done(app)}
+          leave={() => void leave_done_refusal(app)}
+        />
+      )}
+      {board.project && (
+        <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
+      )}
+      {board.project && (
+        <ErrorStrip
+          errors={chrome.errors}
+          on_board={on_board}
+          select={select}
+          dismiss={(id) => app.dismiss_error(id)}
+          dismiss_all={() => app.clear_errors()}
+        />
+      )}
+      {board.project ? (
+        <ModelSourceContext.Provider value={models}>
+          <BoardFrame board={app.board} view={view} trusted={chrome.trusted} branches={chrome.branches} billed={billed} />
+        </ModelSourceContext.Provider>
+      ) : (
+        <h1 className="main-root-title">Varnok</h1>
+      )}
+      {board.project && <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />}
+    </main>
+  );
+}

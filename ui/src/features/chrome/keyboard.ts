@@ -1,0 +1,59 @@
+/** The main window's one key listener: each key that asks for something has its default prevented. */
+
+import { failure_text } from "../../bridge/transport";
+import { open_project } from "../board";
+import type { AppController } from "./app-controller";
+import { key_intent, type KeyIntent } from "./keys";
+import { apply_zoom } from "./start-up";
+import { zoom_step } from "./zoom";
+
+/** What other parts of the window do for the keys they own (the new-card sheet, search, the dock). */
+export interface KeyActions {
+  new_card?: () => void;
+  new_project?: () => void;
+  search?: () => void;
+  assistant_dock?: () => void;
+}
+
+/** Applies the zoom and saves it; a failed save keeps the zoom applied. */
+export async function set_zoom(app: AppController, zoom: number): Promise<void> {
+  apply_zoom(app, zoom);
+  try {
+    const settings = await app.store.settings.read_settings();
+    await app.store.settings.write_settings({ ...settings, zoom });
+  } catch (error) {
+    app.report_error(`Could not save the window zoom: ${failure_text(error)}`);
+  }
+}
+
+function act(app: AppController, intent: KeyIntent, actions: KeyActions): boolean {
+  switch (intent.kind) {
+    case "zoom":
+      void set_zoom(app, zoom_step(app.snapshot().zoom, intent.key));
+      return true;
+    case "open_tab": {
+      const project = app.board.snapshot().projects.find((known) => known.id === intent.project);
+      if (project) void open_project(app.board, project);
+      return true;
+    }
+    default: {
+      const action = actions[intent.kind];
+      action?.();
+      return true;
+    }
+  }
+}
+
+export function listen_to_keys(app: AppController, actions: KeyActions): () => void {
+  const on_key = (event: KeyboardEvent) => {
+    const board = app.board.snapshot();
+    const intent = key_intent(event, {
+      open_tabs: app.snapshot().open_tabs,
+      open_project: board.project?.id,
+      known_projects: new Set(board.projects.map((project) => project.id)),
+    });
+    if (intent && act(app, intent, actions)) event.preventDefault();
+  };
+  window.addEventListener("keydown", on_key);
+  return () => window.removeEventListener("keydown", on_key);
+}

@@ -1,0 +1,74 @@
+/** What follows the open project: the window title, the folders Claude Code trusts, the repos' branches. */
+
+import { set_title } from "../../bridge/window";
+import { failure_text } from "../../bridge/transport";
+import { claude_trusted_folders } from "../../store/agent/user-config";
+import { git_raw } from "../../store/git";
+import type { Project } from "../../store/projects";
+import type { AppController } from "./app-controller";
+
+/** The local branches of a repository, most recently committed first, without the cards' own. */
+export async function repo_branches(repo_path: string): Promise<string[]> {
+  const out = await git_raw(repo_path, ["for-each-ref", "--format=%(refname:short)", "--sort=-committerdate", "refs/heads"]);
+  if (out.code !== 0) return [];
+  return out.stdout
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((name) => name !== "" && !name.startsWith("varnok/"));
+}
+
+/** The first letters of the first two words of the repository's git user name. */
+export async function user_initials(repo_path: string): Promise<string> {
+  const out = await git_raw(repo_path, ["config", "user.name"]);
+  if (out.code !== 0) return "";
+  return out.stdout
+    .trim()
+    .split(/\s+/)
+    .slice(0, 2)
+    .map((word) => word.charAt(0).toUpperCase())
+    .join("");
+}
+
+export function window_title(project: Project | undefined): string {
+  return project ? `Varnok — ${project.name}` : "Varnok";
+}
+
+/** Keeps the title, trusted folders, branch lists and initials in step with the open project. */
+export function follow_open_project(app: AppController): () => void {
+  let title: string | undefined;
+  let trusted_for: string | undefined;
+  let repos_key: string | undefined;
+  let branch_reads = 0;
+  const follow = () => {
+    const project = app.board.snapshot().project;
+    const next_title = window_title(project);
+    if (next_title !== title) {
+      title = next_title;
+      set_title(next_title).catch(() => undefined);
+    }
+    if (project?.id !== trusted_for) {
+      trusted_for = project?.id;
+      app.set({ trusted: undefined });
+      if (project) {
+        claude_trusted_folders().then(
+          (trusted) => trusted_for === project.id && app.set({ trusted }),
+          (error) => app.report_error(`Could not read which repos Claude Code trusts: ${failure_text(error)}`),
+        );
+      }
+    }
+    const key = JSON.stringify(project?.repos.map((repo) => [repo.name, repo.path]) ?? []);
+    if (key !== repos_key) {
+      repos_key = key;
+      if (project && project.repos.length > 0) void read_branches(app, project, ++branch_reads, () => branch_reads);
+    }
+  };
+  follow();
+  return app.board.subscribe(follow);
+}
+
+async function read_branches(app: AppController, project: Project, read: number, latest: () => number): Promise<void> {
+  const lists = await Promise.all(project.repos.map((repo) => repo_branches(repo.path)));
+  const initials = await user_initials(project.repos[0].path);
+  if (read !== latest()) return;
+  app.set({ branches: Object.fromEntries(project.repos.map((repo, i) => [repo.name, lists[i]])), initials });
+}

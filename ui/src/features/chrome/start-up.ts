@@ -1,0 +1,125 @@
+/**
+ * The main window's start-up: the open sequence (migration, cap, settings, projects, tabs,
+ * the project to open) beside a batch of independent reads, then the listeners that keep
+ * the window in step with the machine. Answers how to undo what it installed.
+ */
+
+import { billing_env, bundle_kind } from "../../backend/application";
+import { on_turns_changed } from "../../backend/events";
+import { version } from "../../bridge/app";
+import { failure_text } from "../../bridge/transport";
+import { set_zoom as apply_webview_zoom } from "../../bridge/webview";
+import { install_agent_files } from "../../store/agent/install";
+import { list_projects, type Project } from "../../store/projects";
+import { open_project, poll_sessions, watch_other_projects } from "../board";
+import type { AppController } from "./app-controller";
+import { follow_open_project } from "./open-project-effects";
+import { stored_zoom } from "./zoom";
+
+/** Migration answers that need no word to the person. */
+const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
+
+export function start_main_window(app: AppController): () => void {
+  const undo: (() => void)[] = [];
+  let mounted = true;
+  void open_sequence(app, () => mounted);
+  undo.push(follow_open_project(app));
+  void start_up_batch(app);
+  undo.push(listen_to_the_machine(app));
+  undo.push(watch_other_projects(app.board));
+  return () => {
+    mounted = false;
+    for (const step of undo) step();
+  };
+}
+
+async function open_sequence(app: AppController, mounted: () => boolean): Promise<void> {
+  const { store, board } = app;
+  const migration = await store.migrate_board_layout().catch((error) => ({ done: false as const, reason: failure_text(error) }));
+  if (!migration.done && !QUIET_MIGRATION.includes(migration.reason)) {
+    app.report_error(`Could not move to the project layout: ${migration.reason}`);
+  }
+  if (!mounted()) return;
+  try {
+    const cap = await store.settings.get_max_concurrent((file, error) =>
+      app.report_error(`Could not read how many agents ran at once in ${file}: ${failure_text(error)}`),
+    );
+    board.set_cap(cap);
+  } catch (error) {
+    app.report_error(`Could not read how many agents run at once: ${failure_text(error)}`);
+  }
+  const active = await store.settings.get_active_project();
+  const open_ids = await store.settings.get_open_projects();
+  const projects = await list_projects(store.root);
+  if (!mounted()) return;
+  board.set_projects(projects);
+  const first: Project | undefined = projects.find((project) => project.id === active) ?? projects[0];
+  if (!first) return;
+  const known = new Set(projects.map((project) => project.id));
+  const tabs = open_ids.filter((id) => known.has(id));
+  if (!tabs.includes(first.id)) tabs.push(first.id);
+  await set_open_tabs(app, tabs);
+  if (!mounted()) return;
+  await open_project(board, first);
+}
+
+/** Stores the open tabs' project ids (`openProjectIds`). */
+export async function set_open_tabs(app: AppController, tabs: readonly string[]): Promise<void> {
+  app.set({ open_tabs: tabs });
+  await app.store.settings.set_open_projects([...tabs]);
+}
+
+/** The reads of start-up that wait for nothing and for each other. */
+async function start_up_batch(app: AppController): Promise<void> {
+  const { store } = app;
+  const quietly = <T>(read: Promise<T>) => read.catch(() => undefined);
+  await Promise.all([
+    install_agent_files(store.root).catch((error) => app.report_error(`Could not install the agent scripts: ${failure_text(error)}`)),
+    app.run_prerequisite_check(false),
+    quietly(Promise.all([billing_env(), store.settings.get_pass_levers()]).then(([names, on]) => app.set({ billing_names: names, pass_levers: on }))),
+    quietly(store.settings.get_notify().then((notify) => app.set({ notify }))),
+    quietly(store.settings.get_file_anywhere().then((file_anywhere) => app.set({ file_anywhere }))),
+    quietly(store.settings.get_panel_size().then((panel_size) => app.set({ panel_size }))),
+    quietly(store.settings.read_settings().then((settings) => apply_zoom(app, stored_zoom(settings.zoom)))),
+    quietly(Promise.all([version(), bundle_kind()]).then(([v, kind]) => app.set({ version: v, install_kind: kind }))),
+  ]);
+}
+
+/** Remembers the zoom and applies it to the window's webview; a failure is not reported. */
+export function apply_zoom(app: AppController, zoom: number): void {
+  app.set({ zoom });
+  apply_webview_zoom(zoom).catch(() => undefined);
+}
+
+/** Sessions are counted again when the window regains focus and whenever one-shot turns change. */
+function listen_to_the_machine(app: AppController): () => void {
+  const refresh = () =>
+    poll_sessions(app.board).catch((error) =>
+      app.report_error(`Could not ask the session host which sessions are running: ${failure_text(error)}`),
+    );
+  const on_focus = () => {
+    app.focused = true;
+    void refresh();
+    recheck_on_focus(app);
+  };
+  const on_blur = () => {
+    app.focused = false;
+  };
+  window.addEventListener("focus", on_focus);
+  window.addEventListener("blur", on_blur);
+  const stop_turns = on_turns_changed(() => void refresh());
+  return () => {
+    window.removeEventListener("focus", on_focus);
+    window.removeEventListener("blur", on_blur);
+    stop_turns();
+  };
+}
+
+/** While problems are shown, a regained focus checks again, unless a check runs or one ended within 500 ms. */
+const RECHECK_GUARD_MS = 500;
+
+function recheck_on_focus(app: AppController): void {
+  const { problems, checking } = app.snapshot();
+  if (problems.length === 0 || checking || Date.now() - app.check_ended < RECHECK_GUARD_MS) return;
+  void app.run_prerequisite_check(false);
+}

@@ -1,0 +1,53 @@
+/** Asking the machine what starting agents needs, and keeping the agent to prefer. */
+
+import { versions } from "../../backend/prerequisites";
+import { claude_onboarding_done } from "../../store/agent/user-config";
+import type { AgentKind } from "../../store/board-types";
+import { git_raw } from "../../store/git";
+import { home_directory } from "../../bridge/path";
+import { git_usable, login_problem_text, problem_text, problems_from, tool_problem, type Problem } from "./prerequisites";
+
+/** One per window: the checks, and the agent a card that names none starts with ("claude" until a check ends). */
+export class PrerequisiteChecker {
+  private preferred: AgentKind = "claude";
+
+  /** This build hosts the agents' terminals itself; a backend that did not would need its multiplexer checked. */
+  constructor(private readonly owns_agents: boolean = true) {}
+
+  preferred_agent(): AgentKind {
+    return this.preferred;
+  }
+
+  /** The problems of starting that agent, or of running cards at all when none is given. */
+  async check_prerequisites(agent?: AgentKind, { readopt = false }: { readopt?: boolean } = {}): Promise<Problem[]> {
+    const prereqs = await versions(readopt, agent === undefined);
+    const identity = git_usable(prereqs) ? await git_identity() : undefined;
+    const onboarding_done = await claude_onboarding_done();
+    const { problems, preferred } = problems_from(prereqs, agent, { identity, onboarding_done, owns_agents: this.owns_agents });
+    this.preferred = preferred;
+    return problems;
+  }
+
+  /** The agent's not-found or too-old problem, as a text; none when it is usable. */
+  async check_agent(agent: AgentKind): Promise<string | undefined> {
+    const problem = tool_problem(await versions(false, false), agent);
+    return problem ? problem_text(problem) : undefined;
+  }
+
+  /** As `check_agent`, and the agent's login problem when it says it is signed out. */
+  async check_agent_login(agent: AgentKind): Promise<string | undefined> {
+    const prereqs = await versions(false, true);
+    const problem = tool_problem(prereqs, agent);
+    if (problem) return problem_text(problem);
+    const logged_in = agent === "claude" ? prereqs.claudeLoggedIn : prereqs.codexLoggedIn;
+    return logged_in === false ? login_problem_text(agent) : undefined;
+  }
+}
+
+async function git_identity(): Promise<{ name: string; email: string }> {
+  const home = await home_directory();
+  const [name, email] = await Promise.all([git_raw(home, ["config", "user.name"]), git_raw(home, ["config", "user.email"])]);
+  return { name: name.stdout, email: email.stdout };
+}
+
+export type { Problem };

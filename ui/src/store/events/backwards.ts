@@ -1,0 +1,50 @@
+import { exists, read_from, stat } from "../../bridge/fs";
+
+const LINE_FEED = 0x0a;
+/** How much of the log's end one read takes; most questions are answered by the last few lines. */
+const CHUNK_BYTES = 64 * 1024;
+
+function joined(head: Uint8Array, tail: Uint8Array): Uint8Array {
+  const bytes = new Uint8Array(head.length + tail.length);
+  bytes.set(head, 0);
+  bytes.set(tail, head.length);
+  return bytes;
+}
+
+/**
+ * The complete non-empty lines of a log from its last line back, read in chunks from the end,
+ * so a question about the log's end costs a few kilobytes however long the log has grown.
+ * A last line that a line feed has not ended yet is not one of them.
+ */
+export async function* lines_backwards(file: string): AsyncGenerator<string> {
+  if (!(await exists(file))) return;
+  const decoder = new TextDecoder();
+  let end = (await stat(file)).size;
+  // The bytes of lines not yet handed out, from the start of a line that may still be cut.
+  let rest: Uint8Array = new Uint8Array(0);
+  let seen_line_feed = false;
+  while (end > 0) {
+    const start = Math.max(0, end - CHUNK_BYTES);
+    let bytes: Uint8Array = joined(await read_from(file, start, end - start), rest);
+    end = start;
+    if (!seen_line_feed) {
+      const last = bytes.lastIndexOf(LINE_FEED);
+      if (last < 0) {
+        rest = bytes;
+        continue;
+      }
+      bytes = bytes.subarray(0, last + 1);
+      seen_line_feed = true;
+    }
+    // Every line after the first line feed of this chunk is whole; the part before it may not be.
+    let stop = bytes.length - 1;
+    for (let i = bytes.length - 2; i >= 0; i--) {
+      if (bytes[i] !== LINE_FEED) continue;
+      if (stop > i + 1) yield decoder.decode(bytes.subarray(i + 1, stop));
+      stop = i;
+    }
+    rest = bytes.slice(0, stop + 1);
+  }
+  // What is left began the log, so it is a whole line (its line feed included).
+  if (seen_line_feed && rest.length > 1) yield decoder.decode(rest.subarray(0, rest.length - 1));
+}
