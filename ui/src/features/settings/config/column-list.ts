@@ -13,14 +13,16 @@ export interface DropTarget {
 }
 
 /** Ids no new column may take: the built-in columns' and the project's own row. */
-const RESERVED_IDS = [...BUILT_IN_COLUMNS.map((column) => column.id), "project"];
+function reserved_ids(): string[] {
+  return [...BUILT_IN_COLUMNS.map((column) => column.id), "project"];
+}
 
 /**
  * The id of each column: its own, or for a column added in the sheet one made from its trimmed
  * name, free of the reserved ids, every existing id and the ids given to the new columns before it.
  */
 export function given_column_ids(columns: readonly DraftColumn[]): string[] {
-  const taken = [...RESERVED_IDS, ...columns.filter((column) => column.id !== "").map((column) => column.id)];
+  const taken = [...reserved_ids(), ...columns.filter((column) => column.id !== "").map((column) => column.id)];
   return columns.map((column) => {
     if (column.id !== "") return column.id;
     const id = column_id(column.name.trim(), taken);
