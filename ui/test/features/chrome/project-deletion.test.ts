@@ -12,78 +12,79 @@ import { git, make_repo } from "../../git-backend";
 import { card } from "../board/card-fixture";
 import { fake_host, type FakeHost } from "../board/support/fake-host";
 
-const f = use_fixture();
-let host: FakeHost;
-let app: AppController;
-let shop: Project;
-let other: Project;
-
-const STARTED = "c0000001";
-const MERGED = "c0000002";
-const UNMERGED = "c0000003";
-
-const folder_of = (project: Project) => path.join(f.root, "projects", project.id);
-const worktree = (project: Project, card_id: string) => path.join(folder_of(project), "work", card_id, "api");
-const run = (dir: string, ...args: string[]) => {
-  const out = git(dir, args);
-  if (out.code !== 0) throw new Error(out.stderr);
-  return out.stdout;
-};
-const registered_worktrees = (repo: string) =>
-  run(repo, "worktree", "list", "--porcelain")
-    .split("\n")
-    .filter((line) => line.startsWith("worktree "));
-const branches = (repo: string) => run(repo, "branch", "--format=%(refname:short)").trim().split("\n");
-
-async function write_board(project: Project, cards: Task[]): Promise<void> {
-  await fsp.mkdir(folder_of(project), { recursive: true });
-  await fsp.writeFile(path.join(folder_of(project), "board.json"), JSON.stringify({ version: 2, tasks: cards }));
-}
-
-/**
- * "Shop" on a real repository "api": a started card with its worktree, session and command
- * window, a finished card whose branch is merged, a card whose branch holds its own commit, and
- * an action's worktree registered in the repository. "Other" is a second project with a tab.
- */
-beforeEach(async () => {
-  host = fake_host(f.bridge);
-  const api = await make_repo(path.join(f.home, "src", "api"));
-  shop = { id: "aaaa0001", name: "Shop", repos: [{ name: "api", path: api, defaultBranch: "main" }] };
-  other = { id: "bbbb0002", name: "Other", repos: [{ name: "web", path: await make_repo(path.join(f.home, "src", "web")), defaultBranch: "main" }] };
-  for (const project of [shop, other]) await save_project(f.store.root, project);
-
-  run(api, "worktree", "add", "-q", "-b", `varnok/${STARTED}-task`, worktree(shop, STARTED), "main");
-  run(api, "branch", `varnok/${MERGED}-done`, "main");
-  run(api, "branch", `varnok/${UNMERGED}-work`, "main");
-  const unmerged = path.join(f.home, "unmerged");
-  run(api, "worktree", "add", "-q", unmerged, `varnok/${UNMERGED}-work`);
-  run(unmerged, "commit", "-q", "--allow-empty", "-m", "own work");
-  run(api, "worktree", "remove", unmerged);
-  run(api, "worktree", "add", "-q", "--detach", path.join(folder_of(shop), "work", "_actions", "deploy", "api"), "main");
-  await write_board(shop, [
-    card(STARTED, { column: "development", started: true, branch: `varnok/${STARTED}-task` }),
-    card(MERGED, { column: "done", branch: `varnok/${MERGED}-done` }),
-    card(UNMERGED, { column: "approved", branch: `varnok/${UNMERGED}-work` }),
-  ]);
-  await write_board(other, []);
-  await fsp.mkdir(path.join(folder_of(shop), "events"), { recursive: true });
-  await fsp.writeFile(path.join(folder_of(shop), "events", `${STARTED}.jsonl`), '{"at":1}\n');
-
-  host.sessions.add(`varnok-${STARTED}`);
-  host.windows = new Set([`build-${STARTED}`, "build-ffff0009"]);
-  app = new AppController(f.store);
-  app.board.set_projects([other, shop]);
-  app.set({ open_tabs: [shop.id, other.id] });
-});
-
-/** Opens Shop the way the window holds an open project: its board in memory, its logs followed. */
-async function open_shop(): Promise<ProjectSession> {
-  const session = new ProjectSession(shop, JSON.parse(await fsp.readFile(path.join(folder_of(shop), "board.json"), "utf8")));
-  app.board.enter(session);
-  return session;
-}
-
 describe("deleting a project", () => {
+  const f = use_fixture();
+  let host: FakeHost;
+  let app: AppController;
+  let shop: Project;
+  let other: Project;
+
+  const STARTED = "c0000001";
+  const MERGED = "c0000002";
+  const UNMERGED = "c0000003";
+
+  const folder_of = (project: Project) => path.join(f.root, "projects", project.id);
+  const worktree = (project: Project, card_id: string) => path.join(folder_of(project), "work", card_id, "api");
+  const run = (dir: string, ...args: string[]) => {
+    const out = git(dir, args);
+    if (out.code !== 0) throw new Error(out.stderr);
+    return out.stdout;
+  };
+  const registered_worktrees = (repo: string) =>
+    run(repo, "worktree", "list", "--porcelain")
+      .split("\n")
+      .filter((line) => line.startsWith("worktree "));
+  const branches = (repo: string) => run(repo, "branch", "--format=%(refname:short)").trim().split("\n");
+
+  async function write_board(project: Project, cards: Task[]): Promise<void> {
+    await fsp.mkdir(folder_of(project), { recursive: true });
+    await fsp.writeFile(path.join(folder_of(project), "board.json"), JSON.stringify({ version: 2, tasks: cards }));
+  }
+
+  /**
+   * "Shop" on a real repository "api": a started card with its worktree, session and command
+   * window, a finished card whose branch is merged, a card whose branch holds its own commit, and
+   * an action's worktree registered in the repository. "Other" is a second project with a tab.
+   */
+  beforeEach(async () => {
+    host = fake_host(f.bridge);
+    const api = await make_repo(path.join(f.home, "src", "api"));
+    shop = { id: "aaaa0001", name: "Shop", repos: [{ name: "api", path: api, defaultBranch: "main" }] };
+    other = { id: "bbbb0002", name: "Other", repos: [{ name: "web", path: await make_repo(path.join(f.home, "src", "web")), defaultBranch: "main" }] };
+    for (const project of [shop, other]) await save_project(f.store.root, project);
+
+    run(api, "worktree", "add", "-q", "-b", `varnok/${STARTED}-task`, worktree(shop, STARTED), "main");
+    run(api, "branch", `varnok/${MERGED}-done`, "main");
+    run(api, "branch", `varnok/${UNMERGED}-work`, "main");
+    const unmerged = path.join(f.home, "unmerged");
+    run(api, "worktree", "add", "-q", unmerged, `varnok/${UNMERGED}-work`);
+    run(unmerged, "commit", "-q", "--allow-empty", "-m", "own work");
+    run(api, "worktree", "remove", unmerged);
+    run(api, "worktree", "add", "-q", "--detach", path.join(folder_of(shop), "work", "_actions", "deploy", "api"), "main");
+    await write_board(shop, [
+      card(STARTED, { column: "development", started: true, branch: `varnok/${STARTED}-task` }),
+      card(MERGED, { column: "done", branch: `varnok/${MERGED}-done` }),
+      card(UNMERGED, { column: "approved", branch: `varnok/${UNMERGED}-work` }),
+    ]);
+    await write_board(other, []);
+    await fsp.mkdir(path.join(folder_of(shop), "events"), { recursive: true });
+    await fsp.writeFile(path.join(folder_of(shop), "events", `${STARTED}.jsonl`), '{"at":1}\n');
+
+    host.sessions.add(`varnok-${STARTED}`);
+    host.windows = new Set([`build-${STARTED}`, "build-ffff0009"]);
+    app = new AppController(f.store);
+    app.board.set_projects([other, shop]);
+    app.set({ open_tabs: [shop.id, other.id] });
+    // A dozen git runs, which a machine busy with other builds slows down.
+  }, 60_000);
+
+  /** Opens Shop the way the window holds an open project: its board in memory, its logs followed. */
+  async function open_shop(): Promise<ProjectSession> {
+    const session = new ProjectSession(shop, JSON.parse(await fsp.readFile(path.join(folder_of(shop), "board.json"), "utf8")));
+    app.board.enter(session);
+    return session;
+  }
+
   it("ends its sessions and windows, removes its worktrees through git and merged branches, and opens the tab beside it", async () => {
     const session = await open_shop();
     app.open_configuration(shop);
