@@ -227,7 +227,7 @@ describe("the configuration sheet", () => {
     await backend.close();
   });
 
-  test("Save writes project.json and the board draws the new column; Cancel, Escape and the backdrop drop the edits", async () => {
+  test("Save writes project.json, the board draws the new column and the title the new name; Cancel, Escape and the backdrop drop the edits", async () => {
     const { backend } = await open_sheet();
     const { page } = backend;
     const sheet = page.locator(".sheet.config");
@@ -241,6 +241,7 @@ describe("the configuration sheet", () => {
     }
     expect(await stored_project(backend)).toEqual(before);
 
+    await sheet.locator(".config-name").fill(" Store ");
     await tab(backend, "columns").click();
     await sheet.locator('[data-slot="review"] .add-button').click();
     await sheet.locator('[data-slot="review"] .column-name').last().fill(" Staging ");
@@ -251,6 +252,7 @@ describe("the configuration sheet", () => {
     await eventually(() => sheet.count()).toBe(0);
     expect(await stored_project(backend)).toEqual({
       ...before,
+      name: "Store",
       columns: [
         { id: "on-test", name: "On test", after: "review" },
         { id: "staging", name: "Staging", after: "review" },
@@ -258,6 +260,8 @@ describe("the configuration sheet", () => {
       assistantAllow: ["mcp__jira__*", "mcp__x"],
     });
     await eventually(() => page.locator('[data-column="staging"]').count()).toBeGreaterThan(0);
+    // The window follows the rename at once.
+    await eventually(() => backend.calls.filter((call) => call.cmd === "plugin:window|set_title").at(-1)?.args.title).toBe("Varnok — Store");
     await backend.close();
   });
 
