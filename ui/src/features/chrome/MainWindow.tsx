@@ -3,11 +3,13 @@ import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
+import { PrerequisitesNotice } from "../settings";
 import type { AppController } from "./app-controller";
 import { ErrorStrip } from "./ErrorStrip";
 import { listen_to_keys } from "./keyboard";
 import { ask_commit_before_done, leave_done_refusal, set_pass_levers } from "./notice-actions";
 import { BillingNotice, DoneRefusalNotice } from "./Notices";
+import { ProjectConfiguration } from "./ProjectConfiguration";
 import { start_main_window } from "./start-up";
 import { Toasts } from "./Toasts";
 
@@ -45,6 +47,7 @@ export function MainWindow({ app }: { app: AppController }) {
           leave={() => void leave_done_refusal(app)}
         />
       )}
+      <PrerequisitesNotice problems={chrome.problems} check={() => app.run_prerequisite_check(true)} />
       {board.project && (
         <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
       )}
@@ -59,12 +62,25 @@ export function MainWindow({ app }: { app: AppController }) {
       )}
       {board.project ? (
         <ModelSourceContext.Provider value={models}>
-          <BoardFrame board={app.board} view={view} trusted={chrome.trusted} branches={chrome.branches} billed={billed} slots={merge_slots} />
+          <BoardFrame
+            board={app.board}
+            view={view}
+            trusted={chrome.trusted}
+            branches={chrome.branches}
+            billed={billed}
+            slots={merge_slots}
+            configure={() => board.project && app.open_configuration(board.project)}
+          />
         </ModelSourceContext.Provider>
       ) : (
         <h1 className="main-root-title">Varnok</h1>
       )}
       {board.project && <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />}
+      {chrome.configuring && (
+        <ModelSourceContext.Provider value={models}>
+          <ProjectConfiguration app={app} project={chrome.configuring} />
+        </ModelSourceContext.Provider>
+      )}
     </main>
   );
 }

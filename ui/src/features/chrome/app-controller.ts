@@ -2,7 +2,7 @@ import type { PanelSize } from "../../backend/desktop";
 import { failure_text } from "../../bridge/transport";
 import type { AppStore } from "../../store/app-store";
 import type { AgentKind, Task } from "../../store/board-types";
-import type { Project } from "../../store/projects";
+import { save_project, type Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
 import { PrerequisiteChecker, type Problem } from "../settings";
@@ -32,6 +32,8 @@ export interface AppSnapshot {
   trusted: ReadonlySet<string> | undefined;
   branches: Readonly<Record<string, readonly string[]>>;
   initials: string;
+  /** The project whose configuration sheet is open. */
+  configuring: Project | undefined;
 }
 
 /**
@@ -68,6 +70,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       trusted: undefined,
       branches: {},
       initials: "",
+      configuring: undefined,
     });
     this.board = new BoardController(store, this);
   }
@@ -139,6 +142,27 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       this.check_ended = Date.now();
       this.set({ checking: false });
     }
+  }
+
+  // The project configuration.
+
+  open_configuration(project: Project): void {
+    this.set({ configuring: project });
+  }
+
+  close_configuration(): void {
+    this.set({ configuring: undefined });
+  }
+
+  /**
+   * The window's one way to store a changed project: the record is written first; once it is
+   * stored, the configuration sheet closes and the window takes the record (tab, title, board).
+   * A failed write rejects and changes nothing, so an open sheet keeps its edits.
+   */
+  async replace_project(project: Project): Promise<void> {
+    await save_project(this.store.root, project);
+    this.close_configuration();
+    this.board.replace_project(project);
   }
 
   // Notifications.
