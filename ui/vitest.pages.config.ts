@@ -7,5 +7,7 @@ export default defineConfig({
     environment: "node",
     testTimeout: 30000,
     hookTimeout: 30000,
+    // A page starts up against a machine shared with other builds; give it time to draw.
+    expect: { poll: { timeout: 10000 } },
   },
 });

@@ -58,10 +58,16 @@ export async function close_browser(): Promise<void> {
 
 /**
  * Opens "index.html" or "panel.html" behind a fake backend: the given handlers first, then a
- * quiet session host with nothing running, then the file and path facilities over a fresh home.
+ * quiet session host with nothing running, then the file and path facilities over a fresh home,
+ * which `before_load` may fill before the page loads.
  */
-export async function open_page(name: string, handlers: Record<string, Handler> = {}): Promise<FakeBackend> {
+export async function open_page(
+  name: string,
+  handlers: Record<string, Handler> = {},
+  before_load: (home: string) => Promise<void> = async () => undefined,
+): Promise<FakeBackend> {
   const home = await mkdtemp(join(tmpdir(), "varnok-page-"));
+  await before_load(home);
   const machine = node_bridge(home);
   machine.window = name === "panel.html" ? "panel" : "main";
   Object.assign(machine.commands, quiet_backend());

@@ -21,7 +21,7 @@ export interface AppSettings {
 }
 
 /** A cap is a whole number of agents, at least one. */
-function is_cap(value: unknown): value is number {
+export function is_cap(value: unknown): value is number {
   return typeof value === "number" && Number.isInteger(value) && value >= 1;
 }
 

@@ -3,21 +3,29 @@ import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { BoardColumns, select_card } from "../board";
 import type { AppController } from "./app-controller";
+import { useAgentRows } from "./capacity/use-agent-rows";
 import { ErrorStrip } from "./ErrorStrip";
 import { listen_to_keys } from "./keyboard";
 import { ask_commit_before_done, leave_done_refusal, set_pass_levers } from "./notice-actions";
-import { BillingNotice, DoneRefusalNotice } from "./Notices";
+import { BillingNotice, DoneRefusalNotice, InitialiseFolderNotice } from "./Notices";
+import { initialise_picked, new_project } from "./start/first-project";
+import { StartScreen } from "./start/StartScreen";
 import { start_main_window } from "./start-up";
+import { ProjectTabs } from "./tabs/ProjectTabs";
 import { Toasts } from "./Toasts";
 
-/** The main window's root: notices, error lines and toasts around the open project's board. */
+/**
+ * The main window's root: the start screen while no project exists; else the notices and
+ * error lines above the project tabs, the open project's board, and the toasts over it.
+ */
 export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
   const board = useController(app.board);
   const live = useController(app.board.live);
+  const rows = useAgentRows(app);
   useEffect(() => {
     const stop_start_up = start_main_window(app);
-    const stop_keys = listen_to_keys(app, {});
+    const stop_keys = listen_to_keys(app, { new_project: () => void new_project(app) });
     // Effects run children first, so every listener below is in place when the page signals ready.
     ready();
     return () => {
@@ -26,12 +34,20 @@ export function MainWindow({ app }: { app: AppController }) {
     };
   }, [app]);
 
+  if (!board.project) {
+    return (
+      <div className="app main-window">
+        <StartScreen app={app} />
+      </div>
+    );
+  }
   const refusal = chrome.done_refusal;
   const refused_card = refusal && board.board.tasks.find((card) => card.id === refusal.id);
+  const folder_offer = chrome.initialise_notice;
   const on_board = (id: string) => board.board.tasks.some((card) => card.id === id);
   const select = (id: string) => void select_card(app.board, id);
   return (
-    <main className="main-window">
+    <main className="app main-window">
       {refusal && refused_card && (
         <DoneRefusalNotice
           title={refused_card.title}
@@ -40,24 +56,24 @@ export function MainWindow({ app }: { app: AppController }) {
           leave={() => void leave_done_refusal(app)}
         />
       )}
-      {board.project && (
-        <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
-      )}
-      {board.project && (
-        <ErrorStrip
-          errors={chrome.errors}
-          on_board={on_board}
-          select={select}
-          dismiss={(id) => app.dismiss_error(id)}
-          dismiss_all={() => app.clear_errors()}
+      {folder_offer && (
+        <InitialiseFolderNotice
+          notice={folder_offer}
+          initialise={() => void initialise_picked(app, folder_offer)}
+          cancel={() => app.set({ initialise_notice: undefined })}
         />
       )}
-      {board.project ? (
-        <BoardColumns project={board.project} board={board.board} live={live.records[board.project.id] ?? {}} selected={board.selected} select={select} />
-      ) : (
-        <h1 className="main-root-title">Varnok</h1>
-      )}
-      {board.project && <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />}
+      <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
+      <ErrorStrip
+        errors={chrome.errors}
+        on_board={on_board}
+        select={select}
+        dismiss={(id) => app.dismiss_error(id)}
+        dismiss_all={() => app.clear_errors()}
+      />
+      <ProjectTabs app={app} rows={rows} />
+      <BoardColumns project={board.project} board={board.board} live={live.records[board.project.id] ?? {}} selected={board.selected} select={select} />
+      <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />
     </main>
   );
 }

@@ -13,7 +13,9 @@ import { install_agent_files } from "../../store/agent/install";
 import { list_projects, type Project } from "../../store/projects";
 import { open_project, poll_sessions, watch_other_projects } from "../board";
 import type { AppController } from "./app-controller";
+import { follow_notification_clicks } from "./notification-click";
 import { follow_open_project } from "./open-project-effects";
+import { set_open_tabs } from "./tabs/tab-operations";
 import { stored_zoom } from "./zoom";
 
 /** Migration answers that need no word to the person. */
@@ -27,6 +29,8 @@ export function start_main_window(app: AppController): () => void {
   void start_up_batch(app);
   undo.push(listen_to_the_machine(app));
   undo.push(watch_other_projects(app.board));
+  undo.push(app.quit_flow.start());
+  undo.push(follow_notification_clicks(app));
   return () => {
     mounted = false;
     for (const step of undo) step();
@@ -61,12 +65,6 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
   await set_open_tabs(app, tabs);
   if (!mounted()) return;
   await open_project(board, first);
-}
-
-/** Stores the open tabs' project ids (`openProjectIds`). */
-export async function set_open_tabs(app: AppController, tabs: readonly string[]): Promise<void> {
-  app.set({ open_tabs: tabs });
-  await app.store.settings.set_open_projects([...tabs]);
 }
 
 /** The reads of start-up that wait for nothing and for each other. */
