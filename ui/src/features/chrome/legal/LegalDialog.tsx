@@ -7,15 +7,25 @@ import "./legal.css";
 
 /**
  * The legal documents in a modal dialog, mounted once beside the main window for its whole
- * life and opened by the window event "varnok-legal". Its frame runs no script (sandboxed
- * and the pages' own policy) and shows only the embedded pages of the legal folder: links out
- * go to the system's handler, and anything else that would leave the folder is not followed.
+ * life and opened by the window event "varnok-legal". Its frame shows only the embedded pages
+ * of the legal folder: links out go to the system's handler, and anything else that would
+ * leave the folder is not followed.
  */
+
+/**
+ * No forms, pop-ups or navigation of the window. Scripts are not kept out by the sandbox:
+ * WebKit then also runs none of the handlers this dialog attaches to the page; the pages' own
+ * content policy ("default-src 'none'") keeps every script of theirs from running.
+ */
+const FRAME_SANDBOX = "allow-same-origin allow-scripts";
 export function LegalDialog() {
   const dialog = useRef<HTMLDialogElement>(null);
   const frame = useRef<HTMLIFrameElement>(null);
+  const close_button = useRef<HTMLButtonElement>(null);
   const [shown, setShown] = useState<{ id: LegalId; load: number }>({ id: "terms", load: 0 });
   const [error, setError] = useState("");
+  // The frame exists only while the dialog shows, so nothing loads behind a closed dialog.
+  const [open, setOpen] = useState(false);
   // Every selection loads the page afresh, also of the document already shown.
   const select = (id: LegalId) => setShown((now) => ({ id, load: now.load + 1 }));
 
@@ -26,6 +36,8 @@ export function LegalDialog() {
       select(id);
       setError("");
       if (!dialog.current?.open) dialog.current?.showModal();
+      setOpen(true);
+      close_button.current?.focus();
     };
     window.addEventListener(LEGAL_EVENT, on_open);
     return () => window.removeEventListener(LEGAL_EVENT, on_open);
@@ -51,7 +63,7 @@ export function LegalDialog() {
   };
 
   return (
-    <dialog ref={dialog} className="legal-dialog" aria-label="Varnok legal documents">
+    <dialog ref={dialog} className="legal-dialog" aria-label="Varnok legal documents" onClose={() => setOpen(false)}>
       <header className="legal-head">
         <nav className="tabs" aria-label="Legal documents">
           {LEGAL_DOCUMENTS.map((document) => (
@@ -65,7 +77,7 @@ export function LegalDialog() {
             </button>
           ))}
         </nav>
-        <button className="close" title="Close" aria-label="Close" autoFocus onClick={close}>
+        <button ref={close_button} className="close" title="Close" aria-label="Close" onClick={close}>
           <X className="mark" />
         </button>
       </header>
@@ -74,15 +86,17 @@ export function LegalDialog() {
           {error}
         </p>
       )}
-      <iframe
-        key={shown.load}
-        ref={frame}
-        className="legal-frame"
-        src={legal_page(shown.id)}
-        title={legal_label(shown.id)}
-        sandbox="allow-same-origin"
-        onLoad={on_frame_load}
-      />
+      {open && (
+        <iframe
+          key={shown.load}
+          ref={frame}
+          className="legal-frame"
+          src={legal_page(shown.id)}
+          title={legal_label(shown.id)}
+          sandbox={FRAME_SANDBOX}
+          onLoad={on_frame_load}
+        />
+      )}
     </dialog>
   );
 }
