@@ -35,11 +35,8 @@ export function MainWindow({ app }: { app: AppController }) {
   }, [app]);
 
   if (!board.project) {
-    return (
-      <div className="app main-window">
-        <StartScreen app={app} />
-      </div>
-    );
+    // Until the start-up has looked for a project to open, the window shows neither screen.
+    return <div className="app main-window">{!chrome.opening && <StartScreen app={app} />}</div>;
   }
   const refusal = chrome.done_refusal;
   const refused_card = refusal && board.board.tasks.find((card) => card.id === refusal.id);

@@ -45,6 +45,8 @@ export interface AppSnapshot {
   initials: string;
   menu: OpenMenu | undefined;
   update_check: UpdateCheck;
+  /** The start-up has not yet opened a project or found there is none. */
+  opening: boolean;
 }
 
 /**
@@ -87,6 +89,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       initials: "",
       menu: undefined,
       update_check: "idle",
+      opening: true,
     });
     this.board = new BoardController(store, this);
   }

@@ -24,7 +24,7 @@ const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
 export function start_main_window(app: AppController): () => void {
   const undo: (() => void)[] = [];
   let mounted = true;
-  void open_sequence(app, () => mounted);
+  void open_sequence(app, () => mounted).finally(() => app.set({ opening: false }));
   undo.push(follow_open_project(app));
   void start_up_batch(app);
   undo.push(listen_to_the_machine(app));
