@@ -75,7 +75,7 @@ describe("start screen", () => {
     await page.getByLabel("Repository").fill(repo);
     await expect.poll(() => use_enabled(page)).toBe(true);
     await page.evaluate(() => {
-      const button = [...document.querySelectorAll<HTMLButtonElement>(".start button")].find((b) => b.textContent === "Use this repo")!;
+      const button = Array.from(document.querySelectorAll<HTMLButtonElement>(".start button")).find((b) => b.textContent === "Use this repo")!;
       button.click();
       button.click();
     });

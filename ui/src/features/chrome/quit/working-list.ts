@@ -19,19 +19,27 @@ export interface ProjectCard {
   project: string;
 }
 
+/** A project's cards as its board file holds them; none without a board file. */
+async function stored_cards(app: AppController, project: string): Promise<Task[]> {
+  if (!(await exists(await board_file(app.store.root, project)))) return [];
+  const { tasks } = await app.store.boards.load_board(project);
+  return Array.isArray(tasks) ? tasks : [];
+}
+
 /**
- * Every card by id: the open project's board as the window holds it, then every other
- * project's board file, in name order. Without an open project its id is the empty text.
+ * Every card by id: the open project's board as the window holds it (as its file holds it
+ * while the opening has not read it yet), then every other project's board file, in name
+ * order. Without an open project its id is the empty text.
  */
 export async function all_project_cards(app: AppController): Promise<Map<string, ProjectCard>> {
   const session = app.board.open_session();
   const open = session?.id ?? "";
+  const open_cards = !session ? [] : session.opened ? session.board.tasks : await stored_cards(app, open);
   const cards = new Map<string, ProjectCard>();
-  for (const card of session?.board.tasks ?? []) cards.set(card.id, { card, project: open });
+  for (const card of open_cards) cards.set(card.id, { card, project: open });
   for (const project of await list_projects(app.store.root)) {
-    if (project.id === open || !(await exists(await board_file(app.store.root, project.id)))) continue;
-    const board = await app.store.boards.load_board(project.id);
-    for (const card of Array.isArray(board.tasks) ? board.tasks : []) cards.set(card.id, { card, project: project.id });
+    if (project.id === open) continue;
+    for (const card of await stored_cards(app, project.id)) cards.set(card.id, { card, project: project.id });
   }
   return cards;
 }
