@@ -43,7 +43,8 @@ after(async () => {
     await app?.end().catch(() => {});
   } finally {
     driver?.stop();
-    rmSync(sandbox, { recursive: true, force: true });
+    // The app may still be writing its web data as it ends: a removal that meets new files tries again.
+    rmSync(sandbox, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 });
 

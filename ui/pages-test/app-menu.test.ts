@@ -57,7 +57,9 @@ describe("application menu", () => {
   test("a failed write keeps the old value and says so", async () => {
     const menu = await open_menu({ activeProjectId: "aaaa0001" });
     await expect.poll(async () => (await rows(menu))[0].ticked).toBe(true);
-    backend.machine.fail = (cmd, args) => (cmd === "plugin:fs|rename" && String(args.newPath).endsWith("active.json") ? "disk full" : undefined);
+    // Only the write that turns notifications off fails.
+    backend.machine.fail = (cmd, args) =>
+      cmd === "plugin:fs|write_text_file" && String(args.path).includes("active.json") && String(args.data).includes('"notify": false') ? "disk full" : undefined;
     await menu.getByText("Notify when a card needs you").click();
     await expect.poll(() => backend.page.locator(".error-line pre").allTextContents()).toEqual(["Could not save the notification setting: disk full"]);
     expect((await rows(menu))[0].ticked).toBe(true);

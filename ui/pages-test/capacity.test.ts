@@ -131,7 +131,9 @@ describe("cap stepper", () => {
   test("a cap that cannot be stored stays in force and says so", async () => {
     const page = await open_with({});
     await expect.poll(() => page.locator(".cap-stepper .cap").textContent()).toBe("2");
-    backend.machine.fail = (cmd, args) => (cmd === "plugin:fs|rename" && String(args.newPath).endsWith("active.json") ? "no space left" : undefined);
+    // Only the write of the new cap fails.
+    backend.machine.fail = (cmd, args) =>
+      cmd === "plugin:fs|write_text_file" && String(args.path).includes("active.json") && String(args.data).includes('"maxConcurrent": 3') ? "no space left" : undefined;
     await page.getByTitle("One agent more").click();
     await expect.poll(() => page.locator(".error-line pre").allTextContents()).toEqual(["Could not save how many agents run at once: no space left"]);
     expect(await page.locator(".cap-stepper .cap").textContent()).toBe("3");
