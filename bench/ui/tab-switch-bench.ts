@@ -5,7 +5,8 @@
  * Needs the built pages (VARNOK_UI_DIST, else ui/dist). Run from ui/: npm run bench:pages
  */
 import { close_browser, open_page } from "../../ui/pages-test/fake-backend";
-import { card, state_root } from "../../ui/pages-test/state-root";
+import { card } from "../../ui/pages-test/board-fixture";
+import { state_root } from "../../ui/pages-test/state-root";
 
 const CARDS = 500;
 const SWITCHES = 40;
@@ -16,7 +17,7 @@ const projects = [
 ].map(({ id, name }) => ({
   id,
   name,
-  cards: Array.from({ length: CARDS }, (_, i) => card(`${id.slice(4)}${i.toString(16).padStart(4, "0")}`, { title: `${name} card ${i}` })),
+  cards: Array.from({ length: CARDS }, (_, i) => card(`${id.slice(4)}${i.toString(16).padStart(4, "0")}`, `${name} card ${i}`)),
 }));
 
 function summary(times: number[]): string {

@@ -1,6 +1,7 @@
 import { afterAll, afterEach, describe, expect, test } from "vitest";
 import { close_browser, open_page, type FakeBackend, type Handler } from "./fake-backend";
-import { card, read_json, state_path, state_root, tabs_of, write_hooks, type ProjectFixture } from "./state-root";
+import { card } from "./board-fixture";
+import { read_json, state_path, state_root, tabs_of, write_hooks, type ProjectFixture } from "./state-root";
 
 afterAll(close_browser);
 let backend: FakeBackend;
@@ -10,12 +11,12 @@ const OPEN: ProjectFixture = {
   id: "aaaa0001",
   name: "Alpha",
   cards: [
-    card("c0000001", { title: "Working card", column: "development", started: true }),
-    card("c0000002", { title: "Stopped card", column: "development", started: true }),
-    card("c0000003", { title: "Died card", column: "development", started: true, agentDied: "The agent died (kill)." }),
+    card("c0000001", "Working card", { column: "development", started: true }),
+    card("c0000002", "Stopped card", { column: "development", started: true }),
+    card("c0000003", "Died card", { column: "development", started: true, agentDied: "The agent died (kill)." }),
   ],
 };
-const OTHER: ProjectFixture = { id: "aaaa0002", name: "Beta", cards: [card("c0000004", { title: "Waiting card", column: "development", started: true })] };
+const OTHER: ProjectFixture = { id: "aaaa0002", name: "Beta", cards: [card("c0000004", "Waiting card", { column: "development", started: true })] };
 
 async function open_with(handlers: Record<string, Handler>, settings: Record<string, unknown> = {}) {
   backend = await open_page("index.html", handlers, async (home) => {

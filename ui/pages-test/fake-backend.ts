@@ -59,15 +59,17 @@ export async function close_browser(): Promise<void> {
 /**
  * Opens "index.html" or "panel.html" behind a fake backend: the given handlers first, then a
  * quiet session host with nothing running, then the file and path facilities over a fresh home,
- * which `before_load` may fill before the page loads.
+ * which `prepare` fills before the page loads.
  */
 export async function open_page(
   name: string,
   handlers: Record<string, Handler> = {},
-  before_load: (home: string) => Promise<void> = async () => undefined,
+  prepare?: (home: string) => Promise<void>,
+  /** Runs in the page before any of its own scripts (instruments for the benchmarks). */
+  init?: () => void,
 ): Promise<FakeBackend> {
   const home = await mkdtemp(join(tmpdir(), "varnok-page-"));
-  await before_load(home);
+  await prepare?.(home);
   const machine = node_bridge(home);
   machine.window = name === "panel.html" ? "panel" : "main";
   Object.assign(machine.commands, quiet_backend());
@@ -127,6 +129,7 @@ export async function open_page(
     }
   });
   await page.addInitScript(bridge_script);
+  if (init) await page.addInitScript(init);
   await page.addInitScript(() => {
     document.addEventListener("varnok:post", (event) => (window as any).__varnokFakeShell((event as CustomEvent).detail));
   });

@@ -1,13 +1,14 @@
 import { afterAll, afterEach, describe, expect, test } from "vitest";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
-import { card, read_json, state_path, state_root, tabs_of } from "./state-root";
+import { card } from "./board-fixture";
+import { read_json, state_path, state_root, tabs_of } from "./state-root";
 
 afterAll(close_browser);
 let backend: FakeBackend;
 afterEach(() => backend?.close());
 
-const SHOP = { id: "aaaa0001", name: "Shop", cards: [card("c0000001")] };
-const DOCS = { id: "aaaa0002", name: "Docs", cards: [card("c0000002", { title: "Spell check" })] };
+const SHOP = { id: "aaaa0001", name: "Shop", cards: [card("c0000001", "card c0000001")] };
+const DOCS = { id: "aaaa0002", name: "Docs", cards: [card("c0000002", "Spell check")] };
 
 async function open_and_click(clicked: { project: string; card: string }, window_show: () => unknown = () => null) {
   backend = await open_page("index.html", { window_show }, state_root({ activeProjectId: "aaaa0001" }, [SHOP, DOCS]));

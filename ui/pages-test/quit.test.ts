@@ -1,7 +1,8 @@
 import { writeFile } from "node:fs/promises";
 import { afterAll, afterEach, describe, expect, test } from "vitest";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
-import { card, state_path, state_root, write_hooks, type ProjectFixture } from "./state-root";
+import { card } from "./board-fixture";
+import { state_path, state_root, write_hooks, type ProjectFixture } from "./state-root";
 
 afterAll(close_browser);
 let backend: FakeBackend;
@@ -11,9 +12,9 @@ const LONG_TITLE = "Rewrite the payment reconciliation job for all";
 const SHOP: ProjectFixture = {
   id: "aaaa0001",
   name: "Shop",
-  cards: ["c0000001", "c0000002", "c0000003"].map((id) => card(id, { title: `card ${id}`, column: "development", started: true })),
+  cards: ["c0000001", "c0000002", "c0000003"].map((id) => card(id, `card ${id}`, { column: "development", started: true })),
 };
-const DOCS: ProjectFixture = { id: "aaaa0002", name: "Docs", cards: [card("c0000004", { title: LONG_TITLE, column: "development", started: true })] };
+const DOCS: ProjectFixture = { id: "aaaa0002", name: "Docs", cards: [card("c0000004", LONG_TITLE, { column: "development", started: true })] };
 
 /** The machine: which sessions live, what their logs say last, and how the question is answered. */
 interface Machine {

@@ -26,11 +26,6 @@ export async function read_json(file: string): Promise<any> {
   return JSON.parse(await readFile(file, "utf8"));
 }
 
-/** A card in Backlog of the repository "api", with the given fields laid over it. */
-export function card(id: string, fields: Partial<Task> = {}): Partial<Task> {
-  return { id, title: `card ${id}`, body: "", column: "backlog", createdAt: "2026-12-01T10:00:00.000Z", repos: ["api"], baseByRepo: { api: "main" }, ...fields };
-}
-
 /** Fills a page's home before it loads: the settings file and the projects with their boards. */
 export function state_root(settings: Record<string, unknown>, projects: ProjectFixture[]): (home: string) => Promise<void> {
   return async (home) => {

@@ -1,18 +1,19 @@
 import { afterAll, afterEach, describe, expect, test } from "vitest";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
-import { card, read_json, state_path, state_root, tabs_of, type ProjectFixture } from "./state-root";
+import { card } from "./board-fixture";
+import { read_json, state_path, state_root, tabs_of, type ProjectFixture } from "./state-root";
 
 afterAll(close_browser);
 let backend: FakeBackend;
 afterEach(() => backend?.close());
 
-const A: ProjectFixture = { id: "aaaa0001", name: "Alpha", cards: [card("c0000001", { column: "review", title: "Fix login" })] };
+const A: ProjectFixture = { id: "aaaa0001", name: "Alpha", cards: [card("c0000001", "Fix login", { column: "review" })] };
 const B: ProjectFixture = { id: "aaaa0002", name: "Beta", cards: [] };
 const C: ProjectFixture = {
   id: "aaaa0003",
   name: "Gamma",
   repos: ["api", "web", "docs"].map((name) => ({ name, path: `/srv/${name}`, defaultBranch: "main" })),
-  cards: [card("c0000003", { title: "Ship it" })],
+  cards: [card("c0000003", "Ship it")],
 };
 
 async function open_with(settings: Record<string, unknown>, projects = [A, B, C]) {

@@ -20,6 +20,11 @@ export class SingleFlight {
     return this.running;
   }
 
+  /** Resolves once no pass runs, whatever the passes' outcome (their callers see that). */
+  idle(): Promise<void> {
+    return (this.running ?? Promise.resolve()).catch(() => undefined);
+  }
+
   get busy(): boolean {
     return this.running !== undefined;
   }

@@ -1,7 +1,8 @@
-import { useEffect } from "react";
+import { useEffect, useMemo, useState, type CSSProperties } from "react";
 import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
-import { BoardColumns, select_card } from "../board";
+import { default_model } from "../../store/agent/user-config";
+import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, type ModelSource } from "../board";
 import type { AppController } from "./app-controller";
 import { useAgentRows } from "./capacity/use-agent-rows";
 import { ErrorStrip } from "./ErrorStrip";
@@ -21,30 +22,37 @@ import { Toasts } from "./Toasts";
 export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
   const board = useController(app.board);
-  const live = useController(app.board.live);
   const rows = useAgentRows(app);
+  const [view] = useState(() => new BoardView(app.board));
+  const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
     const stop_start_up = start_main_window(app);
-    const stop_keys = listen_to_keys(app, { new_project: () => void new_project(app) });
+    const stop_keys = listen_to_keys(app, {
+      new_card: () => app.board.snapshot().project && view.open_sheet(),
+      search: () => view.focus_search(),
+      new_project: () => void new_project(app),
+    });
     // Effects run children first, so every listener below is in place when the page signals ready.
     ready();
     return () => {
       stop_keys();
       stop_start_up();
     };
-  }, [app]);
+  }, [app, view]);
 
   if (!board.project) {
     // Until the start-up has looked for a project to open, the window shows neither screen.
-    return <div className="app main-window">{!chrome.opening && <StartScreen app={app} />}</div>;
+    return <div className="app">{!chrome.opening && <StartScreen app={app} />}</div>;
   }
   const refusal = chrome.done_refusal;
   const refused_card = refusal && board.board.tasks.find((card) => card.id === refusal.id);
   const folder_offer = chrome.initialise_notice;
   const on_board = (id: string) => board.board.tasks.some((card) => card.id === id);
   const select = (id: string) => void select_card(app.board, id);
+  const columns = board_columns(board.project.columns ?? [], board.board.tasks).length;
+  const billed = chrome.pass_levers && (chrome.billing_names?.length ?? 0) > 0;
   return (
-    <main className="app main-window">
+    <main className="app" style={{ "--board-min": `${board_minimum(columns)}px` } as CSSProperties}>
       {refusal && refused_card && (
         <DoneRefusalNotice
           title={refused_card.title}
@@ -69,7 +77,9 @@ export function MainWindow({ app }: { app: AppController }) {
         dismiss_all={() => app.clear_errors()}
       />
       <ProjectTabs app={app} rows={rows} />
-      <BoardColumns project={board.project} board={board.board} live={live.records[board.project.id] ?? {}} selected={board.selected} select={select} />
+      <ModelSourceContext.Provider value={models}>
+        <BoardFrame board={app.board} view={view} trusted={chrome.trusted} branches={chrome.branches} billed={billed} />
+      </ModelSourceContext.Provider>
       <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />
     </main>
   );

@@ -2,6 +2,37 @@ import { read_from, stat } from "../../bridge/fs";
 import { numbered, type EventLine } from "./lines";
 
 const LINE_FEED = 0x0a;
+/** How many bytes before a remembered position must still match for the position to be taken. */
+const PROBE_BYTES = 64;
+
+/** Where a read of a log ended: its byte offset, the lines counted before it, and the bytes just before it. */
+interface LogPosition {
+  offset: number;
+  count: number;
+  probe: Uint8Array;
+}
+
+/**
+ * Where the reads of each log ended in this window, so that a new reader of a log that only
+ * needs its later lines (a card's follower after a catch-up, the next catch-up) counts from
+ * there instead of reading the whole log again. A position is taken only when the bytes just
+ * before it are still the same; a log that was replaced is read from its start.
+ */
+export class LogPositions {
+  private readonly known = new Map<string, LogPosition>();
+
+  get(file: string): LogPosition | undefined {
+    return this.known.get(file);
+  }
+
+  set(file: string, position: LogPosition): void {
+    this.known.set(file, position);
+  }
+}
+
+function same_bytes(a: Uint8Array, b: Uint8Array): boolean {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+}
 
 /**
  * Reads a growing log from where the last read ended, so each read costs only the new
@@ -18,6 +49,7 @@ export class LogCursor {
   constructor(
     private readonly file: string,
     private keep_from: number,
+    private readonly positions?: LogPositions,
   ) {}
 
   /** The number of complete non-empty lines, after reading what was appended since the last call. */
@@ -25,8 +57,19 @@ export class LogCursor {
     const { size } = await stat(this.file);
     // A log that shrank was replaced: count it again from its start.
     if (size < this.offset) this.restart();
+    if (this.offset === 0) await this.take_known_position(size);
     if (size > this.offset) await this.read_new(size);
     return this.count;
+  }
+
+  /** Starts where an earlier read of the log ended, when no line before that is wanted. */
+  private async take_known_position(size: number): Promise<void> {
+    const known = this.positions?.get(this.file);
+    if (!known || known.count > this.keep_from || known.offset > size) return;
+    const probe = await read_from(this.file, known.offset - known.probe.length, known.probe.length);
+    if (!same_bytes(probe, known.probe)) return;
+    this.offset = known.offset;
+    this.count = known.count;
   }
 
   /** The parsed lines from index `n` on. */
@@ -69,5 +112,7 @@ export class LogCursor {
       start = line_end + 1;
     }
     this.offset += end + 1;
+    const probe_start = Math.max(0, end + 1 - PROBE_BYTES);
+    this.positions?.set(this.file, { offset: this.offset, count: this.count, probe: bytes.slice(probe_start, end + 1) });
   }
 }

@@ -198,6 +198,11 @@ export class BoardController extends Controller<BoardSnapshot> {
     return this.ready_queue.run();
   }
 
+  /** Resolves once the start queue is idle, without asking for a pass. */
+  ready_queue_idle(): Promise<void> {
+    return this.ready_queue.idle();
+  }
+
   /** Asks for a pass without waiting for it; a failure of the pass itself is shown. */
   serve_ready_queue(): void {
     this.run_ready_queue().catch((error) => this.chrome.report_error(`Could not start: ${failure_text(error)}`));

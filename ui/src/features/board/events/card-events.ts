@@ -14,6 +14,7 @@ import { update_card_fields } from "../filing/update-card-fields";
 import { poll_sessions } from "../live/session-poll";
 import { run_on_arrival } from "../moves/move-card";
 import { file_created_card } from "./file-created-card";
+import { BranchNameRefused } from "../start/worktrees";
 import { RefusedLine } from "./refused-line";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
@@ -65,13 +66,16 @@ function optional_text(value: unknown): string | undefined {
   return typeof value === "string" ? value : undefined;
 }
 
-/** Runs the operation; a refused line is reported (by the caller's text) but still counts as read. */
+/**
+ * Runs the operation; a refused line (or a branch name from it that git would not take) is
+ * reported in its own words but still counts as read, since reading it again cannot change it.
+ */
 function refusing(b: BoardController, card_id: string, operation: () => Promise<void>): () => Promise<void> {
   return async () => {
     try {
       await operation();
     } catch (error) {
-      if (!(error instanceof RefusedLine)) throw error;
+      if (!(error instanceof RefusedLine || error instanceof BranchNameRefused)) throw error;
       b.chrome.report_error(error.message, card_id);
     }
   };

@@ -6,6 +6,7 @@ import type { Project } from "../../../store/projects";
 import { actor_stamp, find_card, type CardPatch } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
 import { cut_target_branches, retarget_list, targets_after } from "../merge/retarget";
+import { checked_branch } from "../start/worktrees";
 import { has_run } from "../waits";
 import { choose_bases } from "./choose-bases";
 
@@ -28,6 +29,8 @@ export async function update_card_fields(b: BoardController, project: Project, c
 /** A card that has run keeps its filing fields; only its ticket and where it merges to change. */
 async function update_run_card(b: BoardController, project: Project, card: Task, changes: FieldChanges, actor: Actor): Promise<void> {
   const ticketed = changes.ticket !== undefined ? ticket_branch(project.ticketBranch ?? "", changes.ticket) : undefined;
+  // Both names are refused before anything is saved, as for a card that never ran.
+  for (const name of [changes.base, ticketed]) if (name !== undefined) checked_branch(name);
   const retargets = retarget_list(card, changes.base ?? ticketed);
   const stamp = actor_stamp(actor);
   if (changes.ticket !== undefined) {

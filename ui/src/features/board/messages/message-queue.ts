@@ -7,7 +7,7 @@
 
 import { has_window } from "../../../backend/command-windows";
 import { interrupt, send_text } from "../../../backend/sessions";
-import { failure_text } from "../../../bridge/transport";
+import { error_text, failure_text } from "../../../bridge/transport";
 import type { Actor, Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
 import { actor_stamp, find_card, patch_card, resumed_mark } from "../board-edits";
@@ -82,7 +82,7 @@ export async function send_to_agent(b: BoardController, project: Project, card: 
     });
   } catch (error) {
     if (card.asked) {
-      await b.patch_card_in(project.id, card.id, { asked: undefined, mergeBlocked: failure_text(error) });
+      await b.patch_card_in(project.id, card.id, { asked: undefined, mergeBlocked: error_text(error) });
       b.live.set_live(project.id, card.id, { committing: undefined, rebasing: false });
     }
     throw error;

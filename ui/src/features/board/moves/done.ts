@@ -2,7 +2,7 @@
 
 import { kill_window, list_windows } from "../../../backend/command-windows";
 import { kill_session } from "../../../backend/sessions";
-import { failure_text } from "../../../bridge/transport";
+import { error_text, failure_text } from "../../../bridge/transport";
 import type { Actor, Task } from "../../../store/board-types";
 import { git_raw, git_text, list_worktrees } from "../../../store/git";
 import { card_file_paths } from "../../../store/paths";
@@ -106,7 +106,7 @@ export async function done_cleanup(b: BoardController, session: ProjectSession, 
       }
     }
   } catch (error) {
-    await b.patch_card_in(session.id, card.id, { doneBlocked: failure_text(error) });
+    await b.patch_card_in(session.id, card.id, { doneBlocked: error_text(error) });
     throw error;
   }
   await b.patch_card_in(session.id, card.id, { started: undefined, doneBlocked: undefined });

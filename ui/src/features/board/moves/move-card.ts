@@ -39,14 +39,14 @@ export async function move_card(b: BoardController, card_id: string, target: str
   try {
     await move_card_steps(b, session, card_id, target, actor, place);
   } catch (error) {
-    report_move_failure(b, session, card_id, target, error);
+    await report_move_failure(b, session, card_id, target, error);
   }
 }
 
-function report_move_failure(b: BoardController, session: ProjectSession, card_id: string, target: string, error: unknown): void {
+async function report_move_failure(b: BoardController, session: ProjectSession, card_id: string, target: string, error: unknown): Promise<void> {
   if (error instanceof UncommittedWork) {
     b.chrome.set_done_refusal({ id: card_id, changes: error.changes });
-    void b.patch_card_in(session.id, card_id, { doneRefused: error.short_text }).catch(() => undefined);
+    await b.patch_card_in(session.id, card_id, { doneRefused: error.short_text }).catch(() => undefined);
     return;
   }
   const effective = effective_target(b, session, card_id, target);

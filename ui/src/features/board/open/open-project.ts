@@ -56,6 +56,8 @@ export async function open_project(b: BoardController, project: Project): Promis
     step();
     b.mark_opened(session);
     read_card_logs(b, session);
+    // A card filed while catching up may have set the queue going: its starts count before any agent comes back.
+    await b.ready_queue_idle();
     await bring_back_sessions(b, session);
     await b.run_ready_queue();
     await b.extensions.run_merge_queue();

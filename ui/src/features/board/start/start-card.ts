@@ -20,10 +20,11 @@ import { checked_branch, clear_setup_marker, create_worktree, restore_worktree }
  * Starts the card's agent unless it runs already: checks what the agent needs, gives the
  * card its branch and worktrees, runs the setup lines, gives it a port and starts (or
  * resumes) its conversation. A failure ends the start where it happened; what earlier
- * steps made stays, and the next start goes on from there. The actor is absent when agents
- * are brought back at project open, so the card's stamp stays as it was.
+ * steps made stays, and the next start goes on from there. The actor is undefined when agents
+ * are brought back at project open, so the card's stamp stays as it was (it has no default:
+ * an undefined argument would take it).
  */
-export async function start_card(b: BoardController, project: Project, card: Task, actor: Actor | undefined = "you"): Promise<void> {
+export async function start_card(b: BoardController, project: Project, card: Task, actor: Actor | undefined): Promise<void> {
   if (b.live.record(project.id, card.id).session || b.cards_starting.has(card.id)) return;
   b.cards_starting.add(card.id);
   try {

@@ -1,0 +1,131 @@
+import * as fs from "node:fs";
+import * as fsp from "node:fs/promises";
+import * as path from "node:path";
+import { describe, expect, it } from "vitest";
+import { open_project } from "../../../../src/features/board/open/open-project";
+import type { Task } from "../../../../src/store/board-types";
+import { git } from "../../../git-backend";
+import { card } from "../card-fixture";
+import {
+  append_log,
+  board_on_disk,
+  card_on_disk,
+  save_board,
+  settled,
+  started_fields,
+  use_board_world,
+  worktree_of,
+  type BoardWorld,
+} from "../support/board-world";
+
+const w = use_board_world();
+const AT = 1_900_000_000;
+
+/** Keeps, at each agent start, the ids of the cards then on the board file. */
+function boards_at_starts(w: BoardWorld): string[][] {
+  const seen: string[][] = [];
+  const start_agent = w.f.bridge.commands.start_agent;
+  w.f.bridge.commands.start_agent = async (args) => {
+    const file = path.join(w.f.root, "projects", w.project.id, "board.json");
+    seen.push(JSON.parse(fs.readFileSync(file, "utf8")).tasks.map((one: Task) => one.id));
+    return start_agent(args);
+  };
+  return seen;
+}
+
+async function open(): Promise<void> {
+  await open_project(w.b, w.project);
+  await settled(w);
+}
+
+describe("open_project", () => {
+  it("ends sessions no card should have, settles finished cards, catches up the logs, then brings agents back", async () => {
+    const back = { claudeSessionId: "s-5", lastActor: "assistant" as const, lastActedAt: "2026-01-03T00:00:00.000Z" };
+    await save_board(w, [
+      card("0a000001", { column: "backlog" }),
+      card("0a000002", { column: "done", started: true, doneBlocked: "d" }),
+      card("0a000003", { column: "approved", started: true, mergeStateByRepo: { api: "merged" }, mergeBlocked: "m" }),
+      card("0a000004", { column: "backlog", title: "Stray" }),
+      card("0a000005", { column: "review", ...(await started_fields(w, "0a000005")), ...back }),
+      card("0a000006", { column: "development", ...(await started_fields(w, "0a000006")), ...back }),
+    ]);
+    expect(git(w.project.repos[0].path, ["worktree", "add", "-q", "-b", "stray", worktree_of(w, "0a000004"), "main"]).code).toBe(0);
+    await append_log(w, "0a000006", [{ at: AT, varnok: { type: "create", id: "0a000007", title: "Filed while closed", body: "", repos: ["api"] } }]);
+    w.host.sessions = new Set(["varnok-0a000001"]);
+    const seen = boards_at_starts(w);
+
+    await open();
+
+    expect(w.chrome.toasts).toEqual([{ action: "Launch", reply: "Stopped 1 session no card owned." }]);
+    expect(w.host.killed).toEqual(["0a000001"]);
+    expect(w.chrome.errors).toEqual([{ text: "1 card the board says never ran still has a worktree: “Stray”. Delete or reset the card to clear it." }]);
+    const board = await board_on_disk(w);
+    const by_id = (id: string) => board.tasks.find((one) => one.id === id)!;
+    for (const settled_card of ["0a000002", "0a000003"]) {
+      expect(by_id(settled_card).column).toBe("done");
+      for (const key of ["started", "doneBlocked", "mergeBlocked"]) expect(by_id(settled_card)).not.toHaveProperty(key);
+    }
+    expect(by_id("0a000007")).toMatchObject({ column: "backlog", lastActor: "agent" });
+    expect(by_id("0a000006").consumedEvents).toBe(1);
+    expect(w.host.starts.map((start) => [start.task, start.resume])).toEqual([
+      ["0a000006", "s-5"],
+      ["0a000005", "s-5"],
+    ]);
+    expect(seen[0]).toContain("0a000007");
+    expect(by_id("0a000005")).toMatchObject({ lastActor: "assistant", lastActedAt: "2026-01-03T00:00:00.000Z" });
+    expect(board).not.toHaveProperty("selected");
+    expect(w.b.snapshot().opened).toBe(true);
+    expect(JSON.parse(await fsp.readFile(path.join(w.f.root, "active.json"), "utf8")).activeProjectId).toBe(w.project.id);
+  });
+
+  it("says so when it cannot read the machine, and neither reads logs live nor brings agents back", async () => {
+    await save_board(w, [card("0b000001", { column: "development", started: true, claudeSessionId: "s-1" })]);
+    w.f.bridge.fail = (cmd) => (cmd === "list_sessions" ? "the session host is not answering" : undefined);
+
+    await open();
+
+    expect(w.chrome.errors).toEqual([
+      {
+        text: "Opening Shop did not finish: the session host is not answering. Nothing on the board was checked against the session host, so a card in Development or Review says nothing about its session. Relaunch Varnok to read the machine again.",
+      },
+    ]);
+    expect(w.b.snapshot().opened).toBe(false);
+    expect(w.host.starts).toEqual([]);
+  });
+});
+
+describe("bringing agents back at open", () => {
+  const CASES: [string, number, string | undefined, string[], string[]][] = [
+    ["stops at the cap without a word", 1, undefined, ["0c000001"], []],
+    ["counts the failures and names the last", 3, "no agent slot is free", [],
+      ["2 agents could not be brought back: no agent slot is free. The cards are where you left them, and Resume in the terminal pane tries again."]],
+  ];
+
+  it.each(CASES)("%s", async (_name, cap, failure, started, errors) => {
+    w.b.set_cap(cap);
+    w.host.start_failure = failure;
+    const fields = async (id: string): Promise<Partial<Task>> => ({ column: "development", claudeSessionId: `s-${id}`, ...(await started_fields(w, id)) });
+    await save_board(w, [card("0c000001", await fields("0c000001")), card("0c000002", await fields("0c000002"))]);
+
+    await open();
+
+    expect(w.host.starts.map((start) => start.task)).toEqual(started);
+    expect(w.chrome.errors.map((line) => line.text)).toEqual(errors);
+    expect(await card_on_disk(w, "0c000002")).toMatchObject({ column: "development" });
+    expect(await card_on_disk(w, "0c000002")).not.toHaveProperty("stopped");
+  });
+
+  it("never runs more agents than the cap when a caught-up line files a card to start at once", async () => {
+    w.b.set_cap(1);
+    await save_board(w, [card("0d000001", { column: "development", claudeSessionId: "s-1", ...(await started_fields(w, "0d000001")) })]);
+    await append_log(w, "0d000001", [{ at: AT, varnok: { type: "create", id: "0d000002", title: "Now", body: "", repos: ["api"], start: true } }]);
+
+    await open();
+    await w.b.run_ready_queue();
+
+    // The filed card took the slot while the log was caught up, before any agent was brought back.
+    expect(w.host.starts.map((start) => start.task)).toEqual(["0d000002"]);
+    expect(w.b.live.snapshot().running).toBe(1);
+    expect(await card_on_disk(w, "0d000001")).toMatchObject({ column: "development", started: true });
+  });
+});
