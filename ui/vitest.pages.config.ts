@@ -9,6 +9,6 @@ export default defineConfig({
     testTimeout: 60000,
     hookTimeout: 30000,
     // A page starts up against a machine shared with other builds; give it time to draw.
-    expect: { poll: { timeout: 10000 } },
+    expect: { poll: { timeout: 30000 } },
   },
 });
