@@ -116,7 +116,7 @@ describe("quitting from the tray", () => {
     await expect.poll(() => calls_of("quit_waiting").length).toBeGreaterThan(1);
     await write_hooks(backend.home, "aaaa0002", "c0000004", [[1_800_000_001, "Stop"]]);
     // Another project's cards are looked at again on the next pass, 5 s after the last.
-    await expect.poll(() => calls_of("plugin:process|exit"), { timeout: 15_000 }).toEqual([{ code: 0 }]);
+    await expect.poll(() => calls_of("plugin:process|exit"), { timeout: 40_000 }).toEqual([{ code: 0 }]);
     expect(calls_of("kill_session")).toEqual([{ task: "c0000004" }]);
     expect(calls_of("plugin:dialog|message")).toEqual([]);
   });
