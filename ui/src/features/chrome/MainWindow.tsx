@@ -3,12 +3,14 @@ import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, type ModelSource } from "../board";
+import { PrerequisitesNotice } from "../settings";
 import type { AppController } from "./app-controller";
 import { useAgentRows } from "./capacity/use-agent-rows";
 import { ErrorStrip } from "./ErrorStrip";
 import { listen_to_keys } from "./keyboard";
 import { ask_commit_before_done, leave_done_refusal, set_pass_levers } from "./notice-actions";
 import { BillingNotice, DoneRefusalNotice, InitialiseFolderNotice } from "./Notices";
+import { ProjectConfiguration } from "./ProjectConfiguration";
 import { initialise_picked, new_project } from "./start/first-project";
 import { StartScreen } from "./start/StartScreen";
 import { start_main_window } from "./start-up";
@@ -16,8 +18,9 @@ import { ProjectTabs } from "./tabs/ProjectTabs";
 import { Toasts } from "./Toasts";
 
 /**
- * The main window's root: the start screen while no project exists; else the notices and
- * error lines above the project tabs, the open project's board, and the toasts over it.
+ * The main window's root: the start screen, under the missing-tools notice, while no project
+ * exists; else the notices and error lines above the project tabs, the open project's board,
+ * the toasts over it, and the configuration sheet while a project is being configured.
  */
 export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
@@ -40,10 +43,17 @@ export function MainWindow({ app }: { app: AppController }) {
     };
   }, [app, view]);
 
+  const prerequisites = <PrerequisitesNotice problems={chrome.problems} check={() => app.run_prerequisite_check(true)} />;
   if (!board.project) {
     // Until the start-up has looked for a project to open, the window shows neither screen.
-    return <div className="app">{!chrome.opening && <StartScreen app={app} />}</div>;
+    return (
+      <div className="app">
+        {prerequisites}
+        {!chrome.opening && <StartScreen app={app} />}
+      </div>
+    );
   }
+  const open = board.project;
   const refusal = chrome.done_refusal;
   const refused_card = refusal && board.board.tasks.find((card) => card.id === refusal.id);
   const folder_offer = chrome.initialise_notice;
@@ -68,6 +78,7 @@ export function MainWindow({ app }: { app: AppController }) {
           cancel={() => app.set({ initialise_notice: undefined })}
         />
       )}
+      {prerequisites}
       <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
       <ErrorStrip
         errors={chrome.errors}
@@ -78,9 +89,21 @@ export function MainWindow({ app }: { app: AppController }) {
       />
       <ProjectTabs app={app} rows={rows} />
       <ModelSourceContext.Provider value={models}>
-        <BoardFrame board={app.board} view={view} trusted={chrome.trusted} branches={chrome.branches} billed={billed} />
+        <BoardFrame
+          board={app.board}
+          view={view}
+          trusted={chrome.trusted}
+          branches={chrome.branches}
+          billed={billed}
+          configure={() => app.open_configuration(open)}
+        />
       </ModelSourceContext.Provider>
       <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />
+      {chrome.configuring && (
+        <ModelSourceContext.Provider value={models}>
+          <ProjectConfiguration app={app} project={chrome.configuring} />
+        </ModelSourceContext.Provider>
+      )}
     </main>
   );
 }

@@ -2,7 +2,7 @@ import type { PanelSize } from "../../backend/desktop";
 import { failure_text } from "../../bridge/transport";
 import type { AppStore } from "../../store/app-store";
 import type { AgentKind, Task } from "../../store/board-types";
-import type { Project } from "../../store/projects";
+import { save_project, type Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
 import { PrerequisiteChecker, type Problem } from "../settings";
@@ -47,6 +47,8 @@ export interface AppSnapshot {
   update_check: UpdateCheck;
   /** The start-up has not yet opened a project or found there is none. */
   opening: boolean;
+  /** The project whose configuration sheet is open. */
+  configuring: Project | undefined;
 }
 
 /**
@@ -63,7 +65,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
   focused = true;
   /** When this window started, in seconds: lines older than that raise no notification. */
   readonly started_at = Date.now() / 1000;
-  extensions: ChromeExtensions = chrome_alone((text) => this.report_error(text));
+  extensions: ChromeExtensions = chrome_alone();
   /** How the application ends; the self-update asks its question too. */
   readonly quit_flow = new QuitFlow(this);
 
@@ -90,6 +92,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       menu: undefined,
       update_check: "idle",
       opening: true,
+      configuring: undefined,
     });
     this.board = new BoardController(store, this);
   }
@@ -177,6 +180,28 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       this.check_ended = Date.now();
       this.set({ checking: false });
     }
+  }
+
+  // The project configuration.
+
+  /** Opens the configuration sheet of a project, with or without a tab; the open menu closes. */
+  open_configuration(project: Project): void {
+    this.update((state) => ({ ...state, configuring: project, menu: undefined }));
+  }
+
+  close_configuration(): void {
+    this.set({ configuring: undefined });
+  }
+
+  /**
+   * The window's one way to store a changed project: the record is written first; once it is
+   * stored, the configuration sheet closes and the window takes the record (tab, title, board).
+   * A failed write rejects and changes nothing, so an open sheet keeps its edits.
+   */
+  async replace_project(project: Project): Promise<void> {
+    await save_project(this.store.root, project);
+    this.close_configuration();
+    this.board.replace_project(project);
   }
 
   // Notifications.

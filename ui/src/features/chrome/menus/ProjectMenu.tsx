@@ -27,10 +27,7 @@ export function ProjectMenu({ app }: { app: AppController }) {
             <button
               className="cog"
               title="Project configuration"
-              onClick={() => {
-                app.close_menus();
-                app.extensions.open_configuration(project);
-              }}
+              onClick={() => app.open_configuration(project)}
             >
               <Settings className="mark" />
             </button>

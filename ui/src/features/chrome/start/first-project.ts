@@ -8,7 +8,7 @@ import { pick_folder } from "../../../bridge/dialog";
 import { failure_text } from "../../../bridge/transport";
 import { create_project, type Project, type Repo } from "../../../store/projects";
 import { open_new_project } from "../../board";
-import { check_repo, init_error_text, init_repo, type RepoCheck } from "../../settings";
+import { check_repo, init_error_text, init_repo, repo_name_from, type RepoCheck } from "../../settings";
 import type { AppController } from "../app-controller";
 import { add_tab, set_open_tabs } from "../tabs/tab-operations";
 import { INTRODUCTION } from "./introduction";
@@ -20,14 +20,9 @@ export interface InitialiseNotice {
   fix: string;
 }
 
-/** The last non-empty part of the top-level path (the whole path when it has none). */
-export function repo_name(top_level: string): string {
-  return top_level.split("/").filter((part) => part !== "").pop() ?? top_level;
-}
-
 /** The repository record a project is made of, from a check that found a usable repository. */
 export function repo_record(check: Extract<RepoCheck, { ok: true }>): Repo {
-  return { name: repo_name(check.repo), path: check.repo, defaultBranch: check.base };
+  return { name: repo_name_from(check.repo), path: check.repo, defaultBranch: check.base };
 }
 
 /**

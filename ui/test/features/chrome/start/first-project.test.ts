@@ -2,7 +2,7 @@ import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { AppController } from "../../../../src/features/chrome/app-controller";
-import { add_project, initialise_picked, new_project, repo_name, start_first_project } from "../../../../src/features/chrome/start/first-project";
+import { add_project, initialise_picked, new_project, start_first_project } from "../../../../src/features/chrome/start/first-project";
 import { INTRODUCTION } from "../../../../src/features/chrome/start/introduction";
 import { quiet_backend } from "../../../../pages-test/quiet-backend";
 import { read_text, use_fixture } from "../../../fixture";
@@ -28,16 +28,6 @@ beforeEach(() => {
 afterEach(async () => {
   app.board.open_session()?.dispose();
   await app.board.log_handlers_idle();
-});
-
-describe("repo_name", () => {
-  it.each([
-    ["/home/u/code/shop", "shop"],
-    ["/home/u/code/shop/", "shop"],
-    ["/", "/"],
-  ])("%j is named %j", (top, name) => {
-    expect(repo_name(top)).toBe(name);
-  });
 });
 
 describe("projects from the start screen and New project", () => {
