@@ -6,7 +6,6 @@ registration, and its folder is gone.
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- config_sheet.py VARNOK FAKE_AGENT_BIN
 """
-import json
 import os
 import subprocess
 import sys
@@ -14,6 +13,7 @@ import tempfile
 import time
 
 from desktop import Bridge, main_window_shown, report, wait_for, windows_named
+from main_road import make_repo, read_json, write_json
 from page_driver import PageDriver
 
 PROJECT = "0c0f0001"
@@ -22,27 +22,6 @@ CARD = "c0f00001"
 
 def git(directory, *args):
     return subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True, text=True).stdout
-
-
-def make_repo(path):
-    os.makedirs(path)
-    git(path, "init", "-q", "-b", "main")
-    git(path, "commit", "-q", "--allow-empty", "-m", "first")
-    return path
-
-
-def write_json(path, value):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as out:
-        json.dump(value, out, indent=2)
-
-
-def read_json(path, default=None):
-    try:
-        with open(path) as file:
-            return json.load(file)
-    except (OSError, ValueError):
-        return default
 
 
 class Sandbox:
