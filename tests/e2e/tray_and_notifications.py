@@ -3,14 +3,14 @@
 whose click comes back as an event: the app against fake session services. (Quitting while
 agents work is quit_and_notifications.py's.)
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- tray_and_notifications.py VARNOK
+Run on a display with a session bus: on_virtual_display.sh tray_and_notifications.py VARNOK
 """
 import os
 import subprocess
 import sys
 import tempfile
 
-from desktop import Bridge, main_window_shown, report, wait_for
+from desktop import Bridge, end_process, main_window_shown, report, wait_for
 from fakes.session_services import SessionServices
 from gi.repository import GLib
 
@@ -140,8 +140,7 @@ def main():
                 check_quit_now(app, tray, process, failures)
                 app.close()
         finally:
-            process.terminate()
-            process.wait(10)
+            end_process(process)
     sys.exit(report(failures))
 
 

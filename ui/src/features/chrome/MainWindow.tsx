@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState, type CSSProperties } from "react";
 import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
-import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, type ModelSource } from "../board";
+import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
 import { PrerequisitesNotice } from "../settings";
 import type { AppController } from "./app-controller";
 import { useAgentRows } from "./capacity/use-agent-rows";
@@ -27,6 +27,7 @@ export function MainWindow({ app }: { app: AppController }) {
   const board = useController(app.board);
   const rows = useAgentRows(app);
   const [view] = useState(() => new BoardView(app.board));
+  const merge_slots = useMergeSlots(app.board);
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
     const stop_start_up = start_main_window(app);
@@ -95,6 +96,7 @@ export function MainWindow({ app }: { app: AppController }) {
           trusted={chrome.trusted}
           branches={chrome.branches}
           billed={billed}
+          slots={merge_slots}
           configure={() => app.open_configuration(open)}
         />
       </ModelSourceContext.Provider>

@@ -71,7 +71,7 @@ function setting_up_titles(app: AppController, cards: Map<string, ProjectCard>):
 
 export async function working_list(app: AppController): Promise<string[]> {
   const cards = await all_project_cards(app);
-  const merging = app.board.extensions.merge_queue_running() ? [MERGE_QUEUE_ITEM] : [];
+  const merging = app.board.merge_queue_running() ? [MERGE_QUEUE_ITEM] : [];
   return [...(await working_card_titles(app, cards)), ...merging, ...setting_up_titles(app, cards)];
 }
 

@@ -9,9 +9,9 @@ import { exists, remove } from "../../../bridge/fs";
 import type { Task } from "../../../store/board-types";
 import { git_raw } from "../../../store/git";
 import { project_path } from "../../../store/paths";
-import type { Project, Repo } from "../../../store/projects";
+import type { Project } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
-import { end_card_windows, is_safe_branch_name, remove_worktree } from "../../board";
+import { delete_card_branches, end_card_windows, is_safe_branch_name, remove_worktree, repos_of } from "../../board";
 
 /**
  * Ends every card's agent session and command windows, so no process goes on writing into a
@@ -24,20 +24,10 @@ export async function end_card_runs(cards: readonly Task[]): Promise<void> {
   }
 }
 
-/** The card's repos that the project still has. */
-function repos_of(project: Project, card: Task): Repo[] {
-  return card.repos.flatMap((name) => project.repos.filter((repo) => repo.name === name).slice(0, 1));
-}
-
-/** Deletes the card's branch where git counts it as merged; elsewhere it stays, unreported. */
-async function delete_merged_branch(repos: readonly Repo[], card: Task): Promise<void> {
-  if (!card.branch || !is_safe_branch_name(card.branch)) return;
-  for (const repo of repos) await git_raw(repo.path, ["branch", "-d", "--end-of-options", card.branch]);
-}
-
 /**
  * Card by card in board order: a started card's worktrees go through git, which refuses one
- * with uncommitted work and so stops the deletion there; then its merged branches go.
+ * with uncommitted work and so stops the deletion there; then its merged branches go (the
+ * others stay, unreported). A stored branch name git would refuse is left alone.
  */
 export async function remove_card_work(root: StateRoot, project: Project, cards: readonly Task[]): Promise<void> {
   for (const card of cards) {
@@ -45,7 +35,7 @@ export async function remove_card_work(root: StateRoot, project: Project, cards:
     if (card.started) {
       for (const repo of repos) await remove_worktree(root, project.id, repo, card, false);
     }
-    await delete_merged_branch(repos, card);
+    if (card.branch && is_safe_branch_name(card.branch)) await delete_card_branches(repos, card, false);
   }
 }
 

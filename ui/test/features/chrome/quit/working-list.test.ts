@@ -3,7 +3,6 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { AppController } from "../../../../src/features/chrome/app-controller";
 import { end_idle_sessions, working_list } from "../../../../src/features/chrome/quit/working-list";
 import { ProjectSession } from "../../../../src/features/board/controller/project-session";
-import { board_alone } from "../../../../src/features/board";
 import type { Task } from "../../../../src/store/board-types";
 import { use_fixture, write_text } from "../../../fixture";
 import { card } from "../../board/card-fixture";
@@ -52,7 +51,7 @@ describe("working list", () => {
     await last_hook("aaaa0002", "c0000003", "UserPromptSubmit");
     await last_hook("aaaa0002", "c0000004", "PermissionRequest");
     app.board.live.set_live(OPEN.id, "c0000006", { settingUp: "npm ci · api" });
-    app.board.extensions = { ...board_alone(), merge_queue_running: () => true };
+    app.board.set_merge_queue_running(true);
     expect(await working_list(app)).toEqual(["Shop works", "Alpha works", "Zeta is silent", "the merge queue", "Shop sets up"]);
   });
 
