@@ -45,8 +45,8 @@ test("every problem with its fixes above the start screen; Copy takes the comman
   await backend.ready;
   const notice = page.locator(".notice.blocking");
   await notice.waitFor();
-  // No project exists: the notice stands above the start screen.
-  expect(await page.locator(".notice.blocking + .main-root-title").count()).toBe(1);
+  // No project exists: the notice stands above the start screen, which shows once the start-up found none.
+  await page.locator(".notice.blocking + .start").waitFor();
   expect(await notice.locator(".problem > p:first-child").allTextContents()).toEqual([
     "git was not found. Varnok searched: /usr/bin",
     "Varnok runs a card with Claude Code or Codex. claude 2.0.5 is too old, and needs 2.1.250 or newer. codex was not found.",

@@ -4,7 +4,7 @@ export type { BoardChrome, DoneRefusal, NeedNotice } from "./controller/board-ch
 export { board_alone, type BoardExtensions, type DiedEvent } from "./controller/board-extensions";
 export type { ProjectSession } from "./controller/project-session";
 export { select_card, select_only, set_selection } from "./controller/selection";
-export { open_project } from "./open/open-project";
+export { open_project, open_new_project } from "./open/open-project";
 export { move_card, reorder_card, type Place } from "./moves/move-card";
 export { end_card_windows, remove_worktree, stop_card } from "./moves/done";
 export { delete_card_branches } from "./cleanup/card-branches";
@@ -34,6 +34,8 @@ export { card_matches, development_order } from "./placement";
 export type { LiveTaskState } from "./live/live-record";
 export type { AgentRow } from "./live/agent-rows";
 export { project_agent_rows, merge_agent_rows } from "./live/agent-rows";
+export { card_id_of_session } from "./live/sessions";
+export type { Needs } from "./live/needs";
 export { BoardColumns } from "./BoardColumns";
 export { BoardView } from "./view/board-view";
 export { BoardFrame, type BoardFrameProps } from "./view/BoardFrame";

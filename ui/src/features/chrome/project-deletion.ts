@@ -5,15 +5,10 @@ import type { Project } from "../../store/projects";
 import { open_project } from "../board";
 import { end_card_runs, remove_card_work, remove_project_folder } from "../settings";
 import type { AppController } from "./app-controller";
-import { set_open_tabs } from "./start-up";
+import { set_open_tabs } from "./tabs/tab-operations";
+import { tab_neighbour } from "./tabs/tabs";
 
 const DELETED_BEFORE_ANSWER = "The project was deleted before this was answered.";
-
-/** The tab right of the id, else the one left of it, else none. */
-function tab_neighbour(ids: readonly string[], id: string): string | undefined {
-  const at = ids.indexOf(id);
-  return at < 0 ? undefined : (ids[at + 1] ?? ids[at - 1]);
-}
 
 /**
  * The project after the open one is deleted: its tab's neighbour, else the first project left.
