@@ -8,7 +8,7 @@ import { Controller } from "../../../ui/controller";
 import { find_card, patch_card, type CardPatch } from "../board-edits";
 import { EventChain } from "../events/event-chain";
 import { LiveStore } from "../live/live-store";
-import { SingleFlight } from "../single-flight";
+import { SingleFlight } from "../../../ui/single-flight";
 import { ready_queue_pass } from "../start/ready-queue";
 import type { BoardChrome } from "./board-chrome";
 import { board_alone, type BoardExtensions } from "./board-extensions";
