@@ -19,7 +19,14 @@ const tool = (ids: string[], fields: Partial<TranscriptEntry & { kind: "tool" }>
   ...fields,
 });
 
-it.each([
+interface Case {
+  what: string;
+  run: (rows: TranscriptEntry[]) => TranscriptEntry[];
+  rows: TranscriptEntry[];
+  after: TranscriptEntry[];
+}
+
+it.each<Case>([
   {
     what: "a call like the last row joins it",
     run: (rows: TranscriptEntry[]) => add_tool_call(rows, "t2", "Read", "/a"),
