@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { BoardColumns, select_card } from "../board";
+import { CardPane } from "../card";
 import type { AppController } from "./app-controller";
 import { ErrorStrip } from "./ErrorStrip";
 import { listen_to_keys } from "./keyboard";
@@ -53,7 +54,10 @@ export function MainWindow({ app }: { app: AppController }) {
         />
       )}
       {board.project ? (
-        <BoardColumns project={board.project} board={board.board} live={live.records[board.project.id] ?? {}} selected={board.selected} select={select} />
+        <div className="board-split">
+          <BoardColumns project={board.project} board={board.board} live={live.records[board.project.id] ?? {}} selected={board.selected} select={select} />
+          <CardPane board={app.board} pane={app.pane} trusted={chrome.trusted} initials={chrome.initials} />
+        </div>
       ) : (
         <h1 className="main-root-title">Varnok</h1>
       )}

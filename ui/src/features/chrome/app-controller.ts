@@ -5,6 +5,7 @@ import type { AgentKind, Task } from "../../store/board-types";
 import type { Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
+import { CardPaneController } from "../card";
 import { PrerequisiteChecker, type Problem } from "../settings";
 import * as errors from "./error-lines";
 import { notify_need } from "./need-notice";
@@ -41,6 +42,8 @@ export interface AppSnapshot {
  */
 export class AppController extends Controller<AppSnapshot> implements BoardChrome {
   readonly board: BoardController;
+  /** What the window keeps for its card pane. */
+  readonly pane = new CardPaneController();
   readonly checker = new PrerequisiteChecker();
   /** When the last prerequisite check ended, in milliseconds. */
   check_ended = 0;

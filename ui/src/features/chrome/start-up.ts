@@ -24,6 +24,7 @@ export function start_main_window(app: AppController): () => void {
   let mounted = true;
   void open_sequence(app, () => mounted);
   undo.push(follow_open_project(app));
+  undo.push(app.pane.follow(app.board));
   void start_up_batch(app);
   undo.push(listen_to_the_machine(app));
   undo.push(watch_other_projects(app.board));

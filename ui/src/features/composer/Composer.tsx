@@ -1,3 +1,4 @@
+import "./composer.css";
 import { useRef, useState, type ChangeEvent, type ClipboardEvent, type KeyboardEvent } from "react";
 import type { SubState } from "../../store/events/hooks";
 import { AttachmentList } from "./AttachmentList";

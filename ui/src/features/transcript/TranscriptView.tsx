@@ -1,3 +1,4 @@
+import "./transcript.css";
 import { useState, type ReactNode } from "react";
 import { fold_label, folds, group_entries, run_key, run_open, type TranscriptGroup } from "./transcript-groups";
 import { is_running, type ToolEntry, type TranscriptEntry } from "./transcript-model";
