@@ -56,11 +56,16 @@ export async function close_browser(): Promise<void> {
   browser = undefined;
 }
 
+export interface PageOptions {
+  /** Puts files into the fresh home before the page loads (a project to open, logs, transcripts). */
+  before_load?: (home: string) => Promise<void>;
+}
+
 /**
  * Opens "index.html" or "panel.html" behind a fake backend: the given handlers first, then a
  * quiet session host with nothing running, then the file and path facilities over a fresh home.
  */
-export async function open_page(name: string, handlers: Record<string, Handler> = {}): Promise<FakeBackend> {
+export async function open_page(name: string, handlers: Record<string, Handler> = {}, options: PageOptions = {}): Promise<FakeBackend> {
   const home = await mkdtemp(join(tmpdir(), "varnok-page-"));
   const machine = node_bridge(home);
   machine.window = name === "panel.html" ? "panel" : "main";
@@ -141,6 +146,7 @@ export async function open_page(name: string, handlers: Record<string, Handler> 
     backend.problems.push(`network: ${route.request().url()}`);
     return route.abort();
   });
+  await options.before_load?.(home);
   await page.goto(`${origin}/${name}`);
   return backend;
 }
