@@ -13,6 +13,7 @@ Environment:
                      cwd); <name>.log, one line per step ("started <session> startup|resume",
                      "hook <event> exit <status>", "tool <name> ok|failed: ...", "turn <n> <what>",
                      "idle" when it waits for the next prompt, "ended <why>", "exited <status>");
+                     <name>.input, the bytes it read from its terminal, as they came;
                      <name>.mcp.err, the MCP server's error output; and <name>.script, read if
                      present (see below).
   FAKE_AGENT_SCRIPT  what each turn does, comma-separated, one entry per turn; turns past the

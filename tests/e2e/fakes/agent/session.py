@@ -175,6 +175,7 @@ class Session:
                 data = b""
             if not data:
                 return
+            self.records.input(data)
             for prompt in box.feed(data):
                 self.play_turn(prompt)
                 self.records.note("idle")

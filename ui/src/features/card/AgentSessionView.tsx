@@ -39,8 +39,9 @@ function useReports(props: AgentSessionProps, state: ReturnType<typeof useTransc
     if (text === last.current.said) return;
     last.current.said = text;
     props.onSaid(said);
+    // A follower's new state shares its rows with the last one, so the state itself is what changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [state.entries]);
+  }, [state]);
   useEffect(() => {
     const record = usage_record(state);
     if (!record) return;

@@ -1,5 +1,5 @@
 import "./transcript.css";
-import { useState, type ReactNode } from "react";
+import { memo, useState, type ReactNode } from "react";
 import { fold_label, folds, group_entries, run_key, run_open, type TranscriptGroup } from "./transcript-groups";
 import { is_running, type ToolEntry, type TranscriptEntry } from "./transcript-model";
 import { TranscriptProse } from "./TranscriptProse";
@@ -14,7 +14,8 @@ export interface TranscriptViewProps {
 
 const SHELL_TOOLS = new Set(["Bash", "exec"]);
 
-function ToolRow({ row }: { row: ToolEntry }) {
+// Rows are drawn again only when their entry changed: a running transcript changes its last rows.
+const ToolRow = memo(function ToolRow({ row }: { row: ToolEntry }) {
   const running = is_running(row);
   const classes = ["transcript-line", SHELL_TOOLS.has(row.name) ? "shell" : "", running ? "running" : ""].filter(Boolean).join(" ");
   return (
@@ -29,9 +30,9 @@ function ToolRow({ row }: { row: ToolEntry }) {
       {row.results.length > 0 && <div className="transcript-line result">{`⎿ ${row.results.join(" · ")}`}</div>}
     </>
   );
-}
+});
 
-function SingleRow({ entry, proposal }: { entry: TranscriptEntry; proposal?: (id: string) => ReactNode }) {
+const SingleRow = memo(function SingleRow({ entry, proposal }: { entry: TranscriptEntry; proposal?: (id: string) => ReactNode }) {
   switch (entry.kind) {
     case "user":
       return (
@@ -48,7 +49,7 @@ function SingleRow({ entry, proposal }: { entry: TranscriptEntry; proposal?: (id
     case "tool":
       return <ToolRow row={entry} />;
   }
-}
+});
 
 /** The rows of a transcript as a terminal-like log; long runs of tool calls fold into one line. */
 export function TranscriptView({ entries, working, proposal }: TranscriptViewProps) {

@@ -8,15 +8,21 @@ import { SingleFlight } from "../../ui/single-flight";
 import { read_claude_line } from "./claude-reader";
 import { TRANSCRIPT_POLL_MS, TRANSCRIPT_WATCH_DEBOUNCE_MS } from "./limits";
 import type { LineReader } from "./line-reader";
-import { EMPTY_TRANSCRIPT, type TranscriptState } from "./transcript-model";
+import { draft_of, EMPTY_TRANSCRIPT, type TranscriptDraft, type TranscriptState } from "./transcript-model";
 
 export type StopFollowing = () => void;
 
-/** One followed file: each refresh folds the lines appended since the last one into the state. */
+/**
+ * One followed file: each refresh folds the lines appended since the last one into the state.
+ * The follower owns its rows: each state it hands on is a new record, but its rows are the
+ * follower's one list, appended to (and its last rows replaced) by later refreshes, so a
+ * refresh costs the new lines, never a copy of a long transcript. Hold on to the latest
+ * state only.
+ */
 export class TranscriptFollower {
   private readonly appended: AppendedLines;
   private readonly decoder = new TextDecoder();
-  private state: TranscriptState = EMPTY_TRANSCRIPT;
+  private draft: TranscriptDraft = draft_of(EMPTY_TRANSCRIPT);
   private readonly refreshes = new SingleFlight(() => this.refresh_once());
 
   constructor(
@@ -37,9 +43,9 @@ export class TranscriptFollower {
     const { restarted, lines } = await this.appended.read();
     if (!restarted && lines.length === 0) return;
     // A file that was cut or replaced is read again from its first line, with a fresh state.
-    const base = restarted ? EMPTY_TRANSCRIPT : this.state;
-    this.state = this.reader.fold(base, lines.map((line) => this.decoder.decode(line)));
-    this.on_state(this.state);
+    if (restarted) this.draft = draft_of(EMPTY_TRANSCRIPT);
+    this.reader.into(this.draft, lines.map((line) => this.decoder.decode(line)));
+    this.on_state({ ...this.draft });
   }
 }
 
