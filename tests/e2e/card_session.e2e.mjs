@@ -96,7 +96,7 @@ after(async () => {
     await app?.end().catch(() => {});
   } finally {
     driver?.stop();
-    rmSync(sandbox, { recursive: true, force: true });
+    rmSync(sandbox, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   }
 });
 
@@ -118,7 +118,7 @@ test("a started card shows what its agent printed, and a composed message reache
   const input = join(records, `${CARD}.input`);
   await until("the message at the agent", () => read(input).includes("\x1b[200~Please also add a test.\x1b[201~\r"));
   await until("the agent's second turn", () => read(join(records, `${CARD}.log`)).includes("turn 2 idle"));
-  const board = JSON.parse(read(join(state, "projects", PROJECT, "board.json")));
-  assert.equal(board.tasks[0].queued, undefined);
-  assert.equal(board.tasks[0].column, "development");
+  const card = () => JSON.parse(read(join(state, "projects", PROJECT, "board.json"))).tasks[0];
+  await until("the message to leave the card's queue", () => card().queued === undefined, 10);
+  assert.equal(card().column, "development");
 });
