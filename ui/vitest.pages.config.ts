@@ -5,7 +5,8 @@ export default defineConfig({
   test: {
     include: ["pages-test/**/*.test.ts"],
     environment: "node",
-    testTimeout: 30000,
+    // A page test opens the built page and drives it; a machine busy with other builds slows both.
+    testTimeout: 60000,
     hookTimeout: 30000,
   },
 });

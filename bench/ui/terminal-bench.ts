@@ -39,7 +39,7 @@ async function open_card(on_open: (backend: FakeBackend, id: string) => void): P
       pty_resize: () => null,
       pty_close: () => null,
     },
-    { before_load: (home) => write_started_card(home).then(() => undefined) },
+    (home) => write_started_card(home).then(() => undefined),
   );
   await backend.ready;
   await backend.page.setViewportSize({ width: 1400, height: 900 });
@@ -53,7 +53,7 @@ async function bench_attach(): Promise<void> {
   for (let run = 0; run < 7; run++) {
     const backend = await open_card((b, id) => void b.emit(`pty:${id}`, buffered_output()));
     const elapsed = await backend.page.evaluate(async (mark) => {
-      const toggle = [...document.querySelectorAll(".session-toggle button")].find((button) => button.textContent === "Terminal") as HTMLElement;
+      const toggle = Array.from(document.querySelectorAll(".session-toggle button")).find((button) => button.textContent === "Terminal") as HTMLElement;
       const start = performance.now();
       toggle.click();
       return new Promise<number>((resolve) => {

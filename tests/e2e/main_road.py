@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""The main road in the real app: a project with two repos and three Ready cards under a cap of
+"""The main road in the real app: a project with two repos and four Ready cards under a cap of
 two. Fake agents (first on PATH) run their settings' hooks and signal through the real MCP server.
+The page is driven as a person would: a card dragged to Done frees its slot, and a card filed
+through the new-task sheet lands on the board.
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- main_road.py VARNOK FAKE_AGENT_BIN
 """
@@ -10,12 +12,15 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 from desktop import Bridge, main_window_shown, report, wait_for
+from page_driver import PageDriver
 
 PROJECT = "0a0b0c0d"
-CARDS = {"c0000001": "Fix the login form", "c0000002": "Write the changelog", "c0000003": "Tidy the README"}
-SCRIPTS = {"c0000001": "complete", "c0000002": "idle", "c0000003": "complete"}
+CARDS = {"c0000001": "Fix the login form", "c0000002": "Write the changelog", "c0000003": "Tidy the README",
+         "c0000004": "Bump the version"}
+SCRIPTS = {"c0000001": "complete", "c0000002": "idle", "c0000003": "complete", "c0000004": "idle"}
 
 
 def git(directory, *args):
@@ -68,6 +73,11 @@ class Road:
         write_json(f"{self.home}/.claude.json", {"hasCompletedOnboarding": True})
         api = make_repo(f"{self.sandbox}/repos/api")
         web = make_repo(f"{self.sandbox}/repos/web")
+        # What web's setup leaves behind is ignored, so a finished card's worktree is clean for Done.
+        with open(f"{web}/.gitignore", "w") as ignore:
+            ignore.write(".setup-ran\n")
+        git(web, "add", ".gitignore")
+        git(web, "commit", "-q", "-m", "ignore the setup's mark")
         write_json(f"{self.state}/active.json", {"maxConcurrent": 2, "activeProjectId": PROJECT})
         write_json(f"{self.project_dir}/project.json", {"name": "Road", "repos": [
             {"name": "api", "path": api, "defaultBranch": "main"},
@@ -84,6 +94,9 @@ class Road:
 
     def board(self):
         return {card["id"]: card for card in read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]}
+
+    def board_file(self):
+        return read_json(f"{self.project_dir}/board.json", {})
 
     def column(self, card):
         return self.board().get(card, {}).get("column")
@@ -111,7 +124,7 @@ def check_two_start(road, app, failures):
         return False
     # The first card's agent signals completion at once, so it may already be in Review.
     columns = lambda: [road.column(card) for card in CARDS]
-    if not wait_for(lambda: columns()[0] in ("development", "review") and columns()[1:] == ["development", "ready"], 20):
+    if not wait_for(lambda: columns()[0] in ("development", "review") and columns()[1:] == ["development", "ready", "ready"], 20):
         failures.append(f"the columns are {columns()}")
     board = road.board()
     for card in started:
@@ -148,15 +161,87 @@ def check_completion(road, failures, card):
         failures.append(f"{card} reached Review by {road.board()[card].get('reachedReviewBy')}")
 
 
+def drag(page, source, target):
+    """Drags with the real pointer from the middle of one element of the page to the middle of another."""
+    points = page.run("""
+        const middle = (selector) => {
+          const box = document.querySelector(selector).getBoundingClientRect();
+          return [Math.round(window.screenX + box.left + box.width / 2), Math.round(window.screenY + box.top + box.height / 2)];
+        };
+        return [middle(arguments[0]), middle(arguments[1])];""", source, target)
+    (x1, y1), (x2, y2) = points
+    subprocess.run(["xdotool", "mousemove", str(x1), str(y1), "mousedown", "1"], check=True)
+    # The toolkit's drag follows motion events; a drop needs a few of them over the target.
+    for step in range(1, 31):
+        subprocess.run(["xdotool", "mousemove", str(x1 + (x2 - x1) * step // 30), str(y1 + (y2 - y1) * step // 30)], check=True)
+        time.sleep(0.05)
+    for _ in range(5):
+        subprocess.run(["xdotool", "mousemove_relative", "--", "1", "1"], check=True)
+        time.sleep(0.1)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+
+
+def check_done_frees_a_slot(road, app, page, failures):
+    """The finished first card goes to Done by drag and drop; its slot goes to the third card."""
+    if not page.wait_for("return !!document.querySelector('[data-card=\"c0000001\"]')", 20):
+        failures.append("the page does not show the first card")
+        return
+    drag(page, '[data-card="c0000001"]', '[data-column="done"] .column-list')
+    if not wait_for(lambda: road.column("c0000001") == "done", 30):
+        errors = page.run("return [...document.querySelectorAll('.error-line pre, .notice')].map((line) => line.textContent)")
+        failures.append(f"the dragged card is in {road.column('c0000001')}, not Done; the page says {errors}")
+        return
+    if not wait_for(lambda: "varnok-c0000003" in card_sessions(app), 60):
+        failures.append(f"the third card did not start once Done freed a slot: {card_sessions(app)}")
+    elif "varnok-c0000001" in card_sessions(app):
+        failures.append("the card in Done still has its session")
+    if road.column("c0000004") != "ready":
+        failures.append(f"the fourth card left Ready while both slots were taken: {road.column('c0000004')}")
+
+
 def check_death_frees_a_slot(road, app, failures):
     pid = road.starts("c0000002")[-1]["pid"]
     os.kill(pid, signal.SIGKILL)
     if not wait_for(lambda: road.board()["c0000002"].get("agentDied", "").startswith("The agent died (kill)."), 30):
         failures.append(f"the killed agent's card says {road.board()['c0000002'].get('agentDied')!r}")
-    if not wait_for(lambda: "varnok-c0000003" in card_sessions(app), 60):
-        failures.append(f"the third card did not start once a slot was free: {card_sessions(app)}")
+    if not wait_for(lambda: "varnok-c0000004" in card_sessions(app), 60):
+        failures.append(f"the fourth card did not start once a slot was free: {card_sessions(app)}")
     elif "varnok-c0000002" in card_sessions(app):
         failures.append("the killed agent's session is still listed")
+
+
+def check_filed_through_the_sheet(road, page, failures):
+    """Ctrl+N, typing into the sheet, and Add to backlog: the card lands in board.json as typed."""
+    subprocess.run(["xdotool", "key", "ctrl+n"], check=True)
+    if not page.wait_for("return document.activeElement?.classList.contains('body-field')", 20):
+        failures.append("Ctrl+N did not open the new-task sheet with its body field focused")
+        return
+    subprocess.run(["xdotool", "type", "--delay", "20", "Rename the flags"], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "20", "Use the new names."], check=True)
+    # Keys reach the page after xdotool returns; the focus moves on once the body holds them all.
+    if not page.wait_for("return document.querySelector('.body-field').value === 'Rename the flags\\nUse the new names.'", 10):
+        body = page.run("return document.querySelector('.body-field').value")
+        failures.append(f"the body reads {body!r}")
+    page.run("document.querySelector('.ticket-field input').focus()")
+    subprocess.run(["xdotool", "type", "--delay", "20", "ROAD-7"], check=True)
+    page.wait_for("return document.querySelector('.ticket-field input').value === 'ROAD-7'", 10)
+    page.run("[...document.querySelectorAll('.base-toggle')].find((b) => b.textContent === 'web').click()")
+    if not page.wait_for("return document.querySelector('.sheet-where')?.textContent === 'api · main'", 10):
+        failures.append("the sheet did not drop the web repo")
+    page.run("[...document.querySelectorAll('.sheet button')].find((b) => b.textContent === 'Add to backlog').click()")
+    filed = lambda: [card for card in road.board().values() if card.get("title") == "Rename the flags"]
+    if not wait_for(filed, 20):
+        failures.append("the card filed through the sheet is not in board.json")
+        return
+    card = filed()[0]
+    expected = {"body": "Rename the flags\nUse the new names.", "ticket": "ROAD-7", "repos": ["api"],
+                "baseByRepo": {"api": "main"}, "column": "backlog", "lastActor": "you"}
+    wrong = {key: card.get(key) for key, value in expected.items() if card.get(key) != value}
+    if wrong:
+        failures.append(f"the filed card differs from what was typed: {wrong}")
+    if road.board_file().get("selected") != card["id"]:
+        failures.append("the filed card is not the selected one")
 
 
 def alive(pid):
@@ -173,7 +258,7 @@ def main():
     with tempfile.TemporaryDirectory() as sandbox:
         road = Road(sandbox, agent_bin)
         road.set_up()
-        process = subprocess.Popen([binary], env=road.environment, stderr=subprocess.DEVNULL)
+        page = PageDriver(binary, road.environment)
         agents = []
         try:
             if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
@@ -184,16 +269,15 @@ def main():
                     check_completion(road, failures, "c0000001")
                     if road.column("c0000003") != "ready":
                         failures.append(f"the third card left Ready while both slots were taken: {road.column('c0000003')}")
+                    check_done_frees_a_slot(road, app, page, failures)
                     check_death_frees_a_slot(road, app, failures)
                     check_completion(road, failures, "c0000003")
+                    check_filed_through_the_sheet(road, page, failures)
                 agents = [start["pid"] for card in CARDS for start in road.starts(card)]
                 app.call("plugin:process|exit", {"code": 0})
                 app.close()
-            process.wait(20)
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait(10)
+            page.close()
         if agents and not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
             failures.append(f"agents still run after the app quit: {[pid for pid in agents if alive(pid)]}")
     sys.exit(report(failures))

@@ -5,7 +5,7 @@ import { CARD, live_session_handlers, write_started_card } from "./started-card"
 afterAll(close_browser);
 
 async function open_started_card(handlers: Record<string, (args: Record<string, any>) => unknown> = {}): Promise<FakeBackend> {
-  const backend = await open_page("index.html", { ...live_session_handlers(), ...handlers }, { before_load: (home) => write_started_card(home).then(() => undefined) });
+  const backend = await open_page("index.html", { ...live_session_handlers(), ...handlers }, (home) => write_started_card(home).then(() => undefined));
   await backend.ready;
   await backend.page.locator(`[data-card="${CARD}"]`).click();
   return backend;

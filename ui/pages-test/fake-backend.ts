@@ -56,17 +56,20 @@ export async function close_browser(): Promise<void> {
   browser = undefined;
 }
 
-export interface PageOptions {
-  /** Puts files into the fresh home before the page loads (a project to open, logs, transcripts). */
-  before_load?: (home: string) => Promise<void>;
-}
-
 /**
  * Opens "index.html" or "panel.html" behind a fake backend: the given handlers first, then a
- * quiet session host with nothing running, then the file and path facilities over a fresh home.
+ * quiet session host with nothing running, then the file and path facilities over a fresh home,
+ * which `prepare` fills before the page loads.
  */
-export async function open_page(name: string, handlers: Record<string, Handler> = {}, options: PageOptions = {}): Promise<FakeBackend> {
+export async function open_page(
+  name: string,
+  handlers: Record<string, Handler> = {},
+  prepare?: (home: string) => Promise<void>,
+  /** Runs in the page before any of its own scripts (instruments for the benchmarks). */
+  init?: () => void,
+): Promise<FakeBackend> {
   const home = await mkdtemp(join(tmpdir(), "varnok-page-"));
+  await prepare?.(home);
   const machine = node_bridge(home);
   machine.window = name === "panel.html" ? "panel" : "main";
   Object.assign(machine.commands, quiet_backend());
@@ -126,6 +129,7 @@ export async function open_page(name: string, handlers: Record<string, Handler> 
     }
   });
   await page.addInitScript(bridge_script);
+  if (init) await page.addInitScript(init);
   await page.addInitScript(() => {
     document.addEventListener("varnok:post", (event) => (window as any).__varnokFakeShell((event as CustomEvent).detail));
   });
@@ -146,7 +150,6 @@ export async function open_page(name: string, handlers: Record<string, Handler> 
     backend.problems.push(`network: ${route.request().url()}`);
     return route.abort();
   });
-  await options.before_load?.(home);
   await page.goto(`${origin}/${name}`);
   return backend;
 }

@@ -16,6 +16,7 @@ export function quiet_backend(): Record<string, CommandHandler> {
     list_sessions: () => [],
     list_windows: () => [],
     has_session: () => false,
+    kill_session: () => null,
     machine_agents: () => 0,
     turns_running: () => [],
     codex_link_auth: () => null,

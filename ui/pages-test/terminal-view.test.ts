@@ -27,7 +27,7 @@ async function open_terminal(): Promise<{ backend: FakeBackend; view: Promise<Op
       pty_resize: () => null,
       pty_close: () => null,
     },
-    { before_load: (home) => write_started_card(home).then(() => undefined) },
+    (home) => write_started_card(home).then(() => undefined),
   );
   await backend.ready;
   await backend.page.locator(`[data-card="${CARD}"]`).click();

@@ -1,3 +1,4 @@
+import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it, vi } from "vitest";
 import { append_event, read_log, read_new_events } from "../src/store/events/logs";
@@ -40,5 +41,35 @@ describe("event logs", () => {
     expect(await read_new_events(root(), c1, 1)).toBe(null);
     await write_text(log_path("c1"), '{"x":0}\n{"x":1}\n');
     expect(await read_new_events(root(), c1, 1)).toEqual({ lines: [{ x: 1, n: 1 }], total: 2 });
+  });
+});
+
+describe("readers of a log after an earlier read in the same window", () => {
+  const log = { project: "p1", card: "c1" };
+  const file = () => path.join(f.root, "projects/p1/events/c1.jsonl");
+  const numbered = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => `{"v":${from + i}}\n`).join("");
+  const bytes_read = () =>
+    f.bridge.calls.filter((call) => call.cmd === "plugin:fs|read").reduce((sum, call) => sum + (call.args.len as number), 0);
+
+  it.each([
+    ["the log only grew: the new bytes alone are read", (text: string) => text + numbered(100, 103), [100, 101, 102], true],
+    ["the log was replaced by a longer one: it is read from its start", (text: string) => text.replace('{"v":99}', '{"v":77}') + numbered(100, 101), [100], false],
+  ])("%s", async (_, change, expected, only_new) => {
+    await write_text(file(), numbered(0, 100));
+    expect((await read_new_events(f.store.root, log, 98))?.lines.map((line) => line.v)).toEqual([98, 99]);
+    await write_text(file(), change(await read_text(file())));
+    const before = bytes_read();
+    const later = await read_new_events(f.store.root, log, 100);
+    expect(later?.lines.map((line) => line.v)).toEqual(expected);
+    const size = (await fsp.stat(file())).size;
+    // The check of the bytes before the remembered end costs a few bytes more than the new ones.
+    if (only_new) expect(bytes_read() - before).toBeLessThan(200);
+    else expect(bytes_read() - before).toBeGreaterThanOrEqual(size);
+  });
+
+  it("a reader that wants earlier lines than the last read counted reads the whole log", async () => {
+    await write_text(file(), numbered(0, 10));
+    await read_new_events(f.store.root, log, 10);
+    expect((await read_new_events(f.store.root, log, 7))?.lines.map((line) => line.v)).toEqual([7, 8, 9]);
   });
 });

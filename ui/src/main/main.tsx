@@ -1,6 +1,8 @@
 import { createRoot } from "react-dom/client";
 import "../look/app.css";
 import "../features/chrome/chrome.css";
+import "../features/board/board.css";
+import "../features/board/form/form.css";
 import { AppController } from "../features/chrome";
 import { AppStore } from "../store/app-store";
 import { MainRoot } from "./MainRoot";

@@ -1,12 +1,16 @@
 import { varnok_home } from "../backend/application";
 import { exists, mkdir } from "../bridge/fs";
 import { home_directory, join } from "../bridge/path";
+import { LogPositions } from "./events/cursor";
 
 /**
  * The state root of one window: every file the application keeps lies below it. A window
  * makes it once with `resolveHome` and passes it to whatever builds a path.
  */
 export class StateRoot {
+  /** Where this window's reads of each event log ended, so later readers count from there. */
+  readonly log_positions = new LogPositions();
+
   constructor(readonly path: string) {}
 
   /** The root joined with the components; creates nothing. */

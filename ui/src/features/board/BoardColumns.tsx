@@ -1,45 +1,412 @@
-import type { Board } from "../../store/board-types";
-import type { Project } from "../../store/projects";
-import { board_columns, column_label } from "./columns";
+import { Plus } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
+import type { Board, Task } from "../../store/board-types";
+import type { Action, Project } from "../../store/projects";
+import { plural } from "../../ui/plural";
+import { board_columns, column_label, is_custom_column } from "./columns";
 import type { ProjectLive } from "./live/live-store";
+import { card_needs, is_untrusted } from "./live/needs";
+import type { Place } from "./moves/move-card";
 import { development_order } from "./placement";
+import { cable_links, cable_union } from "./view/cables";
+import { Cables } from "./view/Cables";
+import { card_key_intent, focus_target, needs_second_press, neighbour_column, reorder_place } from "./view/card-keys";
+import { CardTile, type TileSlots } from "./view/CardTile";
+import { collapse_columns, drop_before, type CardMiddle } from "./view/layout";
+import { HOVER_OPEN_DELAY_MS } from "./view/limits";
+import { cards_to_move, extend_range, select_column, toggle_card, type Selection } from "./view/multi-selection";
+import { Ticker } from "./view/ticker";
+import { ready_queue_marks } from "./view/tile-lines";
+import { TickerContext } from "./view/useTicking";
 
-interface Props {
-  project: Project;
-  board: Board;
-  live: ProjectLive;
-  selected: string | undefined;
-  select: (card_id: string) => void;
+/** What the columns ask of the board around them. */
+export interface BoardHandlers {
+  select_only(card_id: string): void;
+  set_selection(primary: string | undefined, rest: readonly string[]): void;
+  /** A Shift-click hands the card to whoever takes references. */
+  reference(card_id: string): void;
+  /** Closes an open new-task sheet, selects the card and shows its Task tab. */
+  open_for_editing(card_id: string): void;
+  /** Moves a card as the person; awaited one after another. */
+  move(card_id: string, column: string, place: Place): Promise<void>;
+  report_error(text: string, card: string): void;
+  new_card(): void;
+  /** Takes the finished cards out of Done; without it there is no Archive button. */
+  archive?: (card_ids: readonly string[]) => void;
 }
 
-/** The board's columns in order, each with its cards. */
-export function BoardColumns({ project, board, live, selected, select }: Props) {
+export interface BoardColumnsProps {
+  project: Project;
+  /** The open board with only the cards the filter draws. */
+  board: Board;
+  /** Every card of the board. */
+  all: readonly Task[];
+  searching: boolean;
+  live: ProjectLive;
+  /** Card id → the action running on it. */
+  running: Readonly<Record<string, string>>;
+  trusted: ReadonlySet<string> | undefined;
+  selection: Selection;
+  slots_free: boolean;
+  slots?: TileSlots;
+  handlers: BoardHandlers;
+}
+
+const CARD_TYPE = "application/x-varnok-card";
+const NO_SLOTS: TileSlots = {};
+const NO_ACTIONS: readonly Action[] = [];
+
+function finished_in_done(card: Task): boolean {
+  return card.column === "done" && !card.archivedAt && !card.doneBlocked && Object.keys(card.pushFailedByRepo ?? {}).length === 0;
+}
+
+/** Where a column's cards stand, relative to the top of its list. */
+interface ColumnPlaces {
+  column: string;
+  middles: CardMiddle[];
+  tops: Map<string, number>;
+  end: number;
+}
+
+function held_back(action: string): string {
+  return `${action} is still running, so this card did not move.`;
+}
+
+/** The board's columns strip: every column with its cards, drag and drop, the keys, the cables. */
+export function BoardColumns(props: BoardColumnsProps) {
+  const { project, board, all, searching, live, running, selection, handlers } = props;
   const custom = project.columns ?? [];
+  const [ticker] = useState(() => new Ticker());
+  const strip = useRef<HTMLDivElement>(null);
+  const [width, set_width] = useState<number | undefined>(undefined);
+  const [show_archived, set_show_archived] = useState(false);
+  const [hover_open, set_hover_open] = useState<string | undefined>(undefined);
+  const [drag_open, set_drag_open] = useState<string | undefined>(undefined);
+  const [dragged, set_dragged] = useState<string | undefined>(undefined);
+  // Where a drop would go, and the line that shows it: both kept off React's state, so a drag over
+  // a long column redraws nothing but that line.
+  const drop = useRef<{ column: string; before: string | null } | undefined>(undefined);
+  const drop_line = useRef<HTMLDivElement>(null);
+  const [last_focused, set_last_focused] = useState<string | undefined>(undefined);
+  const [pending, set_pending] = useState<{ card: string; column: string } | undefined>(undefined);
+  const places = useRef<ColumnPlaces | undefined>(undefined);
+  const hover_timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  useEffect(() => {
+    const element = strip.current;
+    if (!element) return;
+    const observer = new ResizeObserver(() => set_width(element.clientWidth));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const order = useMemo(() => board_columns(custom, all), [custom, all]);
+  const by_column = useMemo(() => {
+    const map = new Map<string, Task[]>(order.map((column) => [column, []]));
+    for (const card of board.tasks) {
+      if (card.column === "done" && card.archivedAt && !show_archived && !searching) continue;
+      map.get(card.column)?.push(card);
+    }
+    const development = map.get("development");
+    if (development) map.set("development", development_order(development, live));
+    return map;
+  }, [order, board.tasks, show_archived, searching, live]);
+  const ids_of = useCallback((column: string) => (by_column.get(column) ?? []).map((card) => card.id), [by_column]);
+  const columns_ids = useMemo(() => order.map(ids_of), [order, ids_of]);
+  const counts = useMemo(() => Object.fromEntries(order.map((column) => [column, by_column.get(column)?.length ?? 0])), [order, by_column]);
+  const collapsed = useMemo(() => collapse_columns(order, width, counts), [order, width, counts]);
+  const archived_count = all.filter((card) => card.column === "done" && card.archivedAt).length;
+  const finished = all.filter(finished_in_done);
+  const marks = useMemo(() => ready_queue_marks(by_column.get("ready") ?? [], all), [by_column, all]);
+  const union = useMemo(() => cable_union(selection.selected, all), [selection.selected, all]);
+  const links = useMemo(() => cable_links(union, all), [union, all]);
+  const drawn_first = columns_ids.flat()[0];
+  const tabbable = last_focused !== undefined && columns_ids.some((ids) => ids.includes(last_focused)) ? last_focused : drawn_first;
+  const column_of = (card_id: string) => all.find((card) => card.id === card_id)?.column ?? "";
+  const first_repo_path = project.repos[0]?.path;
+
+  // Focus goes back to the last focused card when the board changes while nothing has the focus.
+  useEffect(() => {
+    const nothing = document.activeElement === null || document.activeElement === document.body;
+    if (nothing && last_focused) strip.current?.querySelector<HTMLElement>(`[data-card="${last_focused}"]`)?.focus();
+  }, [board]);
+
+  const focus_card = (card_id: string) => strip.current?.querySelector<HTMLElement>(`[data-card="${card_id}"]`)?.focus();
+
+  /** Moves the cards one after another; a card an action runs on stays and says why. */
+  const move_cards = async (card_ids: readonly string[], column: string, place: Place) => {
+    for (const id of card_ids) {
+      if (running[id]) {
+        handlers.report_error(held_back(running[id]), id);
+        continue;
+      }
+      await handlers.move(id, column, place);
+    }
+  };
+
+  const on_click = (event: MouseEvent, card: Task) => {
+    if (event.metaKey || event.ctrlKey) {
+      const next = toggle_card(selection, card.id, ids_of(card.column));
+      handlers.set_selection(next.selected, next.rest);
+    } else if (event.shiftKey) {
+      handlers.reference(card.id);
+    } else {
+      handlers.select_only(card.id);
+    }
+  };
+
+  const on_key = (event: KeyboardEvent, card: Task) => {
+    if (event.target !== event.currentTarget) return;
+    const intent = card_key_intent(event);
+    if (!intent) return;
+    event.preventDefault();
+    if (intent.kind !== "move") set_pending(undefined);
+    const column = ids_of(card.column);
+    switch (intent.kind) {
+      case "open":
+        handlers.open_for_editing(card.id);
+        return;
+      case "focus": {
+        const target = focus_target(columns_ids, card.id, intent.direction);
+        if (target) focus_card(target);
+        return;
+      }
+      case "extend": {
+        const result = extend_range(selection, card.id, column, intent.step);
+        if (!result) return;
+        handlers.set_selection(result.selection.selected, result.selection.rest);
+        focus_card(result.focused);
+        return;
+      }
+      case "select_column": {
+        const next = select_column(selection, card.id, columns_ids);
+        handlers.set_selection(next.selected, next.rest);
+        return;
+      }
+      case "reorder": {
+        const place = reorder_place(column, card.id, intent.step);
+        if (place !== "none" && !running[card.id]) void handlers.move(card.id, card.column, place);
+        return;
+      }
+      case "move": {
+        const target = neighbour_column(order, card.column, intent.step);
+        if (!target) return;
+        const moving = cards_to_move(selection, card.id, column);
+        if (moving.length === 1 && running[card.id]) return;
+        const session = Boolean(live[card.id]?.session);
+        if (needs_second_press(card.column, target, session, moving.length > 1)) {
+          if (pending?.card !== card.id || pending.column !== target) {
+            set_pending({ card: card.id, column: target });
+            return;
+          }
+        }
+        set_pending(undefined);
+        void move_cards(moving, target, undefined);
+      }
+    }
+  };
+
+  const on_focus = (card: Task) => {
+    set_last_focused(card.id);
+    if (pending && pending.card !== card.id) set_pending(undefined);
+  };
+
+  const on_drag_start = (event: DragEvent, card: Task) => {
+    if (running[card.id]) {
+      event.preventDefault();
+      return;
+    }
+    event.dataTransfer.setData(CARD_TYPE, card.id);
+    event.dataTransfer.effectAllowed = "move";
+    if (selection.selected !== card.id && !selection.rest.includes(card.id)) handlers.set_selection(selection.selected, []);
+    set_dragged(card.id);
+  };
+
+  const end_drag = () => {
+    set_dragged(undefined);
+    drop.current = undefined;
+    if (drop_line.current) drop_line.current.hidden = true;
+    set_drag_open(undefined);
+    places.current = undefined;
+  };
+
+  /** The places of the column's cards, read once per column while a drag passes over it. */
+  const column_places = (column: string, list: HTMLElement): ColumnPlaces => {
+    if (places.current?.column !== column) {
+      const origin = list.getBoundingClientRect().top;
+      const boxes = Array.from(list.querySelectorAll<HTMLElement>("[data-card]")).map((tile) => ({ id: tile.dataset.card!, box: tile.getBoundingClientRect() }));
+      places.current = {
+        column,
+        middles: boxes.map(({ id, box }) => ({ id, middle: (box.top + box.bottom) / 2 - origin })),
+        tops: new Map(boxes.map(({ id, box }) => [id, box.top - origin])),
+        end: boxes.length > 0 ? boxes[boxes.length - 1].box.bottom - origin : 0,
+      };
+    }
+    return places.current;
+  };
+
+  const on_drag_over = (event: DragEvent, column: string) => {
+    if (!dragged) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = "move";
+    if (collapsed.has(column) && drag_open !== column) {
+      set_drag_open(column);
+      places.current = undefined;
+      return;
+    }
+    const list = (event.currentTarget as HTMLElement).querySelector<HTMLElement>(".column-list");
+    if (!list) return;
+    const measured = column_places(column, list);
+    const box = list.getBoundingClientRect();
+    const before = drop_before(measured.middles, event.clientY - box.top, dragged);
+    if (drop.current?.column === column && drop.current.before === before) return;
+    drop.current = { column, before };
+    show_drop_line(box, before === null ? measured.end : (measured.tops.get(before) ?? 0));
+  };
+
+  /** Puts the drop line at that height of a column's list. */
+  const show_drop_line = (list: DOMRect, top: number) => {
+    const line = drop_line.current;
+    const element = strip.current;
+    if (!line || !element) return;
+    const origin = element.getBoundingClientRect();
+    line.style.left = `${list.left - origin.left + element.scrollLeft}px`;
+    line.style.width = `${list.width}px`;
+    line.style.top = `${list.top - origin.top + element.scrollTop + top}px`;
+    line.hidden = false;
+  };
+
+  const on_drop = (event: DragEvent, column: string) => {
+    const card_id = event.dataTransfer.getData(CARD_TYPE) || dragged;
+    const target = drop.current?.column === column ? drop.current.before : null;
+    end_drag();
+    if (!card_id) return;
+    event.preventDefault();
+    const from = column_of(card_id);
+    const moving = from === column ? [card_id] : cards_to_move(selection, card_id, ids_of(from));
+    void move_cards(moving, column, target);
+  };
+
+  const hover = (column: string, entering: boolean) => {
+    clearTimeout(hover_timer.current);
+    if (!entering) {
+      if (hover_open === column) set_hover_open(undefined);
+      return;
+    }
+    const opens = counts[column] > 0 || (column === "done" && archived_count > 0);
+    if (collapsed.has(column) && opens) hover_timer.current = setTimeout(() => set_hover_open(column), HOVER_OPEN_DELAY_MS);
+  };
+  useEffect(() => () => clearTimeout(hover_timer.current), []);
+
+  // Tiles are memoised; they get handlers that stay the same and call the latest closures.
+  const latest = useRef({ on_click, on_key, on_focus, on_drag_start, end_drag, open: handlers.open_for_editing });
+  latest.current = { on_click, on_key, on_focus, on_drag_start, end_drag, open: handlers.open_for_editing };
+  const [tile_handlers] = useState(() => ({
+    on_click: (event: MouseEvent, card: Task) => latest.current.on_click(event, card),
+    on_key: (event: KeyboardEvent, card: Task) => latest.current.on_key(event, card),
+    on_focus: (card: Task) => latest.current.on_focus(card),
+    on_drag_start: (event: DragEvent, card: Task) => latest.current.on_drag_start(event, card),
+    on_drag_end: () => latest.current.end_drag(),
+    on_double_click: (card: Task) => latest.current.open(card.id),
+  }));
+
+  const settle_key = `${[...collapsed].join(",")}|${hover_open ?? ""}|${drag_open ?? ""}`;
+  const dims = links.length > 0;
+  const turns_by_card = running;
+
   return (
-    <div className="board-columns">
-      {board_columns(custom, board.tasks).map((column) => {
-        const in_column = board.tasks.filter((card) => card.column === column && !card.archivedAt);
-        const cards = column === "development" ? development_order(in_column, live) : in_column;
-        return (
-          <section className="column" key={column} data-column={column}>
-            <header className="column-head">
-              <span className="column-label">{column_label(column, custom)}</span>
-              <span className="column-count">{cards.length}</span>
-            </header>
-            {cards.map((card) => (
-              <article
-                key={card.id}
-                className={`card${card.id === selected ? " on" : ""}`}
-                data-card={card.id}
-                onClick={() => select(card.id)}
-              >
-                <div className="card-title">{card.title}</div>
-                {live[card.id]?.sub && <div className="card-sub">{live[card.id].sub}</div>}
-              </article>
-            ))}
-          </section>
-        );
-      })}
-    </div>
+    <TickerContext.Provider value={ticker}>
+      <div className="board-columns" ref={strip} onDragEnd={end_drag}>
+        {order.map((column) => {
+          const cards = by_column.get(column) ?? [];
+          const folded = collapsed.has(column) && hover_open !== column && drag_open !== column;
+          const custom_column = is_custom_column(column);
+          return (
+            <section
+              key={column}
+              className={`column${folded ? " collapsed" : ""}${collapsed.has(column) && !folded ? " opened" : ""}`}
+              data-column={column}
+              onDragOver={(event) => on_drag_over(event, column)}
+              onDrop={(event) => on_drop(event, column)}
+              onMouseEnter={() => hover(column, true)}
+              onMouseLeave={() => hover(column, false)}
+            >
+              <header className="column-head">
+                <span className="column-label">{column_label(column, custom)}</span>
+                <span className="column-count">{cards.length}</span>
+                {column === "done" && !folded && archived_count > 0 && (
+                  <button
+                    type="button"
+                    className={`column-archived${show_archived ? " on" : ""}`}
+                    title={`${show_archived ? "Hide" : "Show"} ${plural(archived_count, "archived card")}`}
+                    onClick={() => set_show_archived((shown) => !shown)}
+                  >
+                    +{archived_count}
+                  </button>
+                )}
+                {column === "done" && !folded && finished.length > 0 && handlers.archive && (
+                  <button
+                    type="button"
+                    className="column-archive"
+                    title={`Take ${plural(finished.length, "finished card")} out of Done. Unarchive is on the card's Terminal tab.`}
+                    onClick={() => handlers.archive!(finished.map((card) => card.id))}
+                  >
+                    Archive
+                  </button>
+                )}
+              </header>
+              <div className="column-list">
+                {cards.map((card) => {
+                  const record = live[card.id];
+                  const action = turns_by_card[card.id];
+                  const untrusted = is_untrusted(card, record, first_repo_path, props.trusted);
+                  const needs = card_needs(card, {
+                    session: Boolean(record?.session),
+                    sub: record?.session ? record.sub : undefined,
+                    acting: Boolean(action || record?.committing || record?.rebasing || record?.merging),
+                    untrusted,
+                    actions: project.actions ?? [],
+                    running: action ? [action] : [],
+                    ahead: Boolean(record?.ahead),
+                  });
+                  return (
+                    <CardTile
+                      key={card.id}
+                      card={card}
+                      live={record}
+                      mark={marks.get(card.id)}
+                      slots_free={props.slots_free}
+                      several_repos={project.repos.length > 1}
+                      custom_column={custom_column}
+                      actions={project.actions ?? NO_ACTIONS}
+                      action={action}
+                      needs={needs}
+                      untrusted={untrusted}
+                      running={Boolean(action)}
+                      selected={selection.selected === card.id}
+                      rest={selection.rest.includes(card.id)}
+                      dim={dims && !union.has(card.id)}
+                      dragging={dragged === card.id}
+                      press_again={pending?.card === card.id}
+                      collapsed={folded}
+                      tabbable={tabbable === card.id}
+                      slots={props.slots ?? NO_SLOTS}
+                      {...tile_handlers}
+                    />
+                  );
+                })}
+              </div>
+              {column === "backlog" && !folded && (
+                <button type="button" className="column-new" onClick={handlers.new_card}>
+                  <Plus className="mark" aria-hidden /> New task
+                </button>
+              )}
+            </section>
+          );
+        })}
+        <div className="drop-line" ref={drop_line} hidden />
+        <Cables strip={strip} links={links} settle_key={settle_key} />
+      </div>
+    </TickerContext.Provider>
   );
 }

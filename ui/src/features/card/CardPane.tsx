@@ -2,7 +2,7 @@ import "./card.css";
 import type { Task } from "../../store/board-types";
 import type { Project } from "../../store/projects";
 import { useController } from "../../ui/controller";
-import { has_run, type BoardController, type LiveTaskState } from "../board";
+import type { BoardController, LiveTaskState } from "../board";
 import type { CardPaneController, CardPaneState } from "./card-pane-controller";
 import { CardPaneHead } from "./CardPaneHead";
 import { settle_stamp } from "./pane-head";
@@ -62,8 +62,7 @@ export function CardPane(props: CardPaneProps) {
     if (!project) return null;
     if (tab === "task") {
       if (!card) return <p className="pane-placeholder">{NO_CARD}</p>;
-      // The editor starts afresh when the card first runs.
-      return <div key={`${card.id}:${has_run(card)}`}>{parts.editor?.({ card, project, report: (complete, save) => pane.report_editor(complete, save) })}</div>;
+      return parts.editor?.({ card, project, report: (complete, save) => pane.report_editor(complete, save) });
     }
     if (tab === "files") return <FilesTab props={props} state={state} project={project} card={card} live={live} />;
     return <TerminalTab board={board} pane={pane} pane_state={state} project={project} board_state={snapshot.board} card={card} live={live} trusted={props.trusted} />;

@@ -1,7 +1,8 @@
-import { useEffect } from "react";
+import { useEffect, useMemo, useState, type CSSProperties } from "react";
 import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
-import { BoardColumns, select_card } from "../board";
+import { default_model } from "../../store/agent/user-config";
+import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, type ModelSource } from "../board";
 import { CardPane } from "../card";
 import type { AppController } from "./app-controller";
 import { ErrorStrip } from "./ErrorStrip";
@@ -15,24 +16,27 @@ import { Toasts } from "./Toasts";
 export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
   const board = useController(app.board);
-  const live = useController(app.board.live);
+  const [view] = useState(() => new BoardView(app.board));
+  const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
     const stop_start_up = start_main_window(app);
-    const stop_keys = listen_to_keys(app, {});
+    const stop_keys = listen_to_keys(app, { new_card: () => app.board.snapshot().project && view.open_sheet(), search: () => view.focus_search() });
     // Effects run children first, so every listener below is in place when the page signals ready.
     ready();
     return () => {
       stop_keys();
       stop_start_up();
     };
-  }, [app]);
+  }, [app, view]);
 
   const refusal = chrome.done_refusal;
   const refused_card = refusal && board.board.tasks.find((card) => card.id === refusal.id);
   const on_board = (id: string) => board.board.tasks.some((card) => card.id === id);
   const select = (id: string) => void select_card(app.board, id);
+  const columns = board.project ? board_columns(board.project.columns ?? [], board.board.tasks).length : 0;
+  const billed = chrome.pass_levers && (chrome.billing_names?.length ?? 0) > 0;
   return (
-    <main className="main-window">
+    <main className="app" style={{ "--board-min": `${board_minimum(columns)}px` } as CSSProperties}>
       {refusal && refused_card && (
         <DoneRefusalNotice
           title={refused_card.title}
@@ -54,10 +58,16 @@ export function MainWindow({ app }: { app: AppController }) {
         />
       )}
       {board.project ? (
-        <div className="board-split">
-          <BoardColumns project={board.project} board={board.board} live={live.records[board.project.id] ?? {}} selected={board.selected} select={select} />
-          <CardPane board={app.board} pane={app.pane} trusted={chrome.trusted} initials={chrome.initials} />
-        </div>
+        <ModelSourceContext.Provider value={models}>
+          <BoardFrame
+            board={app.board}
+            view={view}
+            trusted={chrome.trusted}
+            branches={chrome.branches}
+            billed={billed}
+            card_pane={(editor) => <CardPane board={app.board} pane={app.pane} trusted={chrome.trusted} initials={chrome.initials} parts={{ editor }} />}
+          />
+        </ModelSourceContext.Provider>
       ) : (
         <h1 className="main-root-title">Varnok</h1>
       )}

@@ -1,7 +1,7 @@
 import "./composer.css";
 import { useRef, useState, type ChangeEvent, type ClipboardEvent, type KeyboardEvent } from "react";
 import type { SubState } from "../../store/events/hooks";
-import { AttachmentList } from "./AttachmentList";
+import { AttachmentStrip } from "./AttachmentStrip";
 import { composer_form, composer_hint, composer_key, composer_placeholder } from "./composer-form";
 import { history_walk, leave_walk, NOT_WALKING, type WalkState } from "./history-walk";
 import { COMPOSER_MAX_HEIGHT_PX } from "./limits";
@@ -89,7 +89,7 @@ export function Composer({ taskId, sub, running, said, queued, scratch, onQueue,
           </button>
         </div>
       ))}
-      <AttachmentList items={images.items} note={images.note} drop={images.drop} />
+      <AttachmentStrip images={images} />
       <div className="prompt">
         <span className="chevron">❯</span>
         <textarea

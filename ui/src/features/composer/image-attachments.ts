@@ -1,31 +1,48 @@
 /** The pasted images of one composing field: saved into the owner's folder and named in the message. */
 
-import { exists, remove, write_file } from "../../bridge/fs";
+import { exists, mkdir, remove, write_file } from "../../bridge/fs";
 import { join } from "../../bridge/path";
 import { failure_text } from "../../bridge/transport";
 import { WriteChain } from "../../store/chain";
 import { Controller } from "../../ui/controller";
-import { paste_kind, type Clipboard } from "./paste-kind";
-import { attachment_message, free_pasted_name, paste_stamp } from "./pasted-names";
+import { classify_paste, NO_IMAGE_HANDED_OVER, paste_stamp, pasted_message, pasted_name } from "./pasted-images";
 
-export interface AttachedImage {
+export interface PastedImage {
   /** The saved file's full path. */
   path: string;
   name: string;
-  /** A local object URL of the image, for the preview. */
-  url: string;
+  /** A local object URL of the image, for its preview. */
+  preview: string;
 }
 
 export interface AttachmentsSnapshot {
-  items: readonly AttachedImage[];
+  items: readonly PastedImage[];
   /** The last refusal or failure, or none. */
   note: string | undefined;
 }
 
-/** The part of a paste event it reads and stops. */
+/** The part of a clipboard item a paste reads (a `DataTransferItem`). */
+export interface ClipboardItem {
+  kind: string;
+  type: string;
+  getAsFile(): File | null;
+}
+
+/** The part of a paste event it reads and stops (a clipboard event). */
 export interface PasteEvent {
-  clipboardData: Clipboard | null;
+  clipboardData: { items: ArrayLike<ClipboardItem>; types: readonly string[] } | null;
   preventDefault(): void;
+}
+
+// Names past this many tries mean something else is wrong with the folder.
+const NAME_TRIES = 1000;
+
+async function free_path(folder: string, stamp: string, extension: string): Promise<string> {
+  for (let attempt = 1; attempt <= NAME_TRIES; attempt++) {
+    const path = await join(folder, pasted_name(stamp, extension, attempt));
+    if (!(await exists(path))) return path;
+  }
+  throw new Error(`no free name for a pasted image in ${folder}`);
 }
 
 export class ImageAttachments extends Controller<AttachmentsSnapshot> {
@@ -33,7 +50,7 @@ export class ImageAttachments extends Controller<AttachmentsSnapshot> {
   private readonly saves = new WriteChain();
 
   constructor(
-    /** The folder to save into, created when missing. */
+    /** The folder to save into. */
     private readonly folder: () => Promise<string>,
     private readonly now: () => Date = () => new Date(),
   ) {
@@ -42,25 +59,29 @@ export class ImageAttachments extends Controller<AttachmentsSnapshot> {
 
   /** Takes an image or a refused file from the paste; text pastes as usual. Resolves once an image is saved. */
   paste(event: PasteEvent): Promise<void> {
-    const pasted = paste_kind(event.clipboardData);
-    if (pasted.kind === "text") return Promise.resolve();
+    const data = event.clipboardData;
+    const items = data ? Array.from(data.items) : [];
+    const kind = classify_paste({ has_data: Boolean(data), items, types: data ? data.types : [] });
+    if (kind.kind === "text") return Promise.resolve();
     event.preventDefault();
-    if (pasted.kind === "refused") {
-      this.update((state) => ({ ...state, note: pasted.note }));
+    const file = kind.kind === "image" ? items[kind.index].getAsFile() : null;
+    if (kind.kind === "refused" || !file) {
+      const note = kind.kind === "refused" ? kind.note : NO_IMAGE_HANDED_OVER;
+      this.update((state) => ({ ...state, note }));
       return Promise.resolve();
     }
     this.update((state) => ({ ...state, note: undefined }));
     const stamp = paste_stamp(this.now());
-    return this.saves.run(() => this.save(pasted.file, stamp, pasted.extension));
+    return this.saves.run(() => this.save(file, stamp, kind.extension));
   }
 
   private async save(file: File, stamp: string, extension: string): Promise<void> {
     try {
       const folder = await this.folder();
-      const name = await free_pasted_name(stamp, extension, async (candidate) => exists(await join(folder, candidate)));
-      const path = await join(folder, name);
+      await mkdir(folder, { recursive: true });
+      const path = await free_path(folder, stamp, extension);
       await write_file(path, new Uint8Array(await file.arrayBuffer()));
-      const item = { path, name, url: URL.createObjectURL(file) };
+      const item = { path, name: path.slice(path.lastIndexOf("/") + 1), preview: URL.createObjectURL(file) };
       this.update((state) => ({ ...state, items: [...state.items, item] }));
     } catch (error) {
       this.update((state) => ({ ...state, note: `The image could not be saved: ${failure_text(error)}` }));
@@ -68,8 +89,8 @@ export class ImageAttachments extends Controller<AttachmentsSnapshot> {
   }
 
   /** Removes one image and deletes its file. */
-  drop(item: AttachedImage): void {
-    URL.revokeObjectURL(item.url);
+  drop(item: PastedImage): void {
+    URL.revokeObjectURL(item.preview);
     this.update((state) => ({ items: state.items.filter((known) => known !== item), note: undefined }));
     remove(item.path).catch(() => undefined);
   }
@@ -83,14 +104,11 @@ export class ImageAttachments extends Controller<AttachmentsSnapshot> {
 
   /** Forgets the images once the message naming them went; their files stay. */
   sent(): void {
-    for (const item of this.snapshot().items) URL.revokeObjectURL(item.url);
+    for (const item of this.snapshot().items) URL.revokeObjectURL(item.preview);
     this.update(() => ({ items: [], note: undefined }));
   }
 
   message(text: string): string {
-    return attachment_message(
-      this.snapshot().items.map((item) => item.path),
-      text,
-    );
+    return pasted_message(this.snapshot().items.map((item) => item.path), text);
   }
 }

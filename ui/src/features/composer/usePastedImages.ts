@@ -1,14 +1,18 @@
 import { useEffect, useMemo } from "react";
 import { useController } from "../../ui/controller";
-import { ImageAttachments, type AttachedImage, type PasteEvent } from "./image-attachments";
+import { ImageAttachments, type PasteEvent, type PastedImage } from "./image-attachments";
+
+export type { PastedImage } from "./image-attachments";
 
 /** A composing field's pasted images, read and changed from its view. */
 export interface PastedImages {
-  items: readonly AttachedImage[];
+  items: readonly PastedImage[];
   note: string | undefined;
   paste(event: PasteEvent): Promise<void>;
-  drop(item: AttachedImage): void;
+  drop(item: PastedImage): void;
+  /** Removes every image and deletes its file. */
   discard(): void;
+  /** Empties the list; the files stay, since the message names them. */
   sent(): void;
   message(text: string): string;
 }
@@ -24,13 +28,16 @@ export function usePastedImages(folder: () => Promise<string>, key: string): Pas
   const attachments = useMemo(() => new ImageAttachments(folder), [key]);
   useEffect(() => () => attachments.sent(), [attachments]);
   const { items, note } = useController(attachments);
-  return {
-    items,
-    note,
-    paste: (event) => attachments.paste(event),
-    drop: (item) => attachments.drop(item),
-    discard: () => attachments.discard(),
-    sent: () => attachments.sent(),
-    message: (text) => attachments.message(text),
-  };
+  return useMemo(
+    () => ({
+      items,
+      note,
+      paste: (event) => attachments.paste(event),
+      drop: (item) => attachments.drop(item),
+      discard: () => attachments.discard(),
+      sent: () => attachments.sent(),
+      message: (text) => attachments.message(text),
+    }),
+    [attachments, items, note],
+  );
 }

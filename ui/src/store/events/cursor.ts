@@ -1,5 +1,38 @@
-import { AppendedLines } from "../appended-lines";
+import { read_from, stat } from "../../bridge/fs";
 import { numbered, type EventLine } from "./lines";
+
+const LINE_FEED = 0x0a;
+/** How many bytes before a remembered position must still match for the position to be taken. */
+const PROBE_BYTES = 64;
+
+/** Where a read of a log ended: its byte offset, the lines counted before it, and the bytes just before it. */
+interface LogPosition {
+  offset: number;
+  count: number;
+  probe: Uint8Array;
+}
+
+/**
+ * Where the reads of each log ended in this window, so that a new reader of a log that only
+ * needs its later lines (a card's follower after a catch-up, the next catch-up) counts from
+ * there instead of reading the whole log again. A position is taken only when the bytes just
+ * before it are still the same; a log that was replaced is read from its start.
+ */
+export class LogPositions {
+  private readonly known = new Map<string, LogPosition>();
+
+  get(file: string): LogPosition | undefined {
+    return this.known.get(file);
+  }
+
+  set(file: string, position: LogPosition): void {
+    this.known.set(file, position);
+  }
+}
+
+function same_bytes(a: Uint8Array, b: Uint8Array): boolean {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+}
 
 /**
  * Reads a growing log from where the last read ended, so each read costs only the new
@@ -7,28 +40,36 @@ import { numbered, type EventLine } from "./lines";
  * `keep_from` on, which the tail still has to hand over.
  */
 export class LogCursor {
-  private appended: AppendedLines;
+  /** Bytes read, up to and including the last line feed seen. */
+  private offset = 0;
   private count = 0;
   private kept: { n: number; text: string }[] = [];
   private readonly decoder = new TextDecoder();
 
   constructor(
-    file: string,
+    private readonly file: string,
     private keep_from: number,
-  ) {
-    this.appended = new AppendedLines(file);
-  }
+    private readonly positions?: LogPositions,
+  ) {}
 
   /** The number of complete non-empty lines, after reading what was appended since the last call. */
   async advance(): Promise<number> {
-    const { restarted, lines } = await this.appended.read();
+    const { size } = await stat(this.file);
     // A log that shrank was replaced: count it again from its start.
-    if (restarted) this.forget_all();
-    for (const line of lines) {
-      const n = this.count++;
-      if (n >= this.keep_from) this.kept.push({ n, text: this.decoder.decode(line) });
-    }
+    if (size < this.offset) this.restart();
+    if (this.offset === 0) await this.take_known_position(size);
+    if (size > this.offset) await this.read_new(size);
     return this.count;
+  }
+
+  /** Starts where an earlier read of the log ended, when no line before that is wanted. */
+  private async take_known_position(size: number): Promise<void> {
+    const known = this.positions?.get(this.file);
+    if (!known || known.count > this.keep_from || known.offset > size) return;
+    const probe = await read_from(this.file, known.offset - known.probe.length, known.probe.length);
+    if (!same_bytes(probe, known.probe)) return;
+    this.offset = known.offset;
+    this.count = known.count;
   }
 
   /** The parsed lines from index `n` on. */
@@ -43,8 +84,7 @@ export class LogCursor {
   forget_before(n: number): void {
     if (n < this.keep_from) {
       this.keep_from = n;
-      this.appended = new AppendedLines(this.appended.file);
-      this.forget_all();
+      this.restart();
       return;
     }
     this.keep_from = n;
@@ -52,8 +92,27 @@ export class LogCursor {
     this.kept = from < 0 ? [] : this.kept.slice(from);
   }
 
-  private forget_all(): void {
+  private restart(): void {
+    this.offset = 0;
     this.count = 0;
     this.kept = [];
+  }
+
+  /** Counts the new complete lines by their line feeds; only the lines still wanted are decoded. */
+  private async read_new(size: number): Promise<void> {
+    const bytes = await read_from(this.file, this.offset, size - this.offset);
+    const end = bytes.lastIndexOf(LINE_FEED);
+    if (end < 0) return;
+    for (let start = 0; start <= end; ) {
+      const line_end = bytes.indexOf(LINE_FEED, start);
+      if (line_end > start) {
+        const n = this.count++;
+        if (n >= this.keep_from) this.kept.push({ n, text: this.decoder.decode(bytes.subarray(start, line_end)) });
+      }
+      start = line_end + 1;
+    }
+    this.offset += end + 1;
+    const probe_start = Math.max(0, end + 1 - PROBE_BYTES);
+    this.positions?.set(this.file, { offset: this.offset, count: this.count, probe: bytes.slice(probe_start, end + 1) });
   }
 }

@@ -43,7 +43,7 @@ export interface NewEvents {
 export async function read_new_events(root: StateRoot, { project, card }: ProjectCard, consumed: number): Promise<NewEvents | null> {
   const file = await event_log_file(root, { project, log: card });
   if (!(await exists(file))) return null;
-  const cursor = new LogCursor(file, consumed);
+  const cursor = new LogCursor(file, consumed, root.log_positions);
   const total = await cursor.advance();
   if (total <= consumed) return null;
   return { lines: cursor.lines_from(consumed), total };

@@ -3,7 +3,7 @@ import { error_text } from "../../bridge/transport";
 import { event_log_file, type ProjectLog } from "../paths";
 import type { StateRoot } from "../root";
 import { watch_debounced } from "../watch";
-import { LogCursor } from "./cursor";
+import { LogCursor, type LogPositions } from "./cursor";
 import type { EventLine } from "./lines";
 
 const POLL_MS = 1500;
@@ -33,8 +33,9 @@ export class LogTail {
     private readonly handler: TailHandler,
     private consumed: number,
     private readonly observe_count?: (total: number) => void,
+    positions?: LogPositions,
   ) {
-    this.cursor = new LogCursor(file, consumed);
+    this.cursor = new LogCursor(file, consumed, positions);
   }
 
   run(): Promise<void> {
@@ -83,7 +84,7 @@ export async function tail_events(
   const file = await event_log_file(root, log);
   // Appending nothing creates a missing log without truncating one another process just made.
   await write_text_file(file, "", { append: true });
-  const tail = new LogTail(file, handler, start_count, observe_count);
+  const tail = new LogTail(file, handler, start_count, observe_count, root.log_positions);
   await tail.run();
 
   const trigger = () => void tail.run().catch(() => undefined);

@@ -1,9 +1,7 @@
 import * as fs from "node:fs";
 import * as path from "node:path";
 import { expect, it } from "vitest";
-import { ImageAttachments, type PasteEvent } from "../../../src/features/composer/image-attachments";
-import type { ClipboardItem } from "../../../src/features/composer/paste-kind";
-import { attachment_message, strip_pasted_lines } from "../../../src/features/composer/pasted-names";
+import { ImageAttachments, type ClipboardItem, type PasteEvent } from "../../../src/features/composer/image-attachments";
 import { card_scratch_dir } from "../../../src/store/paths";
 import { use_fixture } from "../../fixture";
 
@@ -81,20 +79,5 @@ it("deletes the file of a removed or discarded image, and keeps the files of a s
 it("says why an image could not be saved", async () => {
   const images = new ImageAttachments(async () => "/outside/the/scope", at(1));
   await images.paste(paste_of([file_item("image/png")]));
-  expect(images.snapshot().note).toBe("The image could not be saved: forbidden path: /outside/the/scope/pasted-20260501-090501.png");
-});
-
-it.each([
-  { paths: [], text: "hi", message: "hi" },
-  { paths: ["/s/a.png"], text: "", message: "Pasted image: /s/a.png" },
-])("attachment_message of $paths.length images is $message", ({ paths, text, message }) => {
-  expect(attachment_message(paths, text)).toBe(message);
-});
-
-it.each([
-  { text: "Pasted image: /a.png\n\nPasted image: /b.png\n\nFix the header\nand footer", stripped: "Fix the header\nand footer" },
-  { text: "\nTitle", stripped: "\nTitle" },
-  { text: "Title\nPasted image: /a.png", stripped: "Title\nPasted image: /a.png" },
-])("strip_pasted_lines leaves $stripped", ({ text, stripped }) => {
-  expect(strip_pasted_lines(text)).toBe(stripped);
+  expect(images.snapshot().note).toBe("The image could not be saved: forbidden path: /outside/the/scope");
 });

@@ -1,0 +1,71 @@
+"""A small WebDriver client for the desktop tests: WebKitWebDriver starts the app (with --automation)
+and runs scripts in its main page. The app inherits the driver's environment."""
+import json
+import socket
+import subprocess
+import time
+import urllib.error
+import urllib.request
+
+
+def _free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class PageDriver:
+    def __init__(self, binary, environment, driver="/usr/bin/WebKitWebDriver"):
+        port = _free_port()
+        self.base = f"http://127.0.0.1:{port}"
+        self.process = subprocess.Popen([driver, f"--port={port}"], env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.session = None
+        for _ in range(100):
+            try:
+                self._request("GET", "/status")
+                break
+            except OSError:
+                time.sleep(0.1)
+        created = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}})
+        self.session = f"/session/{created['sessionId']}"
+        self._request("POST", f"{self.session}/timeouts", {"script": 30000})
+
+    def _request(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"content-type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as response:
+                return json.load(response)["value"]
+        except urllib.error.HTTPError as error:
+            raise RuntimeError(f"{method} {path}: {error.read().decode()}") from None
+
+    def run(self, script, *args):
+        """Runs a script in the page and answers what it returns."""
+        return self._request("POST", f"{self.session}/execute/sync", {"script": script, "args": list(args)})
+
+    def wait_for(self, script, seconds=30, *args):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                if self.run(script, *args):
+                    return True
+            except RuntimeError:
+                pass
+            time.sleep(0.1)
+        return False
+
+    def close(self):
+        try:
+            if self.session:
+                self._request("DELETE", self.session)
+        except (OSError, RuntimeError):
+            pass
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()

@@ -1,0 +1,190 @@
+import { mkdir, readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { afterAll, describe, expect, test } from "vitest";
+import { FILLED, TWO_REPOS, write_board } from "./board-fixture";
+import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
+
+afterAll(close_browser);
+
+const shots = join(dist, "..", "shots");
+// A machine whose agent slots are all taken: nothing the tests move starts an agent.
+const BUSY = { machine_agents: () => 5 };
+
+async function open_board(tasks = FILLED, handlers = {}, width = 1400): Promise<FakeBackend> {
+  const backend = await open_page("index.html", handlers, (home) => write_board(home, TWO_REPOS, tasks));
+  await backend.page.setViewportSize({ width, height: 860 });
+  await backend.ready;
+  await backend.page.locator(`[data-card="${tasks[0].id}"]`).waitFor();
+  return backend;
+}
+
+async function shoot(backend: FakeBackend, name: string) {
+  await mkdir(shots, { recursive: true });
+  await backend.page.screenshot({ path: join(shots, `${name}.png`) });
+}
+
+async function saved_board(backend: FakeBackend) {
+  return JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8"));
+}
+
+async function saved_order(backend: FakeBackend, column: string): Promise<string[]> {
+  return (await saved_board(backend)).tasks.filter((one: { column: string }) => one.column === column).map((one: { id: string }) => one.id);
+}
+
+const drawn = (backend: FakeBackend, column: string) =>
+  backend.page.locator(`[data-column="${column}"] [data-card]`).evaluateAll((tiles) => tiles.map((tile) => (tile as HTMLElement).dataset.card));
+
+const tile = (backend: FakeBackend, id: string) => backend.page.locator(`[data-card="${id}"]`);
+
+describe("drawing the board", () => {
+  test("a screenshot of the empty board", async () => {
+    const empty = await open_page("index.html", {}, (home) => write_board(home, TWO_REPOS, []));
+    await empty.page.setViewportSize({ width: 1400, height: 860 });
+    await empty.page.locator(".board-columns").waitFor();
+    expect(await empty.page.locator(".column-count").allTextContents()).toEqual(["0", "0", "0", "0", "0", "0"]);
+    await shoot(empty, "board-empty");
+    await empty.close();
+  });
+
+  test("columns, tile lines and classes; screenshots of the filled and selected board", { timeout: 60_000 }, async () => {
+    const backend = await open_board(FILLED, BUSY);
+    const page = backend.page;
+    expect(await page.locator(".column-label").allTextContents()).toEqual(["Backlog", "Ready", "Development", "Review", "Approved", "Done"]);
+    expect(await page.locator(".column-count").allTextContents()).toEqual(["2", "3", "1", "1", "0", "0"]);
+    // Ready: a waiting card shows what it waits for; the others are numbered and queued while no slot is free.
+    expect(await tile(backend, "a0000002").locator(".card-after").textContent()).toBe("after Fix the login form");
+    expect(await tile(backend, "a0000002").locator(".card-num").count()).toBe(0);
+    expect(await page.locator('[data-column="ready"] .card-num').allTextContents()).toEqual(["1", "2"]);
+    await expect.poll(() => page.locator('[data-column="ready"] .card-queued').count()).toBe(2);
+    // Repo badges only with two repos; the ticket badge; figures; the who line.
+    expect(await tile(backend, "b0000001").locator(".card-badges span").allTextContents()).toEqual(["PROJ-4", "api"]);
+    expect(await tile(backend, "a0000001").locator(".card-figures").textContent()).toBe("+120−818k");
+    expect(await tile(backend, "c0000001").locator(".card-who").textContent()).toBe("Agent · 1d ago");
+    expect(await tile(backend, "c0000001").getAttribute("class")).toBe("card attention unread");
+    expect(await tile(backend, "c0000001").locator(".card-who").getAttribute("class")).toBe("card-who aged");
+    await shoot(backend, "board-filled");
+
+    // Selecting a waiting card draws its cable and dims every card outside the chain.
+    await tile(backend, "a0000002").click();
+    await expect.poll(() => page.locator(".cables path.cable.pending").count()).toBe(1);
+    expect(await tile(backend, "a0000002").getAttribute("class")).toContain("selected");
+    expect(await page.locator(".card.dim").evaluateAll((tiles) => tiles.map((one) => (one as HTMLElement).dataset.card).sort())).toEqual(
+      ["a0000003", "a0000004", "b0000001", "b0000002", "c0000001"],
+    );
+    await expect.poll(async () => (await saved_board(backend)).selected).toBe("a0000002");
+    await shoot(backend, "board-selected");
+
+    // A repo pill hides the cards of that repo alone; the search finds a card by its ticket.
+    await page.locator(".repo-pill", { hasText: "api" }).click();
+    expect(await drawn(backend, "backlog")).toEqual(["b0000002"]);
+    await page.locator(".repo-pill", { hasText: "api" }).click();
+    await page.keyboard.press("Control+f");
+    await page.keyboard.type("proj-4");
+    expect(await page.locator("[data-card]").evaluateAll((tiles) => tiles.map((one) => (one as HTMLElement).dataset.card))).toEqual(["b0000001"]);
+    await page.keyboard.press("Escape");
+    expect(await page.locator("[data-card]").count()).toBe(FILLED.length);
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+
+  test("a narrow strip collapses the empty columns first, then Done and the others in their order", async () => {
+    const backend = await open_board(FILLED, BUSY, 900);
+    const widths = () =>
+      backend.page.locator(".column").evaluateAll((columns) =>
+        columns.map((column) => [(column as HTMLElement).dataset.column, Math.round(column.getBoundingClientRect().width)]),
+      );
+    // The board pane gives way to the card pane's 300 px: about 590 px hold three open columns and
+    // three collapsed. The empty Approved and Done go first; then Backlog, not Ready.
+    await expect.poll(async () => (await widths()).filter(([, width]) => width === 44).map(([column]) => column)).toEqual([
+      "backlog",
+      "approved",
+      "done",
+    ]);
+    expect((await widths()).filter(([, width]) => (width as number) >= 132).map(([column]) => column)).toEqual(["ready", "development", "review"]);
+    await backend.close();
+  });
+});
+
+describe("moving cards", () => {
+  // Ready holds a0000003 and a0000004 below the waiting a0000002; a drop at a place relative to them.
+  const places: [string, "a0000002" | "a0000003" | "a0000004" | "end", number, string[]][] = [
+    ["above the first card's middle", "a0000002", 0.25, ["b0000001", "a0000002", "a0000003", "a0000004"]],
+    ["below the first card's middle", "a0000002", 0.75, ["a0000002", "b0000001", "a0000003", "a0000004"]],
+    ["on the last card's lower half", "a0000004", 0.75, ["a0000002", "a0000003", "a0000004", "b0000001"]],
+    ["below every card", "end", 0, ["a0000002", "a0000003", "a0000004", "b0000001"]],
+  ];
+
+  test.each(places)("a card dropped into Ready %s", async (_, over, fraction, order) => {
+    const backend = await open_board(FILLED, BUSY);
+    const page = backend.page;
+    const column = page.locator('[data-column="ready"]');
+    const box = over === "end" ? await column.boundingBox() : await tile(backend, over).boundingBox();
+    const column_box = (await column.boundingBox())!;
+    const y = over === "end" ? box!.height - 10 : box!.y - column_box.y + box!.height * fraction;
+    await tile(backend, "b0000001").dragTo(column, { targetPosition: { x: 40, y } });
+    await expect.poll(() => saved_order(backend, "ready")).toEqual(order);
+    expect(await drawn(backend, "ready")).toEqual(order);
+    await backend.close();
+  });
+
+  test("a card dragged within its column is placed, not moved", async () => {
+    const backend = await open_board(FILLED, BUSY);
+    const target = (await tile(backend, "b0000001").boundingBox())!;
+    const column_box = (await backend.page.locator('[data-column="backlog"]').boundingBox())!;
+    await tile(backend, "b0000002").dragTo(backend.page.locator('[data-column="backlog"]'), {
+      targetPosition: { x: 40, y: target.y - column_box.y + 5 },
+    });
+    await expect.poll(() => saved_order(backend, "backlog")).toEqual(["b0000002", "b0000001"]);
+    await backend.close();
+  });
+
+  test("the keys on a focused card: focus, reorder, the two-press start, the column selection, open", async () => {
+    const backend = await open_board(FILLED, BUSY);
+    const page = backend.page;
+    const focused = () => page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.card);
+    await tile(backend, "a0000003").focus();
+    await page.keyboard.press("ArrowUp");
+    expect(await focused()).toBe("a0000002");
+    await page.keyboard.press("ArrowLeft");
+    expect(await focused()).toBe("b0000001");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    expect(await focused()).toBe("a0000001");
+
+    await tile(backend, "a0000004").focus();
+    await page.keyboard.press("Control+ArrowUp");
+    await expect.poll(() => saved_order(backend, "ready")).toEqual(["a0000002", "a0000004", "a0000003"]);
+    await page.keyboard.press("Control+ArrowDown");
+    await expect.poll(() => saved_order(backend, "ready")).toEqual(["a0000002", "a0000003", "a0000004"]);
+
+    // Into Ready from Backlog without a session takes the same keys twice.
+    await tile(backend, "b0000002").focus();
+    await page.keyboard.press("Control+ArrowRight");
+    await expect.poll(() => tile(backend, "b0000002").locator(".card-press-again").textContent()).toBe("Press again to start an agent.");
+    expect(await saved_order(backend, "backlog")).toEqual(["b0000001", "b0000002"]);
+    await page.keyboard.press("Control+ArrowRight");
+    // It keeps its board position, which lies before the Ready cards.
+    await expect.poll(() => saved_order(backend, "ready")).toEqual(["b0000002", "a0000002", "a0000003", "a0000004"]);
+    expect(await page.locator(".card-press-again").count()).toBe(0);
+
+    // A pending press is dropped by any other arrow.
+    await tile(backend, "b0000001").focus();
+    await page.keyboard.press("Control+ArrowRight");
+    await page.keyboard.press("ArrowDown");
+    expect(await page.locator(".card-press-again").count()).toBe(0);
+
+    await tile(backend, "a0000003").click();
+    await page.keyboard.press("Control+a");
+    await expect.poll(() => page.locator(".card.rest").evaluateAll((tiles) => tiles.map((one) => (one as HTMLElement).dataset.card))).toEqual([
+      "b0000002",
+      "a0000002",
+      "a0000004",
+    ]);
+    await tile(backend, "c0000001").focus();
+    await page.keyboard.press("Enter");
+    await page.locator(".review-pane .pane-tabs button", { hasText: "Task" }).click();
+    await expect.poll(() => page.locator(".review-pane .card-editor").count()).toBe(1);
+    expect(await page.locator(".review-pane .field-label").first().textContent()).toBe("Title");
+    await backend.close();
+  });
+});

@@ -1,0 +1,16 @@
+/** The board view's fixed measures and delays, each with its reason. */
+
+// A column narrower than this cannot show a card's title line; below it a column collapses.
+export const OPEN_COLUMN = 132;
+// A collapsed column is wide enough for its vertical head and its cards as small squares.
+export const COLLAPSED_COLUMN = 44;
+// The board pane's width until the divider has been dragged; it gives way as the window narrows.
+export const DEFAULT_BOARD_WIDTH = 820;
+// The card pane keeps room for its tabs and fields however far the divider is dragged.
+export const CARD_PANE_MIN = 300;
+// A pointer passing over a collapsed column does not open it; one that rests does.
+export const HOVER_OPEN_DELAY_MS = 120;
+// Columns animate their width for 140 ms; cables drawn meanwhile would point at old places.
+export const CABLES_SETTLE_MS = 170;
+// Card clocks and who lines move on whole seconds.
+export const TICK_MS = 1000;

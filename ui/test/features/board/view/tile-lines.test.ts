@@ -1,0 +1,99 @@
+import { describe, expect, it } from "vitest";
+import {
+  age_mark,
+  card_state_word,
+  clock_text,
+  has_state_line,
+  ready_queue_marks,
+  state_detail,
+  time_ago,
+  waits_badge,
+  who_text,
+} from "../../../../src/features/board/view/tile-lines";
+import { card } from "../card-fixture";
+
+describe("Ready numbering", () => {
+  const blocker = card("b0", { column: "development", title: "Login" });
+  const done = card("d0", { column: "done", title: "Old" });
+  const ready = [
+    card("r1", { column: "ready", startsAfter: ["b0"] }),
+    card("r2", { column: "ready" }),
+    card("r3", { column: "ready", startsAfter: ["d0"] }),
+    card("r4", { column: "ready", startsAfter: ["gone"] }),
+  ];
+  it("a waiting card gets its waits and no number; the others count from 1", () => {
+    const marks = ready_queue_marks(ready, [blocker, done, ...ready]);
+    expect(marks.get("r1")).toEqual({ waits: [blocker] });
+    expect([marks.get("r2"), marks.get("r3"), marks.get("r4")]).toEqual([{ number: 1 }, { number: 2 }, { number: 3 }]);
+    expect(waits_badge([blocker, done])).toEqual({ text: "after Login", title: "Waiting for Login, Old" });
+  });
+});
+
+describe("clocks", () => {
+  it.each([
+    [0, "0s", "0s ago"],
+    [59_999, "59s", "59s ago"],
+    [64_000, "1m 04s", "1m ago"],
+    [3_599_000, "59m 59s", "59m ago"],
+    [3_600_000 + 5 * 60_000, "1h 05m", "1h ago"],
+    [86_400_000 * 2 + 1, "48h 00m", "2d ago"],
+    [-5_000, "0s", "0s ago"],
+  ])("%i ms reads %s and %s", (ms, clock, ago) => {
+    expect([clock_text(ms), time_ago(ms)]).toEqual([clock, ago]);
+  });
+});
+
+describe("who line and age", () => {
+  const now = Date.parse("2026-01-10T00:00:00.000Z");
+  const hours_ago = (h: number) => new Date(now - h * 3_600_000).toISOString();
+  it.each([
+    ["You by default, from lastActedAt", card("a", { lastActedAt: hours_ago(2) }), false, "You · 2h ago", undefined],
+    ["from createdAt without a change", card("a", { createdAt: hours_ago(1), lastActor: "agent" }), false, "Agent · 1h ago", undefined],
+    ["Review counts from reviewSince and ages after a day", card("a", { column: "review", lastActor: "assistant", lastActedAt: hours_ago(1), reviewSince: hours_ago(25) }), false, "Assistant · 1d ago", "aged"],
+    ["Review within a day is not aged", card("a", { column: "review", reviewSince: hours_ago(23) }), false, "You · 23h ago", undefined],
+    ["a custom column is aging after a day", card("a", { column: "qa", columnSince: hours_ago(30), lastActedAt: hours_ago(1) }), true, "You · 1d ago", "aging"],
+    ["and aged after three", card("a", { column: "qa", columnSince: hours_ago(73) }), true, "You · 3d ago", "aged"],
+    ["other columns never age", card("a", { column: "backlog", lastActedAt: hours_ago(100) }), false, "You · 4d ago", undefined],
+  ])("%s", (_, subject, custom, who, mark) => {
+    expect(who_text(subject, custom, now)).toBe(who);
+    expect(age_mark(subject, custom, now)).toBe(mark);
+  });
+});
+
+describe("state line", () => {
+  const started = card("s", { column: "development", started: true });
+  it.each([
+    ["rebasing wins", started, { session: true, sub: "working" as const, rebasing: true }, false, "rebasing"],
+    ["committing", started, { session: true, committing: "done" as const }, false, "committing"],
+    ["merging", started, { merging: true }, false, "merging"],
+    ["a live sub-state", started, { session: true, sub: "waiting" as const }, false, "waiting"],
+    ["a session without hook lines waits on trust", started, { session: true }, true, "untrusted"],
+    ["a session without hook lines is starting", started, { session: true }, false, "starting"],
+    ["no session after a death", { ...started, agentDied: "The agent died (kill).\nbye" }, { session: false, sub: "gone" as const }, false, "died"],
+    ["no session", started, { session: false }, false, "stopped"],
+  ])("%s", (_, subject, live, untrusted, word) => {
+    expect(card_state_word(subject, live, untrusted)).toBe(word);
+  });
+
+  it.each([
+    ["no live record", started, undefined, false],
+    ["started in Development", started, {}, true],
+    ["started in Backlog without a session", { ...started, column: "backlog" }, { session: false }, false],
+    ["started in Approved with a session", { ...started, column: "approved" }, { session: true }, true],
+    ["merging in Approved", card("m", { column: "approved" }), { merging: true }, true],
+    ["merging elsewhere", card("m", { column: "review" }), { merging: true }, false],
+    ["asked to commit, never started", card("c"), { committing: "merge" as const }, true],
+    ["not started, in Development", card("n", { column: "development" }), { session: true }, false],
+  ])("%s: shown %s", (_, subject, live, shown) => {
+    expect(has_state_line(subject, live)).toBe(shown);
+  });
+
+  it.each([
+    ["blocked shows the error with spaces", started, { blockedBy: "rate_limit", blockedDetail: "slow down" }, "blocked", { text: "rate limit", title: "slow down" }],
+    ["died shows the first line", { ...started, agentDied: "The agent died (kill).\nlast words" }, {}, "died", { text: "The agent died (kill).", title: "The agent died (kill).\nlast words" }],
+    ["merging names the targets", card("m", { repos: ["api", "web"], baseByRepo: { api: "main", web: "main" }, targetByRepo: { web: "rel" } }), {}, "merging", { text: "into main, rel" }],
+    ["idle says nothing more", started, {}, "idle", undefined],
+  ])("%s", (_, subject, live, word, detail) => {
+    expect(state_detail(subject, live, word)).toEqual(detail);
+  });
+});
