@@ -23,6 +23,8 @@ Environment:
                        create[:TITLE] calls the MCP tool create_task with that title
                        done-script    runs <state root>/bin/varnok-done
                        idle           does nothing more
+                       flood:MB       prints MB megabytes to its terminal as fast as it is read
+                                      and notes "flooded <MB> MB in <seconds> s"
                        exit:N         prints two lines and exits with status N
   FAKE_CLAUDE_VERSION, FAKE_CODEX_VERSION, FAKE_CLAUDE_LOGGED_IN, FAKE_CODEX_LOGGED_IN
                      the probes' answers (see agent/probes.py).
