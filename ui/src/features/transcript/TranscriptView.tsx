@@ -2,7 +2,8 @@ import "./transcript.css";
 import { memo, useState, type ReactNode } from "react";
 import { fold_label, folds, group_entries, run_key, run_open, type TranscriptGroup } from "./transcript-groups";
 import { is_running, type ToolEntry, type TranscriptEntry } from "./transcript-model";
-import { TranscriptProse } from "./TranscriptProse";
+import { open_url } from "../../bridge/opener";
+import { Markdown } from "../../ui/Markdown";
 
 export interface TranscriptViewProps {
   entries: readonly TranscriptEntry[];
@@ -13,6 +14,9 @@ export interface TranscriptViewProps {
 }
 
 const SHELL_TOOLS = new Set(["Bash", "exec"]);
+
+/** A link in the agent's prose opens in the system's browser or mail program. */
+const open_link = (href: string) => void open_url(href).catch(() => undefined);
 
 // Rows are drawn again only when their entry changed: a running transcript changes its last rows.
 const ToolRow = memo(function ToolRow({ row }: { row: ToolEntry }) {
@@ -41,7 +45,7 @@ const SingleRow = memo(function SingleRow({ entry, proposal }: { entry: Transcri
         </div>
       );
     case "text":
-      return entry.open ? <p className="transcript-prose">{entry.text}</p> : <TranscriptProse text={entry.text} />;
+      return entry.open ? <p className="transcript-prose">{entry.text}</p> : <Markdown className="transcript-prose" text={entry.text} open_link={open_link} />;
     case "note":
       return <div className="transcript-line note">{entry.text}</div>;
     case "proposal":
