@@ -2,9 +2,9 @@
 
 #include "app/application.hpp"
 #include "app/command_table.hpp"
-#include "base/utf8.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/sessions/pane_tables.hpp"
+#include "host/sessions/view_sender.hpp"
 
 namespace varnok::host {
 namespace {
@@ -82,7 +82,7 @@ Result<void> attach_view(PaneOutput& output, const std::string& id, app::EventHu
     const std::string name = "pty:" + id;
     if (!app::is_valid_event_name(name)) return fail("invalid event name: " + name);
     std::lock_guard guard(output.lock);
-    emitter.emit(name, Json(utf8_lossy(output.buffer.bytes())));
+    emitter.emit(name, Json(buffered_text(output)));
     output.views.push_back(View{id, &emitter});
     return {};
 }

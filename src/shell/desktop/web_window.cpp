@@ -25,7 +25,7 @@ constexpr const char* forward_script = R"JS((() => {
 // Events held for a page that has not signalled ready yet, at most.
 constexpr size_t max_pending = 4096;
 
-std::string js_value(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
+std::string js_value(const Json& value) { return app::json_text(value); }
 
 // Into the page's own world when `world` is null.
 void add_user_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
@@ -117,9 +117,11 @@ void WebWindow::focus() {
     if (window_) gtk_window_present(GTK_WINDOW(window_));
 }
 
-void WebWindow::push_event(const std::string& name, const Json& payload) { push({false, name, 0, payload}); }
+void WebWindow::push_event(const app::Event& event) { push({false, event.name, 0, event.json}); }
 
-void WebWindow::push_callback(int64_t callback, const Json& payload) { push({true, {}, callback, payload}); }
+void WebWindow::push_callback(int64_t callback, const Json& payload) {
+    push({true, {}, callback, std::make_shared<const std::string>(js_value(payload))});
+}
 
 void WebWindow::push(Pending pending) {
     {
@@ -158,15 +160,16 @@ void WebWindow::flush() {
     std::string script = "{const b=window.__VARNOK_BRIDGE__;";
     for (size_t i = 0; i < batch.size();) {
         if (batch[i].is_callback) {
-            script += "b._callback(" + std::to_string(batch[i].callback) + "," + js_value(batch[i].payload) + ");";
+            script += "b._callback(" + std::to_string(batch[i].callback) + "," + *batch[i].json + ");";
             ++i;
             continue;
         }
-        Json events = Json::array();
-        for (; i < batch.size() && !batch[i].is_callback; ++i) {
-            events.push_back(Json::array({batch[i].name, std::move(batch[i].payload)}));
+        script += "b._events([";
+        for (size_t first = i; i < batch.size() && !batch[i].is_callback; ++i) {
+            if (i > first) script += ',';
+            script += "[" + js_value(batch[i].name) + "," + *batch[i].json + "]";
         }
-        script += "b._events(" + js_value(events) + ");";
+        script += "]);";
     }
     run_script(script + "}");
 }

@@ -4,6 +4,7 @@
 // for where the page may navigate.
 
 #include "app/dispatcher.hpp"
+#include "app/events.hpp"
 #include "app/main_loop.hpp"
 #include "base/json.hpp"
 
@@ -56,8 +57,8 @@ public:
     ~WebWindow();
 
     // From any thread: held until the page has signalled ready, then delivered
-    // in order.
-    void push_event(const std::string& name, const Json& payload);
+    // in order. An event's JSON text goes into the page's script as it was written.
+    void push_event(const app::Event& event);
     void push_callback(int64_t callback, const Json& payload);
 
     // Loop thread only.
@@ -73,7 +74,7 @@ private:
         bool is_callback;
         std::string name;
         int64_t callback;
-        Json payload;
+        std::shared_ptr<const std::string> json;  // the payload as JSON text
     };
 
     WebWindow(std::string label, app::MainLoop& loop, InvokeHandler invoke);

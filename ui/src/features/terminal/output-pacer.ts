@@ -2,10 +2,11 @@
  * Hands a pane's output to the terminal widget at most once per animation frame. Chunks that
  * arrive in between are joined into the next write, up to a limit; the next write waits until
  * the widget has parsed the last one (its write callback), so a burst queues here in order
- * and is drawn as fast as the widget can, without blocking the page.
+ * and is drawn as fast as the widget can, without blocking the page. A backlog beyond its
+ * bound is dropped and the owner told, so it can attach afresh.
  */
 
-import { WRITE_LIMIT } from "./limits";
+import { BACKLOG_LIMIT, WRITE_LIMIT } from "./limits";
 
 export interface PacerSink {
   /** Writes to the widget; `parsed` is called once the widget has taken it in. */
@@ -29,14 +30,27 @@ export class OutputPacer {
 
   constructor(
     private readonly sink: PacerSink,
+    /** Called once the backlog outgrew its bound and was dropped; nothing more is taken until `resume`. */
+    private readonly on_behind: () => void,
     private readonly limit = WRITE_LIMIT,
+    private readonly backlog_limit = BACKLOG_LIMIT,
   ) {}
 
   push(chunk: string): void {
     if (this.stopped || chunk === "") return;
     this.pending.push(chunk);
     this.pending_size += chunk.length;
+    if (this.pending_size > this.backlog_limit) {
+      this.stop();
+      this.on_behind();
+      return;
+    }
     this.request_frame();
+  }
+
+  /** Takes output again after `on_behind` (the owner attached afresh). */
+  resume(): void {
+    this.stopped = false;
   }
 
   /** Characters received and not yet handed to the widget. */

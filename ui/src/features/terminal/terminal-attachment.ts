@@ -26,28 +26,35 @@ export interface PaneTarget {
 const quietly = (sent: Promise<unknown>) => void sent.catch(() => undefined);
 
 export class TerminalAttachment {
-  /** Each mount is its own view: the backend names its output events after this id. */
-  readonly view_id: string;
+  /** The backend names the view's output events after its id; each attachment takes a fresh one. */
+  private view_id = "";
+  private opened = false;
+  private stop_listening: () => void = () => undefined;
   private readonly widget: Terminal;
   private readonly fit = new FitAddon();
   private readonly pacer: OutputPacer;
   private readonly sizes: ResizeObserver;
-  private opened = false;
-  /** Subscribes and opens; resolves with the function that ends the subscription. */
-  private readonly open: Promise<() => void>;
+  /** The attaching under way or done; a later one waits for it. */
+  private attached: Promise<void>;
+  private unmounted = false;
 
-  constructor(container: HTMLElement, target: PaneTarget) {
-    this.view_id = `${target.id}:${crypto.randomUUID()}`;
+  constructor(
+    container: HTMLElement,
+    private readonly target: PaneTarget,
+  ) {
     this.widget = new Terminal(WIDGET_SETTINGS);
     this.widget.loadAddon(this.fit);
     this.widget.open(container);
     this.fit.fit();
-    this.pacer = new OutputPacer({
-      write: (data, parsed) => this.widget.write(data, parsed),
-      schedule: (run) => requestAnimationFrame(run),
-    });
+    this.pacer = new OutputPacer(
+      {
+        write: (data, parsed) => this.widget.write(data, parsed),
+        schedule: (run) => requestAnimationFrame(run),
+      },
+      () => this.attach_afresh(),
+    );
     this.install_keys();
-    this.open = this.subscribe_and_open(target);
+    this.attached = this.attach();
     this.sizes = new ResizeObserver(() => this.resize());
     this.sizes.observe(container);
   }
@@ -64,17 +71,35 @@ export class TerminalAttachment {
     this.widget.onData((data) => quietly(pty_write(this.view_id, data)));
   }
 
-  /** The subscription comes first, so the buffered output the backend sends on opening is not missed. */
-  private async subscribe_and_open(target: PaneTarget): Promise<() => void> {
-    const stop = on_view_output(this.view_id, (text) => this.pacer.push(text));
+  /**
+   * Subscribes, then opens a view under a fresh id: the subscription comes first, so the
+   * buffered output the backend sends on opening is not missed. A failed open leaves the view blank.
+   */
+  private async attach(): Promise<void> {
+    const view = `${this.target.id}:${crypto.randomUUID()}`;
+    this.view_id = view;
+    this.opened = false;
+    this.stop_listening = on_view_output(view, (text) => this.pacer.push(text));
     try {
-      await pty_open(this.view_id, target.task ?? null, target.window ?? null, this.widget.cols, this.widget.rows);
-      this.opened = true;
-      this.resize();
+      await pty_open(view, this.target.task ?? null, this.target.window ?? null, this.widget.cols, this.widget.rows);
     } catch {
-      // No such session or window: the view stays blank.
+      return;
     }
-    return stop;
+    if (this.view_id !== view) return;
+    this.opened = true;
+    this.resize();
+  }
+
+  /** The widget fell too far behind: it lets go of that view and starts again from the pane's buffer. */
+  private attach_afresh(): void {
+    if (this.unmounted) return;
+    this.attached = this.attached.then(() => {
+      this.stop_listening();
+      if (this.opened) quietly(pty_close(this.view_id));
+      this.widget.reset();
+      this.pacer.resume();
+      return this.attach();
+    });
   }
 
   /** Fits the widget to whole cells of its container and tells the pane once it is open. */
@@ -85,9 +110,10 @@ export class TerminalAttachment {
 
   /** Detaches the view (the pane goes on running) once the open has completed, then lets the widget go. */
   async unmount(): Promise<void> {
+    this.unmounted = true;
     this.sizes.disconnect();
-    const stop = await this.open;
-    stop();
+    await this.attached;
+    this.stop_listening();
     this.pacer.stop();
     if (this.opened) await pty_close(this.view_id).catch(() => undefined);
     this.widget.dispose();

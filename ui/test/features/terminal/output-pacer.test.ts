@@ -3,9 +3,10 @@ import { OutputPacer } from "../../../src/features/terminal/output-pacer";
 import { terminal_key } from "../../../src/features/terminal/terminal-keys";
 
 /** A widget and a frame clock driven by the test. */
-function harness(limit: number) {
+function harness(limit: number, backlog_limit = 1_000_000) {
   const writes: string[] = [];
   const frames: (() => void)[] = [];
+  let behind = 0;
   let parsed: (() => void) | undefined;
   const pacer = new OutputPacer(
     {
@@ -16,12 +17,15 @@ function harness(limit: number) {
       },
       schedule: (run) => frames.push(run),
     },
+    () => behind++,
     limit,
+    backlog_limit,
   );
   return {
     pacer,
     writes,
     frames,
+    behind: () => behind,
     frame: () => frames.splice(0).forEach((run) => run()),
     parse: () => {
       const done = parsed;
@@ -62,6 +66,26 @@ it("hands a burst over in order, at most the limit per write, never cutting a ch
     expect(/^[\udc00-\udfff]|[\ud800-\udbff]$/.test(write)).toBe(false);
   }
   expect(h.pacer.backlog).toBe(0);
+});
+
+it("drops a backlog beyond its bound, says so once, and takes output again when resumed", () => {
+  const h = harness(4, 8);
+  h.pacer.push("0123");
+  h.frame();
+  h.pacer.push("45678");
+  h.pacer.push("9abc");
+  expect(h.behind()).toBe(1);
+  h.pacer.push("lost");
+  h.parse();
+  h.frame();
+  expect(h.writes).toEqual(["0123"]);
+  expect(h.behind()).toBe(1);
+  h.pacer.resume();
+  h.pacer.push("fresh");
+  h.frame();
+  h.parse();
+  h.frame();
+  expect(h.writes).toEqual(["0123", "fres", "h"]);
 });
 
 it("writes nothing once stopped", () => {
