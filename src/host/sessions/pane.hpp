@@ -33,6 +33,7 @@ struct View {
     app::EventHub* emitter;
     std::string backlog{};  // whole characters, oldest first
     bool behind = false;  // the backlog outgrew its bound: a replay of the buffer is due instead
+    std::chrono::steady_clock::time_point replayed_at{};  // when the view was last sent a replay
 };
 
 // How a pane's shell ended: an exit status, or the name of the signal that

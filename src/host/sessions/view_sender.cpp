@@ -47,7 +47,7 @@ bool queue_for_views(PaneOutput& output, std::string_view text) {
     return true;
 }
 
-bool send_to_views(PaneOutput& output) {
+bool send_to_views(PaneOutput& output, std::chrono::steady_clock::time_point now) {
     std::vector<Outgoing> outgoing;
     bool waiting = false;
     {
@@ -56,7 +56,12 @@ bool send_to_views(PaneOutput& output) {
         std::erase_if(output.views, [](const View& view) { return !app::is_valid_event_name("pty:" + view.id); });
         for (View& view : output.views) {
             if (view.behind) {
+                if (now - view.replayed_at < view_replay_interval) {
+                    waiting = true;
+                    continue;
+                }
                 view.behind = false;
+                view.replayed_at = now;
                 outgoing.push_back({"pty:" + view.id, view.emitter, std::string(terminal_reset) + buffered_text(output)});
                 continue;
             }

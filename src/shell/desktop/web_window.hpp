@@ -58,6 +58,9 @@ public:
 
     // From any thread: held until the page has signalled ready, then delivered
     // in order. An event's JSON text goes into the page's script as it was written.
+    // One script of events is in the page at a time: what arrives while the page
+    // runs it goes out together in the next, so a busy page is sent fewer, larger
+    // scripts instead of a queue that grows in its process.
     void push_event(const app::Event& event);
     void push_callback(int64_t callback, const Json& payload);
 
@@ -87,6 +90,8 @@ private:
     void flush();
     void reply(int64_t id, Result<Json> answer);
     void run_script(const std::string& script);
+    void on_events_run();
+    static void on_script_done(void* view, void* result, void* weak_window);
 
     static void on_script_message(void* manager, void* result, void* self);
     static int on_delete(GtkWidget* widget, void* event, void* self);
@@ -104,6 +109,7 @@ private:
     std::mutex lock_;  // guards the members below
     bool ready_ = false;
     bool flush_scheduled_ = false;
+    bool events_in_page_ = false;  // a script of events was sent and has not finished yet
     std::vector<Pending> pending_;
     size_t dropped_ = 0;
 };

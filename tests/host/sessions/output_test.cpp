@@ -56,8 +56,8 @@ struct OutputWithView {
     }
 
     // One round of the sender; answers whether output is still waiting.
-    bool round() {
-        const bool waiting = send_to_views(*output);
+    bool round(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) {
+        const bool waiting = send_to_views(*output, now);
         output->sending_due = true;
         return waiting;
     }
@@ -121,6 +121,25 @@ TEST(ViewSender, SendsAViewFarBehindAFreshReplay) {
     feed.take("\xac!");
     view.round();
     EXPECT_EQ(view.texts().back(), "\xe2\x82\xac!");
+}
+
+// A view that stays behind is sent replays a few times a second, not one per round.
+TEST(ViewSender, PacesTheReplaysOfAViewThatStaysBehind) {
+    OutputWithView view;
+    OutputFeed feed(view.output);
+    const std::string block(64 * 1024, 'x');
+    const auto fall_behind = [&] {
+        for (size_t sent = 0; sent <= view_backlog_limit; sent += block.size()) feed.take(block);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    fall_behind();
+    EXPECT_FALSE(view.round(start));
+    fall_behind();
+    EXPECT_TRUE(view.round(start + view_round_interval));  // the replay waits
+    EXPECT_EQ(view.events.size(), 1u);
+    EXPECT_FALSE(view.round(start + view_replay_interval));
+    ASSERT_EQ(view.events.size(), 2u);
+    EXPECT_TRUE(view.texts()[1].starts_with(terminal_reset));
 }
 
 // Each view gets its own output: one attached later starts from the buffer's whole text, and a view
