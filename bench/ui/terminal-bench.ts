@@ -84,12 +84,20 @@ async function bench_burst(): Promise<void> {
     }).observe({ type: "longtask" });
   });
   const writes = () => backend.calls.filter((call) => call.cmd === "pty_write" && call.args.id === view);
+  /** Chunks drawn so far: each answers a cursor report. */
+  const reports = () => writes().filter((call) => call.args.data.endsWith("R")).length;
   const chunks = chunk_count(100 * 1024 * 1024);
   const start = clock.now();
-  const burst = Promise.all(Array.from({ length: chunks }, (_, k) => backend.emit(`pty:${view}`, chunk(k))));
+  // As the session host does, the backend keeps at most a few events ahead of what the page has taken.
+  const burst = (async () => {
+    for (let k = 0; k < chunks; k++) {
+      while (reports() < k - 64) await new Promise((resolve) => setTimeout(resolve, 2));
+      void backend.emit(`pty:${view}`, chunk(k));
+    }
+  })();
   const keys = page.locator(".xterm-helper-textarea");
   const latencies: number[] = [];
-  for (let i = 0; writes().filter((call) => call.args.data.endsWith("R")).length < chunks; i++) {
+  for (let i = 0; reports() < chunks; i++) {
     const key = "abcdefghij"[i % 10];
     const seen = writes().filter((call) => call.args.data === key).length;
     const pressed = clock.now();
