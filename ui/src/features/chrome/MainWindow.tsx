@@ -2,8 +2,9 @@ import { useEffect, useMemo, useState, type CSSProperties } from "react";
 import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
-import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, type ModelSource } from "../board";
+import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
 import { CardPane } from "../card";
+import { board_pane_operations, CardMenuPart } from "./card-pane-parts";
 import type { AppController } from "./app-controller";
 import { ErrorStrip } from "./ErrorStrip";
 import { listen_to_keys } from "./keyboard";
@@ -17,6 +18,8 @@ export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
   const board = useController(app.board);
   const [view] = useState(() => new BoardView(app.board));
+  const merge_slots = useMergeSlots(app.board);
+  const operations = useMemo(() => board_pane_operations(app.board), [app.board]);
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
     const stop_start_up = start_main_window(app);
@@ -65,7 +68,17 @@ export function MainWindow({ app }: { app: AppController }) {
             trusted={chrome.trusted}
             branches={chrome.branches}
             billed={billed}
-            card_pane={(editor) => <CardPane board={app.board} pane={app.pane} trusted={chrome.trusted} initials={chrome.initials} parts={{ editor }} />}
+            slots={merge_slots}
+            card_pane={(editor) => (
+              <CardPane
+                board={app.board}
+                pane={app.pane}
+                trusted={chrome.trusted}
+                initials={chrome.initials}
+                parts={{ editor, menu: (part) => <CardMenuPart board={app.board} part={part} /> }}
+                operations={operations}
+              />
+            )}
           />
         </ModelSourceContext.Provider>
       ) : (
