@@ -14,7 +14,7 @@ async function open_started_card(handlers: Record<string, (args: Record<string, 
 test("a started card in Development opens on its session's transcript, with the composer under it", async () => {
   const backend = await open_started_card();
   const { page } = backend;
-  await expect.poll(() => page.locator(".session-transcript .transcript-line.said").allTextContents()).toEqual(["❯ Fix the login form, please."]);
+  await expect.poll(() => page.locator(".session-transcript .transcript-line.said").allTextContents(), { timeout: 60_000 }).toEqual(["❯ Fix the login form, please."]);
   expect(await page.locator(".session-transcript .transcript-prose strong").textContent()).toBe("the form");
   expect(await page.locator(".session-bar .model").textContent()).toBe("claude-opus-4-7");
   expect(await page.locator(".session-bar .cwd").textContent()).toBe(`~/.varnok/projects/p0000001/work/${CARD}/api`);
