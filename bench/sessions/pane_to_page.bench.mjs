@@ -90,7 +90,7 @@ async function main() {
     await until("the unseen card's burst", () => flood_seconds(UNSEEN));
     await until("the viewed card's agent to wait", () => log_of(SEEN).includes(" idle"));
 
-    await app.click(await until("the card on the board", () => app.find(`[data-card="${SEEN}"]`).catch(() => undefined)));
+    await app.click(await until("the card in Development", () => app.find(`[data-column="development"] [data-card="${SEEN}"]`).catch(() => undefined)));
     await app.click(await until("the session toggle", () => app.find(".session-toggle button:last-child").catch(() => undefined)));
     await until("the terminal", () => app.find(".xterm-rows").catch(() => undefined));
     await app.type(await app.find(".composer textarea"), `Print it.${ENTER}`);
@@ -123,7 +123,7 @@ async function main() {
     console.log(`  the page's process at its largest: ${largest.toFixed(0)} MB  [limit 300 MB]`);
   } finally {
     await app?.end().catch(() => {});
-    driver.stop();
+    await driver.stop();
     // The ended app's agents may still be leaving their last lines.
     await new Promise((resolve) => setTimeout(resolve, 1000));
     rmSync(sandbox, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });

@@ -2,7 +2,8 @@
 // Events from the backend to the windows: a name and a JSON payload, fanned out
 // to every sink (the windows, and the test bridge when one listens).
 
-#include "base/json.hpp"
+#include "base/json_fwd.hpp"
+#include "host/event_emitter.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -26,13 +27,10 @@ using EventSink = std::function<void(const Event& event)>;
 // Calls a function the page registered (a watch's change notice), by its id.
 using CallbackSink = std::function<void(int64_t callback, const Json& payload)>;
 
-// Event names hold only letters, digits, "-", "/", ":" and "_".
-bool is_valid_event_name(std::string_view name);
-
 // A value as JSON text, non-ASCII escaped; invalid UTF-8 becomes U+FFFD.
 std::string json_text(const Json& value);
 
-class EventHub {
+class EventHub : public host::EventEmitter {
 public:
     // An observer of every event (the test bridge).
     void add_sink(EventSink sink);
@@ -41,7 +39,7 @@ public:
     void remove_window(const std::string& label);
 
     // Emits from any thread. A name the windows could not listen for is dropped.
-    void emit(const std::string& name, const Json& payload) const;
+    void emit(const std::string& name, const Json& payload) const override;
     // To one window (and the observers) only.
     void emit_to(const std::string& label, const std::string& name, const Json& payload) const;
     // Calls a callback of the page in window `label`; nothing when the window is gone.

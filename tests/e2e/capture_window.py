@@ -3,16 +3,17 @@
 resized by height only, and closed with the focus handed back to the application that had it;
 and its shortcut refused while another program holds the key combination.
 
-Run on a 1400x900 display with a session bus: xvfb-run -a dbus-run-session -- capture_window.py VARNOK
+Run on a 1400x900 display with a session bus: on_virtual_display.sh capture_window.py VARNOK
 """
 import ctypes
+import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
 
-from desktop import Bridge, _x11, main_window_shown, report, wait_for, windows_named
+from desktop import Bridge, _x11, end_process, main_window_shown, report, wait_for, windows_named
 
 OTHER_APP = """
 import gi
@@ -113,6 +114,10 @@ def main():
     with tempfile.TemporaryDirectory() as sandbox:
         environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
                            VARNOK_TEST_BRIDGE=f"{sandbox}/bridge")
+        # The main page leaves the shortcut alone, so this test alone decides who holds the keys.
+        os.makedirs(f"{sandbox}/state")
+        with open(f"{sandbox}/state/active.json", "w") as settings:
+            json.dump({"fileAnywhere": ""}, settings)
         other_app = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)
         process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
         try:
@@ -126,10 +131,8 @@ def main():
                 check_shortcut_held_elsewhere(app, failures)
                 app.close()
         finally:
-            process.terminate()
-            process.wait(10)
-            other_app.terminate()
-            other_app.wait(10)
+            end_process(process)
+            end_process(other_app)
     sys.exit(report(failures))
 
 

@@ -95,7 +95,7 @@ after(async () => {
   try {
     await app?.end().catch(() => {});
   } finally {
-    driver?.stop();
+    await driver?.stop();
     rmSync(sandbox, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   }
 });
@@ -107,7 +107,9 @@ test("a started card shows what its agent printed, and a composed message reache
   // The start queue starts the card; its agent plays the first turn and waits for input.
   await until("the agent to wait for input", () => read(join(records, `${CARD}.log`)).includes(" idle"));
 
-  await app.click(await until("the card on the board", () => app.find(`[data-card="${CARD}"]`).catch(() => undefined)));
+  // The start queue moves the card to Development only once its agent runs, which may already be
+  // waiting: a tile found in Ready would be drawn anew there, and its pane would open on the Task tab.
+  await app.click(await until("the card in Development", () => app.find(`[data-column="development"] [data-card="${CARD}"]`).catch(() => undefined)));
   await until("the transcript of the first turn", async () => (await text_of(".session-transcript")).includes("Turn 1 done (idle)."));
   assert.match(await text_of(".session-transcript .transcript-line.said"), /Fix the login form, please\./);
 

@@ -1,6 +1,8 @@
 #include "host/sessions/view_sender.hpp"
 
+#include "base/json.hpp"
 #include "base/utf8.hpp"
+#include "host/event_emitter.hpp"
 
 #include <thread>
 #include <vector>
@@ -20,7 +22,7 @@ size_t cut_at_character(std::string_view text, size_t limit) {
 
 struct Outgoing {
     std::string event;
-    app::EventHub* emitter;
+    const EventEmitter* emitter;
     std::string text;
 };
 
@@ -53,7 +55,7 @@ bool send_to_views(PaneOutput& output, std::chrono::steady_clock::time_point now
     {
         std::lock_guard guard(output.lock);
         output.sending_due = false;
-        std::erase_if(output.views, [](const View& view) { return !app::is_valid_event_name("pty:" + view.id); });
+        std::erase_if(output.views, [](const View& view) { return !is_valid_event_name("pty:" + view.id); });
         for (View& view : output.views) {
             if (view.behind) {
                 if (now - view.replayed_at < view_replay_interval) {

@@ -1,13 +1,14 @@
 // The pane's output pipeline: cursor queries, UTF-8 carry, the bounded
 // buffer with its safe cut, views and their sender, and the capture cleaning.
 
+#include "base/json.hpp"
 #include "base/utf8.hpp"
-#include "host/sessions/agent_commands.hpp"
+#include "host/sessions/bracketed_paste.hpp"
 #include "host/sessions/capture_text.hpp"
 #include "host/sessions/output_buffer.hpp"
 #include "host/sessions/output_pipeline.hpp"
 #include "host/sessions/pane_tables.hpp"
-#include "host/sessions/view_commands.hpp"
+#include "host/sessions/pane_views.hpp"
 #include "host/sessions/view_sender.hpp"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,17 @@ TEST(CursorQueries, AreAnsweredAndRemovedAlsoWhenSplit) {
 // A pane output with one view whose events are recorded. The test runs the
 // sender's rounds itself: the pane counts as already due, so the reader never
 // wakes the process's sender thread for it.
-struct OutputWithView {
-    app::EventHub hub;
+struct OutputWithView : EventEmitter {
     std::shared_ptr<PaneOutput> output = std::make_shared<PaneOutput>();
-    std::vector<std::string> events;  // "<view> <text>"
+    mutable std::vector<std::string> events;  // "<view> <text>"
 
     OutputWithView() {
-        hub.add_sink([this](const app::Event& event) { events.push_back(event.name.substr(4) + " " + event.payload.get<std::string>()); });
-        output->views.push_back(View{"v", &hub});
+        output->views.push_back(View{"v", this});
         output->sending_due = true;
+    }
+
+    void emit(const std::string& name, const Json& payload) const override {
+        events.push_back(name.substr(4) + " " + payload.get<std::string>());
     }
 
     // One round of the sender; answers whether output is still waiting.
@@ -148,8 +151,8 @@ TEST(ViewSender, KeepsEachViewsOwnOutput) {
     OutputWithView view;
     OutputFeed feed(view.output);
     feed.take("one \xe2");
-    ASSERT_TRUE(attach_view(*view.output, "late", view.hub));
-    view.output->views.push_back(View{"bad id", &view.hub});
+    ASSERT_TRUE(attach_view(*view.output, "late", view));
+    view.output->views.push_back(View{"bad id", &view});
     feed.take("\x82\xac two");
     view.round();
     EXPECT_EQ(view.events, (std::vector<std::string>{"late one ", "v one \xe2\x82\xac two", "late \xe2\x82\xac two"}));
@@ -158,13 +161,16 @@ TEST(ViewSender, KeepsEachViewsOwnOutput) {
 
 // The reader only queues: a view whose events cannot be delivered (a sink that blocks) never holds it.
 TEST(ViewSender, NeverHoldsTheReader) {
-    // The process's sender may still be sending to it after the test: never destroyed.
-    app::EventHub& hub = *new app::EventHub;
+    struct Stuck : EventEmitter {
+        explicit Stuck(std::shared_future<void> released) : released(std::move(released)) {}
+        void emit(const std::string&, const Json&) const override { released.wait(); }
+        std::shared_future<void> released;
+    };
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    hub.add_sink([released](const app::Event&) { released.wait(); });
+    // The process's sender may still be sending to it after the test: never destroyed.
+    const Stuck& stuck = *new Stuck(release.get_future().share());
     auto output = std::make_shared<PaneOutput>();
-    output->views.push_back(View{"stuck", &hub});
+    output->views.push_back(View{"stuck", &stuck});
     auto reading = std::async(std::launch::async, [output] {
         OutputFeed feed(output);
         const std::string chunk(8192, 'y');

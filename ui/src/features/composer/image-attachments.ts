@@ -95,11 +95,11 @@ export class ImageAttachments extends Controller<AttachmentsSnapshot> {
     remove(item.path).catch(() => undefined);
   }
 
-  /** Removes every image and deletes their files. */
-  discard(): void {
+  /** Removes every image and deletes their files; settles once the files are gone (or could not be deleted). */
+  async discard(): Promise<void> {
     const { items } = this.snapshot();
     this.sent();
-    for (const item of items) remove(item.path).catch(() => undefined);
+    await Promise.all(items.map((item) => remove(item.path).catch(() => undefined)));
   }
 
   /** Forgets the images once the message naming them went; their files stay. */

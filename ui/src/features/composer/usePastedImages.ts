@@ -10,8 +10,8 @@ export interface PastedImages {
   note: string | undefined;
   paste(event: PasteEvent): Promise<void>;
   drop(item: PastedImage): void;
-  /** Removes every image and deletes its file. */
-  discard(): void;
+  /** Removes every image and deletes its file; settles once the files are gone (or could not be deleted). */
+  discard(): Promise<void>;
   /** Empties the list; the files stay, since the message names them. */
   sent(): void;
   message(text: string): string;

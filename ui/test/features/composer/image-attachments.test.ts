@@ -72,8 +72,8 @@ it("deletes the file of a removed or discarded image, and keeps the files of a s
 
   await images.paste(paste_of([file_item("image/png")]));
   const [discarded] = images.snapshot().items;
-  images.discard();
-  await expect.poll(() => fs.existsSync(discarded.path)).toBe(false);
+  await images.discard();
+  expect(fs.existsSync(discarded.path)).toBe(false);
 });
 
 it("says why an image could not be saved", async () => {

@@ -1,0 +1,118 @@
+#pragma once
+// One window of the application: a GTK window holding one web view, the page
+// side's bridge (calls in, replies, events and callbacks out) and the rules
+// for where the page may navigate.
+
+#include "app/dispatcher.hpp"
+#include "app/events.hpp"
+#include "app/main_loop.hpp"
+#include "base/json.hpp"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace varnok::shell::desktop {
+
+struct WindowSpec {
+    std::string label;
+    std::string page;  // below the application's origin: "index.html"
+    std::string title;
+    int width;
+    int height;
+    int min_width;
+    int min_height;
+    bool decorated = true;
+    bool keep_above = false;
+    bool skip_taskbar = false;
+    bool hide_on_close = true;  // else closing destroys it
+    bool resizable = true;
+    bool on_every_desktop = false;
+    std::optional<std::pair<int, int>> position = std::nullopt;  // else the window system places it
+    bool shown = true;  // else made hidden, its page loading, to be shown later
+    // Called instead of hiding or destroying when the window system asks to close it.
+    std::function<void()> on_close_request = nullptr;
+};
+
+struct WebViewSetup {
+    WebKitWebContext* context;
+    std::string bridge_script;  // the page side, injected before the page's scripts
+    bool automation;            // the view may be driven by WebDriver
+    bool accelerated;           // a GPU can composite the page
+};
+
+using InvokeHandler = std::function<void(app::Invocation)>;
+
+class WebWindow : public std::enable_shared_from_this<WebWindow> {
+public:
+    // Creates the window, shown unless the spec says otherwise, and starts loading its page. Loop thread.
+    static std::shared_ptr<WebWindow> open(const WindowSpec& spec, const WebViewSetup& setup, app::MainLoop& loop,
+                                           InvokeHandler invoke);
+    ~WebWindow();
+
+    // From any thread: held until the page has signalled ready, then delivered
+    // in order. An event's JSON text goes into the page's script as it was written.
+    // One script of events is in the page at a time: what arrives while the page
+    // runs it goes out together in the next, so a busy page is sent fewer, larger
+    // scripts instead of a queue that grows in its process.
+    void push_event(const app::Event& event);
+    void push_callback(int64_t callback, const Json& payload);
+
+    // Loop thread only.
+    const std::string& label() const { return label_; }
+    GtkWidget* widget() const { return window_; }
+    WebKitWebView* view() const { return view_; }
+    void show_and_focus();
+    void focus();
+    void destroy();
+
+private:
+    struct Pending {
+        bool is_callback;
+        std::string name;
+        int64_t callback;
+        std::shared_ptr<const std::string> json;  // the payload as JSON text
+    };
+
+    WebWindow(std::string label, app::MainLoop& loop, InvokeHandler invoke);
+    void build(const WindowSpec& spec, const WebViewSetup& setup);
+    void on_message(const std::string& text);
+    void on_page_started();
+    void set_ready();
+    void push(Pending pending);
+    void schedule_flush();
+    void flush();
+    void reply(int64_t id, Result<Json> answer);
+    void run_script(const std::string& script);
+    void on_events_run();
+    static void on_script_done(void* view, void* result, void* weak_window);
+
+    static void on_script_message(void* manager, void* result, void* self);
+    static int on_delete(GtkWidget* widget, void* event, void* self);
+    static int on_decide_policy(WebKitWebView* view, void* decision, int type, void* self);
+    static void on_load_changed(WebKitWebView* view, int event, void* self);
+
+    std::string label_;
+    app::MainLoop& loop_;
+    InvokeHandler invoke_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    bool hide_on_close_ = true;
+    std::function<void()> on_close_request_;
+
+    std::mutex lock_;  // guards the members below
+    bool ready_ = false;
+    bool flush_scheduled_ = false;
+    bool events_in_page_ = false;  // a script of events was sent and has not finished yet
+    std::vector<Pending> pending_;
+    size_t dropped_ = 0;
+};
+
+}  // namespace varnok::shell::desktop
