@@ -95,6 +95,17 @@ class Session:
         self.fire("PostToolUse", tool_name="Bash", tool_input={"command": command, "description": description},
                   tool_response=response)
 
+    def flood(self, megabytes):
+        """Prints that many megabytes of build-log lines as fast as the terminal takes them, and notes how long it took."""
+        line = "\x1b[32m✓\x1b[0m compiled src/module_{:06d}.ts ".encode() + b"." * 60 + b"\r\n"
+        block = b"".join(line.replace(b"{:06d}", b"%06d" % i) for i in range(1000))
+        total = megabytes * 1024 * 1024
+        start = time.monotonic()
+        written = 0
+        while written < total:
+            written += os.write(1, block[:total - written])
+        self.records.note(f"flooded {megabytes} MB in {time.monotonic() - start:.3f} s")
+
     def run_done_script(self):
         root = os.environ.get("VARNOK_HOME")
         if not root and os.environ.get("VARNOK_EVENTS"):
@@ -148,7 +159,9 @@ class Session:
         if behaviour.split(":", 1)[0] == "create":
             title = behaviour.partition(":")[2] or f"Filed by {self.records.name}"
             return self.call_server_tool("create_task", {"title": title, "body": "Seen while working on this card."})
-        if behaviour == "done-script":
+        if behaviour.split(":", 1)[0] == "flood":
+            self.flood(int(behaviour.partition(":")[2] or "1"))
+        elif behaviour == "done-script":
             self.run_done_script()
         elif behaviour != "idle":
             self.say(f"unknown behaviour {behaviour}")
@@ -182,6 +195,7 @@ class Session:
                 data = b""
             if not data:
                 return
+            self.records.input(data)
             for prompt in box.feed(data):
                 self.play_turn(prompt)
                 self.records.note("idle")

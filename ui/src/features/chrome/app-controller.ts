@@ -5,6 +5,7 @@ import type { AgentKind, Task } from "../../store/board-types";
 import { save_project, type Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
+import { CardPaneController } from "../card";
 import { PrerequisiteChecker, type Problem } from "../settings";
 import { chrome_alone, type ChromeExtensions } from "./chrome-extensions";
 import * as errors from "./error-lines";
@@ -58,6 +59,8 @@ export interface AppSnapshot {
  */
 export class AppController extends Controller<AppSnapshot> implements BoardChrome {
   readonly board: BoardController;
+  /** What the window keeps for its card pane. */
+  readonly pane = new CardPaneController();
   readonly checker = new PrerequisiteChecker();
   /** When the last prerequisite check ended, in milliseconds. */
   check_ended = 0;
