@@ -9,6 +9,7 @@ import { PrerequisiteChecker, type Problem } from "../settings";
 import * as errors from "./error-lines";
 import { notify_need } from "./need-notice";
 import * as toasts from "./toasts";
+import { review_anchoring } from "../review";
 
 export interface AppSnapshot {
   errors: errors.ErrorList;
@@ -70,6 +71,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       initials: "",
     });
     this.board = new BoardController(store, this);
+    this.board.extensions = { ...this.board.extensions, ...review_anchoring(store.root) };
   }
 
   /** Changes part of the snapshot. */
