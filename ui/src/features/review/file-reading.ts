@@ -6,7 +6,7 @@
 
 import { read_dir, read_file, stat, write_text_file } from "../../bridge/fs";
 import { reveal_item_in_dir } from "../../bridge/opener";
-import { failure_text } from "../../bridge/transport";
+import { error_text } from "../../bridge/transport";
 import { git_raw, git_text } from "../../store/git";
 import { split_lines } from "./diff-records";
 import type { DiffSource } from "./diff-sources";
@@ -64,7 +64,8 @@ async function worktree_entries(root: string, dir: string): Promise<TreeEntry[]>
 }
 
 async function commit_entries(root: string, rev: string, dir: string): Promise<TreeEntry[]> {
-  const args = ["ls-tree", "-z", "--end-of-options", rev, "--"];
+  // After "--end-of-options" every word is the revision or a path ("--" would be a path too).
+  const args = ["ls-tree", "-z", "--end-of-options", rev];
   if (dir !== "") args.push(`${normal_path(dir)}/`);
   const listing = await git_text(root, args);
   return listing
@@ -126,6 +127,6 @@ export async function reveal_review_file(source: DiffSource, path: string): Prom
     await reveal_item_in_dir(file);
   } catch (error) {
     if (source.kind === "commit") throw new Error(`Nothing at ${shown}. This task's files are read at the commit it landed, and your checkout has moved since.`);
-    throw new Error(`Could not reveal ${shown}: ${failure_text(error)}`);
+    throw new Error(`Could not reveal ${shown}: ${error_text(error)}`);
   }
 }
