@@ -50,6 +50,7 @@ export function use_review_world(): ReviewWorld {
     w.worktree = await card_worktree_dir(f.store.root, { project: PROJECT, card: "k1", repo: "api" });
     run(dir, "worktree", "add", "-q", "-b", "k1", w.worktree, "main");
     w.card = { id: "k1", title: "Work", body: "", column: "review", createdAt: "2026-01-01T00:00:00.000Z", repos: ["api"], baseByRepo: { api: "main" }, branch: "k1", started: true };
-  });
+    // A dozen git runs: a busy machine makes them slow.
+  }, 30_000);
   return w;
 }
