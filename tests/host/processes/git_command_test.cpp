@@ -210,7 +210,7 @@ TEST(GitUntrackedDiff, AnswersWhatOneNoIndexRunPerFileWouldAndLeavesTheIndexAlon
     };
     const std::string status_before = git("status --porcelain");
     std::string expected;
-    for (const char* path : {".gitignore", "deep/x.txt", "'no newline'", "new.txt"}) {
+    for (const char* path : {".gitignore", "deep/x.txt", "new.txt", "'no newline'"}) {  // git's order
         expected += git(std::string("diff --no-index -- /dev/null ") + path);
     }
     AppUnderTest app;
