@@ -10,7 +10,8 @@ import type { Task } from "../../store/board-types";
 import { git_ok, git_raw, git_text } from "../../store/git";
 import type { Repo } from "../../store/projects";
 import { EMPTY_DIFF, parse_diff_result, type DiffResult } from "./diff-records";
-import { fork_ref, landed_record, type DiffScope } from "./diff-sources";
+import { fork_ref } from "../board";
+import { landed_record, type DiffScope } from "./diff-sources";
 
 /**
  * A diff's whole text: git's output as it came (a blank context line at its end must stay),

@@ -23,11 +23,6 @@ export function landed_record(card: Task, repo: string) {
   return own(card.landedByRepo, repo);
 }
 
-/** Where the card forked: before its landing when it landed and was reopened, else its base. */
-export function fork_ref(card: Task, repo: string): string | undefined {
-  return landed_record(card, repo)?.before ?? own(card.baseByRepo, repo);
-}
-
 /** The source of a card's files in a repo; `worktree` is the card's worktree path of that repo. */
 export function diff_source(card: Task, repo: Repo, worktree: string): DiffSource | undefined {
   if (card.started) return { kind: "worktree", root: worktree };
