@@ -77,7 +77,8 @@ async function untracked_figures(varnok: string): Promise<void> {
   const { app, bridge } = await start_app(varnok, sandbox);
   try {
     const repo = await make_repo(path.join(sandbox, "repo"));
-    const worktree = path.join(sandbox, "worktree");
+    // Where the data layer puts a card's worktree: inside the state root the page may read.
+    const worktree = path.join(sandbox, ".varnok", "projects", "p1", "work", "k1", "api");
     git(repo, ["worktree", "add", "-q", "-b", "card", worktree, "main"]);
     for (let i = 0; i < 1000; i += 1) {
       await fsp.mkdir(path.join(worktree, `dir${i % 20}`), { recursive: true });
@@ -96,6 +97,14 @@ async function untracked_figures(varnok: string): Promise<void> {
       files = result.files.length;
     }
     console.log(`1,000 untracked files loaded (${files} files in the result): ${summary(times)}`);
+    // The machine's floor: one trivial git run through the same backend (a load takes six).
+    const floor: number[] = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      const start = performance.now();
+      await bridge.call("git_run", { dir: worktree, args: ["rev-parse", "HEAD"] });
+      floor.push(performance.now() - start);
+    }
+    console.log(`one trivial git run through the backend, for scale: ${summary(floor)}`);
   } finally {
     app.kill();
     await fsp.rm(sandbox, { recursive: true, force: true });
