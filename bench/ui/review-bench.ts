@@ -4,8 +4,9 @@
  *     files, through the real backend (the app's test bridge answers git_run and
  *     git_untracked_diff), from the call to the parsed result;
  *   - a 10,000-line diff in headless Chromium (the built page, real git behind the fake backend):
- *     from the click on the card to the first frame that shows the review pane with the whole
- *     diff drawn (highlighting is off above 5,000 lines).
+ *     from the click on the card to the first frame that shows the pane with the diff's first lines
+ *     (a long diff is drawn in steps), and to the frame with all of it drawn (highlighting is off
+ *     above 5,000 lines).
  * Run from ui/ after a build: node test/run-module.mjs ../bench/ui/review-bench.ts <varnok>
  */
 import { spawn, type ChildProcess } from "node:child_process";
@@ -127,6 +128,7 @@ function frame_showing([last, since_key]: [string, string]): Promise<number> {
 async function big_diff_figures(): Promise<void> {
   const changed = Array.from({ length: 10_000 }, (_, i) => `export const value${i} = ${i * 7};`).join("\n") + "\n";
   const first: number[] = [];
+  const whole: number[] = [];
   for (let run = 0; run < RUNS; run += 1) {
     const backend = await open_page("index.html", git_handlers(), async (home) => {
       const worktree = await write_review_card(home);
@@ -140,11 +142,13 @@ async function big_diff_figures(): Promise<void> {
       document.querySelector(`[data-card="${card}"]`)!.addEventListener("click", () => ((window as any).__clicked = performance.now()), { capture: true, once: true });
     }, CARD);
     await tile.click();
-    first.push(await backend.page.evaluate(frame_showing, ["value9999 ", "__clicked"] as [string, string]));
+    first.push(await backend.page.evaluate(frame_showing, ["value0 ", "__clicked"] as [string, string]));
+    whole.push(await backend.page.evaluate(frame_showing, ["value9999 ", "__clicked"] as [string, string]));
     await backend.close();
   }
   await close_browser();
-  console.log(`10,000-line diff, click on the card to the pane's first frame: ${summary(first)}`);
+  console.log(`10,000-line diff, click on the card to the first frame of the pane with the diff: ${summary(first)}`);
+  console.log(`10,000-line diff, click on the card to the frame with the whole diff drawn: ${summary(whole)}`);
 }
 
 const varnok = process.argv[2];
