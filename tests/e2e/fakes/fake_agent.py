@@ -21,6 +21,8 @@ Environment:
                        complete       calls the MCP tool complete
                        create[:TITLE] calls the MCP tool create_task with that title
                        done-script    runs <state root>/bin/varnok-done
+                       hold[:ENTRY]   keeps working until <name>.release exists, then
+                                      does ENTRY (default idle)
                        reply-round    answers every comment of the review round file the
                                       prompt names with the MCP tool reply
                        idle           does nothing more

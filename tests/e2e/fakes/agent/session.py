@@ -6,6 +6,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 import uuid
 
 from . import transcripts
@@ -155,6 +156,12 @@ class Session:
         """Does the turn's work; False when the turn waits for a person."""
         if behaviour == "reply-round":
             return self.reply_to_round(prompt)
+        if behaviour.split(":", 1)[0] == "hold":
+            self.records.note("holding")
+            while not self.records.released():
+                time.sleep(0.1)
+            self.records.note("released")
+            return self.act(behaviour.partition(":")[2] or "idle", prompt)
         if behaviour == "complete":
             return self.call_server_tool("complete", {})
         if behaviour.split(":", 1)[0] == "create":
