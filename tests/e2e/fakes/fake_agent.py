@@ -24,6 +24,8 @@ Environment:
                        done-script    runs <state root>/bin/varnok-done
                        hold[:ENTRY]   keeps working until <name>.release exists, then
                                       does ENTRY (default idle)
+                       reply-round    answers every comment of the review round file the
+                                      prompt names with the MCP tool reply
                        idle           does nothing more
                        flood:MB       prints MB megabytes to its terminal as fast as it is read
                                       and notes "flooded <MB> MB in <seconds> s"

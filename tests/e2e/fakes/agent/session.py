@@ -2,6 +2,7 @@
 SessionStart), plays one turn per prompt with the hooks the real one fires, acts on each turn
 by the behaviour script, and waits for input until it is ended."""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -18,6 +19,9 @@ SERVER = "varnok"
 # The Bash tool call every working turn makes before it acts.
 LOOK_COMMAND = "git status --short"
 LOOK_DESCRIPTION = "Show the worktree's changes"
+# A review round's message names its file; the file heads each comment "### <id> — <where>".
+ROUND_FILE = re.compile(r"Review comments are in (\S+\.md)\. ")
+COMMENT_HEADING = re.compile(r"^### (\S+) \u2014 ", re.MULTILINE)
 
 
 class Ended(Exception):
@@ -146,14 +150,29 @@ class Session:
     def behaviour(self):
         return self.script[self.turn - 1] if self.turn <= len(self.script) else "idle"
 
-    def act(self, behaviour):
+    def reply_to_round(self, prompt):
+        """Answers every comment of the review round the prompt names, as an agent that read the file."""
+        named = ROUND_FILE.search(prompt)
+        if named is None:
+            self.say("no review round named in the prompt")
+            return True
+        with open(named.group(1), encoding="utf-8") as round_file:
+            ids = COMMENT_HEADING.findall(round_file.read())
+        for comment in ids:
+            if not self.call_server_tool("reply", {"comment": comment, "body": f"Answered {comment}."}):
+                return False
+        return True
+
+    def act(self, behaviour, prompt):
         """Does the turn's work; False when the turn waits for a person."""
+        if behaviour == "reply-round":
+            return self.reply_to_round(prompt)
         if behaviour.split(":", 1)[0] == "hold":
             self.records.note("holding")
             while not self.records.released():
                 time.sleep(0.1)
             self.records.note("released")
-            return self.act(behaviour.partition(":")[2] or "idle")
+            return self.act(behaviour.partition(":")[2] or "idle", prompt)
         if behaviour == "complete":
             return self.call_server_tool("complete", {})
         if behaviour.split(":", 1)[0] == "create":
@@ -180,7 +199,7 @@ class Session:
             self.records.note(f"exited {status}")
             raise SystemExit(status)
         self.run_bash(LOOK_COMMAND, LOOK_DESCRIPTION)
-        if not self.act(behaviour):
+        if not self.act(behaviour, prompt):
             return
         self.transcript.add("assistant", f"Turn {self.turn} done ({behaviour}).")
         self.fire("Stop", stop_hook_active=False)

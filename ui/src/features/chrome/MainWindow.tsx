@@ -5,6 +5,7 @@ import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
 import { PrerequisitesNotice } from "../settings";
 import { CardPane } from "../card";
+import { board_review, ReviewPane } from "../review";
 import { board_pane_operations, CardMenuPart } from "./card-pane-parts";
 import type { AppController } from "./app-controller";
 import { useAgentRows } from "./capacity/use-agent-rows";
@@ -107,7 +108,11 @@ export function MainWindow({ app }: { app: AppController }) {
               pane={app.pane}
               trusted={chrome.trusted}
               initials={chrome.initials}
-              parts={{ editor, menu: (part) => <CardMenuPart board={app.board} part={part} /> }}
+              parts={{
+                editor,
+                menu: (part) => <CardMenuPart board={app.board} part={part} />,
+                files: (part) => <ReviewPane key={part.card.id} {...part} root={app.store.root} board={board_review(app.board, part.project)} />,
+              }}
               operations={operations}
             />
           )}

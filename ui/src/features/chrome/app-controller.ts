@@ -13,6 +13,7 @@ import { notify_need } from "./need-notice";
 import { QuitFlow } from "./quit/quit-flow";
 import type { InitialiseNotice } from "./start/first-project";
 import * as toasts from "./toasts";
+import { review_anchoring } from "../review";
 
 /** The menus of the tab bar; at most one is open. */
 export type OpenMenu = "app" | "project" | "agents";
@@ -98,6 +99,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       configuring: undefined,
     });
     this.board = new BoardController(store, this);
+    this.board.extensions = { ...this.board.extensions, ...review_anchoring(store.root) };
   }
 
   /** Changes part of the snapshot. */
