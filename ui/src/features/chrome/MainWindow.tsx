@@ -3,6 +3,7 @@ import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
+import { CardActionsBlock, ProjectActionButtons, ProjectRunPanel, WindowActions } from "../actions";
 import type { AppController } from "./app-controller";
 import { ErrorStrip } from "./ErrorStrip";
 import { listen_to_keys } from "./keyboard";
@@ -17,8 +18,15 @@ export function MainWindow({ app }: { app: AppController }) {
   const board = useController(app.board);
   const [view] = useState(() => new BoardView(app.board));
   const merge_slots = useMergeSlots(app.board);
+  const [actions] = useState(
+    () => new WindowActions(app.board, { agent_tool_problem: (agent) => app.checker.check_agent(agent), show_window: () => undefined }),
+  );
+  const card_runs = useController(actions.cards);
+  const running_actions = useMemo(() => actions.cards.running(), [actions, card_runs]);
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
+    // The runs are in the board before the project opens: reading its logs may fire arrival runs.
+    const stop_actions = actions.install();
     const stop_start_up = start_main_window(app);
     const stop_keys = listen_to_keys(app, { new_card: () => app.board.snapshot().project && view.open_sheet(), search: () => view.focus_search() });
     // Effects run children first, so every listener below is in place when the page signals ready.
@@ -26,8 +34,9 @@ export function MainWindow({ app }: { app: AppController }) {
     return () => {
       stop_keys();
       stop_start_up();
+      stop_actions();
     };
-  }, [app, view]);
+  }, [app, view, actions]);
 
   const refusal = chrome.done_refusal;
   const refused_card = refusal && board.board.tasks.find((card) => card.id === refusal.id);
@@ -59,7 +68,18 @@ export function MainWindow({ app }: { app: AppController }) {
       )}
       {board.project ? (
         <ModelSourceContext.Provider value={models}>
-          <BoardFrame board={app.board} view={view} trusted={chrome.trusted} branches={chrome.branches} billed={billed} slots={merge_slots} />
+          <BoardFrame
+            board={app.board}
+            view={view}
+            trusted={chrome.trusted}
+            branches={chrome.branches}
+            billed={billed}
+            slots={merge_slots}
+            project_actions={<ProjectActionButtons actions={actions.project} />}
+            project_run={<ProjectRunPanel actions={actions.project} />}
+            card_actions={<CardActionsBlock actions={actions.cards} />}
+            running_actions={running_actions}
+          />
         </ModelSourceContext.Provider>
       ) : (
         <h1 className="main-root-title">Varnok</h1>
