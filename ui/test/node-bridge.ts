@@ -23,6 +23,9 @@ export interface NodeBridge extends BridgeTransport {
   watch_error: string | undefined;
   calls: { cmd: string; args: Record<string, any> }[];
   changed(path: string): void;
+  /** Delivers a backend event to the listeners of its name, as the shell does. */
+  emit(event: string, payload: unknown): void;
+  listen(event: string, fn: (event: { event: string; payload: unknown }) => void): () => void;
   install(): NodeBridge;
 }
 
@@ -37,6 +40,7 @@ export function node_bridge(home: string): NodeBridge {
   const callbacks = new Map<number, (payload: unknown) => void>();
   const handles = new Map<number, { fd?: number; position: number; watch?: Watch }>();
   const scopes = new FsScopes(home);
+  const listeners = new Map<string, Set<(event: { event: string; payload: unknown }) => void>>();
   let next_id = 1;
 
   /** A file command's path as the shell acts on it, or its refusal. */
@@ -155,6 +159,15 @@ export function node_bridge(home: string): NodeBridge {
         if (watch.timer) clearTimeout(watch.timer);
         watch.timer = setTimeout(() => callbacks.get(watch.onEvent)?.({ paths: [changed_path] }), watch.delayMs);
       }
+    },
+    emit(event, payload) {
+      for (const fn of [...(listeners.get(event) ?? [])]) fn({ event, payload });
+    },
+    listen(event, fn) {
+      const named = listeners.get(event) ?? new Set();
+      named.add(fn);
+      listeners.set(event, named);
+      return () => named.delete(fn);
     },
     install() {
       globalThis.__VARNOK_BRIDGE__ = bridge;
