@@ -3,6 +3,7 @@
  * live run of every card (runs on arrival go on whether or not their card is selected).
  */
 
+import { failure_text } from "../../bridge/transport";
 import type { Task } from "../../store/board-types";
 import type { Action, Project } from "../../store/projects";
 import { find_card, repos_of } from "../board";
@@ -85,7 +86,7 @@ export class CardActions extends RunPanels<CardActionsState> {
     const card = this.selected();
     if (!card) return;
     const typed = asks_for_params(action) ? this.snapshot().typed : {};
-    this.run_on(card, action, typed).catch((error) => this.runs.b.chrome.report_error(`Could not run ${action.name}: ${error}`, card.id));
+    this.run_on(card, action, typed).catch((error) => this.runs.b.chrome.report_error(`Could not run ${action.name}: ${failure_text(error)}`, card.id));
   }
 
   run_on(card: Task, action: Action, typed: Typed = {}): Promise<RepoRecords> {

@@ -1,5 +1,6 @@
 /** The action buttons of the project row, their params form and the project's live run. */
 
+import { failure_text } from "../../bridge/transport";
 import { PROJECT_LOG } from "../../store/paths";
 import type { Action, Project } from "../../store/projects";
 import { on_project_row } from "./action-model";
@@ -66,7 +67,7 @@ export class ProjectActions extends RunPanels<ProjectActionsState> {
     if (!project) return;
     const typed = asks_for_params(action) ? this.snapshot().typed : {};
     this.follow_run(project.id, action, true, (log) => run_project_action(this.runs, action, log, typed)).catch((error) =>
-      this.runs.b.chrome.report_error(`Could not run ${action.name}: ${error}`),
+      this.runs.b.chrome.report_error(`Could not run ${action.name}: ${failure_text(error)}`),
     );
   }
 
