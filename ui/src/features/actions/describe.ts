@@ -3,12 +3,19 @@
 import type { Task } from "../../store/board-types";
 import type { Action, Project } from "../../store/projects";
 import { summarize_runs, time_ago } from "../board";
-import { action_kind, command_repo, runs_in_project_worktree } from "./action-model";
+import { action_agent, action_kind, command_repo, runs_in_project_worktree } from "./action-model";
 import type { RunBranch } from "./branch-facts";
 import type { RepoRecords } from "./run-records";
 
-/** What a card's turn may do, said on every prompt button: it edits files and may run commands or open windows. */
-export const TURN_POWERS = "The turn may edit files and run commands without asking, and may open command windows.";
+/**
+ * What a turn may do, said on every prompt button. Both agents edit files without asking and can
+ * open command windows through Varnok; a Codex turn also runs commands in its sandbox, while
+ * Claude Code runs only the tools the project allows.
+ */
+export const TURN_POWERS = {
+  claude: "The turn edits files without asking, and can open command windows through Varnok.",
+  codex: "The turn edits files and runs commands without asking, and can open command windows through Varnok.",
+} as const;
 
 /** The card head's button text on hover. `run_branch` is the first repo's run branch of a borrowing card. */
 export function describe_card_action(action: Action, card: Task, project: Project, run_branch: RunBranch | undefined, borrows: boolean): string {
@@ -33,7 +40,7 @@ function describe_prompt(action: Action, card: Task, project: Project, run_branc
   if (!own && run_branch?.landed) lines.push(`${branch} is the branch this card landed on, checked out detached.`);
   if (!own && borrows) lines.push("The directory goes when the turn ends.");
   if (!own && card.started) lines.push("The card's agent may be writing there too.");
-  lines.push(TURN_POWERS);
+  lines.push(TURN_POWERS[action_agent(action)]);
   const allowed = Array.isArray(project.assistantAllow) ? project.assistantAllow : [];
   if (allowed.length > 0) lines.push(`It can also call ${allowed.join(", ")}.`);
   return lines.join("\n");
