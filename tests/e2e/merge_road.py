@@ -3,6 +3,8 @@
 push to bare origins made locally, land in board order when the project opens, are pushed, and go
 to Done with their worktrees removed and their branches kept. A third card that conflicts with the
 first stays in Approved; its tile says why, offers a rebase and a retry, and opens its merge rows.
+A fourth card, dragged with the real pointer from Review to the top of Approved, lands at once in
+front of the paused one.
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- merge_road.py VARNOK [SCREENSHOT]
 """
@@ -20,6 +22,8 @@ PROJECT = "0a0b0c0e"
 CARDS = {"d0000002": "Lands first", "d0000001": "Lands second"}
 # Its branch writes the first card's file another way, so it conflicts once the first has landed.
 PAUSED = "d0000003"
+# Waits in Review until the person drags it to Approved, above the paused card.
+BY_HAND = "d0000004"
 REPOS = ("api", "web")
 
 
@@ -77,8 +81,8 @@ class MergeRoad:
         write_json(f"{self.project_dir}/project.json", {"name": "Merges", "repos": [
             {"name": name, "path": self.repo(name), "defaultBranch": "main"} for name in REPOS]})
         cards = []
-        files = {card: card for card in CARDS} | {PAUSED: next(iter(CARDS))}
-        for card, title in [*CARDS.items(), (PAUSED, "Conflicts with the first")]:
+        files = {card: card for card in CARDS} | {PAUSED: next(iter(CARDS)), BY_HAND: BY_HAND}
+        for card, title in [*CARDS.items(), (PAUSED, "Conflicts with the first"), (BY_HAND, "Approved by hand")]:
             branch = f"varnok/{card}-task"
             for name in REPOS:
                 worktree = f"{self.project_dir}/work/{card}/{name}"
@@ -87,7 +91,8 @@ class MergeRoad:
                     out.write(f"{title}\n")
                 git(worktree, "add", f"{files[card]}.txt")
                 git(worktree, "commit", "-q", "-m", title)
-            cards.append({"id": card, "title": title, "body": f"{title}, please.", "column": "approved",
+            column = "review" if card == BY_HAND else "approved"
+            cards.append({"id": card, "title": title, "body": f"{title}, please.", "column": column,
                           "createdAt": "2026-12-01T10:00:00.000Z", "repos": list(REPOS),
                           "baseByRepo": {name: "main" for name in REPOS}, "agent": "claude",
                           "started": True, "ranAt": "2026-12-01T10:00:00.000Z", "branch": branch})
@@ -154,6 +159,31 @@ def check_tiles(road, page, failures):
         failures.append(f"the paused card's merge rows read {rows} under {why!r}")
 
 
+def check_approved_by_hand(road, page, failures):
+    """Dropped above the paused card, the card from Review is first in line: it lands and goes to
+    Done, and the queue pauses at the conflicting card again."""
+    page.drag(f'[data-card="{BY_HAND}"]', f'[data-column="approved"] [data-card="{PAUSED}"]', 0.2)
+    if not wait_for(lambda: road.board().get(BY_HAND, {}).get("column") == "done" and not road.board()[BY_HAND].get("started"), 60):
+        errors = page.run("return [...document.querySelectorAll('.error-line pre, .notice')].map((line) => line.textContent)")
+        failures.append(f"the card dragged to Approved is in {road.board().get(BY_HAND, {}).get('column')}; the page says {errors}")
+        return
+    facts = road.board()[BY_HAND]
+    if facts.get("mergeStateByRepo") != {name: "merged" for name in REPOS} or facts.get("pushFailedByRepo"):
+        failures.append(f"the card dragged to Approved has {facts.get('mergeStateByRepo')} and {facts.get('pushFailedByRepo')}")
+    for name in REPOS:
+        if git(road.origin(name), "rev-parse", "main^2") != git(road.repo(name), "rev-parse", f"varnok/{BY_HAND}-task"):
+            failures.append(f"origin's main in {name} does not end with the merge of the card dragged to Approved")
+    paused = road.board()[PAUSED]
+    if paused.get("column") != "approved" or paused.get("mergeBlocked") != "Conflicts with main. Rebase onto main to continue.":
+        failures.append(f"after the drag the conflicting card is in {paused.get('column')} with {paused.get('mergeBlocked')!r}")
+    if not page.wait_for("return document.querySelectorAll('[data-column=\"done\"] [data-card]').length === 3", 20):
+        failures.append("Done does not show the card dragged to Approved")
+    # The run that landed it ends at the paused card, and Retry comes back once it has.
+    retry = f"return [...document.querySelectorAll('[data-card=\"{PAUSED}\"] .recovery button')].some((button) => button.textContent === 'Retry merge')"
+    if not page.wait_for(retry, 30):
+        failures.append("the paused card offers no Retry merge after the run that landed the card dragged to Approved")
+
+
 def shoot(path):
     import gi
     gi.require_version("Gdk", "3.0")
@@ -182,6 +212,7 @@ def main():
                     if paused.get("column") != "approved" or paused.get("mergeBlocked") != "Conflicts with main. Rebase onto main to continue.":
                         failures.append(f"the conflicting card is in {paused.get('column')} with {paused.get('mergeBlocked')!r}")
                     check_tiles(road, page, failures)
+                    check_approved_by_hand(road, page, failures)
                     if len(sys.argv) > 2:
                         shoot(sys.argv[2])
                 app.call("plugin:process|exit", {"code": 0})

@@ -3,6 +3,7 @@ import { join } from "node:path";
 import { afterAll, expect, test } from "vitest";
 import { ago, card, TWO_REPOS, write_board } from "./board-fixture";
 import { close_browser, open_page } from "./fake-backend";
+import { quiet_backend } from "./quiet-backend";
 
 afterAll(close_browser);
 
@@ -20,7 +21,7 @@ function git_run(args: Record<string, any>) {
   if (command === "merge-tree") return { code: 1, stdout: "", stderr: "" };
   if (command === "remote") return { code: 0, stdout: "origin\n", stderr: "" };
   if (command === "push") return { code: 1, stdout: "", stderr: " ! [remote rejected] main -> main (main is protected)\n" };
-  return { code: 0, stdout: "", stderr: "" };
+  return quiet_backend().git_run(args);
 }
 
 test("an Approved card's merge flags, rows, order and push", { timeout: 120_000 }, async () => {

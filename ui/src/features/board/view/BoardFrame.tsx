@@ -13,6 +13,7 @@ import { save_card_edits } from "../filing/save-card-edits";
 import { CardEditor } from "../form/CardEditor";
 import type { WaitReference } from "../form/CardWaitPicker";
 import { archive_done_cards } from "../cleanup/archive";
+import { remove_card_repo } from "../cleanup/remove-repo";
 import { move_card } from "../moves/move-card";
 import { has_run } from "../waits";
 import { board_columns } from "../columns";
@@ -184,6 +185,7 @@ export function BoardFrame(props: BoardFrameProps) {
               open_link={open_link}
               save={(id, fields) => save_card_edits(b, id, fields)}
               report_error={(text, id) => b.chrome.report_error(text, id)}
+              drop_repo={(repo) => remove_card_repo(b, card, repo)}
             />
           )}
         </div>
