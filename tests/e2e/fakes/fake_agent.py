@@ -26,7 +26,7 @@ Environment:
   FAKE_CLAUDE_VERSION, FAKE_CODEX_VERSION, FAKE_CLAUDE_LOGGED_IN, FAKE_CODEX_LOGGED_IN
                      the probes' answers (see agent/probes.py).
 
-Started as a one-shot turn ("claude -p", "codex exec"), it replays a recorded stream instead: see
+Started as a prompt action's one-shot turn ("claude -p", "codex exec" in a writable sandbox), it replays a recorded stream instead: see
 agent/one_shot.py.
 
 Every turn fires UserPromptSubmit, runs a Bash call (PostToolUse), does its work and fires Stop;

@@ -1,4 +1,4 @@
-"""One-shot turns: "claude -p" (a prompt action's headless turn) and "codex exec". The fake
+"""One-shot turns of prompt actions: "claude -p" and "codex exec --sandbox workspace-write". The fake
 checks the command line as the real programs do, then replays a recorded stream: the lines of
 <name>.stream in FAKE_AGENT_DIR, else of the file FAKE_AGENT_STREAM, each written to standard
 output as it stands, except these directives:
@@ -21,9 +21,10 @@ CLAUDE_ONE_SHOT_OPTIONS = {"--permission-mode", "--output-format", "--mcp-config
 
 
 def is_one_shot(program, args):
+    """A prompt action's turn; the project assistant's processes (stream-JSON input, a read-only exec) are not."""
     if program == "claude":
         return ("-p" in args or "--print" in args) and "--input-format" not in args
-    return bool(args) and args[0] == "exec"
+    return bool(args) and args[0] == "exec" and "workspace-write" in args
 
 
 def _claude_start(args):

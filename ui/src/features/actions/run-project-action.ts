@@ -7,7 +7,7 @@ import { action_kind, command_repo, merge_action_repos } from "./action-model";
 import type { ActionRuns } from "./action-runs";
 import { run_command_action } from "./command-run";
 import { run_merge_action, serialize_merges } from "./merge-run";
-import { params_refusal, type Typed } from "./params";
+import { param_values, params_refusal, substitute_vars, type Typed } from "./params";
 import { prepare_project_worktrees } from "./project-worktrees";
 import { project_run_context, type RunContext } from "./run-context";
 import { repo_log, SILENT, type RunLog } from "./run-log";
@@ -76,6 +76,6 @@ async function run_repo(runs: ActionRuns, project: Project, action: Action, repo
     case "command":
       return run_command_action(runs.b.root, repo, action, context, log, typed);
     case "prompt":
-      return runs.b.extensions.ask_assistant(project, action, log.say, typed);
+      return runs.b.extensions.ask_assistant(project, action, substitute_vars(action.prompt ?? "", param_values(action, typed)), log.say);
   }
 }

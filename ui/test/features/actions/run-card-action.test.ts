@@ -133,17 +133,18 @@ describe("card runs", () => {
   }, GIT_STEPS.timeout);
 
   it("a project-row prompt asks the assistant through its seam, which says when there is none", async () => {
-    const ask: Action = { kind: "prompt", name: "Plan", prompt: "Plan $Week", showIn: ["project"] };
+    const ask: Action = { kind: "prompt", name: "Plan", prompt: "Plan $Week", params: [{ name: "Week", default: "1" }], showIn: ["project"] };
     await with_actions(w, [ask]);
     await enter(w, []);
     const refused = await run_project_action(w.runs, ask, w.log);
     expect(refused.api.error).toBe("Plan asks the project assistant, which is not available in this build yet.");
-    w.b.extensions.ask_assistant = async (_project, action, say, typed) => {
+    w.b.extensions.ask_assistant = async (_project, action, text, say) => {
       say("asked the project assistant");
-      return { reply: `${action.name}: ${typed.Week ?? "?"}` };
+      return { reply: `${action.name}: ${text}` };
     };
     const answered = await run_project_action(w.runs, ask, w.log, { Week: "12" });
-    expect(answered.api.reply).toBe("Plan: 12");
-    expect(w.chrome.toasts.at(-1)).toEqual({ action: "Plan", reply: "Plan: 12" });
+    expect(answered.api.reply).toBe("Plan: Plan 12");
+    expect(w.said.at(-1)).toBe("asked the project assistant");
+    expect(w.chrome.toasts.at(-1)).toEqual({ action: "Plan", reply: "Plan: Plan 12" });
   });
 });

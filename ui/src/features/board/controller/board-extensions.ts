@@ -39,10 +39,10 @@ export interface BoardExtensions {
   /** Finds where an agent's review comment hangs in the card's diff; undefined when it cannot be placed. */
   anchor_comment(project: Project, card: Task, at: { repo: string; file: string; context: string; line: number }): Promise<CommentAnchor | undefined>;
   /**
-   * A project-row prompt: puts the prompt, its params filled in, to the project assistant and
-   * answers its reply once it has answered (or why it could not be asked).
+   * A project-row prompt: puts the text (the action's prompt, its params filled in) to the
+   * project assistant and answers its reply once it has answered, or why it could not be asked.
    */
-  ask_assistant(project: Project, action: Action, say: (line: string) => void, typed: Readonly<Record<string, string>>): Promise<{ reply?: string; error?: string }>;
+  ask_assistant(project: Project, action: Action, text: string, say: (line: string) => void): Promise<{ reply?: string; error?: string }>;
   /** Hands over the project assistant of the project being left; answers whether a turn was lost. */
   release_assistant(leaving: Project): Promise<boolean>;
   /** Moves the project assistant's checkouts to their repos' default branches; rejects with the failure. */
