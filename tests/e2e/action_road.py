@@ -76,6 +76,13 @@ class ActionRoad:
         tasks = read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]
         return next((card for card in tasks if card["id"] == CARD), {})
 
+    def log_tail(self):
+        try:
+            with open(f"{self.project_dir}/events/{CARD}.jsonl") as log:
+                return log.read().splitlines()[-3:]
+        except OSError as error:
+            return str(error)
+
     def record(self):
         return self.card().get("ranByAction", {}).get("Suite", {}).get("api", {})
 
@@ -104,7 +111,7 @@ def run_from_the_card_head(road, app, page, failures):
 
 def end_recorded(road, page, failures):
     if not wait_for(lambda: "error" in road.record(), 60):
-        failures.append(f"the window's end was not recorded: {road.record()}")
+        failures.append(f"the window's end was not recorded: {road.record()}; the card's log ends {road.log_tail()}")
         return
     record = road.record()
     if "pane" in record:
