@@ -77,12 +77,16 @@ async function bench_command_overhead(): Promise<void> {
       const actions = new WindowActions(board, { agent_tool_problem: async () => undefined, show_window: () => undefined });
       actions.install();
       const overheads: number[] = [];
+      // When the page asked the backend to open the window, from the press.
+      const asked: number[] = [];
+      let pressed_at = 0;
       // The two backend calls on the way to the window, timed as the page waits for them.
       const timed: Record<string, number[]> = { free_port: [], open_window: [] };
       for (const cmd of Object.keys(timed)) {
         const inner = bridge.commands[cmd];
         bridge.commands[cmd] = async (args) => {
           const started = performance.now();
+          if (cmd === "open_window") asked.push(started - pressed_at);
           try {
             return await inner(args);
           } finally {
@@ -92,12 +96,14 @@ async function bench_command_overhead(): Promise<void> {
       }
       for (let run = 0; run < RUNS; run++) {
         const pressed = now_ns();
+        pressed_at = performance.now();
         await actions.cards.run_on(card, project.actions![0], { Run: String(run) });
         const mark = path.join(marks, String(run));
         while (!fs.existsSync(mark) || fs.readFileSync(mark, "utf8").trim() === "") await new Promise((resolve) => setTimeout(resolve, 5));
         overheads.push(Number(BigInt(fs.readFileSync(mark, "utf8").trim()) - pressed) / 1e6);
       }
       console.log(`command run, button to the window's first byte (the shell started, date run): median ${median(overheads).toFixed(1)} ms, max ${Math.max(...overheads).toFixed(1)} ms over ${RUNS} runs`);
+      console.log(`  the page's own part, button to asking for the window: median ${median(asked).toFixed(1)} ms`);
       for (const [cmd, list] of Object.entries(timed)) console.log(`  of which ${cmd}: median ${median(list).toFixed(1)} ms`);
     } finally {
       await backend.stop();
