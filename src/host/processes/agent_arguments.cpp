@@ -76,7 +76,8 @@ Result<std::vector<std::string>> codex_action_arguments(const CodexActionArgs& g
     if (auto checked = mcp_env_overrides(given.env); !checked) {
         args.refuse(checked.error());
     } else {
-        for (auto& setting : *mcp_env_overrides(server_variables(given.env))) {
+        auto overrides = mcp_env_overrides(server_variables(given.env));
+        for (auto& setting : *overrides) {
             args.add("-c");
             args.add(std::move(setting));
         }
