@@ -76,6 +76,9 @@ class ActionRoad:
         tasks = read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]
         return next((card for card in tasks if card["id"] == CARD), {})
 
+    def agent_pids(self):
+        return [start["pid"] for start in read_json(f"{self.records}/{CARD}.json", [])]
+
     def log_tail(self):
         try:
             with open(f"{self.project_dir}/events/{CARD}.jsonl") as log:
@@ -126,6 +129,14 @@ def end_recorded(road, page, failures):
         failures.append(f"the live panel's last line reads {last!r}")
 
 
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except OSError:
+        return False
+
+
 def main():
     binary, agent_bin = sys.argv[1], sys.argv[2]
     failures = []
@@ -146,6 +157,10 @@ def main():
                 app.close()
         finally:
             page.close()
+        # The agent's session end still writes to its card's log; the folder goes once it is over.
+        agents = road.agent_pids()
+        if not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
+            failures.append(f"the agent still runs after the app quit: {agents}")
     sys.exit(report(failures))
 
 
