@@ -10,5 +10,4 @@ export { CardActionsBlock } from "./CardActionsBlock";
 export { ProjectActionButtons, ProjectRunPanel } from "./ProjectActionsRow";
 export { launch_agent_process, type AgentHandle, type AgentHandlers, type AgentLaunch } from "./agent-launcher";
 export { param_values, substitute_vars, default_text, type Typed } from "./params";
-export { env_name_rule, parse_env_text, bad_env_lines, env_text } from "./env-text";
 export { is_merge_action, action_kind, on_project_row, action_shown_in } from "./action-model";
