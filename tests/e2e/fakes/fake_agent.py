@@ -33,6 +33,9 @@ Environment:
   FAKE_CLAUDE_VERSION, FAKE_CODEX_VERSION, FAKE_CLAUDE_LOGGED_IN, FAKE_CODEX_LOGGED_IN
                      the probes' answers (see agent/probes.py).
 
+Started as a prompt action's one-shot turn ("claude -p", "codex exec" in a writable sandbox), it replays a recorded stream instead: see
+agent/one_shot.py.
+
 Every turn fires UserPromptSubmit, runs a Bash call (PostToolUse), does its work and fires Stop;
 SIGTERM or SIGHUP fire SessionEnd and end the agent by that signal.
 """
@@ -41,7 +44,7 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # runs from the source tree, which it leaves as it found it
-from agent import command_lines, probes, session  # noqa: E402
+from agent import command_lines, one_shot, probes, session  # noqa: E402
 from agent.records import Records  # noqa: E402
 
 
@@ -55,6 +58,8 @@ def main():
     records = Records(program)
     records.record_start({"pid": os.getpid(), "program": program, "argv": sys.argv[1:], "env": dict(os.environ),
                           "cwd": os.getcwd(), "at": time.time()})
+    if one_shot.is_one_shot(program, sys.argv[1:]):
+        sys.exit(one_shot.run(program, sys.argv[1:], records))
     try:
         start = command_lines.read(program, sys.argv[1:])
     except command_lines.StartRefused as refused:

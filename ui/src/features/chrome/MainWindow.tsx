@@ -3,6 +3,8 @@ import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
+import { CardActionsBlock, ProjectActionButtons, ProjectRunPanel, WindowActions } from "../actions";
+import { PROJECT_LOG } from "../../store/paths";
 import { PrerequisitesNotice } from "../settings";
 import { CardPane } from "../card";
 import { board_review, ReviewPane } from "../review";
@@ -32,8 +34,19 @@ export function MainWindow({ app }: { app: AppController }) {
   const [view] = useState(() => new BoardView(app.board));
   const merge_slots = useMergeSlots(app.board);
   const operations = useMemo(() => board_pane_operations(app.board), [app.board]);
+  const [actions] = useState(
+    () =>
+      new WindowActions(app.board, {
+        agent_tool_problem: (agent) => app.checker.check_agent(agent),
+        show_window: ({ owner, session, window }) => app.pane.show_run_window({ session, window, project_level: owner === PROJECT_LOG }),
+      }),
+  );
+  const card_runs = useController(actions.cards);
+  const running_actions = useMemo(() => actions.cards.running(), [actions, card_runs]);
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
+    // The runs are in the board before the project opens: reading its logs may fire arrival runs.
+    const stop_actions = actions.install();
     const stop_start_up = start_main_window(app);
     const stop_keys = listen_to_keys(app, {
       new_card: () => app.board.snapshot().project && view.open_sheet(),
@@ -45,8 +58,9 @@ export function MainWindow({ app }: { app: AppController }) {
     return () => {
       stop_keys();
       stop_start_up();
+      stop_actions();
     };
-  }, [app, view]);
+  }, [app, view, actions]);
 
   const prerequisites = <PrerequisitesNotice problems={chrome.problems} check={() => app.run_prerequisite_check(true)} />;
   if (!board.project) {
@@ -112,10 +126,14 @@ export function MainWindow({ app }: { app: AppController }) {
                 editor,
                 menu: (part) => <CardMenuPart board={app.board} part={part} />,
                 files: (part) => <ReviewPane key={part.card.id} {...part} root={app.store.root} board={board_review(app.board, part.project)} />,
+                actions: () => <CardActionsBlock actions={actions.cards} />,
               }}
               operations={operations}
             />
           )}
+          project_actions={<ProjectActionButtons actions={actions.project} />}
+          project_run={<ProjectRunPanel actions={actions.project} />}
+          running_actions={running_actions}
         />
       </ModelSourceContext.Provider>
       <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />

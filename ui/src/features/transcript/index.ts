@@ -13,7 +13,7 @@ export {
 export { one_line, strip_mcp_prefix, summarize_tool_args, summarize_tool_result } from "./summaries";
 export { read_claude_line, read_claude_lines } from "./claude-reader";
 export { read_codex_rollout_line } from "./codex-rollout-reader";
-export { read_codex_exec_line, type ExecStreamStep } from "./codex-exec-reader";
+export { read_codex_exec_line, exec_tool_row, type ExecStreamStep } from "./codex-exec-reader";
 export type { LineReader } from "./line-reader";
 export { follow_transcript, type StopFollowing } from "./follow-transcript";
 export { RolloutSessions, follow_codex_rollout, find_rollout_by_session } from "./codex-rollouts";

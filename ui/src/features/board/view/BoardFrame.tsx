@@ -38,6 +38,10 @@ export interface BoardFrameProps {
   slots?: TileSlots;
   /** The project's own action buttons, after "New task". */
   project_actions?: ReactNode;
+  /** The project's params form and live run, under the project row. */
+  project_run?: ReactNode;
+  /** Card id → the action running on it by hand or on arrival (turns are known from the machine). */
+  running_actions?: Readonly<Record<string, string>>;
   /** Opens the project's configuration sheet. */
   configure?: () => void;
   /** The card pane in the split's right part, given how to draw a card's editor for its Task tab. */
@@ -69,7 +73,11 @@ export function BoardFrame(props: BoardFrameProps) {
   useEffect(() => view.follow(), [view]);
 
   const shown = useMemo(() => filtered_board(board, filter), [board, filter]);
-  const running = useMemo(() => Object.fromEntries(live.turns.map((turn) => [turn.card, turn.action])), [live.turns]);
+  const running_actions = props.running_actions;
+  const running = useMemo(
+    () => ({ ...Object.fromEntries(live.turns.map((turn) => [turn.card, turn.action])), ...running_actions }),
+    [live.turns, running_actions],
+  );
   if (!project) return null;
   const records = Object.hasOwn(live.records, project.id) ? live.records[project.id] : {};
   const slots_free = live.running < cap;
@@ -168,6 +176,7 @@ export function BoardFrame(props: BoardFrameProps) {
             </button>
             {props.project_actions}
           </div>
+          {props.project_run}
           <BoardColumns
             project={project}
             board={shown}
