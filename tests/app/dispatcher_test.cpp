@@ -43,7 +43,8 @@ struct Fixture {
         return commands;
     }
 
-    // Every answer the invocation got, after the async tasks had time to run.
+    // Every answer the invocation got: waits for the first (a pool worker may be slow to start on a
+    // busy machine), then a little longer for any second answer.
     std::vector<Result<Json>> answers(const std::string& name, const Json& payload) {
         auto answers = std::make_shared<std::vector<Result<Json>>>();
         auto mutex = std::make_shared<std::mutex>();
@@ -51,6 +52,14 @@ struct Fixture {
                                            std::lock_guard guard(*mutex);
                                            answers->push_back(std::move(answer));
                                        })});
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard guard(*mutex);
+                if (!answers->empty()) break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
         std::this_thread::sleep_for(50ms);
         std::lock_guard guard(*mutex);
         return *answers;
