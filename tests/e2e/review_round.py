@@ -67,9 +67,13 @@ def write_comment(review, page, failures):
     with open(f"{review.worktree}/notes.txt", "w") as notes:
         notes.write("first\nsecond\n")
     page.run("document.querySelector(arguments[0]).click()", f'[data-card="{CARD}"]')
+    files_tab = "[...document.querySelectorAll('.pane-tabs [role=tab]')].find((tab) => tab.textContent === 'Files')"
+    if page.wait_for(f"return !!{files_tab}", 30):
+        page.run(f"{files_tab}.click()")
     line = "[...document.querySelectorAll('.review-diff tr')].find((row) => row.textContent.includes('second'))"
     if not page.wait_for(f"return !!{line}", 30):
-        failures.append(f"the review pane shows no diff line 'second': {page.run('return document.querySelector(\".review-pane\")?.textContent')}")
+        shown = page.run('return document.querySelector(".review-pane")?.textContent')
+        failures.append(f"the review pane shows no diff line 'second': {shown}")
         return None
     page.run(f"{line}.querySelector('.diff-gutter').click()")
     if not page.wait_for("return document.activeElement === document.querySelector('.comment-form textarea')", 10):
@@ -96,7 +100,8 @@ def submit_and_read_the_reply(review, page, failures, comment):
     page.run("[...document.querySelectorAll('.submit-bar button')].find((b) => b.textContent === 'Submit Review').click()")
     round_file = f"{review.project_dir}/reviews/{CARD}/review-1.md"
     if not wait_for(lambda: os.path.exists(round_file), 20):
-        failures.append(f"no round file; the pane says {page.run('return document.querySelector(\".submit-error\")?.textContent')}")
+        said = page.run('return document.querySelector(".submit-error")?.textContent')
+        failures.append(f"no round file; the pane says {said}")
         return
     with open(round_file, encoding="utf-8") as text:
         if f"### {comment} \u2014 api/notes.txt:2\n\n```\nsecond\n```\n\nSay why.\n" not in text.read():
