@@ -60,9 +60,19 @@ Bytes read_all(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-Bytes blake2b_512(const Bytes& data) {
+// Read in blocks, so a large release is never held whole.
+Bytes blake2b_512_of_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, 64);
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(block.data()),
+                                  static_cast<size_t>(in.gcount()));
+    }
     Bytes hash(64);
-    crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
+    crypto_generichash_final(&state, hash.data(), hash.size());
     return hash;
 }
 
@@ -137,8 +147,7 @@ KeyPair read_secret_key_file(const std::string& text) {
 std::string signature_file(const KeyPair& keys, const std::string& path, const std::string& trusted_comment,
                            bool legacy) {
     initialise();
-    const Bytes file = read_all(path);
-    const auto signature = sign(keys, legacy ? file : blake2b_512(file));
+    const auto signature = sign(keys, legacy ? read_all(path) : blake2b_512_of_file(path));
     Bytes line;
     append(line, legacy ? "Ed" : "ED");
     append(line, keys.key_id);
