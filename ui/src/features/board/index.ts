@@ -21,6 +21,8 @@ export { follow_repo_refs } from "./landing/follow-repos";
 export { resume_card } from "./start/start-card";
 export { set_max_concurrent } from "./start/ready-queue";
 export { file_card, type TaskFields } from "./filing/file-card";
+export { is_card_id } from "./card-ids";
+export { is_safe_branch_name } from "./branch-names";
 export { queue_message, interrupt_agent } from "./messages/message-queue";
 export { poll_sessions, refresh_other_projects } from "./live/session-poll";
 export { watch_other_projects } from "./live/other-projects-watch";

@@ -13,6 +13,7 @@ import { install_agent_files } from "../../store/agent/install";
 import { list_projects, type Project } from "../../store/projects";
 import { follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
 import type { AppController } from "./app-controller";
+import { wire_capture } from "./capture-wiring";
 import { follow_open_project } from "./open-project-effects";
 import { stored_zoom } from "./zoom";
 
@@ -22,13 +23,14 @@ const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
 export function start_main_window(app: AppController): () => void {
   const undo: (() => void)[] = [];
   let mounted = true;
-  void open_sequence(app, () => mounted);
+  const entered = open_sequence(app, () => mounted).catch(() => undefined);
   undo.push(follow_open_project(app));
   void start_up_batch(app);
   undo.push(listen_to_the_machine(app));
   undo.push(watch_other_projects(app.board));
   undo.push(follow_repo_refs(app.board));
   undo.push(follow_taken_over(app.board));
+  undo.push(wire_capture(app, entered));
   return () => {
     mounted = false;
     for (const step of undo) step();
@@ -62,7 +64,8 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
   if (!tabs.includes(first.id)) tabs.push(first.id);
   await set_open_tabs(app, tabs);
   if (!mounted()) return;
-  await open_project(board, first);
+  // The opening goes on by itself and reports its own failure; the start-up is done once it is entered.
+  void open_project(board, first);
 }
 
 /** Stores the open tabs' project ids (`openProjectIds`). */
