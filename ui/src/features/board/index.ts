@@ -29,7 +29,6 @@ export { queue_message, interrupt_agent } from "./messages/message-queue";
 export { poll_sessions, refresh_other_projects } from "./live/session-poll";
 export { watch_other_projects } from "./live/other-projects-watch";
 export { board_columns, column_label, BUILT_IN_COLUMNS } from "./columns";
-export { is_safe_branch_name } from "./branch-names";
 export { card_matches, development_order } from "./placement";
 export type { LiveTaskState } from "./live/live-record";
 export type { AgentRow } from "./live/agent-rows";

@@ -4,6 +4,7 @@ import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
 import { PrerequisitesNotice } from "../settings";
+import { UpdateNotice } from "../update";
 import type { AppController } from "./app-controller";
 import { useAgentRows } from "./capacity/use-agent-rows";
 import { ErrorStrip } from "./ErrorStrip";
@@ -80,6 +81,7 @@ export function MainWindow({ app }: { app: AppController }) {
         />
       )}
       {prerequisites}
+      <UpdateNotice updates={app.updates} current={chrome.version} kind={chrome.install_kind} />
       <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
       <ErrorStrip
         errors={chrome.errors}
