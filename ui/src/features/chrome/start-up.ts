@@ -25,9 +25,8 @@ const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
 export function start_main_window(app: AppController): () => void {
   const undo: (() => void)[] = [];
   let mounted = true;
-  const entered = open_sequence(app, () => mounted)
-    .catch(() => undefined)
-    .finally(() => app.set({ opening: false }));
+  const entered = open_sequence(app, () => mounted).catch(() => undefined);
+  void entered.finally(() => app.set({ opening: false }));
   undo.push(follow_open_project(app));
   void start_up_batch(app);
   undo.push(listen_to_the_machine(app));
