@@ -2,7 +2,7 @@
 
 // Written by the build from its settings: `endpoint`, `public_key` and
 // `certificate_authorities` as text.
-#include "updater_settings_values.hpp"
+#include "context/updater_settings_values.hpp"
 
 namespace varnok::context {
 

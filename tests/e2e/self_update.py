@@ -111,6 +111,9 @@ def run(varnok, library, signer, keys, port, root):
     apps = f"{root}/apps"
     copy_of_the_app(f"{apps}/Varnok", varnok, library)
     copy_of_the_app(f"{root}/release", varnok, library, marker=NEW)
+    # Enough bytes that the download reports its progress more than once.
+    with open(f"{root}/release/padding", "wb") as out:
+        out.write(os.urandom(24 * 1024 * 1024))
     releases = Releases(root, signer, keys, port)
     releases.pack(f"{root}/release")
     good = releases.sign(releases.artefact)
