@@ -13,6 +13,7 @@ Environment:
                      cwd); <name>.log, one line per step ("started <session> startup|resume",
                      "hook <event> exit <status>", "tool <name> ok|failed: ...", "turn <n> <what>",
                      "idle" when it waits for the next prompt, "ended <why>", "exited <status>");
+                     <name>.input, the bytes it read from its terminal, as they came;
                      <name>.mcp.err, the MCP server's error output; and <name>.script, read if
                      present (see below).
   FAKE_AGENT_SCRIPT  what each turn does, comma-separated, one entry per turn; turns past the
@@ -23,7 +24,11 @@ Environment:
                        done-script    runs <state root>/bin/varnok-done
                        hold[:ENTRY]   keeps working until <name>.release exists, then
                                       does ENTRY (default idle)
+                       reply-round    answers every comment of the review round file the
+                                      prompt names with the MCP tool reply
                        idle           does nothing more
+                       flood:MB       prints MB megabytes to its terminal as fast as it is read
+                                      and notes "flooded <MB> MB in <seconds> s"
                        exit:N         prints two lines and exits with status N
   FAKE_CLAUDE_VERSION, FAKE_CODEX_VERSION, FAKE_CLAUDE_LOGGED_IN, FAKE_CODEX_LOGGED_IN
                      the probes' answers (see agent/probes.py).

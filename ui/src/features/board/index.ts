@@ -1,7 +1,7 @@
 /** The board of the main window: its controller, the operations people start, and what it needs of the window. */
 export { BoardController, type BoardSnapshot } from "./controller/board-controller";
 export type { BoardChrome, DoneRefusal, NeedNotice } from "./controller/board-chrome";
-export { board_alone, type BoardExtensions, type DiedEvent } from "./controller/board-extensions";
+export { board_alone, type BoardExtensions, type CommentAnchor, type DiedEvent } from "./controller/board-extensions";
 export type { ProjectSession } from "./controller/project-session";
 export { select_card, select_only, set_selection } from "./controller/selection";
 export { open_project, open_new_project } from "./open/open-project";
@@ -25,11 +25,14 @@ export { set_max_concurrent } from "./start/ready-queue";
 export { file_card, type TaskFields } from "./filing/file-card";
 export { is_card_id } from "./card-ids";
 export { is_safe_branch_name } from "./branch-names";
-export { queue_message, interrupt_agent } from "./messages/message-queue";
+export { queue_message, interrupt_agent, drop_queued, send_to_agent } from "./messages/message-queue";
 export { poll_sessions, refresh_other_projects } from "./live/session-poll";
 export { watch_other_projects } from "./live/other-projects-watch";
 export { board_columns, column_label, BUILT_IN_COLUMNS } from "./columns";
 export { card_matches, development_order } from "./placement";
+export { has_run, merge_target } from "./waits";
+export { now_iso } from "./board-edits";
+export { fork_ref } from "./merge/merge-values";
 export type { LiveTaskState } from "./live/live-record";
 export type { AgentRow } from "./live/agent-rows";
 export { project_agent_rows, merge_agent_rows } from "./live/agent-rows";

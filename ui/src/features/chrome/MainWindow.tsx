@@ -5,6 +5,9 @@ import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
 import { PrerequisitesNotice } from "../settings";
 import { UpdateNotice } from "../update";
+import { CardPane } from "../card";
+import { board_review, ReviewPane } from "../review";
+import { board_pane_operations, CardMenuPart } from "./card-pane-parts";
 import type { AppController } from "./app-controller";
 import { useAgentRows } from "./capacity/use-agent-rows";
 import { ErrorStrip } from "./ErrorStrip";
@@ -29,6 +32,7 @@ export function MainWindow({ app }: { app: AppController }) {
   const rows = useAgentRows(app);
   const [view] = useState(() => new BoardView(app.board));
   const merge_slots = useMergeSlots(app.board);
+  const operations = useMemo(() => board_pane_operations(app.board), [app.board]);
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
     const stop_start_up = start_main_window(app);
@@ -100,6 +104,20 @@ export function MainWindow({ app }: { app: AppController }) {
           billed={billed}
           slots={merge_slots}
           configure={() => app.open_configuration(open)}
+          card_pane={(editor) => (
+            <CardPane
+              board={app.board}
+              pane={app.pane}
+              trusted={chrome.trusted}
+              initials={chrome.initials}
+              parts={{
+                editor,
+                menu: (part) => <CardMenuPart board={app.board} part={part} />,
+                files: (part) => <ReviewPane key={part.card.id} {...part} root={app.store.root} board={board_review(app.board, part.project)} />,
+              }}
+              operations={operations}
+            />
+          )}
         />
       </ModelSourceContext.Provider>
       <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />

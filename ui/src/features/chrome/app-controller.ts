@@ -5,6 +5,7 @@ import type { AgentKind, Task } from "../../store/board-types";
 import { save_project, type Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
+import { CardPaneController } from "../card";
 import { PrerequisiteChecker, type Problem } from "../settings";
 import { UpdateController } from "../update";
 import { chrome_alone, type ChromeExtensions } from "./chrome-extensions";
@@ -13,6 +14,7 @@ import { notify_need } from "./need-notice";
 import { QuitFlow } from "./quit/quit-flow";
 import type { InitialiseNotice } from "./start/first-project";
 import * as toasts from "./toasts";
+import { review_anchoring } from "../review";
 
 /** The menus of the tab bar; at most one is open. */
 export type OpenMenu = "app" | "project" | "agents";
@@ -59,6 +61,8 @@ export interface AppSnapshot {
  */
 export class AppController extends Controller<AppSnapshot> implements BoardChrome {
   readonly board: BoardController;
+  /** What the window keeps for its card pane. */
+  readonly pane = new CardPaneController();
   readonly checker = new PrerequisiteChecker();
   /** When the last prerequisite check ended, in milliseconds. */
   check_ended = 0;
@@ -101,6 +105,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       configuring: undefined,
     });
     this.board = new BoardController(store, this);
+    this.board.extensions = { ...this.board.extensions, ...review_anchoring(store.root) };
   }
 
   /** Changes part of the snapshot. */

@@ -1,7 +1,7 @@
-#include "mcp/git/untracked_diff.hpp"
+#include "host/env/untracked_diff.hpp"
 
 #include "base/os_error.hpp"
-#include "mcp/git/run_git.hpp"
+#include "host/env/unattended_git.hpp"
 #include "platform/environment.hpp"
 
 #include <fcntl.h>
@@ -12,8 +12,20 @@
 #include <filesystem>
 #include <optional>
 
-namespace varnok::mcp {
+namespace varnok::env {
 namespace {
+
+struct GitOutput {
+    std::string stdout_text;
+    int status = 0;
+};
+
+Result<GitOutput> run_git(const std::string& worktree, const std::vector<std::string>& args,
+                          const platform::EnvChanges& changes = {}) {
+    auto finished = platform::run_to_end(unattended_git(platform::Environment::process(), worktree, args, changes));
+    if (!finished) return fail("git: " + finished.error());
+    return GitOutput{std::move(finished->stdout_text), finished->code};
+}
 
 // A directory of our own for the throw-away index, removed with everything in it.
 class ScratchDirectory {
@@ -112,4 +124,4 @@ Result<std::string> untracked_diff(const std::string& worktree, const std::vecto
     return one_by_one(worktree, paths);
 }
 
-}  // namespace varnok::mcp
+}  // namespace varnok::env
