@@ -3,6 +3,7 @@
 // the application handle.
 
 #include "app/frontmost.hpp"
+#include "app/relaunch_target.hpp"
 #include "host/env/adopt.hpp"
 #include "host/processes/kids.hpp"
 #include "host/sessions/ptys.hpp"
@@ -17,6 +18,8 @@ struct ManagedState {
     host::Kids kids;
     // Registered by the set-up step once the event loop runs.
     std::optional<Frontmost> frontmost;
+    // Set by the updater once a new copy is installed.
+    RelaunchTarget relaunch;
 };
 
 }  // namespace varnok::app

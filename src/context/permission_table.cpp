@@ -45,6 +45,7 @@ PermissionTable permission_table() {
     grant(table, "path", both_windows, {"join", "resolve_directory"});
     grant(table, "process", main_window, {"exit", "restart"});
     grant(table, "resources", main_window, {"close"});
+    grant(table, "updater", main_window, {"check", "download", "download_and_install", "install"});
     grant(table, "webview", main_window, {"set_webview_zoom"});
     grant(table, "window", main_window, {"hide", "set_title"});
     grant(table, "window", panel_window, {"start_dragging"});

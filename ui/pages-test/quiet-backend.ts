@@ -2,7 +2,8 @@ import type { CommandHandler } from "../test/node-bridge";
 
 /**
  * The application's commands as a machine with nothing running answers them: no sessions,
- * no turns, git and both agents present and signed in, nothing to bill, every global shortcut free.
+ * no turns, git and both agents present and signed in, nothing to bill, every global shortcut free,
+ * no newer release.
  */
 export function quiet_backend(): Record<string, CommandHandler> {
   return {
@@ -11,6 +12,7 @@ export function quiet_backend(): Record<string, CommandHandler> {
     bundle_kind: () => null,
     owns_agents: () => true,
     "plugin:app|version": () => "0.0.0",
+    "plugin:updater|check": () => null,
     "plugin:window|set_title": () => null,
     "plugin:webview|set_webview_zoom": () => null,
     "plugin:global-shortcut|register": () => null,

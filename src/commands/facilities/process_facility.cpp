@@ -46,11 +46,14 @@ std::vector<std::string> own_arguments() {
     return arguments;
 }
 
-// Ends this instance as an exit does, then runs the executable again in this
-// process, with the same arguments and the adopted environment.
+// Ends this instance as an exit does, then runs the executable (or the one an
+// update installed) again in this process, with the same arguments and the
+// adopted environment.
 Result<Json> restart(app::CommandCall& call) {
     if (call.args.failed()) return call.args.failure();
-    auto executable = platform::executable_path();
+    // After an update the running executable's path may name the old copy.
+    const auto installed = call.app.state().relaunch.get();
+    auto executable = installed ? Result<std::string>(*installed) : platform::executable_path();
     if (!executable) return executable.failure();
     auto arguments = own_arguments();
     if (arguments.empty()) arguments.push_back(*executable);

@@ -6,6 +6,7 @@ import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext
 import { CardActionsBlock, ProjectActionButtons, ProjectRunPanel, WindowActions } from "../actions";
 import { PROJECT_LOG } from "../../store/paths";
 import { PrerequisitesNotice } from "../settings";
+import { UpdateNotice } from "../update";
 import { CardPane } from "../card";
 import { board_review, ReviewPane } from "../review";
 import { board_pane_operations, CardMenuPart } from "./card-pane-parts";
@@ -98,6 +99,7 @@ export function MainWindow({ app }: { app: AppController }) {
         />
       )}
       {prerequisites}
+      <UpdateNotice updates={app.updates} current={chrome.version} kind={chrome.install_kind} />
       <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
       <ErrorStrip
         errors={chrome.errors}

@@ -7,6 +7,7 @@ import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
 import { CardPaneController } from "../card";
 import { PrerequisiteChecker, type Problem } from "../settings";
+import { UpdateController } from "../update";
 import { chrome_alone, type ChromeExtensions } from "./chrome-extensions";
 import * as errors from "./error-lines";
 import { notify_need } from "./need-notice";
@@ -69,7 +70,12 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
   focused = true;
   /** When this window started, in seconds: lines older than that raise no notification. */
   readonly started_at = Date.now() / 1000;
-  extensions: ChromeExtensions = chrome_alone();
+  /** The release on offer and its install, which asks the quit flow's question first. */
+  readonly updates = new UpdateController({
+    confirm_if_working: (texts) => this.quit_flow.confirm_if_working(texts),
+    report_error: (text) => this.report_error(text),
+  });
+  extensions: ChromeExtensions = { ...chrome_alone(), check_for_update: () => this.updates.manual_update_check() };
   /** How the application ends; the self-update asks its question too. */
   readonly quit_flow = new QuitFlow(this);
 

@@ -87,6 +87,7 @@ async function start_up_batch(app: AppController): Promise<void> {
     quietly(store.settings.get_panel_size().then((panel_size) => app.set({ panel_size }))),
     quietly(store.settings.read_settings().then((settings) => apply_zoom(app, stored_zoom(settings.zoom)))),
     quietly(Promise.all([version(), bundle_kind()]).then(([v, kind]) => app.set({ version: v, install_kind: kind }))),
+    app.updates.check_at_start(),
   ]);
 }
 

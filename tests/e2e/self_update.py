@@ -1,0 +1,237 @@
+#!/usr/bin/python3
+"""Self-update in the real app: a copy in a folder of its own, built to trust a key pair and a
+certificate authority made for the test, finds a newer release on a local HTTPS server. A release
+whose signature does not match, one reached through a redirect to plain HTTP and an older version
+each leave the running copy unchanged (the first two with an error line, the older one as "Up to
+date"); a good one downloads with its progress label, is swapped in and restarted into.
+
+Run on a display with a session bus:
+  xvfb-run -a dbus-run-session -- self_update.py VARNOK TEST_LIBRARY RELEASE_SIGNER KEYS_DIR PORT
+KEYS_DIR holds the test build's release.key; its certs/ca.pem is the authority the build trusts.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from desktop import Bridge, end_process, report, wait_for
+from main_road import make_repo, write_json
+from page_driver import PageDriver
+
+PROJECT = "5e1f0001"
+NEW = "0.20.0"
+SERVER = os.path.join(os.path.dirname(__file__), "..", "support", "https_update_server.py")
+
+
+def copy_of_the_app(folder, varnok, library, marker=None):
+    """A copy as it is unpacked: the program and its desktop library side by side."""
+    os.makedirs(folder)
+    shutil.copy2(varnok, f"{folder}/varnok")
+    shutil.copy2(library, f"{folder}/libvarnok-desktop.so")
+    if marker:
+        with open(f"{folder}/RELEASE", "w") as out:
+            out.write(marker)
+
+
+class Releases:
+    """The update site: the manifest, the signed artefact, a redirect to plain HTTP."""
+
+    def __init__(self, root, signer, keys, port):
+        self.site = f"{root}/site"
+        self.signer, self.key, self.port = signer, f"{keys}/release.key", port
+        os.makedirs(f"{self.site}/updates")
+        self.artefact = f"{self.site}/updates/varnok-{NEW}.tar.gz"
+        with open(f"{self.site}/updates/moved.tar.gz.redirect", "w") as out:
+            out.write(f"http://127.0.0.1:{port}/updates/varnok-{NEW}.tar.gz")
+
+    def pack(self, folder):
+        subprocess.run(["tar", "-czf", self.artefact, "-C", folder, "."], check=True)
+
+    def sign(self, path):
+        signed = subprocess.run([self.signer, "sign", self.key, path, f"file:{os.path.basename(path)}"],
+                                check=True, capture_output=True, text=True)
+        return signed.stdout.strip()
+
+    def offer(self, version, file, signature):
+        write_json(f"{self.site}/updates/latest.json", {
+            "version": version, "notes": "", "pub_date": "2026-12-14T12:00:00Z",
+            "platforms": {"linux-x86_64": {"url": f"https://127.0.0.1:{self.port}/updates/{file}", "signature": signature}}})
+
+
+class Window:
+    def __init__(self, page):
+        self.page = page
+
+    def text(self, selector):
+        return self.page.run("return document.querySelector(arguments[0])?.textContent ?? null", selector)
+
+    def click(self, selector):
+        return self.page.run("const el = document.querySelector(arguments[0]); el?.click(); return !!el", selector)
+
+    def notice(self):
+        return self.text(".notice.update p")
+
+    def errors(self):
+        return self.page.run("return [...document.querySelectorAll('.error-line pre')].map((line) => line.textContent)")
+
+    def check_from_the_menu(self):
+        """Opens the application menu and presses its update row; answers the row's label afterwards."""
+        self.page.run("""if (!document.querySelector('.app-menu'))
+            document.querySelector('.app-badge .badge').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        # "Up to date" turns back into the entry after four seconds.
+        self.page.wait_for("""return [...document.querySelectorAll('.app-menu .row')].some((row) => row.textContent.includes('Check for updates'))""", 10)
+        self.page.run("""[...document.querySelectorAll('.app-menu .row')].find((row) => row.textContent.includes('Check for updates'))?.click()""")
+        wait_for(lambda: "Checking" not in (self.text(".app-menu") or ""), 20)
+        return self.text(".app-menu")
+
+    def report_labels(self):
+        """Every label the install button shows goes out as an event, which the test bridge hears."""
+        self.page.run("""
+            const button = document.querySelector('.notice.update .install');
+            new MutationObserver(() => window.__VARNOK_BRIDGE__.invoke('plugin:event|emit',
+              {event: 'e2e-install-label', payload: button.textContent})).observe(button, {childList: true, subtree: true, characterData: true});""")
+
+
+def leftovers(apps):
+    return sorted(name for name in os.listdir(apps) if name != "Varnok")
+
+
+def run(varnok, library, signer, keys, port, root):
+    failures = []
+    home, state, bridge_path = f"{root}/home", f"{root}/state", f"{root}/bridge"
+    os.makedirs(home)
+    repo = make_repo(f"{root}/repos/api")
+    write_json(f"{state}/active.json", {"maxConcurrent": 2, "activeProjectId": PROJECT})
+    write_json(f"{state}/projects/{PROJECT}/project.json",
+               {"name": "Shop", "repos": [{"name": "api", "path": repo, "defaultBranch": "main"}]})
+    write_json(f"{state}/projects/{PROJECT}/board.json", {"version": 2, "tasks": []})
+
+    apps = f"{root}/apps"
+    copy_of_the_app(f"{apps}/Varnok", varnok, library)
+    copy_of_the_app(f"{root}/release", varnok, library, marker=NEW)
+    # Enough bytes that the download reports its progress more than once.
+    with open(f"{root}/release/padding", "wb") as out:
+        out.write(os.urandom(24 * 1024 * 1024))
+    releases = Releases(root, signer, keys, port)
+    releases.pack(f"{root}/release")
+    good = releases.sign(releases.artefact)
+    other = f"{root}/other.tar.gz"
+    with open(other, "wb") as out:
+        out.write(b"not the release")
+    not_this_file = releases.sign(other)
+
+    shutil.rmtree(f"{keys}/certs", ignore_errors=True)
+    server = subprocess.Popen(["/usr/bin/python3", SERVER, releases.site, f"{keys}/certs", str(port)],
+                              stdout=subprocess.PIPE, text=True)
+    page = None
+    try:
+        if not server.stdout.readline().startswith("PORT"):
+            return ["the update server did not start"]
+        environment = dict(os.environ, HOME=home, VARNOK_HOME=state, VARNOK_TEST_BRIDGE=bridge_path,
+                           VARNOK_SLOT_DIR=f"{root}/slots")
+        releases.offer(NEW, f"varnok-{NEW}.tar.gz", not_this_file)
+        page = PageDriver(f"{apps}/Varnok/varnok", environment)
+        window = Window(page)
+        shown = f"Varnok {NEW} is out. This is 0.19.1."
+        if not page.wait_for("return document.querySelector('.notice.update p')?.textContent === arguments[0]", 60, shown):
+            return [f"the start-up's check showed no notice: {window.notice()!r}"]
+
+        # A signature that is not of this file: an error line, the copy as it was.
+        window.click(".notice.update .install")
+        expected = f"Could not install {NEW}: the signature does not match the downloaded file"
+        if not wait_for(lambda: expected in window.errors(), 30):
+            failures.append(f"bad signature: error lines {window.errors()}")
+
+        # A redirect to plain HTTP is refused before anything is fetched from it.
+        releases.offer(NEW, "moved.tar.gz", good)
+        window.check_from_the_menu()
+        window.click(".notice.update .install")
+        expected = f"Could not install {NEW}: refused a redirect to an address that is not HTTPS"
+        if not wait_for(lambda: expected in window.errors(), 30):
+            failures.append(f"redirect to HTTP: error lines {window.errors()}")
+        if window.text(".notice.update .install") != "Update and restart":
+            failures.append(f"the button after failures: {window.text('.notice.update .install')!r}")
+
+        # An older release is no update: the check says so and the notice goes.
+        releases.offer("0.19.0", f"varnok-{NEW}.tar.gz", good)
+        label = window.check_from_the_menu()
+        if "Up to date" not in (label or "") or window.notice() is not None:
+            failures.append(f"older version: menu {label!r}, notice {window.notice()!r}")
+
+        if os.path.exists(f"{apps}/Varnok/RELEASE") or leftovers(apps) or os.listdir(f"{state}/updates"):
+            failures.append(f"after the refusals: copy changed or left files {leftovers(apps)} {os.listdir(f'{state}/updates')}")
+
+        # The good release: progress, the swap, and the restart into the new copy.
+        releases.offer(NEW, f"varnok-{NEW}.tar.gz", good)
+        window.check_from_the_menu()
+        page.wait_for("return !!document.querySelector('.notice.update .install')", 20)
+        bridge = Bridge(bridge_path)
+        window.report_labels()
+        before = pids_of_copy(apps)
+        window.click(".notice.update .install")
+        labels = []
+        while (label := bridge.wait_event("e2e-install-label", 30)) != "none":
+            labels.append(label)
+            if label == "Installing…":
+                break
+        if labels[:1] != ["Downloading…"] or labels[-1:] != ["Installing…"] or not any(
+                label.startswith("Downloading ") and label.endswith("%") for label in labels):
+            failures.append(f"the install's labels: {labels}")
+        if not wait_for(lambda: os.path.exists(f"{apps}/Varnok/RELEASE"), 30):
+            failures.append("the new copy was not swapped in")
+        bridge.close()
+        restarted = wait_for(lambda: restarted_bridge(bridge_path), 60)
+        if not restarted:
+            failures.append("the app did not come back after the restart")
+        # The restart runs the new program in the same process.
+        running = {pid: os.readlink(f"/proc/{pid}/exe") for pid in pids_of_copy(apps)}
+        if len(before) != 1 or running != {before[0]: f"{apps}/Varnok/varnok"}:
+            failures.append(f"running copies: {before} before the restart, {running} after")
+        if leftovers(apps) or os.listdir(f"{state}/updates"):
+            failures.append(f"the install left {leftovers(apps)} {os.listdir(f'{state}/updates')}")
+        return failures
+    finally:
+        if page:
+            page.close()
+        for pid in pids_of_copy(apps):
+            os.kill(pid, 9)
+        end_process(server)
+
+
+def restarted_bridge(path):
+    """Whether the app answers on its test bridge; the old one may still close under us."""
+    try:
+        bridge = Bridge(path)
+    except OSError:
+        return False
+    try:
+        return bridge.call("plugin:app|version", seconds=2)[0] == "ok"
+    except OSError:
+        return False
+    finally:
+        bridge.close()
+
+
+def pids_of_copy(apps):
+    """The processes whose program lies in the apps folder (a renamed or deleted one too)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.readlink(f"/proc/{entry}/exe").startswith(f"{apps}/"):
+                    found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
+def main():
+    varnok, library, signer, keys, port = sys.argv[1:6]
+    with tempfile.TemporaryDirectory(prefix="varnok-self-update-") as root:
+        return report(run(varnok, library, signer, keys, int(port), root))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
