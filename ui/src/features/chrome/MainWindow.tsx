@@ -9,13 +9,19 @@ import { listen_to_keys } from "./keyboard";
 import { ask_commit_before_done, leave_done_refusal, set_pass_levers } from "./notice-actions";
 import { BillingNotice, DoneRefusalNotice } from "./Notices";
 import { start_main_window } from "./start-up";
+import { AssistantDock } from "../assistant";
+import { open_url } from "../../bridge/opener";
 import { Toasts } from "./Toasts";
 
 /** The main window's root: notices, error lines and toasts around the open project's board. */
 export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
   const board = useController(app.board);
-  const [view] = useState(() => new BoardView(app.board));
+  const [view] = useState(() => {
+    const made = new BoardView(app.board);
+    made.other_reference = (card) => app.assistant.reference_card(card);
+    return made;
+  });
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
     const stop_start_up = start_main_window(app);
@@ -63,6 +69,7 @@ export function MainWindow({ app }: { app: AppController }) {
       ) : (
         <h1 className="main-root-title">Varnok</h1>
       )}
+      {board.project && <AssistantDock assistant={app.assistant} board={app.board} open_link={(href) => void open_url(href).catch(() => undefined)} />}
       {board.project && <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />}
     </main>
   );

@@ -6,6 +6,8 @@ import type { Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
 import { PrerequisiteChecker, type Problem } from "../settings";
+import { AssistantController, assistant_extensions } from "../assistant";
+import { assistant_loans } from "./assistant-loans";
 import * as errors from "./error-lines";
 import { notify_need } from "./need-notice";
 import * as toasts from "./toasts";
@@ -42,6 +44,7 @@ export interface AppSnapshot {
 export class AppController extends Controller<AppSnapshot> implements BoardChrome {
   readonly board: BoardController;
   readonly checker = new PrerequisiteChecker();
+  readonly assistant: AssistantController;
   /** When the last prerequisite check ended, in milliseconds. */
   check_ended = 0;
   /** The window has the keyboard focus (notifications are not raised then). */
@@ -70,6 +73,9 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       initials: "",
     });
     this.board = new BoardController(store, this);
+    const host = { root: store.root, agent_problem: (agent: AgentKind) => this.checker.check_agent_login(agent), default_agent: () => this.preferred_agent() };
+    this.assistant = new AssistantController(this.board, this, host, assistant_loans(this));
+    this.board.extensions = { ...this.board.extensions, ...assistant_extensions(this.assistant) };
   }
 
   /** Changes part of the snapshot. */

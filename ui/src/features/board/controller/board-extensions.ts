@@ -51,7 +51,7 @@ export interface BoardExtensions {
   /** Hands over the project assistant of the project being left; answers whether a turn was lost. */
   release_assistant(leaving: Project): Promise<boolean>;
   /** Drops the assistant session ids of a board that belong to another project; answers the board. */
-  drop_foreign_assistant_sessions(project: Project, board: Board): Board;
+  drop_foreign_assistant_sessions(project: Project, board: Board): Promise<Board>;
 }
 
 /** The board on its own: no action runs, no merge queue, no assistant. */
@@ -73,6 +73,6 @@ export function board_alone(): BoardExtensions {
       throw new Error("asking the agent to commit is not available in this build yet");
     },
     release_assistant: async () => false,
-    drop_foreign_assistant_sessions: (_project, board) => board,
+    drop_foreign_assistant_sessions: async (_project, board) => board,
   };
 }

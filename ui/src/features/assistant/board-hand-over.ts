@@ -1,0 +1,45 @@
+/**
+ * What the assistant plugs into the board: handing the conversation over when the open
+ * project changes, clearing session ids that belong elsewhere, following the assistant log
+ * of each project that opens, and dropping every conversation when the window goes.
+ */
+
+import { list_projects } from "../../store/projects";
+import type { BoardExtensions } from "../board";
+import type { ProjectSession } from "../board";
+import { PROJECT_CHANGED, type AssistantController } from "./assistant-controller";
+import { follow_assistant_log } from "./assistant-log";
+
+export function assistant_extensions(a: AssistantController): Pick<BoardExtensions, "release_assistant" | "drop_foreign_assistant_sessions"> {
+  return {
+    release_assistant: async (leaving) => {
+      const { lost, holding } = a.sessions.leave_project_assistant(leaving.id);
+      await a.answer_open_asks(leaving.id, PROJECT_CHANGED, holding);
+      return lost;
+    },
+    drop_foreign_assistant_sessions: async (project, board) => {
+      const others = await list_projects(a.b.root);
+      return (await a.sessions.forget_foreign_session_ids(board, project, others)) ?? board;
+    },
+  };
+}
+
+/** Follows the assistant log of each project once its opening has caught up. */
+export function follow_open_projects(a: AssistantController): () => void {
+  let followed: ProjectSession | undefined;
+  const follow = () => {
+    const session = a.b.open_session();
+    if (!session || !session.opened || session === followed) return;
+    followed = session;
+    follow_assistant_log(a, session).catch((error) => a.chrome.report_error(`Could not read the assistant's log: ${String(error)}`));
+  };
+  follow();
+  return a.b.subscribe(follow);
+}
+
+/** No assistant process outlives the window. */
+export function drop_on_unload(a: AssistantController): () => void {
+  const drop = () => a.sessions.drop_conversation();
+  window.addEventListener("pagehide", drop);
+  return () => window.removeEventListener("pagehide", drop);
+}
