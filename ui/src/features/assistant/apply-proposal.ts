@@ -10,6 +10,9 @@ import type { Action, Project, Repo } from "../../store/projects";
 import { has_run } from "../board";
 import { arg_number, arg_object, arg_text, arg_texts, has_arg, type Proposal } from "./proposal";
 
+/** A proposal the board refuses to carry out; its text is addressed to the person as it stands. */
+export class ProposalRefused extends Error {}
+
 /** What applying needs of the open project and its board. */
 export interface ApplyWorld {
   project(): Project | undefined;
@@ -34,7 +37,7 @@ const nothing = (note: string): Applied => ({ changed: false, note });
 /** Refuses a repo name that would not stay one folder under the project's work and assistant directories. */
 export function check_repo_name(name: string): void {
   if (name === "" || name === "." || name === ".." || /[/\\]/.test(name) || name.includes("\0")) {
-    throw new Error(`not a repository name: ${name}`);
+    throw new ProposalRefused(`not a repository name: ${name}`);
   }
 }
 
@@ -44,7 +47,7 @@ function gone(id: string): Applied {
 
 function open_project(world: ApplyWorld): Project {
   const project = world.project();
-  if (!project) throw new Error("No project is open.");
+  if (!project) throw new ProposalRefused("No project is open.");
   return project;
 }
 
@@ -70,11 +73,11 @@ async function update_task(world: ApplyWorld, args: JsonObject): Promise<Applied
   if (!card) return gone(id);
   const fields = arg_object(args, "fields");
   if (has_run(card)) {
-    if (has_arg(fields, "startsAfter")) throw new Error(`${card.title} has already started. Starts after cannot be changed.`);
+    if (has_arg(fields, "startsAfter")) throw new ProposalRefused(`${card.title} has already started. Starts after cannot be changed.`);
     const edits_body = ["title", "body", "branch"].some((key) => (arg_text(fields, key) ?? "") !== "") || has_arg(fields, "repos");
     if (edits_body) {
       const tail = card.started ? " Send it a message instead." : " It has landed, and its body is the record of what it was told.";
-      throw new Error(card.title + SESSION_EDIT_REFUSAL + tail);
+      throw new ProposalRefused(card.title + SESSION_EDIT_REFUSAL + tail);
     }
   }
   await world.update_card_fields(project, card, fields);
@@ -133,7 +136,7 @@ async function update_project(world: ApplyWorld, args: JsonObject): Promise<Appl
 /** The repository's top level and default branch; its problem text when it cannot serve. */
 async function checked_repo(world: ApplyWorld, path: string): Promise<{ repo: string; base: string }> {
   const check = await world.check_repo_path(path);
-  if (!check.ok) throw new Error(check.problem);
+  if (!check.ok) throw new ProposalRefused(check.problem);
   return check;
 }
 
@@ -143,7 +146,7 @@ async function refuse_registered(world: ApplyWorld, project: Project, top: strin
     if (known.name === except) continue;
     const check = await world.check_repo_path(known.path);
     const known_top = check.ok ? check.repo : known.path;
-    if (known_top === top) throw new Error(`${top} is already registered on this project as “${known.name}”.`);
+    if (known_top === top) throw new ProposalRefused(`${top} is already registered on this project as “${known.name}”.`);
   }
 }
 
@@ -152,7 +155,7 @@ async function add_repo(world: ApplyWorld, args: JsonObject): Promise<Applied> {
   const { repo: top, base } = await checked_repo(world, arg_text(args, "path") ?? "");
   const name = arg_text(args, "name") || (top.split("/").filter((part) => part !== "").pop() ?? "");
   check_repo_name(name);
-  if (project.repos.some((known) => known.name === name)) throw new Error(`Another repo on this project is already called “${name}”.`);
+  if (project.repos.some((known) => known.name === name)) throw new ProposalRefused(`Another repo on this project is already called “${name}”.`);
   await refuse_registered(world, project, top);
   await world.save_project({ ...project, repos: [...project.repos, { name, path: top, defaultBranch: base }] });
   return CHANGED;
@@ -188,7 +191,7 @@ async function remove_repo(world: ApplyWorld, args: JsonObject): Promise<Applied
   const project = open_project(world);
   const name = arg_text(args, "repo") ?? "";
   if (world.board().tasks.some((card) => card.started && card.repos.includes(name))) {
-    throw new Error(`${name} has worktrees on it. Take those cards to Done first.`);
+    throw new ProposalRefused(`${name} has worktrees on it. Take those cards to Done first.`);
   }
   if (!project.repos.some((known) => known.name === name)) return nothing(`No repo on this project is called “${name}”, so nothing changed.`);
   if (project.repos.length === 1) return nothing(`${name} is the project's only repo, so it stays.`);
@@ -235,6 +238,6 @@ const APPLIERS: Record<string, (world: ApplyWorld, args: JsonObject) => Promise<
 /** Carries the proposal out; rejects with the text of a refusal or failure. */
 export async function apply_proposal(world: ApplyWorld, proposal: Proposal): Promise<Applied> {
   const apply = APPLIERS[proposal.tool];
-  if (!apply) throw new Error(`The assistant proposed ${proposal.tool}, which Varnok cannot apply.`);
+  if (!apply) throw new ProposalRefused(`The assistant proposed ${proposal.tool}, which Varnok cannot apply.`);
   return apply(world, proposal.args);
 }

@@ -14,7 +14,7 @@ import { ASSISTANT_LOG } from "../../store/paths";
 import type { Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import type { BoardController } from "../board";
-import { apply_proposal } from "./apply-proposal";
+import { apply_proposal, ProposalRefused } from "./apply-proposal";
 import { board_apply_world, type ApplyLoans } from "./apply-world";
 import type { AssistantConversation, ConversationHandlers } from "./conversation";
 import { describe_proposal, said_text, type Description } from "./describe";
@@ -189,7 +189,7 @@ export class AssistantController extends Controller<AssistantSnapshot> {
       this.answered_here.add(proposal.id);
       this.set({ open: this.snapshot().open.filter((item) => item.id !== proposal.id) });
     } catch (error) {
-      this.chrome.report_error(`${APPLY_FAILED} ${failure_text(error)}`);
+      this.chrome.report_error(`${APPLY_FAILED} ${apply_error_text(error)}`);
       this.set({ applied: this.snapshot().applied.filter((item) => item.id !== proposal.id) });
       this.refresh_open();
     }
@@ -201,7 +201,7 @@ export class AssistantController extends Controller<AssistantSnapshot> {
       const applied = await apply_proposal(board_apply_world(this.b, this.loans), proposal);
       if (!applied.changed) this.chrome.report_error(`${CHANGED_NOTHING} ${applied.note}`);
     } catch (error) {
-      this.chrome.report_error(`${APPLY_FAILED} ${failure_text(error)}`);
+      this.chrome.report_error(`${APPLY_FAILED} ${apply_error_text(error)}`);
     }
   }
 
@@ -320,6 +320,11 @@ export class AssistantController extends Controller<AssistantSnapshot> {
   reference_card(card: string | undefined): void {
     this.set({ reference: card });
   }
+}
+
+/** A refusal's own words; any other failure as the window words failures. */
+function apply_error_text(error: unknown): string {
+  return error instanceof ProposalRefused ? error.message : failure_text(error);
 }
 
 export function answer_line(proposal: string, ok: boolean, note?: string, by?: string): JsonObject {

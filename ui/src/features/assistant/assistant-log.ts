@@ -10,7 +10,7 @@ import { read_log } from "../../store/events/logs";
 import { tail_events } from "../../store/events/tail";
 import type { JsonObject } from "../../store/json";
 import { ASSISTANT_LOG } from "../../store/paths";
-import { file_created_card, handle_card_event, select_card, type ProjectSession } from "../board";
+import { file_created_card, handle_card_event, RefusedLine, select_card, type ProjectSession } from "../board";
 import type { AssistantController } from "./assistant-controller";
 import { arg_text, proposal_of, type Proposal } from "./proposal";
 import { answer_of } from "./proposal-log";
@@ -92,9 +92,14 @@ export async function apply_assistant_lines(a: AssistantController, session: Pro
     try {
       await handle_line(a, session, line);
     } catch (error) {
-      a.chrome.report_error(`Could not apply the assistant's log: ${failure_text(error)}`);
-      consumed = line.n;
-      break;
+      if (error instanceof RefusedLine) {
+        // Reading it again cannot change it: reported, and counted as read.
+        a.chrome.report_error(error.message);
+      } else {
+        a.chrome.report_error(`Could not apply the assistant's log: ${failure_text(error)}`);
+        consumed = line.n;
+        break;
+      }
     }
     a.events.push((line.varnok ?? {}) as JsonObject);
   }

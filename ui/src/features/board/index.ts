@@ -36,3 +36,4 @@ export { update_card_fields, type FieldChanges } from "./filing/update-card-fiel
 export { file_created_card } from "./events/file-created-card";
 export { handle_card_event } from "./events/card-events";
 export { column_after_approved } from "./columns";
+export { RefusedLine } from "./events/refused-line";
