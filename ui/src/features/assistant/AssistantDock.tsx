@@ -59,9 +59,7 @@ export function AssistantDock({ assistant: a, board: b, open_link }: AssistantDo
     if (conversation) void a.sessions.show_resumed(conversation);
   });
   useEffect(() => a.take_next_ask(), [a, snapshot.asks, conversation?.state, conversation?.remote]);
-  useEffect(() => {
-    if (conversation) a.sessions.show_proposals(conversation, [...snapshot.open, ...snapshot.applied].map((proposal) => proposal.id));
-  }, [a, conversation, snapshot.open, snapshot.applied]);
+  useEffect(() => a.show_proposal_rows(), [a, conversation]);
 
   const open = board.dockOpen === true;
   const save_open = useCallback(

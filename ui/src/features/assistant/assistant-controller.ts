@@ -118,6 +118,14 @@ export class AssistantController extends Controller<AssistantSnapshot> {
     const applied = new Set(this.snapshot().applied.map((item) => item.id));
     const open = this.tracker.list().filter((proposal) => !applied.has(proposal.id) && !this.answered_here.has(proposal.id));
     this.set({ open, confirmed_outside: new Set(this.tracker.confirmed_outside) });
+    this.show_proposal_rows();
+  }
+
+  /** Gives each open or applied proposal its row in the conversation, where it arrived. */
+  show_proposal_rows(): void {
+    const conversation = this.b.open_session() ? this.conversation() : undefined;
+    const { open, applied } = this.snapshot();
+    if (conversation) this.sessions.show_proposals(conversation, [...open, ...applied].map((proposal) => proposal.id));
   }
 
   /** An answer line was read back: the proposal is no longer one answered only here. */
@@ -209,6 +217,7 @@ export class AssistantController extends Controller<AssistantSnapshot> {
   apply_by_itself(proposal: Proposal, auto: boolean): void {
     const applied: AppliedProposal = { ...proposal, ...this.describe(proposal), auto };
     this.set({ applied: [...this.snapshot().applied, applied] });
+    this.show_proposal_rows();
     void this.answer_proposal(proposal, true, undefined, "applied");
   }
 
