@@ -105,6 +105,15 @@ export class AssistantController extends Controller<AssistantSnapshot> {
     this.update(() => ({ ...empty_snapshot(project), open: open_proposals(events) }));
   }
 
+  /** The open project was left: its lists go with it. */
+  forget_project(): void {
+    this.events = [];
+    this.tracker = new ProposalTracker();
+    this.taken.clear();
+    this.answered_here.clear();
+    this.update(() => empty_snapshot());
+  }
+
   /** Adds an event of the consumed lines to the tracker without acting on it. */
   private track(event: JsonObject): void {
     const proposal = event.type === "propose" ? proposal_of(event) : undefined;

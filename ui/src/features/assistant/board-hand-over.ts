@@ -7,14 +7,17 @@
 import { list_projects } from "../../store/projects";
 import type { BoardExtensions } from "../board";
 import type { ProjectSession } from "../board";
-import { PROJECT_CHANGED, type AssistantController } from "./assistant-controller";
+import type { Project } from "../../store/projects";
+import { PROJECT_CHANGED, PROJECT_DELETED, type AssistantController } from "./assistant-controller";
 import { follow_assistant_log } from "./assistant-log";
+import { remove_assistant_worktrees } from "./worktrees";
 
 export function assistant_extensions(a: AssistantController): Pick<BoardExtensions, "release_assistant" | "drop_foreign_assistant_sessions"> {
   return {
     release_assistant: async (leaving) => {
       const { lost, holding } = a.sessions.leave_project_assistant(leaving.id);
       await a.answer_open_asks(leaving.id, PROJECT_CHANGED, holding);
+      a.forget_project();
       return lost;
     },
     drop_foreign_assistant_sessions: async (project, board) => {
@@ -22,6 +25,14 @@ export function assistant_extensions(a: AssistantController): Pick<BoardExtensio
       return (await a.sessions.forget_foreign_session_ids(board, project, others)) ?? board;
     },
   };
+}
+
+/** A deleted project's asks are answered, its conversation dropped and its assistant worktrees removed. */
+export async function project_deleted(a: AssistantController, project: Project): Promise<void> {
+  await a.answer_open_asks(project.id, PROJECT_DELETED, undefined);
+  if (a.snapshot().project === project.id) a.forget_project();
+  a.sessions.drop_conversation(project.id);
+  await remove_assistant_worktrees(a.b.root, project);
 }
 
 /** Follows the assistant log of each project once its opening has caught up. */

@@ -128,7 +128,12 @@ describe("the assistant log", () => {
     await consumed(1);
     await append(w, [{ type: "answer", proposal: "p0000001", ok: false, by: "remote", note: "Not now." }]);
     await consumed(2);
-    await vi.waitFor(() => expect(a.conversation()!.entries[0]).toEqual({ kind: "user", text: "No — I did not allow reorder_task. Not now." }));
+    await vi.waitFor(() =>
+      expect(a.conversation()!.entries.slice(0, 2)).toEqual([
+        { kind: "proposal", id: "p0000001" },
+        { kind: "user", text: "No — I did not allow reorder_task. Not now." },
+      ]),
+    );
     expect(a.snapshot().open).toEqual([]);
   });
 
