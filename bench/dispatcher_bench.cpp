@@ -3,6 +3,7 @@
 
 #include "app/application.hpp"
 #include "app/dispatcher.hpp"
+#include "assembly/command_registry.hpp"
 #include "support/immediate_loop.hpp"
 
 #include <benchmark/benchmark.h>

@@ -4,11 +4,12 @@
 
 #include "app/application.hpp"
 #include "app/dispatcher.hpp"
+#include "assembly/command_registry.hpp"
+#include "host/agents/credentials.hpp"
 #include "host/env/adopt.hpp"
 #include "host/env/program_lookup.hpp"
 #include "host/processes/kid_process.hpp"
 #include "host/processes/prerequisite_probes.hpp"
-#include "host/sessions/agent_line.hpp"
 #include "platform/environment.hpp"
 #include "support/immediate_loop.hpp"
 #include "support/temp_dir.hpp"

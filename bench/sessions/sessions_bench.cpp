@@ -3,8 +3,9 @@
 // counting the machine's agent slots.
 
 #include "app/events.hpp"
+#include "base/json.hpp"
 #include "host/sessions/output_pipeline.hpp"
-#include "host/sessions/view_commands.hpp"
+#include "host/sessions/pane_views.hpp"
 #include "platform/environment.hpp"
 #include "platform/terminal/keeper.hpp"
 #include "platform/terminal/pty.hpp"

@@ -1,13 +1,7 @@
 #include "app/command_table.hpp"
 
-#include "app/notification_commands.hpp"
-#include "app/shell_commands.hpp"
-#include "app/tray_commands.hpp"
-#include "app/window_commands.hpp"
-#include "host/processes/process_commands.hpp"
-#include "host/sessions/session_commands.hpp"
-
 #include <stdexcept>
+#include <string>
 
 namespace varnok::app {
 
@@ -20,17 +14,6 @@ void CommandTable::add(std::string_view name, Runs runs, CommandBody body) {
 const Command* CommandTable::find(std::string_view name) const {
     auto it = commands_.find(name);
     return it == commands_.end() ? nullptr : &it->second;
-}
-
-CommandTable build_command_table() {
-    CommandTable table;
-    register_shell_commands(table);
-    register_window_commands(table);
-    register_tray_commands(table);
-    register_notification_commands(table);
-    host::register_session_commands(table);
-    host::register_process_commands(table);
-    return table;
 }
 
 }  // namespace varnok::app

@@ -42,7 +42,4 @@ private:
     std::unordered_map<std::string_view, Command> commands_;
 };
 
-// Every command the application answers.
-CommandTable build_command_table();
-
 }  // namespace varnok::app

@@ -1,6 +1,5 @@
 #include "app/events.hpp"
 
-#include <cctype>
 #include <cstdio>
 
 namespace varnok::app {
@@ -9,20 +8,12 @@ namespace {
 
 // A name the windows could not listen for is dropped, with a word on stderr.
 bool deliverable(const std::string& name) {
-    if (is_valid_event_name(name)) return true;
+    if (host::is_valid_event_name(name)) return true;
     std::fprintf(stderr, "varnok: dropped an event with an invalid name: %s\n", name.c_str());
     return false;
 }
 
 }  // namespace
-
-bool is_valid_event_name(std::string_view name) {
-    if (name.empty()) return false;
-    for (unsigned char c : name) {
-        if (!std::isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
-    }
-    return true;
-}
 
 void EventHub::add_sink(EventSink sink) {
     std::lock_guard guard(lock_);

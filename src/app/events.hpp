@@ -2,7 +2,8 @@
 // Events from the backend to the windows: a name and a JSON payload, fanned out
 // to every sink (the windows, and the test bridge when one listens).
 
-#include "base/json.hpp"
+#include "base/json_fwd.hpp"
+#include "host/event_emitter.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -17,10 +18,7 @@ using EventSink = std::function<void(const std::string& name, const Json& payloa
 // Calls a function the page registered (a watch's change notice), by its id.
 using CallbackSink = std::function<void(int64_t callback, const Json& payload)>;
 
-// Event names hold only letters, digits, "-", "/", ":" and "_".
-bool is_valid_event_name(std::string_view name);
-
-class EventHub {
+class EventHub : public host::EventEmitter {
 public:
     // An observer of every event (the test bridge).
     void add_sink(EventSink sink);
@@ -29,7 +27,7 @@ public:
     void remove_window(const std::string& label);
 
     // Emits from any thread. A name the windows could not listen for is dropped.
-    void emit(const std::string& name, const Json& payload) const;
+    void emit(const std::string& name, const Json& payload) const override;
     // To one window (and the observers) only.
     void emit_to(const std::string& label, const std::string& name, const Json& payload) const;
     // Calls a callback of the page in window `label`; nothing when the window is gone.

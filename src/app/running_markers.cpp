@@ -2,6 +2,7 @@
 
 #include "base/os_error.hpp"
 #include "base/utf8.hpp"
+#include "host/env/state_layout.hpp"
 #include "host/env/state_root.hpp"
 #include "platform/environment.hpp"
 #include "platform/process_liveness.hpp"
@@ -17,8 +18,6 @@
 
 namespace varnok::app {
 namespace {
-
-std::string running_directory(const std::string& root) { return root + "/running"; }
 
 std::string own_marker(const std::string& directory) { return directory + "/" + std::to_string(getpid()); }
 
@@ -54,7 +53,7 @@ Result<void> sweep_dead_markers(const std::string& directory) {
 Result<void> mark_running() {
     auto root = env::state_home(platform::Environment::process());
     if (!root) return fail("no state root to mark the app running in: " + root.error());
-    const std::string directory = running_directory(*root);
+    const std::string directory = env::running_directory(*root);
 
     if (auto replaced = replace_plain_file(directory); !replaced) return replaced;
     std::error_code error;
@@ -72,7 +71,7 @@ Result<void> mark_running() {
 void clear_running_marker() {
     auto root = env::state_home(platform::Environment::process());
     if (!root) return;
-    unlink(own_marker(running_directory(*root)).c_str());
+    unlink(own_marker(env::running_directory(*root)).c_str());
 }
 
 }  // namespace varnok::app

@@ -1,8 +1,6 @@
 #pragma once
 // JSON everywhere in the program keeps keys in the order they were set.
 
-#include <nlohmann/json.hpp>
+#include "base/json_fwd.hpp"
 
-namespace varnok {
-using Json = nlohmann::ordered_json;
-}
+#include <nlohmann/json.hpp>

@@ -1,5 +1,7 @@
 #include "base/json_mismatch.hpp"
 
+#include "base/json.hpp"
+
 #include <cmath>
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // How the JSON readers word a value they did not expect, the same for backend
 // commands and MCP tools.
 
-#include "base/json.hpp"
+#include "base/json_fwd.hpp"
 
 #include <string>
 #include <string_view>

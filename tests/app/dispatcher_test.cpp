@@ -99,15 +99,5 @@ TEST(Dispatcher, AsyncCommandsAnswerFromAnotherThreadAfterTheCallReturns) {
     EXPECT_NE(future.get(), std::this_thread::get_id());
 }
 
-TEST(Dispatcher, BuiltTableHoldsTheShellCommands) {
-    const CommandTable table = build_command_table();
-    for (const char* name : {"allow_dir", "billing_env", "bundle_kind", "dock_hide", "varnok_home", "machine_os",
-                             "mcp_server", "owns_agents"}) {
-        const Command* command = table.find(name);
-        ASSERT_NE(command, nullptr) << name;
-        EXPECT_EQ(command->runs, Runs::sync) << name;
-    }
-}
-
 }  // namespace
 }  // namespace varnok::app

@@ -1,5 +1,7 @@
 #include "app/events.hpp"
 
+#include "base/json.hpp"
+
 #include <gtest/gtest.h>
 
 namespace varnok::app {

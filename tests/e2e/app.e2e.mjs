@@ -1,6 +1,6 @@
 // End to end: the real application under WebKitWebDriver, its page calling real commands.
-// Run under a display and a session bus: xvfb-run -a dbus-run-session -- node --test app.e2e.mjs
-// The application binary comes from VARNOK_BINARY.
+// Run on a display with a session bus: on_virtual_display.sh node --test app.e2e.mjs
+// The application binary comes from VARNOK_BINARY, the version it reports from VARNOK_VERSION.
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -11,6 +11,7 @@ import { after, before, test } from "node:test";
 import { startDriver, startSession } from "./webdriver.mjs";
 
 const binary = process.env.VARNOK_BINARY;
+const version = process.env.VARNOK_VERSION;
 const sandbox = mkdtempSync(join(tmpdir(), "varnok-e2e-"));
 process.env.HOME = join(sandbox, "home");
 process.env.VARNOK_HOME = join(sandbox, "state");
@@ -27,6 +28,7 @@ const invokeScript = `
 
 before(async () => {
   assert.ok(binary, "VARNOK_BINARY names the application");
+  assert.ok(version, "VARNOK_VERSION holds the version it reports");
   driver = await startDriver();
   app = await startSession(driver, binary, ["--automation"]);
   await app.setTimeouts({ script: 20000 });
@@ -39,11 +41,12 @@ before(async () => {
 
 after(async () => {
   try {
-    // Closing the main window only hides it, so the driver reports it gone; the driver ends the app.
+    // Closing the main window only hides it, so the driver reports it gone.
     await app?.end().catch(() => {});
   } finally {
-    driver?.stop();
-    rmSync(sandbox, { recursive: true, force: true });
+    // Ends the driver and the app it started, whether or not the driver did, before their files go.
+    await driver?.stop();
+    rmSync(sandbox, { recursive: true, force: true, maxRetries: 5 });
   }
 });
 
@@ -58,7 +61,7 @@ test("the page calls real commands through the bridge", async () => {
   const os = await app.executeAsync(invokeScript, ["machine_os", {}]);
   assert.equal(typeof os.ok.name, "string");
   assert.equal(os.ok.arch, process.arch === "x64" ? "x86_64" : process.arch);
-  assert.deepEqual(await app.executeAsync(invokeScript, ["plugin:app|version", {}]), { ok: "0.19.1" });
+  assert.deepEqual(await app.executeAsync(invokeScript, ["plugin:app|version", {}]), { ok: version });
   assert.deepEqual(await app.executeAsync(invokeScript, ["plugin:window|start_dragging", {}]), {
     error: "Command plugin:window|start_dragging not allowed by ACL",
   });

@@ -3,7 +3,7 @@
 resized by height only, and closed with the focus handed back to the application that had it;
 and its shortcut refused while another program holds the key combination.
 
-Run on a 1400x900 display with a session bus: xvfb-run -a dbus-run-session -- capture_window.py VARNOK
+Run on a 1400x900 display with a session bus: on_virtual_display.sh capture_window.py VARNOK
 """
 import ctypes
 import os
@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from desktop import Bridge, _x11, main_window_shown, report, wait_for, windows_named
+from desktop import Bridge, _x11, end_process, main_window_shown, report, wait_for, windows_named
 
 OTHER_APP = """
 import gi
@@ -126,10 +126,8 @@ def main():
                 check_shortcut_held_elsewhere(app, failures)
                 app.close()
         finally:
-            process.terminate()
-            process.wait(10)
-            other_app.terminate()
-            other_app.wait(10)
+            end_process(process)
+            end_process(other_app)
     sys.exit(report(failures))
 
 

@@ -3,6 +3,7 @@ close requests, and the app's test bridge."""
 import ctypes
 import json
 import socket
+import subprocess
 import time
 
 import gi
@@ -67,6 +68,16 @@ def close_windows_named(title):
         x11.XSendEvent(display, ctypes.c_ulong(window), 0, 0, ctypes.byref(event))
     x11.XFlush(display)
     x11.XCloseDisplay(display)
+
+
+def end_process(process, seconds=10):
+    """Ends a process the test started: asked first, killed when it does not end in time."""
+    process.terminate()
+    try:
+        process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def wait_for(condition, seconds=20):

@@ -2,7 +2,7 @@
 """A message box shows while the app goes on answering, and a box closed without a button
 answers its last choice.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- dialogs.py VARNOK
+Run on a display with a session bus: on_virtual_display.sh dialogs.py VARNOK
 """
 import os
 import subprocess
@@ -10,7 +10,7 @@ import sys
 import tempfile
 import threading
 
-from desktop import bridge_call, close_windows_named, main_window_shown, report, wait_for, windows_named
+from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
 
 
 def main():
@@ -39,8 +39,7 @@ def main():
             if [a.strip() for a in answers] != ['{"id":1,"ok":"Stay"}']:
                 failures.append(f"the closed box answered {answers!r}")
         finally:
-            app.terminate()
-            app.wait(10)
+            end_process(app)
     sys.exit(report(failures))
 
 

@@ -12,7 +12,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
@@ -161,32 +160,12 @@ def check_completion(road, failures, card):
         failures.append(f"{card} reached Review by {road.board()[card].get('reachedReviewBy')}")
 
 
-def drag(page, source, target):
-    """Drags with the real pointer from the middle of one element of the page to the middle of another."""
-    points = page.run("""
-        const middle = (selector) => {
-          const box = document.querySelector(selector).getBoundingClientRect();
-          return [Math.round(window.screenX + box.left + box.width / 2), Math.round(window.screenY + box.top + box.height / 2)];
-        };
-        return [middle(arguments[0]), middle(arguments[1])];""", source, target)
-    (x1, y1), (x2, y2) = points
-    subprocess.run(["xdotool", "mousemove", str(x1), str(y1), "mousedown", "1"], check=True)
-    # The toolkit's drag follows motion events; a drop needs a few of them over the target.
-    for step in range(1, 31):
-        subprocess.run(["xdotool", "mousemove", str(x1 + (x2 - x1) * step // 30), str(y1 + (y2 - y1) * step // 30)], check=True)
-        time.sleep(0.05)
-    for _ in range(5):
-        subprocess.run(["xdotool", "mousemove_relative", "--", "1", "1"], check=True)
-        time.sleep(0.1)
-    subprocess.run(["xdotool", "mouseup", "1"], check=True)
-
-
 def check_done_frees_a_slot(road, app, page, failures):
     """The finished first card goes to Done by drag and drop; its slot goes to the third card."""
     if not page.wait_for("return !!document.querySelector('[data-card=\"c0000001\"]')", 20):
         failures.append("the page does not show the first card")
         return
-    drag(page, '[data-card="c0000001"]', '[data-column="done"] .column-list')
+    page.drag('[data-card="c0000001"]', '[data-column="done"] .column-list')
     if not wait_for(lambda: road.column("c0000001") == "done", 30):
         errors = page.run("return [...document.querySelectorAll('.error-line pre, .notice')].map((line) => line.textContent)")
         failures.append(f"the dragged card is in {road.column('c0000001')}, not Done; the page says {errors}")

@@ -2,14 +2,14 @@
 """The main window's life: closing it only hides it, a second start brings it back and ends
 with 0, and the page can hide its own window.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- main_window.py VARNOK
+Run on a display with a session bus: on_virtual_display.sh main_window.py VARNOK
 """
 import os
 import subprocess
 import sys
 import tempfile
 
-from desktop import bridge_call, close_windows_named, main_window_shown, report, wait_for
+from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for
 
 
 def main():
@@ -42,8 +42,7 @@ def main():
             if first.poll() is not None:
                 failures.append("the first instance ended")
         finally:
-            first.terminate()
-            first.wait(10)
+            end_process(first)
     sys.exit(report(failures))
 
 

@@ -57,6 +57,26 @@ class PageDriver:
             time.sleep(0.1)
         return False
 
+    def drag(self, source, target, height=0.5):
+        """Drags with the real pointer from the middle of one element of the page to a point of another:
+        its horizontal middle, `height` of the way down."""
+        points = self.run("""
+            const point = (selector, height) => {
+              const box = document.querySelector(selector).getBoundingClientRect();
+              return [Math.round(window.screenX + box.left + box.width / 2), Math.round(window.screenY + box.top + box.height * height)];
+            };
+            return [point(arguments[0], 0.5), point(arguments[1], arguments[2])];""", source, target, height)
+        (x1, y1), (x2, y2) = points
+        subprocess.run(["xdotool", "mousemove", str(x1), str(y1), "mousedown", "1"], check=True)
+        # The toolkit's drag follows motion events; a drop needs a few of them over the target.
+        for step in range(1, 31):
+            subprocess.run(["xdotool", "mousemove", str(x1 + (x2 - x1) * step // 30), str(y1 + (y2 - y1) * step // 30)], check=True)
+            time.sleep(0.05)
+        for _ in range(5):
+            subprocess.run(["xdotool", "mousemove_relative", "--", "1", "1"], check=True)
+            time.sleep(0.1)
+        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+
     def close(self):
         try:
             if self.session:

@@ -2,14 +2,14 @@
 """The tray's menu in its normal and waiting forms and the events its items send, and a card
 notification whose click comes back as an event: the app against fake session services.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- tray_and_notifications.py VARNOK
+Run on a display with a session bus: on_virtual_display.sh tray_and_notifications.py VARNOK
 """
 import os
 import subprocess
 import sys
 import tempfile
 
-from desktop import Bridge, main_window_shown, report, wait_for
+from desktop import Bridge, end_process, main_window_shown, report, wait_for
 from fakes.session_services import SessionServices
 from gi.repository import GLib
 
@@ -126,8 +126,7 @@ def main():
                 check_notification(app, services, failures)
                 app.close()
         finally:
-            process.terminate()
-            process.wait(10)
+            end_process(process)
     sys.exit(report(failures))
 
 

@@ -9,7 +9,7 @@
 namespace varnok::mcp::testing {
 namespace {
 
-const std::string board = R"({"version":2,"tasks":[
+const std::string cards_under_review = R"({"version":2,"tasks":[
   {"id":"k1","title":"Work","column":"review","repos":["api","web"]},
   {"id":"k2","title":"Other","column":"review","repos":["web"]},
   {"id":"d1","title":"Shipped","column":"done","repos":["api"]}
@@ -19,7 +19,7 @@ class ActionSession : public ::testing::Test {
 protected:
     void SetUp() override {
         root.write_project(two_repo_project);
-        root.write_board(board);
+        root.write_board(cards_under_review);
     }
     // The answer, and the one event the call appended to `log`.
     std::pair<Json, std::string> filed(const std::string& role, const std::string& task, const std::string& tool,

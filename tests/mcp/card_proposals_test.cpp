@@ -12,7 +12,7 @@ namespace {
 
 // c1 waits for b1 and b1 for a1; c1 stands first, so finding that chain takes
 // more than one pass over the board.
-const std::string board = R"({"version":2,"tasks":[
+const std::string cards_in_every_state = R"({"version":2,"tasks":[
   {"id":"c1","title":"Gamma","column":"ready","startsAfter":["b1"]},
   {"id":"b1","title":"Beta","column":"backlog","startsAfter":["a1"]},
   {"id":"a1","title":"Alpha","column":"backlog","repos":["api"]},
@@ -28,7 +28,7 @@ class CardProposals : public ::testing::Test {
 protected:
     void SetUp() override {
         root.write_project(two_repo_project);
-        root.write_board(board);
+        root.write_board(cards_in_every_state);
     }
     ToolAnswer call(const std::string& tool, const std::string& arguments) {
         return call_tool(root.session("assistant", ""), tool, arguments);

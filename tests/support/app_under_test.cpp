@@ -51,6 +51,12 @@ std::string varnok_binary() {
     return VARNOK_BINARY_PATH;
 }
 
+AppOptions options_with_env(std::map<std::string, std::string> env) {
+    AppOptions options;
+    options.env = std::move(env);
+    return options;
+}
+
 AppUnderTest::AppUnderTest(AppOptions options)
     : state_root_(scratch_ / "state"), home_(scratch_ / "home"), bridge_path_(scratch_ / "bridge.sock") {
     std::filesystem::create_directories(home_);

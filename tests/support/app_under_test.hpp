@@ -46,6 +46,9 @@ struct AppOptions {
     std::vector<std::string> path_prefix;
 };
 
+// Options that set only these variables.
+AppOptions options_with_env(std::map<std::string, std::string> env);
+
 class AppUnderTest {
 public:
     explicit AppUnderTest(AppOptions options = {});

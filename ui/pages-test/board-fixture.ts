@@ -1,14 +1,17 @@
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import type { Task } from "../src/store/board-types";
-import type { Project } from "../src/store/projects";
+import type { Project, Repo } from "../src/store/projects";
 
 /** A project with its board and the settings that open it, written under a home's state root. */
 export async function write_board(home: string, project: Omit<Project, "id"> & { id: string }, tasks: Task[], settings: object = {}): Promise<void> {
   const root = join(home, ".varnok");
   const dir = join(root, "projects", project.id);
   await mkdir(dir, { recursive: true });
-  const { id: _id, ...record } = project;
+  // The repos exist in the home, each with the git directory the board watches.
+  const repos = (project.repos as Repo[]).map((repo) => ({ ...repo, path: join(home, "repos", repo.name) }));
+  for (const repo of repos) await mkdir(join(repo.path, ".git", "refs", "heads"), { recursive: true });
+  const { id: _id, ...record } = { ...project, repos };
   await writeFile(join(dir, "project.json"), JSON.stringify(record));
   await writeFile(join(dir, "board.json"), JSON.stringify({ version: 2, tasks }));
   await writeFile(join(root, "active.json"), JSON.stringify({ activeProjectId: project.id, maxConcurrent: 2, ...settings }));

@@ -21,7 +21,7 @@ export function quiet_backend(): Record<string, CommandHandler> {
     turns_running: () => [],
     codex_link_auth: () => null,
     codex_models: () => null,
-    git_run: () => ({ code: 0, stdout: "", stderr: "" }),
+    git_run: (a) => quiet_git(a.dir, a.args),
     versions: () => ({
       tmux: null,
       tmuxPath: null,
@@ -36,4 +36,11 @@ export function quiet_backend(): Record<string, CommandHandler> {
       codexLoggedIn: true,
     }),
   };
+}
+
+/** Git with nothing to report: it names a repo's git directory, as it does for a plain repository, and answers everything else empty. */
+function quiet_git(dir: string, args: string[]) {
+  const asked = ["--git-dir", "--git-common-dir"].filter((flag) => args.includes(flag));
+  const stdout = args[0] === "rev-parse" && asked.length > 0 ? asked.map(() => `${dir}/.git\n`).join("") : "";
+  return { code: 0, stdout, stderr: "" };
 }

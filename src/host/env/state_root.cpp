@@ -2,6 +2,7 @@
 
 #include "base/os_error.hpp"
 #include "host/env/name_checks.hpp"
+#include "host/env/state_layout.hpp"
 #include "platform/environment.hpp"
 
 #include <filesystem>
@@ -30,27 +31,24 @@ Result<std::string> state_home(const platform::Environment& environment) {
     return (fs::path(*home) / ".varnok").native();
 }
 
-Result<std::string> home_join(const platform::Environment& environment,
-                              const std::vector<std::string_view>& components) {
-    auto root = state_home(environment);
-    if (!root) return root.failure();
-    fs::path directory(*root);
-    for (auto component : components) directory /= component;
+Result<std::string> created_directory(const std::string& directory) {
     std::error_code error;
     fs::create_directories(directory, error);
-    if (error) return fail(os_failure(directory.native(), error.value()));
-    return directory.native();
+    if (error) return fail(os_failure(directory, error.value()));
+    return directory;
 }
 
 Result<std::string> events_log_path(const platform::Environment& environment, std::string_view project,
                                     std::string_view log) {
     auto checked_project = check_path_component("project id", project);
     if (!checked_project) return checked_project.failure();
-    auto directory = home_join(environment, {"projects", project, "events"});
+    auto root = state_home(environment);
+    if (!root) return root.failure();
+    auto directory = created_directory(events_directory(project_directory(*root, project)));
     if (!directory) return directory.failure();
     auto checked_log = check_path_component("log name", log);
     if (!checked_log) return checked_log.failure();
-    return *directory + "/" + std::string(log) + ".jsonl";
+    return event_log_file(*directory, log);
 }
 
 }  // namespace varnok::env

@@ -1,12 +1,11 @@
 #pragma once
-// The state root (the directory of all state) and the directories below it.
-// The desktop process and the MCP server use the same rule.
+// The state root (the directory of all state), found by the same rule in the
+// desktop process and the MCP server. What lies below it: state_layout.hpp.
 
 #include "base/result.hpp"
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace varnok::platform {
 class Environment;
@@ -22,9 +21,8 @@ Result<std::string> user_home(const platform::Environment& environment);
 // else ".varnok" in the user's home, neither created nor resolved.
 Result<std::string> state_home(const platform::Environment& environment);
 
-// state root/components..., created with its missing parents.
-Result<std::string> home_join(const platform::Environment& environment,
-                              const std::vector<std::string_view>& components);
+// The directory, created with its missing parents.
+Result<std::string> created_directory(const std::string& directory);
 
 // projects/<project>/events/<log>.jsonl, its directory created.
 Result<std::string> events_log_path(const platform::Environment& environment, std::string_view project,

@@ -1,10 +1,6 @@
 #include "host/processes/agent_arguments.hpp"
 
-#include "host/env/name_checks.hpp"
-#include "host/sessions/agent_line.hpp"
-
-#include <algorithm>
-#include <map>
+#include "host/agents/codex_config.hpp"
 
 namespace varnok::host {
 namespace {
@@ -65,15 +61,13 @@ Result<std::vector<std::string>> claude_action_arguments(const ClaudeActionArgs&
 
 Result<std::vector<std::string>> codex_action_arguments(const CodexActionArgs& given) {
     ArgumentList args{"exec", "--json", "--sandbox", "workspace-write"};
-    std::map<std::string, std::string> sorted;  // byte order; a later pair of a name wins
-    for (const auto& [name, value] : given.env) sorted[name] = value;
-    for (const auto& [name, value] : sorted) {
-        if (auto checked = env::check_env_name(name); !checked) {
-            args.refuse(checked.error());
-            break;
+    if (auto overrides = mcp_env_overrides(given.env)) {
+        for (auto& setting : *overrides) {
+            args.add("-c");
+            args.add(std::move(setting));
         }
-        args.add("-c");
-        args.add("mcp_servers.varnok.env." + name + "=" + config_escape(value));
+    } else {
+        args.refuse(overrides.error());
     }
     args.add_model(given.model);
     return args.finish();

@@ -1,12 +1,12 @@
 #include "host/processes/kid_process.hpp"
 
-#include "app/events.hpp"
 #include "base/json.hpp"
+#include "host/agents/credentials.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/program_lookup.hpp"
+#include "host/event_emitter.hpp"
 #include "host/processes/line_relay.hpp"
 #include "host/processes/stdin_writer.hpp"
-#include "host/sessions/agent_line.hpp"
 #include "platform/process_liveness.hpp"
 #include "platform/spawn/spawn.hpp"
 
@@ -16,11 +16,12 @@ namespace varnok::host {
 namespace {
 
 Result<void> apply_billing_policy(const KidSpec& spec, platform::EnvChanges& env) {
-    auto pass = pass_levers();
+    auto pass = credentials_reach_agents();
     if (!pass) return pass.failure();
     // Passed credentials are inherited as they are (an unset one stays unset).
     if (!*pass) {
-        for (auto name : *spec.billing_variables) env.emplace_back(std::string(name), "");
+        auto cleared = pass_or_clear_credentials(*spec.billing_variables, false);
+        env.insert(env.end(), cleared.begin(), cleared.end());
     }
     return {};
 }
@@ -48,7 +49,7 @@ Json exit_payload(const Result<int>& wait_status) {
 
 // Everything one kid's output relay owns.
 struct Relay {
-    app::EventHub& events;
+    const EventEmitter& events;
     Kids& kids;
     std::string id;
     pid_t pid;
@@ -58,13 +59,13 @@ struct Relay {
     std::shared_ptr<StdinWriter> input;  // the whole input of a kid that takes no more
 };
 
-void relay_errors(app::EventHub& events, const std::string& name, platform::UniqueFd errors) {
+void relay_errors(const EventEmitter& events, const std::string& name, platform::UniqueFd errors) {
     relay_lines(errors.get(), [&](std::string line) { events.emit(name, Json(std::move(line))); });
 }
 
 void relay_output(Relay relay) {
     const std::string name = "claude:" + relay.id;
-    std::thread error_relay(relay_errors, std::ref(relay.events), name + ":err", std::move(relay.errors));
+    std::thread error_relay(relay_errors, std::cref(relay.events), name + ":err", std::move(relay.errors));
     relay_lines(relay.output.get(), [&](std::string line) { relay.events.emit(name, Json(std::move(line))); });
     relay.output.reset();
     error_relay.join();
@@ -78,9 +79,9 @@ void relay_output(Relay relay) {
 
 }  // namespace
 
-Result<void> spawn_kid(app::EventHub& events, Kids& kids, const std::string& id, KidSpec spec,
+Result<void> spawn_kid(const EventEmitter& events, Kids& kids, const std::string& id, KidSpec spec,
                        const std::string& cwd, platform::EnvChanges env) {
-    if (!app::is_valid_event_name("claude:" + id)) return fail("not an agent process id: " + id);
+    if (!is_valid_event_name("claude:" + id)) return fail("not an agent process id: " + id);
     if (auto policy = apply_billing_policy(spec, env); !policy) return policy;
     if (auto names = check_env_names(env); !names) return names;
 

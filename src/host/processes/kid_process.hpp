@@ -13,11 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace varnok::app {
-class EventHub;
-}
-
 namespace varnok::host {
+
+class EventEmitter;
 
 struct KidSpec {
     std::string program;  // "claude" or "codex"
@@ -29,7 +27,7 @@ struct KidSpec {
 
 // Starts the kid in `cwd` with `env` on top of the application's environment and
 // puts it in `kids`. Its events may come before this returns.
-Result<void> spawn_kid(app::EventHub& events, Kids& kids, const std::string& id, KidSpec spec,
+Result<void> spawn_kid(const EventEmitter& events, Kids& kids, const std::string& id, KidSpec spec,
                        const std::string& cwd, platform::EnvChanges env);
 
 // Takes the kid out of the table and kills its process tree; its relay then

@@ -1,5 +1,6 @@
 #include "host/processes/prerequisite_probes.hpp"
 
+#include "base/json.hpp"
 #include "base/utf8.hpp"
 #include "host/env/program_lookup.hpp"
 #include "platform/environment.hpp"

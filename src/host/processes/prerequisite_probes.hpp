@@ -1,7 +1,7 @@
 #pragma once
 // Asking the programs the app needs for their versions and sign-in states.
 
-#include "base/json.hpp"
+#include "base/json_fwd.hpp"
 #include "host/env/adopt.hpp"
 
 #include <optional>

@@ -34,20 +34,6 @@ struct AgentRequest {
 // One POSIX shell word: 'text' with each ' written as '\''.
 std::string shell_quote(std::string_view text);
 
-// A double-quoted configuration string: \ " line feed and tab escaped.
-std::string config_escape(std::string_view text);
-
-// `passLevers` of active.json under the state root; false when the file is
-// missing or the key is not a boolean.
-Result<bool> pass_levers();
-
-// One pair per name of the table: its value from the application's
-// environment when `pass` and set as text, else the empty string.
-platform::EnvChanges pass_or_clear_credentials(const std::vector<std::string_view>& table, bool pass);
-
-const std::vector<std::string_view>& claude_credentials();
-const std::vector<std::string_view>& codex_credentials();
-
 Result<AgentLine> agent_command(const AgentRequest& request);
 
 }  // namespace varnok::host

@@ -42,6 +42,7 @@ void close_session_job(PaneTable& table, const std::string& name, const std::str
         std::lock_guard guard(table.lock);
         auto entry = table.entries.find(name);
         if (entry != table.entries.end() && entry->second.handle.run_id == run_id) {
+            mark_released(*entry->second.handle.state);
             closed = std::move(entry->second.job);
         }
     }
@@ -54,7 +55,8 @@ void run(ExitWaiter waiter) {
     {
         std::lock_guard guard(waiter.state->lock);
         waiter.state->exit = status;
-        watch.swap(waiter.state->watch);
+        // A pane released meanwhile (killed or replaced) did not end by itself.
+        if (advance(*waiter.state, PaneLife::ended)) watch.swap(waiter.state->watch);
     }
     if (watch) {
         // A log that cannot be written must not keep the slot taken: report

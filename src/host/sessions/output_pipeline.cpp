@@ -1,5 +1,6 @@
 #include "host/sessions/output_pipeline.hpp"
 
+#include "base/json.hpp"
 #include "base/utf8.hpp"
 
 #include <cstdio>
@@ -61,7 +62,7 @@ void emit_to_views(std::vector<View>& views, const std::string& text) {
     const Json payload(text);
     std::erase_if(views, [&](const View& view) {
         const std::string name = "pty:" + view.id;
-        if (!app::is_valid_event_name(name)) return true;
+        if (!is_valid_event_name(name)) return true;
         view.emitter->emit(name, payload);
         return false;
     });

@@ -11,9 +11,20 @@ void Job::terminate(std::chrono::milliseconds limit) {
     slot.reset();
 }
 
+bool advance(PaneState& state, PaneLife next) {
+    if (state.life >= next) return false;
+    state.life = next;
+    return true;
+}
+
+void mark_released(PaneState& state) {
+    std::lock_guard guard(state.lock);
+    advance(state, PaneLife::released);
+}
+
 bool is_alive(PaneState& state) {
     std::lock_guard guard(state.lock);
-    return !state.exit.has_value();
+    return is_alive(state.life);
 }
 
 }  // namespace varnok::host

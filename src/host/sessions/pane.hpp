@@ -4,7 +4,7 @@
 // PaneHandle, which keeps the shared parts alive after the pane has left its
 // table.
 
-#include "app/events.hpp"
+#include "host/event_emitter.hpp"
 #include "host/sessions/output_buffer.hpp"
 #include "platform/terminal/keeper.hpp"
 #include "platform/terminal/pty.hpp"
@@ -29,7 +29,7 @@ struct Watch {
 // A terminal view attached to a pane: its id and where its events go.
 struct View {
     std::string id;
-    app::EventHub* emitter;
+    const EventEmitter* emitter;
 };
 
 // How a pane's shell ended: an exit status, or the name of the signal that
@@ -48,10 +48,23 @@ struct PaneOutput {
     uint64_t bytes = 0;  // taken in since the start; only grows
 };
 
+// A pane's life, in order; it only ever moves forward.
+//   starting  its shell is started, the pane not yet in its table
+//   running   in its table, its shell running
+//   ended     its shell ended by itself: the status is recorded and, when the
+//             pane is watched, its "died" line written
+//   released  its processes were ended and its job let go: it was killed or
+//             replaced, or it was an agent session that had ended. A pane
+//             released while running writes no "died" line.
+enum class PaneLife { starting, running, ended, released };
+
+inline bool is_alive(PaneLife life) { return life < PaneLife::ended; }
+
 struct PaneState {
     std::mutex lock;
+    PaneLife life = PaneLife::starting;
     std::optional<Watch> watch;
-    std::optional<ExitStatus> exit;
+    std::optional<ExitStatus> exit;  // once the shell has ended
 };
 
 // The pane's terminal, shared by the pane, its handles and the terminal views.
@@ -82,6 +95,9 @@ struct PaneHandle {
 // What owns a pane's processes: its keeper once the shell runs, and for an
 // agent session the machine-wide slot. Dropping it ends every process of the
 // pane and frees the slot.
+// How long a job's processes get to end before it is given up on.
+inline constexpr auto job_end_limit = std::chrono::seconds(5);
+
 struct Job {
     std::unique_ptr<platform::SlotLock> slot;
     std::unique_ptr<platform::Keeper> keeper;
@@ -95,6 +111,13 @@ struct Pane {
     PaneHandle handle;
 };
 
+// Moves the life on to `next`; answers false, changing nothing, when it is
+// there or past it already. Call with the state's lock held.
+bool advance(PaneState& state, PaneLife next);
+
 bool is_alive(PaneState& state);
+
+// Advances the life to released under the state's lock.
+void mark_released(PaneState& state);
 
 }  // namespace varnok::host

@@ -3,8 +3,8 @@
 #include "host/env/program_lookup.hpp"
 #include "host/sessions/exit_waiter.hpp"
 #include "host/sessions/output_pipeline.hpp"
+#include "platform/file_status.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,12 +17,6 @@ namespace {
 constexpr uint16_t start_cols = 80;
 constexpr uint16_t start_rows = 24;
 constexpr auto gate_wait_limit = std::chrono::seconds(2);
-constexpr auto job_end_limit = std::chrono::seconds(5);
-
-bool is_directory(const std::string& path) {
-    struct stat status;
-    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 std::optional<std::string> home_in(const std::vector<std::string>& environment) {
     for (const auto& entry : environment) {
@@ -37,9 +31,9 @@ platform::ShellCommand shell_command(const std::string& shell, const PaneStart& 
     platform::ShellCommand command{.program = shell,
                                    .arguments = {"-c", "read -s -r _varnok; " + start.line},
                                    .environment = platform::Environment::process().for_child(changes)};
-    if (is_directory(start.cwd)) {
+    if (platform::is_directory(start.cwd)) {
         command.directory = start.cwd;
-    } else if (auto home = home_in(command.environment); home && is_directory(*home)) {
+    } else if (auto home = home_in(command.environment); home && platform::is_directory(*home)) {
         command.directory = *home;
     }
     return command;
@@ -64,6 +58,7 @@ Result<void> insert_pane(PaneStart& start, Pane& pane) {
         if (!start.replace && is_alive(*existing->second.handle.state)) {
             return fail("duplicate session: " + start.name);
         }
+        mark_released(*existing->second.handle.state);
         entries.erase(existing);
     }
     entries.emplace(start.name, std::move(pane));
@@ -102,6 +97,10 @@ Result<void> spawn_in_pane(PaneStart start, std::unique_ptr<Job> job) {
         std::thread(pump_output, pty, output).detach();
         std::lock_guard guard(start.table->lock);
         if (auto inserted = insert_pane(start, pane); !inserted) return inserted;
+        {
+            std::lock_guard state_guard(state->lock);
+            advance(*state, PaneLife::running);
+        }
         start_exit_waiter(ExitWaiter{run_id, start.name, std::move(started->watch), output, state, start.table,
                                      start.replace});
     } catch (const std::system_error&) {

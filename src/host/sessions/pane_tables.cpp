@@ -10,8 +10,6 @@
 namespace varnok::host {
 namespace {
 
-constexpr auto job_end_limit = std::chrono::seconds(5);
-
 std::atomic<uint64_t> run_counter{0};
 
 bool all_digits(std::string_view text) {
@@ -76,10 +74,7 @@ std::optional<PaneHandle> find_run(std::string_view run_id) {
 }
 
 void terminate_job(Pane pane) {
-    {
-        std::lock_guard guard(pane.handle.state->lock);
-        pane.handle.state->watch.reset();
-    }
+    mark_released(*pane.handle.state);
     if (pane.job) pane.job->terminate(job_end_limit);
 }
 

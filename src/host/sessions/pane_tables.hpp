@@ -35,8 +35,8 @@ Result<PaneHandle> find_session(std::string_view card_id);
 // The pane with that run id in `sessions`, then in `windows`.
 std::optional<PaneHandle> find_run(std::string_view run_id);
 
-// Ends a pane taken out of its table: no died line is written for it, its
-// processes are ended and waited for (at most 5 s), and it is released.
+// Ends a pane taken out of its table: it is released (so no died line is
+// written for it), and its processes are ended and waited for (at most 5 s).
 void terminate_job(Pane pane);
 
 // Takes the window out of `windows` and ends it; an unknown name is no error.

@@ -1,6 +1,7 @@
 #include "mcp/arguments/read_args.hpp"
 
 #include "base/json_mismatch.hpp"
+#include "mcp/board/values.hpp"
 
 #include <limits>
 
@@ -78,8 +79,6 @@ const FieldSpec* field_named(const RecordSpec& record, std::string_view key) {
     return nullptr;
 }
 
-const Json null_value;
-
 }  // namespace
 
 Result<Args> read_args(const Json& arguments, const RecordSpec& record) {
@@ -127,9 +126,6 @@ std::optional<int64_t> Args::integer(std::string_view key) const {
     return fields_.find(key)->get<int64_t>();
 }
 
-const Json& Args::value(std::string_view key) const {
-    auto found = fields_.find(key);
-    return found == fields_.end() ? null_value : *found;
-}
+const Json& Args::value(std::string_view key) const { return key_value(fields_, key); }
 
 }  // namespace varnok::mcp

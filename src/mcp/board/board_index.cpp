@@ -1,5 +1,6 @@
 #include "mcp/board/board_index.hpp"
 
+#include "host/env/state_layout.hpp"
 #include "mcp/board/board_scan.hpp"
 #include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
@@ -32,7 +33,7 @@ Json summary_of(const ScannedCard& card, std::initializer_list<std::string_view>
 
 Result<BoardIndex> BoardIndex::read(const McpContext& context, std::initializer_list<std::string_view> keys) {
     BoardIndex index;
-    const std::string path = join_path(context.project, "board.json");
+    const std::string path = env::board_file(context.project);
     auto text = read_text_file(path);
     if (!text) return text.failure();
     index.text_ = std::make_shared<const std::string>(std::move(*text));

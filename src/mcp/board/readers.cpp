@@ -1,6 +1,7 @@
 #include "mcp/board/readers.hpp"
 
 #include "base/os_error.hpp"
+#include "host/env/state_layout.hpp"
 #include "mcp/board/board_index.hpp"
 #include "mcp/board/values.hpp"
 #include "mcp/session/event_log.hpp"
@@ -80,9 +81,9 @@ std::vector<std::string> custom_columns_after(const Json& columns, std::string_v
 
 }  // namespace
 
-Result<Json> read_project_file(const McpContext& context, std::string_view file_name) {
-    return read_json_file(join_path(context.project, file_name));
-}
+Result<Json> read_board(const McpContext& context) { return read_json_file(env::board_file(context.project)); }
+
+Result<Json> read_project(const McpContext& context) { return read_json_file(env::project_file(context.project)); }
 
 Result<std::vector<std::string>> board_card_ids(const McpContext& context) {
     auto board = BoardIndex::read(context, {"id"});
@@ -94,7 +95,7 @@ Result<std::vector<std::string>> board_card_ids(const McpContext& context) {
 }
 
 Result<std::vector<Json>> project_repos(const McpContext& context) {
-    auto project = read_project_file(context, "project.json");
+    auto project = read_project(context);
     if (!project) return project.failure();
     const Json& repos = key_value(*project, "repos");
     if (!repos.is_array()) return fail("This project names no repos.");
@@ -118,17 +119,17 @@ Result<Json> find_repo(const McpContext& context, std::string_view name) {
 }
 
 Result<std::vector<std::string>> project_actions(const McpContext& context) {
-    auto project = read_project_file(context, "project.json");
+    auto project = read_project(context);
     if (!project) return project.failure();
     return field_strings(array_elements(key_value(*project, "actions")), "name");
 }
 
 std::string worktree_dir(const McpContext& context, std::string_view card_id, std::string_view repo) {
-    return join_path(join_path(join_path(context.project, "work"), card_id), repo);
+    return env::card_worktree(context.project, card_id, repo);
 }
 
 std::vector<std::string> project_columns(const McpContext& context) {
-    auto project = read_project_file(context, "project.json");
+    auto project = read_project(context);
     Json columns = project ? key_value(*project, "columns") : Json();
     if (!columns.is_array()) columns = Json::array();
     std::vector<std::string> ids = {"backlog", "ready", "development", "review"};
@@ -181,7 +182,7 @@ Result<Json> find_card(const McpContext& context, std::string_view id) {
 }
 
 Json read_active(const std::string& home) {
-    auto active = read_json_file(join_path(home, "active.json"));
+    auto active = read_json_file(env::active_file(home));
     return active ? std::move(*active) : Json::object();
 }
 

@@ -21,8 +21,9 @@ constexpr size_t largest_file = size_t{256} << 20;
 // regular file (a device, a FIFO) and for a file larger than largest_file.
 Result<std::string> read_text_file(const std::string& path);
 
-// The parsed file of the project directory; fails with "<path>: <error>".
-Result<Json> read_project_file(const McpContext& context, std::string_view file_name);
+// The project's parsed board.json and project.json; fail with "<path>: <error>".
+Result<Json> read_board(const McpContext& context);
+Result<Json> read_project(const McpContext& context);
 
 // The "id" text of every card, in board order; none when "tasks" is missing or not an array.
 Result<std::vector<std::string>> board_card_ids(const McpContext& context);

@@ -2,6 +2,8 @@
 
 #include "mcp/text/json_text.hpp"
 
+#include <algorithm>
+
 namespace varnok::mcp {
 namespace {
 
@@ -87,6 +89,10 @@ std::string joined(const std::vector<std::string>& texts) {
         result += texts[i];
     }
     return result;
+}
+
+bool contains(const std::vector<std::string>& texts, std::string_view text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 }  // namespace varnok::mcp

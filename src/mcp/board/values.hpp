@@ -37,5 +37,7 @@ std::vector<std::string> field_strings(const std::vector<Json>& objects, std::st
 Json string_list_value(const std::vector<std::string>& texts);
 // The texts joined by ", ".
 std::string joined(const std::vector<std::string>& texts);
+// The text is one of the texts.
+bool contains(const std::vector<std::string>& texts, std::string_view text);
 
 }  // namespace varnok::mcp

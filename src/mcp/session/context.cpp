@@ -1,6 +1,7 @@
 #include "mcp/session/context.hpp"
 
 #include "host/env/name_checks.hpp"
+#include "host/env/state_layout.hpp"
 #include "host/env/state_root.hpp"
 #include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
@@ -15,7 +16,7 @@ std::string project_directory(const platform::Environment& environment, const st
     if (active_id.empty()) return {};
     // The id becomes a directory name under the state root, so it may not lead out of it.
     if (!env::check_path_component("project id", active_id)) return {};
-    return join_path(join_path(home, "projects"), active_id);
+    return env::project_directory(home, active_id);
 }
 
 Role role_of(const platform::Environment& environment) {
@@ -27,12 +28,6 @@ Role role_of(const platform::Environment& environment) {
 
 }  // namespace
 
-std::string join_path(const std::string& directory, std::string_view name) {
-    if (directory.empty()) return std::string(name);
-    if (directory.back() == '/') return directory + std::string(name);
-    return directory + "/" + std::string(name);
-}
-
 Result<McpContext> mcp_context(const platform::Environment& environment) {
     auto home = env::state_home(environment);
     if (!home) return home.failure();
@@ -40,7 +35,7 @@ Result<McpContext> mcp_context(const platform::Environment& environment) {
     context.home = *home;
     context.project = project_directory(environment, context.home);
     if (auto events = environment.non_empty_text("VARNOK_EVENTS")) context.events = *events;
-    else if (!context.project.empty()) context.events = join_path(context.project, "events");
+    else if (!context.project.empty()) context.events = env::events_directory(context.project);
     context.task = environment.text("VARNOK_TASK").value_or("");
     context.role = role_of(environment);
     return context;

@@ -31,7 +31,4 @@ struct McpContext {
 // Fails only when the state root cannot be found.
 Result<McpContext> mcp_context(const platform::Environment& environment);
 
-// `name` inside `directory`; the bare name when the directory is empty.
-std::string join_path(const std::string& directory, std::string_view name);
-
 }  // namespace varnok::mcp

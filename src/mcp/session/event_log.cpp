@@ -2,6 +2,7 @@
 
 #include "base/os_error.hpp"
 #include "host/env/name_checks.hpp"
+#include "host/env/state_layout.hpp"
 #include "mcp/text/json_text.hpp"
 
 #include <fcntl.h>
@@ -51,11 +52,11 @@ Result<void> append_line(const std::string& path, const std::string& line) {
 Result<std::string> own_log_path(const McpContext& context) {
     if (context.events.empty()) return fail(std::string(no_project_text));
     const bool card_log = context.role != Role::assistant && !context.task.empty();
-    if (!card_log) return join_path(context.events, "assistant.jsonl");
+    if (!card_log) return env::event_log_file(context.events, "assistant");
     // The card id becomes a file name, so it may not lead out of the events directory.
     auto name = env::check_path_component("card id", context.task);
     if (!name) return name.failure();
-    return join_path(context.events, *name + ".jsonl");
+    return env::event_log_file(context.events, *name);
 }
 
 Result<void> file_event(const McpContext& context, const Json& event) {

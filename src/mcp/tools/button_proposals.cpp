@@ -7,7 +7,6 @@
 #include "mcp/tools/action_params.hpp"
 #include "mcp/tools/proposal_tools.hpp"
 
-#include <algorithm>
 #include <array>
 
 namespace varnok::mcp {
@@ -23,10 +22,6 @@ constexpr std::array<Kind, 3> kinds = {{
     {"command", "the line it runs"},
     {"prompt", "the prompt it sends"},
 }};
-
-bool contains(const std::vector<std::string>& texts, std::string_view text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
 
 std::string joined_with_or(const std::vector<std::string>& texts) {
     std::string result;

@@ -13,10 +13,6 @@
 namespace varnok::mcp {
 namespace {
 
-bool contains(const std::vector<std::string>& texts, std::string_view text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 std::string session_refusal(const Json& card) {
     return key_text(card, "title") +
            " has already had a session. The body was passed to the agent on the command line at launch, so editing "

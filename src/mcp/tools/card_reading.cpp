@@ -113,7 +113,7 @@ Result<Json> get_task(const McpContext& context, const Json& arguments) {
 Result<Json> selected_task(const McpContext& context, const Json& arguments) {
     auto args = read_args(arguments, Empty);
     if (!args) return args.failure();
-    auto board = read_project_file(context, "board.json");
+    auto board = read_board(context);
     if (!board) return board.failure();
     const std::string selected = key_text(*board, "selected");
     if (selected.empty()) {

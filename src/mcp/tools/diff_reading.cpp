@@ -5,8 +5,7 @@
 #include "mcp/git/untracked_diff.hpp"
 #include "mcp/text/unicode_text.hpp"
 #include "mcp/tools/action_tools.hpp"
-
-#include <sys/stat.h>
+#include "platform/file_status.hpp"
 
 #include <algorithm>
 
@@ -14,11 +13,6 @@ namespace varnok::mcp {
 namespace {
 
 constexpr std::string_view no_own_card = "This is not running against a card, so there is none to read.";
-
-bool is_directory(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 // Merge base to HEAD: what is committed on the card's branch.
 Result<std::string> committed_diff(const std::string& worktree, const std::string& merge_base) {
@@ -53,7 +47,7 @@ Result<Json> diff_of_repo(const McpContext& context, const Json& card, const std
     const std::string worktree = worktree_dir(context, key_text(card, "id"), repo);
     const std::string base = by_repo(card, "baseByRepo", repo).value_or("");
     const Json shown_base = base.empty() ? Json() : Json(base);
-    if (!is_directory(worktree)) return repo_diff(shown_base, "", "This card has no worktree in " + repo + ".");
+    if (!platform::is_directory(worktree)) return repo_diff(shown_base, "", "This card has no worktree in " + repo + ".");
     if (base.empty()) return repo_diff(nullptr, "", "This card records no base for " + repo + ".");
 
     const std::string landed_before = key_text(key_value(object_field(card, "landedByRepo"), repo), "before");

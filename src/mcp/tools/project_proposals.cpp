@@ -8,8 +8,7 @@
 #include "mcp/text/unicode_text.hpp"
 #include "mcp/tools/proposal_tools.hpp"
 #include "mcp/tools/repo_path.hpp"
-
-#include <sys/stat.h>
+#include "platform/file_status.hpp"
 
 #include <algorithm>
 
@@ -17,15 +16,6 @@ namespace varnok::mcp {
 namespace {
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
-
-bool contains(const std::vector<std::string>& texts, std::string_view text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-bool is_directory(const std::string& path) {
-    struct stat status {};
-    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 std::string sorted_keys(const Json& fields) {
     std::vector<std::string> keys;
@@ -44,7 +34,7 @@ Result<void> check_repo_name(std::string_view name) {
 
 Result<std::string> existing_directory(std::string_view path) {
     std::string resolved = resolve_repo_path(path);
-    if (!is_directory(resolved)) return fail("No directory at " + resolved + ".");
+    if (!platform::is_directory(resolved)) return fail("No directory at " + resolved + ".");
     return resolved;
 }
 

@@ -16,7 +16,7 @@ Json array_or_empty(const Json& project, std::string_view key) {
 Result<Json> get_project(const McpContext& context, const Json& arguments) {
     auto args = read_args(arguments, Empty);
     if (!args) return args.failure();
-    auto project = read_project_file(context, "project.json");
+    auto project = read_project(context);
     if (!project) return project.failure();
     Json answer = Json::object();
     answer["name"] = stored_or(*project, "name", nullptr);

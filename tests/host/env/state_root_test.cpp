@@ -57,7 +57,8 @@ TEST(StateRoot, EventLogPathsCheckBothNamesAndCreateTheDirectory) {
 
     EXPECT_EQ(events_log_path(environment, "../x", "a").error(), "not a project id: ../x");
     EXPECT_EQ(events_log_path(environment, "p1", "a/b").error(), "not a log name: a/b");
-    EXPECT_EQ(*home_join(environment, {"projects", "p1", "work"}), dir / "projects/p1/work");
+    EXPECT_EQ(*created_directory(dir / "projects/p1/work"), dir / "projects/p1/work");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "projects/p1/work"));
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ TEST(ShellQuote, MakesOneWordThatIsNeverExpanded) {
     EXPECT_EQ(shell_quote("$HOME `id` a b"), "'$HOME `id` a b'");
 }
 
-TEST(ConfigEscape, EscapesBackslashQuoteLineFeedAndTab) {
-    EXPECT_EQ(config_escape("a\"b\\\n"), "\"a\\\"b\\\\\\n\"");
-    EXPECT_EQ(config_escape("\t\r"), "\"\\t\r\"");
-}
-
 TEST(DiedLine, IsCompactWithItsKeysInOrder) {
     const Watch watch{"agent", "/log"};
     EXPECT_EQ(died_line(watch, "12-3", ExitStatus{3, ""}, 1700000000),

@@ -1,7 +1,8 @@
 // The pane's output pipeline: cursor queries, UTF-8 carry, the bounded
 // buffer with its safe cut, views, and the capture cleaning.
 
-#include "host/sessions/agent_commands.hpp"
+#include "base/json.hpp"
+#include "host/sessions/bracketed_paste.hpp"
 #include "host/sessions/capture_text.hpp"
 #include "host/sessions/output_buffer.hpp"
 #include "host/sessions/output_pipeline.hpp"
@@ -36,20 +37,13 @@ TEST(CursorQueries, AreAnsweredAndRemovedAlsoWhenSplit) {
     }
 }
 
-struct Recorded {
-    std::vector<std::string> texts;
-};
-
 // A pane output with one view whose events are recorded.
-struct OutputWithView {
-    app::EventHub hub;
+struct OutputWithView : EventEmitter {
     std::shared_ptr<PaneOutput> output = std::make_shared<PaneOutput>();
-    std::vector<std::string> texts;
+    mutable std::vector<std::string> texts;
 
-    OutputWithView() {
-        hub.add_sink([this](const std::string&, const Json& payload) { texts.push_back(payload.get<std::string>()); });
-        output->views.push_back(View{"v", &hub});
-    }
+    OutputWithView() { output->views.push_back(View{"v", this}); }
+    void emit(const std::string&, const Json& payload) const override { texts.push_back(payload.get<std::string>()); }
 };
 
 TEST(OutputFeed, SendsCharactersWholeAndKeepsRawBytes) {
@@ -65,7 +59,7 @@ TEST(OutputFeed, SendsCharactersWholeAndKeepsRawBytes) {
 
 TEST(OutputFeed, DropsViewsWhoseEventNameIsInvalid) {
     OutputWithView view;
-    view.output->views.push_back(View{"bad id", &view.hub});
+    view.output->views.push_back(View{"bad id", &view});
     OutputFeed feed(view.output);
     feed.take("x");
     EXPECT_EQ(view.output->views.size(), 1u);

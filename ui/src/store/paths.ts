@@ -99,6 +99,8 @@ export const card_work_dir = async (root: StateRoot, card: ProjectCard) => root.
 /** work/<card>/<repo>, the card's worktree of a repository. */
 export const card_worktree_dir = async (root: StateRoot, at: CardRepo) => root.home_file(card_work_parts(at), repo_name(at.repo));
 /** work/<card>/.setup-<repo>, the marker of that worktree's finished setup. */
+/** The card's worktree of a repository, built without creating anything (for reading and removing). */
+export const card_worktree_path = async (root: StateRoot, at: CardRepo) => root.home_path(...card_work_parts(at), repo_name(at.repo));
 export const setup_marker_file = async (root: StateRoot, at: CardRepo) =>
   root.home_file(card_work_parts(at), `.setup-${repo_name(at.repo)}`);
 /** work/<card>/_scratch/ */

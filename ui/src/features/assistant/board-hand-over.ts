@@ -10,9 +10,11 @@ import type { ProjectSession } from "../board";
 import type { Project } from "../../store/projects";
 import { PROJECT_CHANGED, PROJECT_DELETED, type AssistantController } from "./assistant-controller";
 import { follow_assistant_log } from "./assistant-log";
-import { remove_assistant_worktrees } from "./worktrees";
+import { refresh_assistant_worktrees, remove_assistant_worktrees } from "./worktrees";
 
-export function assistant_extensions(a: AssistantController): Pick<BoardExtensions, "release_assistant" | "drop_foreign_assistant_sessions"> {
+type AssistantSeams = "release_assistant" | "refresh_assistant_checkouts" | "drop_foreign_assistant_sessions";
+
+export function assistant_extensions(a: AssistantController): Pick<BoardExtensions, AssistantSeams> {
   return {
     release_assistant: async (leaving) => {
       const { lost, holding } = a.sessions.leave_project_assistant(leaving.id);
@@ -20,6 +22,7 @@ export function assistant_extensions(a: AssistantController): Pick<BoardExtensio
       a.forget_project();
       return lost;
     },
+    refresh_assistant_checkouts: (project) => refresh_assistant_worktrees(a.b.root, project, false),
     drop_foreign_assistant_sessions: async (project, board) => {
       const others = await list_projects(a.b.root);
       return (await a.sessions.forget_foreign_session_ids(board, project, others)) ?? board;

@@ -11,6 +11,7 @@ import { development_order } from "./placement";
 import { cable_links, cable_union } from "./view/cables";
 import { Cables } from "./view/Cables";
 import { card_key_intent, focus_target, needs_second_press, neighbour_column, reorder_place } from "./view/card-keys";
+import { is_archivable } from "./cleanup/archive";
 import { CardTile, type TileSlots } from "./view/CardTile";
 import { collapse_columns, drop_before, type CardMiddle } from "./view/layout";
 import { HOVER_OPEN_DELAY_MS } from "./view/limits";
@@ -55,10 +56,6 @@ export interface BoardColumnsProps {
 const CARD_TYPE = "application/x-varnok-card";
 const NO_SLOTS: TileSlots = {};
 const NO_ACTIONS: readonly Action[] = [];
-
-function finished_in_done(card: Task): boolean {
-  return card.column === "done" && !card.archivedAt && !card.doneBlocked && Object.keys(card.pushFailedByRepo ?? {}).length === 0;
-}
 
 /** Where a column's cards stand, relative to the top of its list. */
 interface ColumnPlaces {
@@ -116,7 +113,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   const counts = useMemo(() => Object.fromEntries(order.map((column) => [column, by_column.get(column)?.length ?? 0])), [order, by_column]);
   const collapsed = useMemo(() => collapse_columns(order, width, counts), [order, width, counts]);
   const archived_count = all.filter((card) => card.column === "done" && card.archivedAt).length;
-  const finished = all.filter(finished_in_done);
+  const finished = all.filter(is_archivable);
   const marks = useMemo(() => ready_queue_marks(by_column.get("ready") ?? [], all), [by_column, all]);
   const union = useMemo(() => cable_union(selection.selected, all), [selection.selected, all]);
   const links = useMemo(() => cable_links(union, all), [union, all]);

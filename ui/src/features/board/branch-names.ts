@@ -20,3 +20,12 @@ export function is_safe_branch_name(name: string): boolean {
   // Empty components cover a leading or trailing "/" and "//".
   return name.split("/").every(component_ok);
 }
+
+/** A branch name from outside that git would refuse or read as something else. */
+export class BranchNameRefused extends Error {}
+
+/** Refuses such a name before any git command sees it. */
+export function checked_branch(name: string): string {
+  if (!is_safe_branch_name(name)) throw new BranchNameRefused(`${name} is not a branch name git accepts.`);
+  return name;
+}

@@ -2,7 +2,8 @@
 
 import type { Task } from "../../store/board-types";
 
-function own_entry(map: Record<string, string> | undefined, key: string): string | undefined {
+/** The map's own entry for the key (never one inherited from Object). */
+export function own_entry<T>(map: Readonly<Record<string, T>> | undefined, key: string): T | undefined {
   return map !== undefined && Object.hasOwn(map, key) ? map[key] : undefined;
 }
 

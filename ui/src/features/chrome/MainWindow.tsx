@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState, type CSSProperties } from "react";
 import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
-import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, type ModelSource } from "../board";
+import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
 import type { AppController } from "./app-controller";
 import { ErrorStrip } from "./ErrorStrip";
 import { listen_to_keys } from "./keyboard";
@@ -22,6 +22,7 @@ export function MainWindow({ app }: { app: AppController }) {
     made.other_reference = (card) => app.assistant.reference_card(card);
     return made;
   });
+  const merge_slots = useMergeSlots(app.board);
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
     const stop_start_up = start_main_window(app);
@@ -64,7 +65,7 @@ export function MainWindow({ app }: { app: AppController }) {
       )}
       {board.project ? (
         <ModelSourceContext.Provider value={models}>
-          <BoardFrame board={app.board} view={view} trusted={chrome.trusted} branches={chrome.branches} billed={billed} />
+          <BoardFrame board={app.board} view={view} trusted={chrome.trusted} branches={chrome.branches} billed={billed} slots={merge_slots} />
         </ModelSourceContext.Provider>
       ) : (
         <h1 className="main-root-title">Varnok</h1>

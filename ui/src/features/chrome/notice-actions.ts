@@ -1,6 +1,7 @@
 /** What the buttons of the main window's notices do. */
 
 import { failure_text } from "../../bridge/transport";
+import { ask_agent_to_commit } from "../board";
 import type { AppController } from "./app-controller";
 
 /** "Ask the agent to commit": the refusal closes and the agent is asked; Done follows once the commit lands. */
@@ -12,7 +13,7 @@ export async function ask_commit_before_done(app: AppController): Promise<void> 
   app.clear_card_errors(refusal.id);
   try {
     const card = await app.board.card_in(session.id, refusal.id);
-    if (card) await app.board.extensions.ask_agent_to_commit(session.project, card, "done");
+    if (card) await ask_agent_to_commit(app.board, session.project, card, "done");
   } catch (error) {
     app.report_error(`Could not ask the agent to commit before Done: ${failure_text(error)}`, refusal.id);
   }

@@ -11,7 +11,7 @@ import { failure_text } from "../../bridge/transport";
 import { set_zoom as apply_webview_zoom } from "../../bridge/webview";
 import { install_agent_files } from "../../store/agent/install";
 import { list_projects, type Project } from "../../store/projects";
-import { open_project, poll_sessions, watch_other_projects } from "../board";
+import { follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
 import { drop_on_unload, follow_open_projects } from "../assistant";
 import type { AppController } from "./app-controller";
 import { follow_open_project } from "./open-project-effects";
@@ -28,6 +28,8 @@ export function start_main_window(app: AppController): () => void {
   void start_up_batch(app);
   undo.push(listen_to_the_machine(app));
   undo.push(watch_other_projects(app.board));
+  undo.push(follow_repo_refs(app.board));
+  undo.push(follow_taken_over(app.board));
   undo.push(follow_open_projects(app.assistant));
   undo.push(drop_on_unload(app.assistant));
   return () => {

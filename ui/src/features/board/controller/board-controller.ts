@@ -7,7 +7,9 @@ import type { StateRoot } from "../../../store/root";
 import { Controller } from "../../../ui/controller";
 import { find_card, patch_card, type CardPatch } from "../board-edits";
 import { EventChain } from "../events/event-chain";
+import { refresh_staleness } from "../landing/staleness";
 import { LiveStore } from "../live/live-store";
+import { run_merge_queue } from "../merge/merge-queue";
 import { SingleFlight } from "../single-flight";
 import { ready_queue_pass } from "../start/ready-queue";
 import type { BoardChrome } from "./board-chrome";
@@ -30,6 +32,14 @@ export interface BoardSnapshot {
   /** The rest of a multi-selection. */
   rest: readonly string[];
   cap: number;
+  /** The merge queue is landing cards now. */
+  merge_queue_running: boolean;
+  /** The card whose merge rows are open; one card's at a time. */
+  merge_rows_open: string | undefined;
+  /** The selected card's commits were taken over into a plain branch of the person's checkout. */
+  taken_over: boolean;
+  /** Moves on whenever a card's branch changed under the review pane (a rebase, a settled ask). */
+  settle_stamp: number;
 }
 
 /**
@@ -56,6 +66,10 @@ export class BoardController extends Controller<BoardSnapshot> {
   /** The pending settle of each card whose resumed session reported its start. */
   readonly settle_timers = new Map<string, ReturnType<typeof setTimeout>>();
   extensions: BoardExtensions = board_alone();
+  /** One staleness refresh at a time; requests meanwhile make it run once more. */
+  readonly staleness = new SingleFlight(() => refresh_staleness(this));
+  /** A refresh found that something holding an Approved card back went away: the merge queue should run. */
+  queue_wanted = false;
   private session: ProjectSession | undefined;
   private readonly ready_queue = new SingleFlight(() => ready_queue_pass(this));
 
@@ -63,7 +77,19 @@ export class BoardController extends Controller<BoardSnapshot> {
     readonly store: AppStore,
     readonly chrome: BoardChrome,
   ) {
-    super({ project: undefined, projects: [], board: empty_board(), opened: false, selected: undefined, rest: [], cap: INITIAL_CAP });
+    super({
+      project: undefined,
+      projects: [],
+      board: empty_board(),
+      opened: false,
+      selected: undefined,
+      rest: [],
+      cap: INITIAL_CAP,
+      merge_queue_running: false,
+      merge_rows_open: undefined,
+      taken_over: false,
+      settle_stamp: 0,
+    });
   }
 
   get root(): StateRoot {
@@ -201,6 +227,36 @@ export class BoardController extends Controller<BoardSnapshot> {
   /** Resolves once the start queue is idle, without asking for a pass. */
   ready_queue_idle(): Promise<void> {
     return this.ready_queue.idle();
+  }
+
+  // The merge queue.
+
+  merge_queue_running(): boolean {
+    return this.snapshot().merge_queue_running;
+  }
+
+  set_merge_queue_running(running: boolean): void {
+    this.update((state) => ({ ...state, merge_queue_running: running }));
+  }
+
+  /** Lands the open project's Approved cards; returns at once while a run is going. */
+  run_merge_queue(): Promise<void> {
+    return run_merge_queue(this);
+  }
+
+  // What the card tiles and the card pane show of merging and branches.
+
+  /** Opens the card's merge rows (closing another card's), or closes them when they are open. */
+  toggle_merge_rows(card_id: string): void {
+    this.update((state) => ({ ...state, merge_rows_open: state.merge_rows_open === card_id ? undefined : card_id }));
+  }
+
+  set_taken_over(taken_over: boolean): void {
+    this.update((state) => ({ ...state, taken_over }));
+  }
+
+  bump_settle_stamp(): void {
+    this.update((state) => ({ ...state, settle_stamp: state.settle_stamp + 1 }));
   }
 
   /** Asks for a pass without waiting for it; a failure of the pass itself is shown. */

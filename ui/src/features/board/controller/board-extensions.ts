@@ -1,7 +1,7 @@
 /**
- * What other features add to the board's operations: actions run on a card's arrival,
- * the merge queue, asks of the agent, the windows and deaths of runs, review comments and
- * the project assistant's hand-over. Each has a default that does what the board can do
+ * What other features add to the board's operations: actions run on a card's arrival, the
+ * windows and deaths of runs, review comments and the project assistant's hand-over and
+ * checkouts. Each has a default that does what the board can do
  * without that feature; the feature replaces it when the window is put together.
  */
 
@@ -32,24 +32,16 @@ export interface CommentAnchor {
 export interface BoardExtensions {
   /** Runs a column's arrival action for a card; rejects with the run's failure. */
   run_arrival(project: Project, card: Task, action: Action): Promise<void>;
-  /** Lands the Approved cards one at a time. */
-  run_merge_queue(): Promise<void>;
-  /** Whether the merge queue is landing cards now. */
-  merge_queue_running(): boolean;
-  /** At project open: finishes an ask whose turn ended, waits for a live one, drops a lost one. */
-  settle_pending_ask(project: Project, card_id: string): Promise<void>;
-  /** The agent's turn ended while an ask was under way: carries on with the rebase, merge or Done. */
-  settle_ask(project: Project, card: Task): Promise<void>;
   /** A "window" line of a prompt action's turn: opens the command window it names. */
   open_requested_window(project: Project, card: Task, request: { name: string; command: string }): Promise<void>;
   /** A "died" line of a run's command window (not the card's agent). */
   record_run_death(project: Project, card: Task | undefined, died: DiedEvent): Promise<void>;
   /** Finds where an agent's review comment hangs in the card's diff; undefined when it cannot be placed. */
   anchor_comment(project: Project, card: Task, at: { repo: string; file: string; context: string; line: number }): Promise<CommentAnchor | undefined>;
-  /** Asks the card's agent to commit its work, then carries on with Done or the merge when its turn ends. */
-  ask_agent_to_commit(project: Project, card: Task, then: "done" | "merge"): Promise<void>;
   /** Hands over the project assistant of the project being left; answers whether a turn was lost. */
   release_assistant(leaving: Project): Promise<boolean>;
+  /** Moves the project assistant's checkouts to their repos' default branches; rejects with the failure. */
+  refresh_assistant_checkouts(project: Project): Promise<void>;
   /** Drops the assistant session ids of a board that belong to another project; answers the board. */
   drop_foreign_assistant_sessions(project: Project, board: Board): Promise<Board>;
 }
@@ -60,19 +52,13 @@ export function board_alone(): BoardExtensions {
     run_arrival: async (_project, _card, action) => {
       throw new Error(`running ${action.name} is not available in this build yet`);
     },
-    run_merge_queue: async () => undefined,
-    merge_queue_running: () => false,
-    settle_pending_ask: async () => undefined,
-    settle_ask: async () => undefined,
     open_requested_window: async (_project, _card, request) => {
       throw new Error(`Could not start ${request.command}: command windows of turns are not available in this build yet.`);
     },
     record_run_death: async () => undefined,
     anchor_comment: async () => undefined,
-    ask_agent_to_commit: async () => {
-      throw new Error("asking the agent to commit is not available in this build yet");
-    },
     release_assistant: async () => false,
+    refresh_assistant_checkouts: async () => undefined,
     drop_foreign_assistant_sessions: async (_project, board) => board,
   };
 }

@@ -14,7 +14,7 @@ import { update_card_fields } from "../filing/update-card-fields";
 import { poll_sessions } from "../live/session-poll";
 import { run_on_arrival } from "../moves/move-card";
 import { file_created_card } from "./file-created-card";
-import { BranchNameRefused } from "../start/worktrees";
+import { BranchNameRefused } from "../branch-names";
 import { RefusedLine } from "./refused-line";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");

@@ -7,6 +7,7 @@ import { find_card } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
 import { set_session_id } from "../controller/card-primitives";
 import type { ProjectSession } from "../controller/project-session";
+import { settle_pending_ask } from "../asks/settle";
 import { handle_card_event } from "./card-events";
 
 /** Program events after the card's count, in order, up to the first that fails; hook lines only give the session id. */
@@ -40,6 +41,6 @@ export async function catch_up_card_log(b: BoardController, session: ProjectSess
 export async function catch_up_board(b: BoardController, session: ProjectSession): Promise<void> {
   for (const card of session.board.tasks) await catch_up_card_log(b, session, card.id);
   for (const card of session.board.tasks) {
-    if (card.asked) await b.extensions.settle_pending_ask(session.project, card.id);
+    if (card.asked) await settle_pending_ask(b, session.project, card.id);
   }
 }

@@ -7,7 +7,7 @@ import { is_card_id } from "../card-ids";
 import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
 import { choose_bases } from "../filing/choose-bases";
-import { BranchNameRefused } from "../start/worktrees";
+import { BranchNameRefused } from "../branch-names";
 import { RefusedLine } from "./refused-line";
 
 function text_of(value: unknown): string | undefined {

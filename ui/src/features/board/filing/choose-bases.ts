@@ -2,7 +2,7 @@ import type { Task } from "../../../store/board-types";
 import { git_ok } from "../../../store/git";
 import { ticket_branch } from "../../../store/names";
 import type { Repo } from "../../../store/projects";
-import { checked_branch } from "../start/worktrees";
+import { checked_branch } from "../branch-names";
 import { base_from_waits } from "../waits";
 
 export interface ChosenBases {

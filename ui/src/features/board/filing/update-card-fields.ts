@@ -6,7 +6,7 @@ import type { Project } from "../../../store/projects";
 import { actor_stamp, find_card, type CardPatch } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
 import { cut_target_branches, retarget_list, targets_after } from "../merge/retarget";
-import { checked_branch } from "../start/worktrees";
+import { checked_branch } from "../branch-names";
 import { has_run } from "../waits";
 import { choose_bases } from "./choose-bases";
 

@@ -31,6 +31,8 @@ export interface CardEditorProps {
   open_link: (href: string) => void;
   save: (card_id: string, fields: TaskFields) => Promise<void>;
   report_error: (text: string, card: string) => void;
+  /** "Take <repo> off this card": answers the sentence why the repo stays, or nothing. */
+  drop_repo?: (repo: string) => Promise<string | undefined>;
   on_status?: (status: EditorStatus) => void;
 }
 
@@ -84,7 +86,13 @@ export function CardEditor(props: CardEditorProps) {
           </p>
         </div>
       )}
-      <TaskFieldsForm form={form} columns={project.columns ?? []} reference={props.reference} open_link={props.open_link} />
+      <TaskFieldsForm
+        form={form}
+        columns={project.columns ?? []}
+        reference={props.reference}
+        onDropRepo={props.drop_repo}
+        open_link={props.open_link}
+      />
       {usage && (
         <div className="field tokens-field">
           <div className="field-label">Tokens</div>

@@ -1,6 +1,7 @@
 /** What one hook line of a card's log does to the card's live state (and sometimes to the card). */
 
 import { failure_text } from "../../../bridge/transport";
+import { settle_ask } from "../asks/settle";
 import type { JsonObject } from "../../../store/json";
 import { hook_blocked_by, hook_sub_state, is_edit_hook, is_live_session_hook } from "../../../store/events/hooks";
 import { find_card } from "../board-edits";
@@ -67,7 +68,7 @@ export async function apply_hook_line(b: BoardController, session: ProjectSessio
   }
   if (hook.hook_event_name === "Stop" && now.asked) {
     b.live.set_live(project.id, card_id, now.asked === "rebase" ? { rebasing: false } : { committing: undefined });
-    await b.extensions.settle_ask(project, now);
+    await settle_ask(b, project, now);
   } else if (sub === "idle" && !now.asked && !settling) {
     void send_queued_reporting(b, project, card_id);
   }

@@ -26,12 +26,17 @@ export interface LiveTaskState {
   settingUp?: string;
   /** "<command> failed in <repo>". */
   setupFailed?: string;
+  /** Approved card: the most commits a base has that the card branch lacks, over its repos. */
   behind?: number;
+  /** Approved card: the branch no longer merges cleanly with its base in some repo. */
   conflicts?: boolean;
-  dirty?: boolean;
+  /** Approved card: the uncommitted changes of its worktrees, empty when clean. */
+  dirty?: string;
+  /** A landed card in a custom column: its branch has commits a target lacks. */
   ahead?: boolean;
   /** The title of the card this one waits on to land. */
   waitingOn?: string;
+  /** Approved card: per repo not merged yet, what would stop its merge. */
   blockedWhy?: Record<string, string>;
 }
 

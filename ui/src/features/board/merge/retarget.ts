@@ -1,9 +1,10 @@
 /** Moving where a started card merges to: the new target branch is cut before the card points at it. */
 
 import type { Task } from "../../../store/board-types";
-import { git_ok, git_text } from "../../../store/git";
+import { git_text } from "../../../store/git";
 import type { Repo } from "../../../store/projects";
-import { checked_branch } from "../start/worktrees";
+import { checked_branch } from "../branch-names";
+import { local_branch_exists } from "../repo-git";
 import { merge_target } from "../waits";
 
 export interface Retarget {
@@ -40,9 +41,8 @@ export async function cut_target_branches(repos: readonly Repo[], card: Task, re
     const repo = repos.find((known) => known.name === name);
     const base = card.baseByRepo[name];
     if (!repo || !base || !card.branch) continue;
-    checked_branch(to);
-    if (await git_ok(repo.path, ["rev-parse", "--verify", "--quiet", "--end-of-options", `refs/heads/${to}`])) continue;
-    const fork = await git_text(repo.path, ["merge-base", "--end-of-options", card.branch, base]);
+    if (await local_branch_exists(repo.path, to)) continue;
+    const fork = await git_text(repo.path, ["merge-base", "--end-of-options", checked_branch(card.branch), checked_branch(base)]);
     await git_text(repo.path, ["branch", "--end-of-options", to, fork]);
   }
 }

@@ -5,16 +5,17 @@ import { kill_session } from "../../../backend/sessions";
 import { error_text, failure_text } from "../../../bridge/transport";
 import type { Actor, Task } from "../../../store/board-types";
 import { git_raw, git_text, list_worktrees } from "../../../store/git";
-import { card_file_paths } from "../../../store/paths";
+import { card_worktree_path } from "../../../store/paths";
 import type { Project, Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
-import { join } from "../../../bridge/path";
 import { plural } from "../../../ui/plural";
 import { actor_stamp, find_card } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
 import { start_card } from "../start/start-card";
 import { clear_setup_marker } from "../start/worktrees";
+import { repos_of } from "../card-repos";
+import { merge_progress } from "../merge/merge-values";
 import { end_card_session } from "./end-session";
 
 /** Tries of `git worktree remove`, and the pause between them. */
@@ -35,8 +36,8 @@ export class UncommittedWork extends Error {
 }
 
 /** A card's worktree of a repository, as a path; nothing is created. */
-export async function worktree_path(root: StateRoot, project: string, card: string, repo: string): Promise<string> {
-  return join((await card_file_paths(root, { project, card })).work, repo);
+export function worktree_path(root: StateRoot, project: string, card: string, repo: string): Promise<string> {
+  return card_worktree_path(root, { project, card, repo });
 }
 
 /** Git's short status of each worktree with changes; empty when the card is not started or all is committed. */
@@ -65,11 +66,8 @@ export async function stop_card(b: BoardController, project: Project, card: Task
 }
 
 function partial_merge_refusal(card: Task): string | undefined {
-  const states = card.mergeStateByRepo ?? {};
-  const merged = card.repos.filter((repo) => states[repo] === "merged");
-  if (merged.length === 0 || merged.length === card.repos.length) return undefined;
-  const rest = card.repos.filter((repo) => states[repo] !== "merged");
-  return `Landed in ${merged.join(", ")} but not ${rest.join(", ")}. Finish the merge before Done.`;
+  const { partial, merged, remaining } = merge_progress(card);
+  return partial ? `Landed in ${merged.join(", ")} but not ${remaining.join(", ")}. Finish the merge before Done.` : undefined;
 }
 
 /** Puts the card in Done and removes its session, windows and worktrees; refuses before writing anything. */
@@ -100,10 +98,7 @@ export async function done_cleanup(b: BoardController, session: ProjectSession, 
     await kill_session(card.id);
     await end_card_windows(card.id);
     if ((b.live.record(session.id, card.id).worktreesLeft ?? 0) > 0) {
-      for (const name of card.repos) {
-        const repo = session.project.repos.find((known) => known.name === name);
-        if (repo) await remove_worktree(b.root, session.id, repo, card, force);
-      }
+      for (const repo of repos_of(session.project, card)) await remove_worktree(b.root, session.id, repo, card, force);
     }
   } catch (error) {
     await b.patch_card_in(session.id, card.id, { doneBlocked: error_text(error) });

@@ -87,7 +87,7 @@ export async function move_card_steps(
   if (place !== undefined) await reorder_card(b, session, card_id, place, actor);
   if (asks_work && effective === "ready" && was_stopped) await b.patch_card_in(session.id, card_id, { stopped: undefined });
   await b.run_ready_queue();
-  if (effective === "approved") await b.extensions.run_merge_queue();
+  if (effective === "approved") await b.run_merge_queue();
 }
 
 /** The target column's own step. */

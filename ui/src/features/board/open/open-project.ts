@@ -60,7 +60,7 @@ export async function open_project(b: BoardController, project: Project): Promis
     await b.ready_queue_idle();
     await bring_back_sessions(b, session);
     await b.run_ready_queue();
-    await b.extensions.run_merge_queue();
+    await b.run_merge_queue();
   } catch (error) {
     if (error instanceof Overtaken) return;
     b.chrome.report_error(
@@ -94,6 +94,7 @@ async function reconcile_with_machine(b: BoardController, session: ProjectSessio
   report_never_ran_worktrees(b, session.board.tasks, records);
   b.live.replace_live(session.id, records);
   await refresh_counts(b, sessions);
+  b.queue_wanted = false;
   await settle_finished_cards(b, session, records);
 }
 

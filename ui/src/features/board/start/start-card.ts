@@ -14,7 +14,8 @@ import { check_card_session_id, ensure_card_port } from "../controller/card-prim
 import { card_session_name } from "../live/sessions";
 import { start_card_agent } from "./card-agent";
 import { run_card_setup } from "./setup";
-import { checked_branch, clear_setup_marker, create_worktree, restore_worktree } from "./worktrees";
+import { checked_branch } from "../branch-names";
+import { clear_setup_marker, create_worktree, restore_worktree } from "./worktrees";
 
 /**
  * Starts the card's agent unless it runs already: checks what the agent needs, gives the

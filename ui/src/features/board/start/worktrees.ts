@@ -1,37 +1,21 @@
 /** A card's git worktrees: one per repository, on the card's branch, under the card's work folder. */
 
 import { exists, remove } from "../../../bridge/fs";
-import { git_ok, git_raw, git_text, list_worktrees } from "../../../store/git";
+import { git_raw, git_text, list_worktrees } from "../../../store/git";
 import { card_worktree_dir, setup_marker_file, type CardRepo } from "../../../store/paths";
 import type { Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
-import { is_safe_branch_name } from "../branch-names";
-
-/** A branch name from outside that git would refuse or read as something else. */
-export class BranchNameRefused extends Error {}
-
-/** Refuses such a name before any git command sees it. */
-export function checked_branch(name: string): string {
-  if (!is_safe_branch_name(name)) throw new BranchNameRefused(`${name} is not a branch name git accepts.`);
-  return name;
-}
-
-const local_branch_exists = (repo: Repo, branch: string) =>
-  git_ok(repo.path, ["rev-parse", "--verify", "--quiet", "--end-of-options", `refs/heads/${branch}`]);
-
-async function has_origin(repo: Repo): Promise<boolean> {
-  const out = await git_raw(repo.path, ["remote"]);
-  return out.code === 0 && out.stdout.split("\n").some((line) => line.trim() === "origin");
-}
+import { checked_branch } from "../branch-names";
+import { has_origin, is_ancestor, local_branch_exists, origin_branch_exists } from "../repo-git";
 
 /** Brings the local base up to origin's when it can move forward, or makes it when missing. */
 async function prepare_base(repo: Repo, base: string): Promise<void> {
-  const origin = await has_origin(repo);
+  const origin = await has_origin(repo.path);
   if (origin) await git_raw(repo.path, ["fetch", "origin"]);
-  const local = await local_branch_exists(repo, base);
-  const remote = origin && (await git_ok(repo.path, ["rev-parse", "--verify", "--quiet", "--end-of-options", `refs/remotes/origin/${base}`]));
+  const local = await local_branch_exists(repo.path, base);
+  const remote = origin && (await origin_branch_exists(repo.path, base));
   if (local && remote) {
-    const forward = await git_ok(repo.path, ["merge-base", "--is-ancestor", "--end-of-options", base, `origin/${base}`]);
+    const forward = await is_ancestor(repo.path, base, `origin/${base}`);
     // Git refuses when the base is checked out somewhere; it then stays where it was.
     if (forward) await git_raw(repo.path, ["branch", "-f", "--end-of-options", base, `origin/${base}`]);
   } else if (!local) {
@@ -44,7 +28,7 @@ async function prepare_base(repo: Repo, base: string): Promise<void> {
 export async function create_worktree(root: StateRoot, at: CardRepo, repo: Repo, branch: string, base: string): Promise<string> {
   checked_branch(branch);
   const path = await card_worktree_dir(root, at);
-  const exists_already = await local_branch_exists(repo, branch);
+  const exists_already = await local_branch_exists(repo.path, branch);
   const holder = (await list_worktrees(repo.path)).find((entry) => entry.branch === `refs/heads/${branch}`);
   if (holder) {
     if (holder.path === path) return path;

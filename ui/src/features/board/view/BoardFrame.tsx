@@ -12,6 +12,8 @@ import { file_card, type TaskFields } from "../filing/file-card";
 import { save_card_edits } from "../filing/save-card-edits";
 import { CardEditor } from "../form/CardEditor";
 import type { WaitReference } from "../form/CardWaitPicker";
+import { archive_done_cards } from "../cleanup/archive";
+import { remove_card_repo } from "../cleanup/remove-repo";
 import { move_card } from "../moves/move-card";
 import { has_run } from "../waits";
 import { board_columns } from "../columns";
@@ -78,6 +80,7 @@ export function BoardFrame(props: BoardFrameProps) {
     move: (id, column, place) => move_card(b, id, column, "you", place),
     report_error: (text, card) => b.chrome.report_error(text, card),
     new_card: () => view.open_sheet(),
+    archive: () => void archive_done_cards(b).catch((error) => b.chrome.report_error(`Could not archive: ${failure_text(error)}`)),
   };
 
   const reference: WaitReference = {
@@ -170,6 +173,7 @@ export function BoardFrame(props: BoardFrameProps) {
               open_link={open_link}
               save={(id, fields) => save_card_edits(b, id, fields)}
               report_error={(text, id) => b.chrome.report_error(text, id)}
+              drop_repo={(repo) => remove_card_repo(b, card, repo)}
             />
           )}
         </div>

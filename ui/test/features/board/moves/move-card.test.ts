@@ -25,7 +25,6 @@ interface MoveCase {
   queued?: string[];
   has?: Partial<Task>;
   lacks?: (keyof Task & string)[];
-  merge_runs?: number;
 }
 
 const MARKS: Partial<Task> = { mergeBlocked: "m", doneBlocked: "d", asked: "rebase", resumed: true, doneRefused: "r" };
@@ -60,8 +59,8 @@ const CASES: [string, MoveCase][] = [
     { from: "development", session: "idle", target: "development", place: null, column: "development", stopped: false, after: "kept" }],
   ["Approved to Development without a session starts it from Ready",
     { from: "approved", session: "none", target: "development", column: "development", stopped: false, after: "started" }],
-  ["Development to Approved ends the session and runs the merge queue",
-    { from: "development", session: "idle", target: "approved", column: "approved", stopped: false, after: "ended", merge_runs: 1 }],
+  ["Development to Approved ends the session, and the merge queue lands the branch and moves the card on to Done",
+    { from: "development", session: "idle", target: "approved", column: "done", stopped: false, after: "ended", has: { mergeStateByRepo: { api: "merged" } } }],
   ["Review to a custom column ends the session and stamps the arrival",
     { from: "review", session: "idle", target: "qa", column: "qa", stopped: false, after: "ended", has: { columnSince: ANY_TIME } }],
   ["Development to Done while the agent works is dropped",
@@ -114,7 +113,6 @@ describe("move_card", () => {
     if (c.queued) expect(after.queued).toEqual(c.queued);
     expect(after).toMatchObject(c.has ?? {});
     for (const key of c.lacks ?? []) expect(after).not.toHaveProperty(key);
-    expect(w.calls.merge_runs).toBe(c.merge_runs ?? 0);
   });
 
   it("puts the card before the named card of its column, and a reorder that changes nothing writes nothing", async () => {

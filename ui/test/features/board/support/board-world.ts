@@ -18,7 +18,6 @@ export const PROJECT = "aaaa0001";
 /** What the board's extensions were asked to do. */
 export interface ExtensionCalls {
   arrivals: { card: string; action: string }[];
-  merge_runs: number;
   windows: { card: string; name: string; command: string }[];
   run_deaths: { card?: string; died: DiedEvent }[];
 }
@@ -44,7 +43,7 @@ export function use_board_world(): BoardWorld {
     w.host = fake_host(f.bridge);
     w.chrome = new RecordingChrome();
     w.b = new BoardController(f.store, w.chrome);
-    w.calls = { arrivals: [], merge_runs: 0, windows: [], run_deaths: [] };
+    w.calls = { arrivals: [], windows: [], run_deaths: [] };
     w.b.extensions = recording_extensions(w.calls);
     w.project = { id: PROJECT, name: "Shop", repos: [await repo_in(f, "api")] };
     await save_project(f.store.root, w.project);
@@ -63,9 +62,6 @@ function recording_extensions(calls: ExtensionCalls): BoardExtensions {
     ...board_alone(),
     run_arrival: async (_project, card, action) => {
       calls.arrivals.push({ card: card.id, action: action.name });
-    },
-    run_merge_queue: async () => {
-      calls.merge_runs++;
     },
     open_requested_window: async (_project, card, request) => {
       calls.windows.push({ card: card.id, ...request });

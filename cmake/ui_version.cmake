@@ -1,0 +1,41 @@
+# ui/package.json and its lock file carry the application's version for npm.
+# The project's VERSION is the one to edit: configuring writes it into both
+# when they differ, changing only the root package's version members.
+
+function(varnok_feed_ui_version)
+  set(ui ${PROJECT_SOURCE_DIR}/ui)
+  # package.json holds its own version once; the lock file at its top and in
+  # its root package "", ahead of every dependency's.
+  foreach(file_and_count "package.json;1" "package-lock.json;2")
+    list(GET file_and_count 0 file)
+    list(GET file_and_count 1 count)
+    set(path ${ui}/${file})
+    if(NOT EXISTS ${path})
+      continue()
+    endif()
+    file(READ ${path} text)
+    string(JSON current ERROR_VARIABLE missing GET "${text}" version)
+    if(missing OR current STREQUAL PROJECT_VERSION)
+      continue()
+    endif()
+    set(old "\"version\": \"${current}\"")
+    set(new "\"version\": \"${PROJECT_VERSION}\"")
+    string(LENGTH "${old}" old_length)
+    set(done "")
+    foreach(unused RANGE 1 ${count})
+      string(FIND "${text}" "${old}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${path}: its root package's version is not ${current}; set it to ${PROJECT_VERSION}")
+      endif()
+      string(SUBSTRING "${text}" 0 ${at} before)
+      math(EXPR after_at "${at} + ${old_length}")
+      string(SUBSTRING "${text}" ${after_at} -1 after)
+      string(APPEND done "${before}${new}")
+      set(text "${after}")
+    endforeach()
+    file(WRITE ${path} "${done}${text}")
+    message(STATUS "${file}: version ${current} -> ${PROJECT_VERSION}")
+  endforeach()
+endfunction()
+
+varnok_feed_ui_version()

@@ -1,0 +1,115 @@
+#include "commands/app/shell_commands.hpp"
+
+#include "app/application.hpp"
+#include "app/command_table.hpp"
+#include "base/utf8.hpp"
+#include "commands/app/machine_os.hpp"
+#include "host/agents/credentials.hpp"
+#include "host/env/state_root.hpp"
+#include "platform/environment.hpp"
+#include "platform/executable_path.hpp"
+#include "platform/file_status.hpp"
+#include "shell/fs_scope.hpp"
+#include "shell/path_links.hpp"
+
+#include <string_view>
+
+namespace varnok::app {
+namespace {
+
+Result<Json> utf8_path(const std::string& path) {
+    if (!is_valid_utf8(path)) return fail("not a UTF-8 path: " + utf8_lossy(path));
+    return Json(path);
+}
+
+struct Grant {
+    std::string directory;  // normalised
+    std::string real;       // with its links followed
+};
+
+// The whole file system, or the whole home directory, as written or where
+// the links lead.
+bool too_wide(const Grant& grant) {
+    if (grant.directory == "/" || grant.real == "/") return true;
+    auto home = platform::Environment::process().non_empty_text("HOME");
+    auto home_path = home ? shell::normalize_absolute_path(*home) : std::nullopt;
+    return home_path && (*home_path == grant.directory || shell::resolve_links(*home_path, true) == grant.real);
+}
+
+// The pages may widen their file access only to a real directory of the user's
+// (a repository's ".git", say), never to everything.
+Result<Grant> checked_grant(CommandCall& call, const std::string& path) {
+    if (call.window != "main") return fail("only the main window may allow a directory");
+    auto normalized = shell::normalize_absolute_path(path);
+    if (!normalized) return fail("not an absolute path: " + path);
+    if (!platform::is_directory(*normalized)) return fail("not a directory: " + path);
+    Grant grant{*normalized, shell::resolve_links(*normalized, true)};
+    if (too_wide(grant)) return fail("too wide a directory to allow: " + path);
+    return grant;
+}
+
+Result<Json> allow_dir(CommandCall& call) {
+    auto path = call.args.string("path");
+    if (call.args.failed()) return call.args.failure();
+    auto grant = checked_grant(call, path);
+    if (!grant) return grant.failure();
+    call.app.fs_scope().allow_directory(grant->directory, grant->real);
+    return Json(nullptr);
+}
+
+Result<Json> billing_env(CommandCall&) {
+    auto& environment = platform::Environment::process();
+    Json names = Json::array();
+    // Claude Code's, then Codex's.
+    for (const auto* table : {&host::claude_credentials(), &host::codex_credentials()}) {
+        for (auto name : *table) {
+            if (environment.non_empty_text(name)) names.push_back(name);
+        }
+    }
+    return names;
+}
+
+Result<Json> bundle_kind(CommandCall&) {
+    constexpr std::string_view kind = VARNOK_BUNDLE_KIND;
+    if (kind.empty()) return Json(nullptr);
+    return Json(kind);
+}
+
+Result<Json> dock_hide(CommandCall&) { return Json(nullptr); }
+
+Result<Json> varnok_home(CommandCall& call) {
+    auto& environment = platform::Environment::process();
+    if (!environment.non_empty_text("VARNOK_HOME")) return Json(nullptr);
+    auto root = env::state_home(environment);
+    if (!root) return root.failure();
+    call.app.fs_scope().allow_state_root(*root);
+    return utf8_path(*root);
+}
+
+Result<Json> machine_os(CommandCall&) {
+    const MachineOs os = read_machine_os();
+    return Json{{"name", os.name}, {"version", os.version}, {"arch", os.arch}};
+}
+
+Result<Json> mcp_server(CommandCall&) {
+    auto path = platform::executable_path();
+    if (!path) return path.failure();
+    return utf8_path(*path);
+}
+
+Result<Json> owns_agents(CommandCall&) { return Json(true); }
+
+}  // namespace
+
+void register_shell_commands(CommandTable& table) {
+    table.add("allow_dir", Runs::sync, allow_dir);
+    table.add("billing_env", Runs::sync, billing_env);
+    table.add("bundle_kind", Runs::sync, bundle_kind);
+    table.add("dock_hide", Runs::sync, dock_hide);
+    table.add("varnok_home", Runs::sync, varnok_home);
+    table.add("machine_os", Runs::sync, machine_os);
+    table.add("mcp_server", Runs::sync, mcp_server);
+    table.add("owns_agents", Runs::sync, owns_agents);
+}
+
+}  // namespace varnok::app

@@ -1,0 +1,29 @@
+#include "commands/desktop/tray_commands.hpp"
+
+#include "app/application.hpp"
+#include "app/command_table.hpp"
+#include "app/tray_menu.hpp"
+
+namespace varnok::app {
+namespace {
+
+// The waiting form with a text, the normal one without.
+Result<void> set_tray_form(Application& app, const std::optional<std::string>& waiting) {
+    if (!app.desktop()) return fail("no tray icon");
+    auto title = tray_title(waiting, platform::Environment::process());
+    if (!title) return title.failure();
+    return app.desktop()->set_tray(*title, tray_menu(waiting));
+}
+
+Result<Json> quit_waiting(CommandCall& call) {
+    auto waiting = call.args.optional_string("waiting");
+    if (call.args.failed()) return call.args.failure();
+    if (auto set = set_tray_form(call.app, waiting); !set) return set.failure();
+    return Json(nullptr);
+}
+
+}  // namespace
+
+void register_tray_commands(CommandTable& table) { table.add("quit_waiting", Runs::sync, quit_waiting); }
+
+}  // namespace varnok::app

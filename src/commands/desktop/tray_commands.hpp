@@ -1,0 +1,11 @@
+#pragma once
+// The tray's side of quitting: the pages set the tray's waiting form while a
+// quit waits for agents.
+
+namespace varnok::app {
+
+class CommandTable;
+
+void register_tray_commands(CommandTable& table);
+
+}  // namespace varnok::app

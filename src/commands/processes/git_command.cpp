@@ -1,0 +1,26 @@
+#include "app/command_table.hpp"
+#include "commands/processes/command_groups.hpp"
+#include "commands/processes/run_output.hpp"
+#include "host/env/unattended_git.hpp"
+#include "host/processes/git_allow_list.hpp"
+#include "platform/spawn/spawn.hpp"
+
+namespace varnok::host {
+namespace {
+
+Result<Json> git_run(app::CommandCall& call) {
+    auto dir = call.args.string("dir");
+    auto args = call.args.strings("args");
+    if (call.args.failed()) return call.args.failure();
+    if (auto allowed = check_git_arguments(args); !allowed) return allowed.failure();
+
+    auto finished = platform::run_to_end(env::unattended_git(platform::Environment::process(), dir, args));
+    if (!finished) return fail("git: " + finished.error());
+    return run_output_json(*finished);
+}
+
+}  // namespace
+
+void register_git_command(app::CommandTable& table) { table.add("git_run", app::Runs::async, git_run); }
+
+}  // namespace varnok::host

@@ -1,0 +1,29 @@
+#include "app/application.hpp"
+#include "app/command_table.hpp"
+#include "commands/processes/command_groups.hpp"
+#include "host/processes/login_path.hpp"
+#include "host/processes/prerequisite_probes.hpp"
+#include "platform/environment.hpp"
+
+namespace varnok::host {
+namespace {
+
+Result<Json> versions(app::CommandCall& call) {
+    const bool readopt = call.args.boolean("readopt");
+    const bool login = call.args.boolean("login");
+    if (call.args.failed()) return call.args.failure();
+
+    auto& environment = platform::Environment::process();
+    auto& state = call.app.state().adopted;
+    std::lock_guard guard(state.lock);
+    if (readopt) state.adopted = adopt_with_login_path(environment);
+    return prerequisites(environment, state.adopted, login);
+}
+
+}  // namespace
+
+void register_prerequisite_command(app::CommandTable& table) {
+    table.add("versions", app::Runs::async, versions);
+}
+
+}  // namespace varnok::host

@@ -1,0 +1,56 @@
+#include "desktop/asset_scheme.hpp"
+
+#include "shell/asset_lookup.hpp"
+
+#include <webkit2/webkit2.h>
+
+namespace varnok::shell::desktop {
+namespace {
+
+constexpr const char* scheme = "varnok";
+
+void answer_request(WebKitURISchemeRequest* request, gpointer data) {
+    const auto& table = *static_cast<const context::WebAssetTable*>(data);
+    if (!is_own_origin(webkit_uri_scheme_request_get_uri(request))) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not the application's origin");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto asset = lookup_asset(table, path);
+    if (!asset) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    if (asset->key != path) g_debug("asset %s answered by %s", path, asset->key.c_str());
+    const gsize length = asset->bytes.size();
+    GBytes* bytes = g_bytes_new_take(g_memdup2(asset->bytes.data(), length), length);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+    webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+bool is_own_origin(std::string_view uri) {
+    return uri == own_origin || (uri.starts_with(own_origin) && uri.size() > own_origin.size() &&
+                                 (uri[own_origin.size()] == '/' || uri[own_origin.size()] == '?' ||
+                                  uri[own_origin.size()] == '#'));
+}
+
+void register_asset_scheme(WebKitWebContext* context, const context::WebAssetTable& table) {
+    webkit_web_context_register_uri_scheme(context, scheme, answer_request,
+                                           const_cast<context::WebAssetTable*>(&table), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+}
+
+}  // namespace varnok::shell::desktop

@@ -1,0 +1,54 @@
+#include "desktop/desktop_services.hpp"
+
+#include "platform/environment.hpp"
+
+namespace varnok::shell::desktop {
+
+DesktopServices::DesktopServices(app::Application& app, DesktopShell* shell)
+    : app_(app), shell_(shell), notifier_(app) {
+    if (shell_) panel_.emplace(*shell_);
+}
+
+Result<void> DesktopServices::create_tray() {
+    if (!shell_) return fail("no display for a tray icon");
+    auto title = app::tray_title(std::nullopt, platform::Environment::process());
+    if (!title) return fail("no state root to name the tray icon after: " + title.error());
+    tray_ = std::make_unique<TrayIcon>(app_, *title, app::tray_menu(std::nullopt));
+    return {};
+}
+
+void DesktopServices::raise_main() {
+    if (shell_) shell_->show_main();
+}
+
+bool DesktopServices::panel_exists() { return panel_ && panel_->exists(); }
+
+Result<void> DesktopServices::open_panel(const app::PanelSize& inner) {
+    if (!panel_) return fail("no display to open the capture window on");
+    return panel_->open(inner);
+}
+
+Result<void> DesktopServices::focus_panel() {
+    if (!panel_) return fail("no panel window");
+    return panel_->focus();
+}
+
+Result<void> DesktopServices::destroy_panel() {
+    if (panel_) panel_->destroy();
+    return {};
+}
+
+Result<void> DesktopServices::resize_panel(double height) {
+    if (!panel_) return fail("no panel window");
+    return panel_->resize(height);
+}
+
+Result<void> DesktopServices::set_tray(const std::string& tooltip, const app::TrayMenu& menu) {
+    if (!tray_) return fail("no tray icon");
+    tray_->set(tooltip, menu);
+    return {};
+}
+
+Result<void> DesktopServices::notify(const app::Notification& notification) { return notifier_.show(notification); }
+
+}  // namespace varnok::shell::desktop

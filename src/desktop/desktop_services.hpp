@@ -1,0 +1,44 @@
+#pragma once
+// The desktop as the commands see it: the main and capture windows, the
+// foreground window, the tray and notifications. Without a display only
+// notifications work; the rest answers that there is no window or tray.
+
+#include "app/desktop.hpp"
+#include "desktop/notifier.hpp"
+#include "desktop/panel_window.hpp"
+#include "desktop/tray_icon.hpp"
+#include "desktop/x11_foreground.hpp"
+
+#include <memory>
+#include <optional>
+
+namespace varnok::shell::desktop {
+
+class DesktopServices : public app::Desktop {
+public:
+    // `shell` is null without a display.
+    DesktopServices(app::Application& app, DesktopShell* shell);
+
+    // Builds the tray icon in its normal form; a display only.
+    Result<void> create_tray();
+
+    void raise_main() override;
+    app::ForegroundWindows& foreground() override { return foreground_; }
+    bool panel_exists() override;
+    Result<void> open_panel(const app::PanelSize& inner) override;
+    Result<void> focus_panel() override;
+    Result<void> destroy_panel() override;
+    Result<void> resize_panel(double height) override;
+    Result<void> set_tray(const std::string& tooltip, const app::TrayMenu& menu) override;
+    Result<void> notify(const app::Notification& notification) override;
+
+private:
+    app::Application& app_;
+    DesktopShell* shell_;
+    X11Foreground foreground_;
+    std::optional<PanelWindow> panel_;
+    std::unique_ptr<TrayIcon> tray_;
+    Notifier notifier_;
+};
+
+}  // namespace varnok::shell::desktop

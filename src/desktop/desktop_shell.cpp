@@ -1,0 +1,107 @@
+#include "desktop/desktop_shell.hpp"
+
+#include "desktop/asset_scheme.hpp"
+#include "desktop/window_icon.hpp"
+#include "desktop/windows.hpp"
+#include "shell/asset_lookup.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+
+namespace varnok::shell::desktop {
+namespace {
+
+constexpr const char* bridge_asset = "/varnok-bridge.js";
+
+std::string bridge_script(const context::WebAssetTable& assets) {
+    auto script = lookup_asset(assets, bridge_asset);
+    // The lookup falls back to the main page when the script is missing.
+    if (!script || script->content_type != "text/javascript") {
+        std::fprintf(stderr, "varnok: the pages' bridge script is missing from the build\n");
+        return {};
+    }
+    return script->bytes;
+}
+
+// Without a GPU render node (a virtual display, a machine without a GPU) the
+// accelerated compositor draws nothing; the page is then composited in software.
+bool has_render_node() {
+    GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
+    if (!devices) return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(devices)) found = found || g_str_has_prefix(name, "renderD");
+    g_dir_close(devices);
+    return found;
+}
+
+}  // namespace
+
+DesktopShell::DesktopShell(app::Application& app, const context::AppContext& context, InvokeHandler invoke,
+                           bool automation)
+    : app_(app), context_(context), invoke_(std::move(invoke)) {
+    WebKitWebContext* web_context = webkit_web_context_get_default();
+    register_asset_scheme(web_context, context_.assets);
+    if (automation) {
+        webkit_web_context_set_automation_allowed(web_context, TRUE);
+        g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+    set_default_window_icon(context_.assets);
+    setup_ = WebViewSetup{web_context, bridge_script(context_.assets), automation, has_render_node()};
+}
+
+void DesktopShell::open_configured_windows() {
+    for (const auto& config : context_.windows) {
+        open_window(WindowSpec{config.label, config.page, config.title, config.width, config.height, config.min_width,
+                               config.min_height});
+    }
+}
+
+std::shared_ptr<WebWindow> DesktopShell::open_window(const WindowSpec& spec) {
+    auto window = WebWindow::open(spec, setup_, app_.loop(), invoke_);
+    std::weak_ptr<WebWindow> weak = window;
+    app_.events().add_window(
+        spec.label,
+        [weak](const std::string& name, const Json& payload) {
+            if (auto alive = weak.lock()) alive->push_event(name, payload);
+        },
+        [weak](int64_t callback, const Json& payload) {
+            if (auto alive = weak.lock()) alive->push_callback(callback, payload);
+        });
+    Windows::instance().add(window);
+    return window;
+}
+
+void DesktopShell::close_window(const std::string& label) {
+    auto window = Windows::instance().remove(label);
+    if (!window) return;
+    app_.events().remove_window(label);
+    if (window->widget()) gtk_widget_hide(window->widget());
+    // The call may come from this window's own page, inside its view's handler.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; },
+        new std::shared_ptr<WebWindow>(std::move(window)),
+        [](gpointer data) { delete static_cast<std::shared_ptr<WebWindow>*>(data); });
+}
+
+void DesktopShell::show_main() {
+    if (auto main = Windows::instance().find("main")) main->show_and_focus();
+}
+
+// WebDriver drives the main window's view.
+WebKitWebView* DesktopShell::on_automation_web_view(void*, void*) {
+    auto main = Windows::instance().find("main");
+    return main ? main->view() : nullptr;
+}
+
+void DesktopShell::on_automation_started(void*, void* session_pointer, void* self) {
+    auto* session = WEBKIT_AUTOMATION_SESSION(session_pointer);
+    auto* shell = static_cast<DesktopShell*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, shell->context_.product_name.c_str());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), self);
+}
+
+}  // namespace varnok::shell::desktop

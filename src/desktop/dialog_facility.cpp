@@ -1,0 +1,123 @@
+#include "desktop/dialog_facility.hpp"
+
+#include "app/application.hpp"
+#include "app/command_table.hpp"
+#include "desktop/windows.hpp"
+
+#include <gtk/gtk.h>
+
+#include <future>
+#include <vector>
+
+namespace varnok::shell::desktop {
+namespace {
+
+struct Button {
+    std::string label;
+    int response;
+};
+
+// Shows the dialog that `make` builds on the loop and waits for its answer.
+Json run_dialog(app::Application& app, std::function<GtkWidget*()> make, std::function<Json(GtkWidget*, int)> answer) {
+    auto promise = std::make_shared<std::promise<Json>>();
+    auto answered = promise->get_future();
+    app.loop().post([make = std::move(make), answer = std::move(answer), promise] {
+        GtkWidget* dialog = make();
+        struct Pending {
+            std::function<Json(GtkWidget*, int)> answer;
+            std::shared_ptr<std::promise<Json>> promise;
+        };
+        auto* pending = new Pending{answer, promise};
+        g_signal_connect_data(
+            dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
+                auto* pending = static_cast<Pending*>(data);
+                pending->promise->set_value(pending->answer(GTK_WIDGET(dialog), response));
+                gtk_widget_destroy(GTK_WIDGET(dialog));
+            }),
+            pending, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
+        gtk_widget_show_all(dialog);
+    });
+    return answered.get();
+}
+
+GtkWindow* parent_of(const std::string& label) {
+    auto window = Windows::instance().find(label);
+    return window && window->widget() ? GTK_WINDOW(window->widget()) : nullptr;
+}
+
+std::vector<Button> message_buttons(const Json& buttons) {
+    auto text = [&](const char* key, const char* fallback) {
+        return buttons.is_object() && buttons[key].is_string() ? buttons[key].get<std::string>() : std::string(fallback);
+    };
+    if (buttons.is_object() && buttons.contains("yes")) {
+        return {{text("yes", "Yes"), GTK_RESPONSE_YES}, {text("no", "No"), GTK_RESPONSE_NO},
+                {text("cancel", "Cancel"), GTK_RESPONSE_CANCEL}};
+    }
+    if (buttons.is_object() && buttons.contains("cancel")) {
+        return {{text("ok", "Ok"), GTK_RESPONSE_OK}, {text("cancel", "Cancel"), GTK_RESPONSE_CANCEL}};
+    }
+    return {{text("ok", "Ok"), GTK_RESPONSE_OK}};
+}
+
+GtkMessageType message_type(const std::string& kind) {
+    if (kind == "warning") return GTK_MESSAGE_WARNING;
+    if (kind == "error") return GTK_MESSAGE_ERROR;
+    return GTK_MESSAGE_INFO;
+}
+
+Result<Json> message(app::CommandCall& call) {
+    auto text = call.args.string("message");
+    auto title = call.args.optional_string("title");
+    auto kind = call.args.optional_string("kind");
+    const Json* buttons = call.args.value("buttons", false);
+    if (call.args.failed()) return call.args.failure();
+    const std::string label(call.window);
+    const auto choices = message_buttons(buttons ? *buttons : Json());
+    return run_dialog(
+        call.app,
+        [=] {
+            GtkWidget* dialog = gtk_message_dialog_new(parent_of(label), GTK_DIALOG_MODAL, message_type(kind.value_or("")),
+                                                       GTK_BUTTONS_NONE, "%s", text.c_str());
+            if (title) gtk_window_set_title(GTK_WINDOW(dialog), title->c_str());
+            for (const auto& button : choices) gtk_dialog_add_button(GTK_DIALOG(dialog), button.label.c_str(), button.response);
+            return dialog;
+        },
+        [=](GtkWidget*, int response) {
+            for (const auto& button : choices) {
+                if (button.response == response) return Json(button.label);
+            }
+            return Json(choices.back().label);  // closed without a button: the last choice
+        });
+}
+
+Result<Json> open(app::CommandCall& call) {
+    const Json* options = call.args.value("options", false);
+    if (call.args.failed()) return call.args.failure();
+    const std::string title = options && (*options)["title"].is_string() ? (*options)["title"].get<std::string>() : "";
+    const bool directory = options && (*options)["directory"].is_boolean() && (*options)["directory"].get<bool>();
+    const std::string label(call.window);
+    return run_dialog(
+        call.app,
+        [=] {
+            return gtk_file_chooser_dialog_new(
+                title.c_str(), parent_of(label),
+                directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        },
+        [](GtkWidget* dialog, int response) {
+            if (response != GTK_RESPONSE_ACCEPT) return Json(nullptr);
+            char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+            Json path = chosen ? Json(chosen) : Json(nullptr);
+            g_free(chosen);
+            return path;
+        });
+}
+
+}  // namespace
+
+void register_dialog_facility(app::CommandTable& facilities) {
+    facilities.add("plugin:dialog|message", app::Runs::async, message);
+    facilities.add("plugin:dialog|open", app::Runs::async, open);
+}
+
+}  // namespace varnok::shell::desktop

@@ -1,0 +1,63 @@
+#include "desktop/notifier.hpp"
+
+#include "base/json.hpp"
+#include "context/built_in.hpp"
+
+#include <libnotify/notify.h>
+
+namespace varnok::shell::desktop {
+namespace {
+
+struct ClickTarget {
+    app::Application* app;
+    std::string project;
+    std::string card;
+};
+
+void on_clicked(NotifyNotification*, char*, gpointer data) {
+    auto* target = static_cast<ClickTarget*>(data);
+    target->app->events().emit("varnok://notification-clicked",
+                               Json{{"project", target->project}, {"card", target->card}});
+}
+
+// A server that reads markup in the body would follow a card's "<a>" or
+// "<img>"; there the text is escaped so it shows as written.
+std::string body_text(const std::string& body) {
+    GList* capabilities = notify_get_server_caps();
+    const bool reads_markup = g_list_find_custom(capabilities, "body-markup", (GCompareFunc)g_strcmp0) != nullptr;
+    g_list_free_full(capabilities, g_free);
+    if (!reads_markup) return body;
+    gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+    std::string text = escaped;
+    g_free(escaped);
+    return text;
+}
+
+bool initialised() {
+    static const bool done = notify_init(std::string(context::product_name).c_str());
+    return done;
+}
+
+}  // namespace
+
+Result<void> Notifier::show(const app::Notification& notification) {
+    if (!initialised()) return fail("the notification library could not start");
+    NotifyNotification* shown =
+        notify_notification_new(notification.title.c_str(), body_text(notification.body).c_str(), nullptr);
+    notify_notification_add_action(shown, "default", "Open", on_clicked,
+                                   new ClickTarget{&app_, notification.project, notification.card},
+                                   [](gpointer data) { delete static_cast<ClickTarget*>(data); });
+    GError* error = nullptr;
+    if (!notify_notification_show(shown, &error)) {
+        std::string text = error ? error->message : "the notification could not be shown";
+        if (error) g_error_free(error);
+        g_object_unref(shown);
+        return fail(text);
+    }
+    // The notification lives on until the service closes it; its click target with it.
+    g_signal_connect(shown, "closed", G_CALLBACK(+[](NotifyNotification* closed, gpointer) { g_object_unref(closed); }),
+                     nullptr);
+    return {};
+}
+
+}  // namespace varnok::shell::desktop

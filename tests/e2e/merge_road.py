@@ -1,0 +1,226 @@
+#!/usr/bin/python3
+"""The merge queue in the real app: two approved cards, each with its own commit in two repos that
+push to bare origins made locally, land in board order when the project opens, are pushed, and go
+to Done with their worktrees removed and their branches kept. A third card that conflicts with the
+first stays in Approved; its tile says why, offers a rebase and a retry, and opens its merge rows.
+A fourth card, dragged with the real pointer from Review to the top of Approved, lands at once in
+front of the paused one.
+
+Run on a display with a session bus: xvfb-run -a dbus-run-session -- merge_road.py VARNOK [SCREENSHOT]
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+from desktop import Bridge, main_window_shown, report, wait_for
+from page_driver import PageDriver
+
+PROJECT = "0a0b0c0e"
+# Board order: the card listed first lands first.
+CARDS = {"d0000002": "Lands first", "d0000001": "Lands second"}
+# Its branch writes the first card's file another way, so it conflicts once the first has landed.
+PAUSED = "d0000003"
+# Waits in Review until the person drags it to Approved, above the paused card.
+BY_HAND = "d0000004"
+REPOS = ("api", "web")
+
+
+def git(directory, *args):
+    return subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True, text=True).stdout.strip()
+
+
+def write_json(path, value):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        json.dump(value, out, indent=2)
+        out.write("\n")
+
+
+def read_json(path, default=None):
+    try:
+        with open(path) as file:
+            return json.load(file)
+    except (OSError, ValueError):
+        return default
+
+
+class MergeRoad:
+    def __init__(self, sandbox):
+        self.sandbox = sandbox
+        self.home = f"{sandbox}/home"
+        self.state = f"{sandbox}/state"
+        identity = {"GIT_AUTHOR_NAME": "Merge Test", "GIT_AUTHOR_EMAIL": "merge@example.com",
+                    "GIT_COMMITTER_NAME": "Merge Test", "GIT_COMMITTER_EMAIL": "merge@example.com"}
+        self.environment = dict(os.environ, HOME=self.home, VARNOK_HOME=self.state,
+                                VARNOK_TEST_BRIDGE=f"{sandbox}/bridge", VARNOK_SLOT_DIR=f"{sandbox}/slots", **identity)
+        os.environ.update(identity)
+        self.project_dir = f"{self.state}/projects/{PROJECT}"
+
+    def repo(self, name):
+        return f"{self.sandbox}/repos/{name}"
+
+    def origin(self, name):
+        return f"{self.sandbox}/origins/{name}.git"
+
+    def set_up(self):
+        os.makedirs(self.home)
+        with open(f"{self.home}/.gitconfig", "w") as config:
+            config.write("[user]\n\tname = Merge Test\n\temail = merge@example.com\n")
+        for name in REPOS:
+            repo, origin = self.repo(name), self.origin(name)
+            os.makedirs(repo)
+            git(repo, "init", "-q", "-b", "main")
+            git(repo, "commit", "-q", "--allow-empty", "-m", "first")
+            os.makedirs(origin)
+            git(origin, "init", "-q", "--bare", "-b", "main")
+            git(repo, "remote", "add", "origin", origin)
+            git(repo, "push", "-q", "-u", "origin", "main")
+        write_json(f"{self.state}/active.json", {"maxConcurrent": 2, "activeProjectId": PROJECT})
+        write_json(f"{self.project_dir}/project.json", {"name": "Merges", "repos": [
+            {"name": name, "path": self.repo(name), "defaultBranch": "main"} for name in REPOS]})
+        cards = []
+        files = {card: card for card in CARDS} | {PAUSED: next(iter(CARDS)), BY_HAND: BY_HAND}
+        for card, title in [*CARDS.items(), (PAUSED, "Conflicts with the first"), (BY_HAND, "Approved by hand")]:
+            branch = f"varnok/{card}-task"
+            for name in REPOS:
+                worktree = f"{self.project_dir}/work/{card}/{name}"
+                git(self.repo(name), "worktree", "add", "-q", "-b", branch, worktree, "main")
+                with open(f"{worktree}/{files[card]}.txt", "w") as out:
+                    out.write(f"{title}\n")
+                git(worktree, "add", f"{files[card]}.txt")
+                git(worktree, "commit", "-q", "-m", title)
+            column = "review" if card == BY_HAND else "approved"
+            cards.append({"id": card, "title": title, "body": f"{title}, please.", "column": column,
+                          "createdAt": "2026-12-01T10:00:00.000Z", "repos": list(REPOS),
+                          "baseByRepo": {name: "main" for name in REPOS}, "agent": "claude",
+                          "started": True, "ranAt": "2026-12-01T10:00:00.000Z", "branch": branch})
+        write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": cards})
+
+    def board(self):
+        return {card["id"]: card for card in read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]}
+
+
+def queue_ended(road):
+    """Both cards are in Done with their clean-up finished, and the queue paused at the third."""
+    board = road.board()
+    cleaned = all(board.get(card, {}).get("column") == "done" and not board[card].get("started") for card in CARDS)
+    return cleaned and bool(board.get(PAUSED, {}).get("mergeBlocked"))
+
+
+def check_landings(road, failures):
+    board = road.board()
+    for card in CARDS:
+        facts = board[card]
+        if facts.get("mergeStateByRepo") != {name: "merged" for name in REPOS}:
+            failures.append(f"{card} has the merge state {facts.get('mergeStateByRepo')}")
+        if set(facts.get("landedByRepo", {})) != set(REPOS):
+            failures.append(f"{card} has landed records for {sorted(facts.get('landedByRepo', {}))}")
+        if facts.get("pushFailedByRepo") or facts.get("mergeBlocked") or facts.get("doneBlocked") or facts.get("started"):
+            failures.append(f"{card} still carries {[key for key in ('pushFailedByRepo', 'mergeBlocked', 'doneBlocked', 'started') if facts.get(key)]}")
+        for name in REPOS:
+            if os.path.exists(f"{road.project_dir}/work/{card}/{name}"):
+                failures.append(f"{card}'s worktree of {name} is still there")
+            git(road.repo(name), "rev-parse", "--verify", f"refs/heads/varnok/{card}-task")
+    (_, first_title), (second_card, _) = CARDS.items()
+    for name in REPOS:
+        subjects = git(road.origin(name), "log", "--first-parent", "--format=%s", "main").split("\n")
+        # The first card fast-forwards main; the second is merged on top of it.
+        expected = [f"Merge branch 'varnok/{second_card}-task'", first_title, "first"]
+        if subjects != expected:
+            failures.append(f"origin's main in {name} reads {subjects}, not {expected}")
+        if git(road.origin(name), "rev-parse", "main") != git(road.repo(name), "rev-parse", "main"):
+            failures.append(f"origin's main in {name} is not the local main")
+        if git(road.origin(name), "rev-parse", "main^2") != git(road.repo(name), "rev-parse", f"varnok/{second_card}-task"):
+            failures.append(f"the second merge in {name} is not of {second_card}'s branch")
+
+
+def check_tiles(road, page, failures):
+    """The landed cards' tiles stand in Done; the paused card's tile says why and offers its ways out."""
+    done_tiles = "return [...document.querySelectorAll('[data-column=\"done\"] [data-card]')].map((tile) => tile.dataset.card)"
+    if not page.wait_for("return document.querySelectorAll('[data-column=\"done\"] [data-card]').length === 2", 20):
+        failures.append(f"Done shows the tiles {page.run(done_tiles)}")
+    paused = f'[data-column="approved"] [data-card="{PAUSED}"]'
+    buttons = f"return [...document.querySelectorAll('{paused} .recovery button')].map((button) => button.textContent)"
+    if not page.wait_for(f"const b = (() => {{ {buttons} }})(); return b.includes('Rebase') && b.includes('Retry merge')", 30):
+        failures.append(f"the paused card offers {page.run(buttons)}")
+    note = page.run(f"return document.querySelector('{paused} .stale-note')?.textContent")
+    # Both landings moved main: the first card's commit, the second's and its merge.
+    if note != "main moved 3 commits since you signed off, and no longer rebases cleanly.":
+        failures.append(f"the paused card's note reads {note!r}")
+    page.run(f"document.querySelector('{paused} .expand').click()")
+    if not page.wait_for(f"return !!document.querySelector('{paused} .merge-rows')", 10):
+        failures.append("the paused card's merge rows did not open")
+        return
+    rows = page.run(f"return [...document.querySelectorAll('{paused} .merge-row')].map((row) => row.textContent)")
+    why = page.run(f"return document.querySelector('{paused} .merge-rows > .merge-why')?.textContent")
+    if rows != ["api→ mainQUEUED", "web→ mainQUEUED"] or why != "Conflicts with main. Rebase onto main to continue.":
+        failures.append(f"the paused card's merge rows read {rows} under {why!r}")
+
+
+def check_approved_by_hand(road, page, failures):
+    """Dropped above the paused card, the card from Review is first in line: it lands and goes to
+    Done, and the queue pauses at the conflicting card again."""
+    page.drag(f'[data-card="{BY_HAND}"]', f'[data-column="approved"] [data-card="{PAUSED}"]', 0.2)
+    if not wait_for(lambda: road.board().get(BY_HAND, {}).get("column") == "done" and not road.board()[BY_HAND].get("started"), 60):
+        errors = page.run("return [...document.querySelectorAll('.error-line pre, .notice')].map((line) => line.textContent)")
+        failures.append(f"the card dragged to Approved is in {road.board().get(BY_HAND, {}).get('column')}; the page says {errors}")
+        return
+    facts = road.board()[BY_HAND]
+    if facts.get("mergeStateByRepo") != {name: "merged" for name in REPOS} or facts.get("pushFailedByRepo"):
+        failures.append(f"the card dragged to Approved has {facts.get('mergeStateByRepo')} and {facts.get('pushFailedByRepo')}")
+    for name in REPOS:
+        if git(road.origin(name), "rev-parse", "main^2") != git(road.repo(name), "rev-parse", f"varnok/{BY_HAND}-task"):
+            failures.append(f"origin's main in {name} does not end with the merge of the card dragged to Approved")
+    paused = road.board()[PAUSED]
+    if paused.get("column") != "approved" or paused.get("mergeBlocked") != "Conflicts with main. Rebase onto main to continue.":
+        failures.append(f"after the drag the conflicting card is in {paused.get('column')} with {paused.get('mergeBlocked')!r}")
+    if not page.wait_for("return document.querySelectorAll('[data-column=\"done\"] [data-card]').length === 3", 20):
+        failures.append("Done does not show the card dragged to Approved")
+    # The run that landed it ends at the paused card, and Retry comes back once it has.
+    retry = f"return [...document.querySelectorAll('[data-card=\"{PAUSED}\"] .recovery button')].some((button) => button.textContent === 'Retry merge')"
+    if not page.wait_for(retry, 30):
+        failures.append("the paused card offers no Retry merge after the run that landed the card dragged to Approved")
+
+
+def shoot(path):
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    root = Gdk.get_default_root_window()
+    Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(path, "png", [], [])
+
+
+def main():
+    binary = sys.argv[1]
+    failures = []
+    with tempfile.TemporaryDirectory() as sandbox:
+        road = MergeRoad(sandbox)
+        road.set_up()
+        page = PageDriver(binary, road.environment)
+        try:
+            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
+                failures.append("the app did not start with its main window")
+            else:
+                app = Bridge(f"{sandbox}/bridge")
+                if not wait_for(lambda: queue_ended(road), 90):
+                    failures.append(f"the cards are in {[road.board().get(card, {}).get('column') for card in CARDS]}")
+                else:
+                    check_landings(road, failures)
+                    paused = road.board()[PAUSED]
+                    if paused.get("column") != "approved" or paused.get("mergeBlocked") != "Conflicts with main. Rebase onto main to continue.":
+                        failures.append(f"the conflicting card is in {paused.get('column')} with {paused.get('mergeBlocked')!r}")
+                    check_tiles(road, page, failures)
+                    check_approved_by_hand(road, page, failures)
+                    if len(sys.argv) > 2:
+                        shoot(sys.argv[2])
+                app.call("plugin:process|exit", {"code": 0})
+                app.close()
+        finally:
+            page.close()
+    sys.exit(report(failures))
+
+
+if __name__ == "__main__":
+    main()

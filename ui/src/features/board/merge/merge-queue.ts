@@ -1,0 +1,182 @@
+/**
+ * The merge queue: lands the open project's Approved cards one at a time in board order, each
+ * repo in the card's merge order, then moves each landed card on to the column after Approved.
+ * Whatever needs a person pauses the queue at that card with the reason on the card; a card
+ * whose agent has uncommitted work is asked to commit and passed over for the rest of the run.
+ */
+
+import { error_text, failure_text } from "../../../bridge/transport";
+import type { Board, LandedRecord, Task } from "../../../store/board-types";
+import type { Repo } from "../../../store/projects";
+import { ask_agent_to_commit } from "../asks/commit-ask";
+import { find_card } from "../board-edits";
+import { repos_of } from "../card-repos";
+import { column_after_approved, column_label } from "../columns";
+import type { BoardController } from "../controller/board-controller";
+import type { ProjectSession } from "../controller/project-session";
+import { find_landed } from "../landing/find-landed";
+import { request_staleness_refresh } from "../landing/staleness";
+import { move_to_custom_column } from "../moves/move-card";
+import { move_to_done, uncommitted_changes } from "../moves/done";
+import { has_commits_beyond_target } from "../repo-git";
+import { merge_target, own_entry } from "../waits";
+import { combine_landed, merge_order, merge_progress, next_card_to_merge } from "./merge-values";
+import { merge_repo } from "./merge-repo";
+import { merge_preflight, probe_conflicts } from "./preflight";
+
+/** Runs the queue for the open project; returns at once while a run is going or no project is open. */
+export async function run_merge_queue(b: BoardController): Promise<void> {
+  const session = b.open_session();
+  if (b.merge_queue_running() || !session) return;
+  b.set_merge_queue_running(true);
+  try {
+    await land_cards(b, session);
+  } finally {
+    b.set_merge_queue_running(false);
+  }
+  await b.run_ready_queue();
+  const now = b.open_session();
+  if (now && now !== session) await run_merge_queue(b);
+}
+
+/** How one card's turn in the queue ended. */
+type Turn = "next" | "pause";
+
+async function land_cards(b: BoardController, session: ProjectSession): Promise<void> {
+  const passed_over = new Set<string>();
+  let board = await b.board_of(session.id);
+  while (b.open_session() === session) {
+    const card = next_card_to_merge((await b.board_of(session.id)).tasks, b.live.project(session.id), passed_over);
+    if (!card) return;
+    const turn = await land_card(b, session, card, board, passed_over);
+    if (turn.board) board = turn.board;
+    if (turn.then === "pause") return;
+  }
+}
+
+async function land_card(
+  b: BoardController,
+  session: ProjectSession,
+  card: Task,
+  board: Board,
+  passed_over: Set<string>,
+): Promise<{ then: Turn; board?: Board }> {
+  const project = session.project;
+  for (const repo of repos_of(project, card)) {
+    if (await probe_conflicts(repo.path, card, repo.name)) {
+      const target = merge_target(card, repo.name);
+      await b.patch_card_in(project.id, card.id, { mergeBlocked: `Conflicts with ${target}. Rebase onto ${target} to continue.` });
+      await request_staleness_refresh(b);
+      return { then: "pause" };
+    }
+  }
+  if ((await uncommitted_changes(b.root, project.id, card)) !== "") {
+    if (!b.live.record(project.id, card.id).committing) await ask_agent_to_commit(b, project, card, "merge");
+    await b.patch_card_in(project.id, card.id, { mergeBlocked: "Has uncommitted work. The agent was asked to commit it." });
+    passed_over.add(card.id);
+    await request_staleness_refresh(b);
+    return { then: "next" };
+  }
+  const { fields, reason } = await land_repos(b, session, card, board);
+  const saved = await b.patch_card_in(project.id, card.id, { ...fields, mergeBlocked: reason });
+  if (reason !== undefined) return { then: "pause", board: saved };
+  const landed = find_card(saved, card.id);
+  if (!landed) return { then: "next", board: saved };
+  const progress = merge_progress(landed);
+  if (!progress.complete) {
+    await b.patch_card_in(project.id, card.id, { mergeBlocked: `${progress.remaining.join(", ")} did not merge. The merge queue is paused.` });
+    return { then: "pause", board: saved };
+  }
+  if (b.open_session() !== session) return { then: "pause", board: saved };
+  if (landed.column !== "approved") return { then: "next", board: saved };
+  return { then: await move_on(b, session, landed), board: saved };
+}
+
+/** The card's merge records as the repo loop builds them, from copies of the stored ones. */
+interface Landings {
+  states: Record<string, "merged" | "blocked">;
+  landed: Record<string, LandedRecord>;
+  push_failed: Record<string, string>;
+}
+
+interface RepoLandings {
+  fields: Pick<Task, "mergeStateByRepo" | "landedByRepo" | "pushFailedByRepo">;
+  /** Why the card could not land; undefined when nothing stopped it. */
+  reason?: string;
+}
+
+/** Lands each repo of the card in merge order, until one cannot. */
+async function land_repos(b: BoardController, session: ProjectSession, card: Task, board: Board): Promise<RepoLandings> {
+  const project = session.project;
+  const into: Landings = {
+    states: { ...(card.mergeStateByRepo ?? {}) },
+    landed: { ...(card.landedByRepo ?? {}) },
+    push_failed: { ...(card.pushFailedByRepo ?? {}) },
+  };
+  const done = (reason?: string): RepoLandings => ({
+    fields: { mergeStateByRepo: into.states, landedByRepo: into.landed, pushFailedByRepo: none_if_empty(into.push_failed) },
+    reason,
+  });
+  for (const repo of repos_of(project, card, merge_order(card))) {
+    const name = repo.name;
+    if (own_entry(into.states, name) === "merged" && !(await has_commits_beyond_target(repo, card))) continue;
+    const found = await find_landed(repo, card);
+    if (found) {
+      into.landed[name] = combine_landed(own_entry(into.landed, name), found);
+      into.states[name] = "merged";
+      continue;
+    }
+    const preflight = await merge_preflight(b.root, project.id, repo, card, board.tasks);
+    if (preflight?.gone) {
+      into.states[name] = "merged";
+      continue;
+    }
+    if (preflight) {
+      into.states[name] = "blocked";
+      b.chrome.report_error(preflight.reason, card.id);
+      return done(preflight.reason);
+    }
+    const failure = await merge_one(b, session, repo, card, into);
+    if (failure !== undefined) return done(failure);
+  }
+  return done();
+}
+
+/** Merges one repo and records it; answers the failure's text when it did not merge. */
+async function merge_one(b: BoardController, session: ProjectSession, repo: Repo, card: Task, into: Landings): Promise<string | undefined> {
+  const name = repo.name;
+  b.live.set_live(session.id, card.id, { merging: true });
+  try {
+    const result = await merge_repo(b.root, session.id, repo, card);
+    into.landed[name] = combine_landed(own_entry(into.landed, name), result.landed);
+    into.states[name] = "merged";
+    if (result.pushFailed !== undefined) into.push_failed[name] = result.pushFailed;
+    else delete into.push_failed[name];
+    if (result.cut !== undefined) b.chrome.add_toast("Merge", result.cut, true);
+    return undefined;
+  } catch (error) {
+    into.states[name] = "blocked";
+    b.chrome.report_error(`Could not merge ${name} into ${merge_target(card, name) ?? name}: ${failure_text(error)}`, card.id);
+    return error_text(error);
+  } finally {
+    b.live.set_live(session.id, card.id, { merging: false });
+  }
+}
+
+/** Sends the landed card on to the column after Approved; a failed move pauses the queue. */
+async function move_on(b: BoardController, session: ProjectSession, card: Task): Promise<Turn> {
+  const next = column_after_approved(session.project);
+  try {
+    if (next === "done") await move_to_done(b, session, card, "you");
+    else await move_to_custom_column(b, session, card, next, "you");
+    return "next";
+  } catch (error) {
+    await b.patch_card_in(session.id, card.id, { doneBlocked: error_text(error) });
+    b.chrome.report_error(`Did not finish moving to ${column_label(next, session.project.columns ?? [])}: ${failure_text(error)}`, card.id);
+    return "pause";
+  }
+}
+
+function none_if_empty(map: Record<string, string>): Record<string, string> | undefined {
+  return Object.keys(map).length > 0 ? map : undefined;
+}

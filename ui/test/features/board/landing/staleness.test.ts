@@ -1,0 +1,67 @@
+import * as fsp from "node:fs/promises";
+import * as path from "node:path";
+import { describe, expect, it, vi } from "vitest";
+import { request_staleness_refresh } from "../../../../src/features/board/landing/staleness";
+import type { LiveTaskState } from "../../../../src/features/board/live/live-record";
+import { card } from "../card-fixture";
+import { card_on_disk, enter, set_project, use_board_world, worktree_of } from "../support/board-world";
+import { approved_card, commit_file, GIT_STEPS, run_git, SETTLES } from "../support/git-world";
+
+const w = use_board_world();
+const A = "a0000001";
+const B = "b0000001";
+
+describe("the staleness refresh", GIT_STEPS, () => {
+  it.each<[string, (api: string) => Promise<void>, LiveTaskState, LiveTaskState]>([
+    ["a base that moved 3 commits cleanly", async (api) => {
+      for (const file of ["x", "y", "z"]) await commit_file(api, `${file}.txt`, "moved\n");
+    }, { behind: 3, conflicts: false, dirty: "", blockedWhy: {} }, { waitingOn: undefined }],
+    ["a base that moved 1 commit that conflicts: the card below waits for it", async (api) => {
+      await commit_file(api, `${A}.txt`, "main's own line\n");
+    }, { behind: 1, conflicts: true }, { waitingOn: "First" }],
+    ["uncommitted work in the worktree", async () => {
+      await fsp.writeFile(path.join(worktree_of(w, A), "loose.txt"), "x\n");
+    }, { behind: 0, dirty: "?? loose.txt" }, { waitingOn: undefined }],
+    ["a target checked out with changes in the person's checkout", async (api) => {
+      await commit_file(api, "notes.txt", "one\n");
+      await fsp.writeFile(path.join(api, "notes.txt"), "two\n");
+    }, { blockedWhy: { api: "api is on main with uncommitted changes to tracked files:\nM notes.txt\nCommit or stash them before merging." } }, {}],
+  ])("%s", async (_name, arrange, first, second) => {
+    const api = w.project.repos[0].path;
+    await enter(w, [card(A, { title: "First", ...(await approved_card(w, A, ["api"])) }), card(B, await approved_card(w, B, ["api"]))]);
+    await arrange(api);
+
+    await request_staleness_refresh(w.b);
+
+    expect(w.b.live.record(w.project.id, A)).toMatchObject(first);
+    const below = w.b.live.record(w.project.id, B);
+    for (const [key, value] of Object.entries(second)) expect(below[key as keyof LiveTaskState]).toEqual(value);
+    expect(w.b.merge_queue_running()).toBe(false);
+  });
+
+  it("starts the merge queue once the uncommitted work that held a card back is committed", async () => {
+    await enter(w, [card(A, await approved_card(w, A, ["api"]))]);
+    await fsp.writeFile(path.join(worktree_of(w, A), "loose.txt"), "x\n");
+    await request_staleness_refresh(w.b);
+    expect(w.b.live.record(w.project.id, A).dirty).toBe("?? loose.txt");
+
+    run_git(worktree_of(w, A), "add", "loose.txt");
+    run_git(worktree_of(w, A), "commit", "-q", "-m", "the rest");
+    await request_staleness_refresh(w.b);
+
+    await vi.waitFor(async () => expect((await card_on_disk(w, A))?.column).toBe("done"), SETTLES);
+  });
+
+  it("marks a landed card in a custom column that picked up commits", async () => {
+    await set_project(w, { ...w.project, columns: [{ id: "qa", name: "QA", after: "approved" }] });
+    const fields = await approved_card(w, A, ["api"]);
+    run_git(w.project.repos[0].path, "merge", "-q", "--no-edit", `varnok/${A}-task`);
+    await enter(w, [card(A, { ...fields, column: "qa", mergeStateByRepo: { api: "merged" } })]);
+    await request_staleness_refresh(w.b);
+    expect(w.b.live.record(w.project.id, A).ahead).toBe(false);
+
+    await commit_file(worktree_of(w, A), "more.txt", "more\n");
+    await request_staleness_refresh(w.b);
+    expect(w.b.live.record(w.project.id, A).ahead).toBe(true);
+  });
+});

@@ -1,0 +1,207 @@
+import * as fs from "node:fs";
+import * as fsp from "node:fs/promises";
+import * as path from "node:path";
+import { describe, expect, it } from "vitest";
+import { COMMIT_REQUEST } from "../../../../src/features/board/asks/ask-texts";
+import { move_card } from "../../../../src/features/board/moves/move-card";
+import type { Task } from "../../../../src/store/board-types";
+import type { Repo } from "../../../../src/store/projects";
+import { card } from "../card-fixture";
+import { card_on_disk, enter, give_session, repo_in, set_project, use_board_world, worktree_of, type BoardWorld } from "../support/board-world";
+import { add_origin, approved_card, commit_file, commit_on_origin, first_parent_subjects, GIT_STEPS, has_ref, run_git } from "../support/git-world";
+
+const w = use_board_world();
+const A = "a0000001";
+const B = "b0000001";
+
+async function two_repos(world: BoardWorld): Promise<{ api: Repo; web: Repo }> {
+  const web = await repo_in(world.f, "web");
+  await set_project(world, { ...world.project, repos: [...world.project.repos, web] });
+  return { api: world.project.repos[0], web };
+}
+
+/** The card branches merged, in order, as "<repo>: <branch>". */
+function merges_made(world: BoardWorld): string[] {
+  return world.f.bridge.calls
+    .filter((call) => call.cmd === "git_run" && call.args.args[0] === "merge" && call.args.args[1] === "--no-edit")
+    .map((call) => `${path.basename(call.args.dir)}: ${call.args.args.at(-1)}`);
+}
+
+describe("the merge queue", GIT_STEPS, () => {
+  it("lands the Approved cards in board order, each repo in the card's merge order, pushes and moves them to Done", async () => {
+    const { api, web } = await two_repos(w);
+    const api_origin = await add_origin(w, api);
+    const web_origin = await add_origin(w, web);
+    const first = card(A, { title: "First", ...(await approved_card(w, A, ["api", "web"], { mergeOrder: ["web", "api"] })) });
+    const second = card(B, { title: "Second", ...(await approved_card(w, B, ["api", "web"])) });
+    await enter(w, [first, second]);
+    w.b.live.set_live(w.project.id, A, { worktree: true, worktreesLeft: 2 });
+    w.b.live.set_live(w.project.id, B, { worktree: true, worktreesLeft: 2 });
+
+    await w.b.run_merge_queue();
+
+    expect(w.chrome.errors).toEqual([]);
+    expect(merges_made(w)).toEqual([`web: varnok/${A}-task`, `api: varnok/${A}-task`, `api: varnok/${B}-task`, `web: varnok/${B}-task`]);
+    for (const id of [A, B]) {
+      const after = (await card_on_disk(w, id))!;
+      expect(after).toMatchObject({ column: "done", mergeStateByRepo: { api: "merged", web: "merged" }, lastActor: "you" });
+      expect(after).not.toHaveProperty("pushFailedByRepo");
+      expect(after).not.toHaveProperty("mergeBlocked");
+      expect(fs.existsSync(worktree_of(w, id, "api"))).toBe(false);
+    }
+    for (const origin of [api_origin, web_origin]) {
+      expect(first_parent_subjects(origin, "main")).toEqual([`Merge branch 'varnok/${B}-task'`, `work of ${A}`, "first"]);
+    }
+    const landed = (await card_on_disk(w, B))!.landedByRepo!.api;
+    expect(landed).toEqual({ before: run_git(api.path, "rev-parse", "main^1"), after: run_git(api.path, "rev-parse", "main") });
+    expect(w.b.merge_queue_running()).toBe(false);
+  });
+
+  it("asks a card with uncommitted work to commit, passes it over and lands the next card in the same run", async () => {
+    const first = card(A, await approved_card(w, A, ["api"]));
+    const second = card(B, await approved_card(w, B, ["api"]));
+    await enter(w, [first, second]);
+    give_session(w, A, { sub: "idle", worktree: true, worktreesLeft: 1 });
+    await fsp.writeFile(path.join(worktree_of(w, A), "half-done.txt"), "x\n");
+
+    await w.b.run_merge_queue();
+
+    expect(await card_on_disk(w, A)).toMatchObject({ column: "approved", asked: "commit-merge", mergeBlocked: "Has uncommitted work. The agent was asked to commit it." });
+    expect(w.host.sent).toEqual([{ task: A, text: COMMIT_REQUEST }]);
+    expect(w.b.live.record(w.project.id, A).committing).toBe("merge");
+    expect(await card_on_disk(w, B)).toMatchObject({ column: "done", mergeStateByRepo: { api: "merged" } });
+  });
+
+  it("counts a card branch merged by hand as landed, and a deleted card branch as merged, without merging again", async () => {
+    const by_hand = card(A, await approved_card(w, A, ["api"]));
+    const deleted = card(B, await approved_card(w, B, ["api"]));
+    const api = w.project.repos[0].path;
+    run_git(api, "merge", "-q", "--no-ff", "--no-edit", `varnok/${A}-task`);
+    run_git(api, "worktree", "remove", "--force", worktree_of(w, B));
+    run_git(api, "branch", "-D", `varnok/${B}-task`);
+    await enter(w, [by_hand, deleted]);
+
+    await w.b.run_merge_queue();
+
+    expect(merges_made(w)).toEqual([]);
+    const landed = (await card_on_disk(w, A))!;
+    expect(landed).toMatchObject({ column: "done", landedByRepo: { api: { before: run_git(api, "rev-parse", "main^1"), after: run_git(api, "rev-parse", "main") } } });
+    expect(await card_on_disk(w, B)).toMatchObject({ column: "done", mergeStateByRepo: { api: "merged" } });
+  });
+
+  it("sends a landed card to the first custom column after Approved", async () => {
+    await set_project(w, { ...w.project, columns: [{ id: "qa", name: "QA", after: "approved" }] });
+    await enter(w, [card(A, await approved_card(w, A, ["api"]))]);
+    await w.b.run_merge_queue();
+    expect(await card_on_disk(w, A)).toMatchObject({ column: "qa", mergeStateByRepo: { api: "merged" }, columnSince: expect.any(String) });
+  });
+
+  it("merges again only the repos of a landed card that picked up commits, keeping where it first landed", async () => {
+    await two_repos(w);
+    await set_project(w, { ...w.project, columns: [{ id: "qa", name: "QA", after: "approved" }] });
+    await enter(w, [card(A, await approved_card(w, A, ["api", "web"]))]);
+    await w.b.run_merge_queue();
+    const first = (await card_on_disk(w, A))!;
+    expect(first.column).toBe("qa");
+    await commit_file(worktree_of(w, A, "api"), "more.txt", "more\n");
+    w.f.bridge.calls.length = 0;
+
+    await move_card(w.b, A, "approved");
+
+    expect(merges_made(w)).toEqual([`api: varnok/${A}-task`]);
+    const again = (await card_on_disk(w, A))!;
+    expect(again.column).toBe("qa");
+    expect(again.landedByRepo!.api.before).toBe(first.landedByRepo!.api.before);
+    expect(again.landedByRepo!.api.after).not.toBe(first.landedByRepo!.api.after);
+    expect(again.landedByRepo!.web).toEqual(first.landedByRepo!.web);
+  });
+});
+
+interface PauseCase {
+  /** Changes the repos or the cards after both cards are made; the first card is A, the second B. */
+  arrange: (world: BoardWorld, api: Repo) => Promise<void>;
+  first?: Partial<Task>;
+  blocked: string | RegExp;
+  /** The error line on A, when the pause shows one. */
+  error?: string | RegExp;
+  state?: "blocked";
+}
+
+const PAUSES: [string, PauseCase][] = [
+  ["a conflict the probe finds", {
+    arrange: async (_world, api) => {
+      await commit_file(api.path, `${A}.txt`, "main's own line\n");
+    },
+    blocked: "Conflicts with main. Rebase onto main to continue.",
+  }],
+  ["an origin that diverged from the local target", {
+    arrange: async (world, api) => {
+      const bare = await add_origin(world, api);
+      await commit_on_origin(world, bare, "main", "theirs.txt", "theirs\n");
+      await commit_file(api.path, "ours.txt", "ours\n");
+    },
+    blocked: /^main in api has diverged from origin\/main, so nothing was merged into it:\n.*(fatal|Not possible)/s,
+    error: /^Could not merge api into main: Error: main in api has diverged from origin\/main/,
+    state: "blocked",
+  }],
+  ["uncommitted changes to tracked files where the target is checked out", {
+    arrange: async (_world, api) => {
+      await commit_file(api.path, "notes.txt", "one\n");
+      await fsp.writeFile(path.join(api.path, "notes.txt"), "two\n");
+    },
+    blocked: "api is on main with uncommitted changes to tracked files:\nM notes.txt\nCommit or stash them before merging.",
+    error: "api is on main with uncommitted changes to tracked files:\nM notes.txt\nCommit or stash them before merging.",
+    state: "blocked",
+  }],
+  ["a target checked out by another card's worktree", {
+    arrange: async (world, api) => {
+      run_git(api.path, "switch", "-q", "-c", "other");
+      run_git(api.path, "branch", "release", "main");
+      run_git(api.path, "worktree", "add", "-q", worktree_of(world, "c0000001"), "release");
+    },
+    first: { targetByRepo: { api: "release" } },
+    blocked: "release in api is checked out by Holder, and git gives a branch to one worktree at a time. Point this card at another target, or move Holder to Done, which removes its worktree.",
+    error: /^release in api is checked out by Holder/,
+    state: "blocked",
+  }],
+  ["a merge git refuses for an untracked file in the way", {
+    arrange: async (_world, api) => {
+      await fsp.writeFile(path.join(api.path, `${A}.txt`), "mine, untracked\n");
+    },
+    blocked: new RegExp(`^Merging varnok/${A}-task into main in api failed, so nothing was changed:\\n.*untracked working tree files would be overwritten`, "s"),
+    error: new RegExp(`^Could not merge api into main: Error: Merging varnok/${A}-task into main in api failed`),
+    state: "blocked",
+  }],
+];
+
+describe("the merge queue pauses", GIT_STEPS, () => {
+  it.each(PAUSES)("at %s, and tries no card below", async (_name, c) => {
+    const api = w.project.repos[0];
+    const first = card(A, await approved_card(w, A, ["api"], c.first));
+    const second = card(B, await approved_card(w, B, ["api"]));
+    await c.arrange(w, api);
+    const head_before = run_git(api.path, "rev-parse", "HEAD");
+    const status_before = run_git(api.path, "status", "--porcelain");
+    await enter(w, [first, second, card("c0000001", { title: "Holder", column: "review" })]);
+
+    await w.b.run_merge_queue();
+
+    const after = (await card_on_disk(w, A))!;
+    expect(after.column).toBe("approved");
+    expect(after.mergeBlocked).toMatch(c.blocked);
+    expect(after.mergeStateByRepo?.api).toBe(c.state);
+    expect(w.chrome.lines(A)).toEqual(c.error === undefined ? [] : [expect.stringMatching(c.error)]);
+    const below = (await card_on_disk(w, B))!;
+    expect(below.column).toBe("approved");
+    expect(below).not.toHaveProperty("mergeStateByRepo");
+    expect(run_git(api.path, "rev-parse", "HEAD")).toBe(head_before);
+    expect(run_git(api.path, "status", "--porcelain")).toBe(status_before);
+    expect(has_ref(api.path, "MERGE_HEAD")).toBe(false);
+  });
+
+  it("at a repo the project no longer has", async () => {
+    await enter(w, [card(A, { ...(await approved_card(w, A, ["api"])), repos: ["api", "gone"], baseByRepo: { api: "main", gone: "main" } })]);
+    await w.b.run_merge_queue();
+    expect(await card_on_disk(w, A)).toMatchObject({ column: "approved", mergeStateByRepo: { api: "merged" }, mergeBlocked: "gone did not merge. The merge queue is paused." });
+  });
+});
