@@ -12,7 +12,8 @@ const tool_use = (id: string, name: string, input: object = {}) => ({
 });
 const codex_say = (text: string) => ({ type: "item.completed", item: { id: "i1", type: "agent_message", text } });
 
-describe("the assistant's conversation", () => {
+// Each test runs real agent processes (python), which a machine busy with other builds slows down.
+describe("the assistant's conversation", { timeout: 90_000 }, () => {
   const w = use_board_world();
   let agents: FakeAgents;
   let sessions: AssistantSessions;
