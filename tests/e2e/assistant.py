@@ -128,7 +128,7 @@ def check_move_confirmed(scene, page, failures):
     answer = {"type": "answer", "proposal": proposal["id"], "ok": True}
     if not wait_for(lambda: answer in scene.events(), 10):
         failures.append(f"no answer line for the move: {scene.events()[-2:]}")
-    if not page.wait_for("return document.querySelector('.transcript-line.result')?.textContent === '⎿ Allowed.'", 10):
+    if not page.wait_for("return [...document.querySelectorAll('.transcript-line.result')].some((line) => line.textContent === '⎿ Allowed.')", 10):
         failures.append("the dock does not say the move was allowed")
 
 
