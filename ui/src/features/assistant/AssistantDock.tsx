@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useReducer, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { failure_text } from "../../bridge/transport";
 import { save_project } from "../../store/projects";
 import { assistant_scratch_dir } from "../../store/paths";
 import { useController } from "../../ui/controller";
@@ -204,7 +205,7 @@ export function AssistantDock({ assistant: a, board: b, open_link }: AssistantDo
     const next = model === "" ? { ...rest, assistantAgent: agent } : { ...rest, assistantAgent: agent, assistantModel: model };
     save_project(b.root, next).then(
       () => b.replace_project(next),
-      (error) => b.chrome.report_error(`Could not save the assistant's agent: ${String(error)}`),
+      (error) => b.chrome.report_error(`Could not save the assistant's agent: ${failure_text(error)}`),
     );
   };
   const toggle_key = () => {

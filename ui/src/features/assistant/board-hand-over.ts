@@ -4,6 +4,7 @@
  * of each project that opens, and dropping every conversation when the window goes.
  */
 
+import { failure_text } from "../../bridge/transport";
 import { list_projects } from "../../store/projects";
 import type { BoardExtensions } from "../board";
 import type { ProjectSession } from "../board";
@@ -45,7 +46,7 @@ export function follow_open_projects(a: AssistantController): () => void {
     const session = a.b.open_session();
     if (!session || !session.opened || session === followed) return;
     followed = session;
-    follow_assistant_log(a, session).catch((error) => a.chrome.report_error(`Could not read the assistant's log: ${String(error)}`));
+    follow_assistant_log(a, session).catch((error) => a.chrome.report_error(`Could not read the assistant's log: ${failure_text(error)}`));
   };
   follow();
   return a.b.subscribe(follow);
