@@ -6,6 +6,9 @@ import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend
 
 afterAll(close_browser);
 
+/** What a page draws can take long on a machine busy with other builds. */
+const SLOW = { timeout: 30_000 };
+
 const CARDS = [card("c0000001", "Fix the login form"), card("c0000002", "Old idea")];
 const shots = join(dist, "..", "shots");
 
@@ -14,21 +17,22 @@ async function shot(backend: FakeBackend, name: string): Promise<void> {
   await backend.page.screenshot({ path: join(shots, `${name}.png`) });
 }
 
-/** What a page draws can take long on a machine busy with other builds. */
-const SLOW = { timeout: 30_000 };
-
 const project_dir = (home: string) => join(home, ".varnok", "projects", TWO_REPOS.id);
 
-async function open_dock(board: object = {}, log: object[] = []): Promise<FakeBackend> {
+async function open_dock(board: object = {}, lines: object[] = []): Promise<FakeBackend> {
   const backend = await open_page("index.html", {}, async (home) => {
     await write_board(home, TWO_REPOS, CARDS);
     await writeFile(join(project_dir(home), "board.json"), JSON.stringify({ version: 2, tasks: CARDS, ...board }));
     await mkdir(join(project_dir(home), "events"), { recursive: true });
-    await appendFile(join(project_dir(home), "events", "assistant.jsonl"), log.map((varnok) => JSON.stringify({ at: 1, varnok }) + "\n").join(""));
+    await appendFile(join(project_dir(home), "events", "assistant.jsonl"), lines.map((varnok) => JSON.stringify({ at: 1, varnok }) + "\n").join(""));
   });
   await backend.page.setViewportSize({ width: 1400, height: 860 });
   await backend.ready;
   await backend.page.locator(".dock").waitFor();
+  // The project's opening has read its board once the assistant log is followed; a change made
+  // before that would be overwritten by the board as read.
+  const log = join(project_dir(backend.home), "events", "assistant.jsonl");
+  await expect.poll(() => backend.calls.some((call) => call.cmd === "plugin:fs|watch" && call.args.paths.includes(log)), SLOW).toBe(true);
   return backend;
 }
 
