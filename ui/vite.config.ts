@@ -2,6 +2,7 @@ import { readFileSync } from "node:fs";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import { helper_scripts } from "./vite-plugins/helper-scripts.ts";
+import { legal_assets } from "./vite-plugins/legal-assets.ts";
 
 /**
  * The pages' content security policy: scripts only from our own origin, nothing from the
@@ -43,7 +44,7 @@ function shellBridge(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), contentSecurityPolicy(), shellBridge(), helper_scripts()],
+  plugins: [react(), contentSecurityPolicy(), shellBridge(), helper_scripts(), legal_assets()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -8,5 +8,7 @@ export default defineConfig({
     // A page test opens the built page and drives it; a machine busy with other builds slows both.
     testTimeout: 60000,
     hookTimeout: 30000,
+    // A page starts up against a machine shared with other builds; give it time to draw.
+    expect: { poll: { timeout: 30000 } },
   },
 });

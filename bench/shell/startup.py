@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 """Measures the desktop app's start-up under an X display; see startup.sh."""
+import json
 import os
 import statistics
 import subprocess
@@ -15,9 +16,11 @@ from gi.repository import Gdk  # noqa: E402
 RUNS = 5
 PAGE_BACKGROUND = (0x0A, 0x19, 0x29)
 # The main window opens at the screen's top left without a window manager. Its first paint
-# shows the page's background (from the page's style sheet); the title, drawn by the page's
-# script in a light colour, follows in this box.
-TITLE_BOX = (16, 12, 120, 36)
+# shows the page's background (from the page's style sheet); the last project opens with 200
+# cards in Backlog, whose tiles then fill the left column: this strip of it is drawn on.
+BOARD_STRIP = (100, 200, 1, 200)
+PROJECT = "b0a1d000"
+CARDS = 200
 
 
 def region(x, y, width, height):
@@ -33,8 +36,24 @@ def page_background_painted():
     return region(600, 400, 1, 1)[0] == PAGE_BACKGROUND
 
 
-def title_painted():
-    return any(sum(pixel) > 400 for pixel in region(*TITLE_BOX))
+def board_painted():
+    return any(pixel != PAGE_BACKGROUND for pixel in region(*BOARD_STRIP))
+
+
+def write_json(path, value):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        json.dump(value, out)
+
+
+def last_project_open(state):
+    """A state root whose last open project, the one to open at start, has 200 cards."""
+    project = f"{state}/projects/{PROJECT}"
+    write_json(f"{project}/project.json", {"name": "Bench", "repos": [{"name": "api", "path": "/tmp", "defaultBranch": "main"}]})
+    cards = [{"id": f"{i:08x}", "title": f"Card {i}", "body": "A card of the start-up benchmark.", "column": "backlog",
+              "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"}} for i in range(CARDS)]
+    write_json(f"{project}/board.json", {"version": 2, "tasks": cards})
+    write_json(f"{state}/active.json", {"activeProjectId": PROJECT, "openProjectIds": [PROJECT], "maxConcurrent": 3})
 
 
 def descendants(pid):
@@ -77,15 +96,15 @@ def wait_until(painted, started, app):
     return time.monotonic() - started
 
 
-# One run: (first paint of the page, its title shown, total PSS in MB).
+# One run: (first paint of the page, the open project's board drawn, total PSS in MB).
 def one_run(binary, environment):
     started = time.monotonic()
     app = subprocess.Popen([binary], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         first_paint = wait_until(page_background_painted, started, app)
-        title_shown = wait_until(title_painted, started, app)
+        board_drawn = wait_until(board_painted, started, app)
         time.sleep(1.5)  # let the page settle before taking the memory
-        return first_paint, title_shown, pss_kib(app.pid) / 1024
+        return first_paint, board_drawn, pss_kib(app.pid) / 1024
     finally:
         app.terminate()
         app.wait(10)
@@ -96,10 +115,11 @@ def main():
     # The runs share one home, as a person's starts do: the webview keeps its data between them.
     with tempfile.TemporaryDirectory() as sandbox:
         environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state")
+        last_project_open(f"{sandbox}/state")
         runs = [one_run(binary, environment) for _ in range(RUNS)]
-    paint, title, memory = (statistics.median(run[i] for run in runs) for i in range(3))
-    print(f"exec to first paint of the main page: {paint:.3f} s (median of {RUNS}; target <= 0.9 s)")
-    print(f"exec to the page's rendered title: {title:.3f} s (median of {RUNS})")
+    paint, board, memory = (statistics.median(run[i] for run in runs) for i in range(3))
+    print(f"exec to first paint of the main page: {paint:.3f} s (median of {RUNS})")
+    print(f"exec to the last project's board drawn ({CARDS} cards): {board:.3f} s (median of {RUNS}; target <= 0.9 s)")
     print(f"total PSS with the main window open: {memory:.1f} MB (median of {RUNS}; target <= 250 MB)")
 
 

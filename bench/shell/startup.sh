@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Start-up figures of the desktop app on a virtual display: time from exec to the first paint
-# of the main page, and the app's total PSS (its own process and WebKit's) with the main window
-# open. Median of 5 runs. Usage: bench/shell/startup.sh [path/to/varnok]
+# Start-up figures of the desktop app on a virtual display, its last project (200 cards) open at
+# start: time from exec to the first paint of the main page and to that project's board drawn,
+# and the app's total PSS (its own process and WebKit's) with the main window open.
+# Median of 5 runs. Usage: bench/shell/startup.sh [path/to/varnok]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 binary="${1:-build/bin/varnok}"

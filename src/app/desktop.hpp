@@ -27,12 +27,17 @@ public:
     virtual void raise_main() = 0;
     virtual ForegroundWindows& foreground() = 0;
 
+    // The capture window is shown.
     virtual bool panel_exists() = 0;
-    // Creates the capture window with that inner size on the monitor under the
-    // pointer, and focuses it.
+    // Makes the capture window ahead, hidden, with its page loaded, so that
+    // opening it only shows it; again after each close. Nothing without a display.
+    virtual void prepare_panel() = 0;
+    // Shows the capture window with that inner size on the monitor under the
+    // pointer (made now when none was made ahead), and focuses it.
     virtual Result<void> open_panel(const PanelSize& inner) = 0;
     virtual Result<void> focus_panel() = 0;
     // Destroys it without a close request; nothing when it does not exist.
+    // The next one is made ahead once it is gone, when one was made ahead before.
     virtual Result<void> destroy_panel() = 0;
     // Keeps the width; "no panel window" when it does not exist.
     virtual Result<void> resize_panel(double height) = 0;

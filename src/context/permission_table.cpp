@@ -53,6 +53,8 @@ PermissionTable permission_table() {
     table.panel_state_root_scope = {"projects/*/work/*/_scratch", "projects/*/work/*/_scratch/**"};
     table.opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
     table.panel_commands = {"panel_close", "panel_resize", "varnok_home"};
+    table.panel_events = {"varnok://panel-ready", "varnok://panel-project", "varnok://panel-file",
+                          "varnok://panel-sized", "varnok://panel-gone", "varnok://panel-board"};
     return table;
 }
 

@@ -32,6 +32,9 @@ struct PermissionTable {
     // The application's own commands the panel's page may call; the main
     // window may call all of them.
     std::vector<std::string> panel_commands;
+    // The events the panel's page may send: its own, to the main window. Any
+    // other name would reach the main window as if the backend had sent it.
+    std::vector<std::string> panel_events;
 };
 
 PermissionTable permission_table();

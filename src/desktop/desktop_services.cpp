@@ -23,6 +23,10 @@ void DesktopServices::raise_main() {
 
 bool DesktopServices::panel_exists() { return panel_ && panel_->exists(); }
 
+void DesktopServices::prepare_panel() {
+    if (panel_) panel_->prepare();
+}
+
 Result<void> DesktopServices::open_panel(const app::PanelSize& inner) {
     if (!panel_) return fail("no display to open the capture window on");
     return panel_->open(inner);

@@ -25,6 +25,7 @@ public:
     void raise_main() override;
     app::ForegroundWindows& foreground() override { return foreground_; }
     bool panel_exists() override;
+    void prepare_panel() override;
     Result<void> open_panel(const app::PanelSize& inner) override;
     Result<void> focus_panel() override;
     Result<void> destroy_panel() override;

@@ -110,6 +110,9 @@ Result<Json> register_shortcuts(app::CommandCall& call) {
     for (const auto& accelerator : shortcuts) {
         if (auto taken = grab(call, accelerator, handler->get<int64_t>()); !taken) return taken.failure();
     }
+    // A page takes a shortcut only to open the capture panel: from now on the panel is made
+    // ahead, so that a press only shows it.
+    if (auto* desktop = call.app.desktop()) desktop->prepare_panel();
     return Json(nullptr);
 }
 

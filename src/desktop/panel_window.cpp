@@ -2,6 +2,7 @@
 
 #include "desktop/windows.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
@@ -42,11 +43,26 @@ std::optional<std::pair<int, int>> placement(const app::PanelSize& inner) {
     return std::pair{int(std::lround(at.x)), int(std::lround(at.y))};
 }
 
+// Brings the window forward with the focus, stamped with the X server's time now. GTK would
+// stamp it with the time of this program's last input event, which is older than the focus
+// the closing panel handed to another program; the server and window managers ignore such
+// a request.
+void present_now(GtkWidget* widget) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    const guint32 now = window && GDK_IS_X11_WINDOW(window) ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME;
+    gtk_window_present_with_time(GTK_WINDOW(widget), now);
+}
+
 }  // namespace
 
-bool PanelWindow::exists() const { return Windows::instance().find(panel_label) != nullptr; }
+bool PanelWindow::exists() const { return shown() != nullptr; }
 
-Result<void> PanelWindow::open(const app::PanelSize& inner) {
+std::shared_ptr<WebWindow> PanelWindow::shown() const {
+    auto window = Windows::instance().find(panel_label);
+    return window && window->widget() && gtk_widget_get_visible(window->widget()) ? window : nullptr;
+}
+
+WindowSpec PanelWindow::spec(const app::PanelSize& inner, bool shown) {
     WindowSpec spec{panel_label,
                     "panel.html",
                     "File a task",
@@ -59,25 +75,62 @@ Result<void> PanelWindow::open(const app::PanelSize& inner) {
     spec.skip_taskbar = true;
     spec.hide_on_close = false;
     spec.on_every_desktop = true;
-    spec.position = placement(inner);
+    spec.shown = shown;
+    if (shown) spec.position = placement(inner);
     spec.on_close_request = [this] { destroy(); };
-    auto window = shell_.open_window(spec);
-    if (!window || !window->widget()) return fail("the capture window could not be created");
+    return spec;
+}
+
+void PanelWindow::prepare() {
+    made_ahead_ = true;
+    if (Windows::instance().find(panel_label)) return;
+    shell_.open_window(spec(app::panel_inner_size(std::nullopt), false));
+}
+
+Result<void> PanelWindow::open(const app::PanelSize& inner) {
+    auto window = Windows::instance().find(panel_label);
+    if (!window || !window->widget()) {
+        window = shell_.open_window(spec(inner, true));
+        if (!window || !window->widget()) return fail("the capture window could not be created");
+        return focus();
+    }
+    // Made ahead: only its size and place are set before it shows.
+    GtkWindow* gtk = GTK_WINDOW(window->widget());
+    gtk_window_resize(gtk, int(std::lround(inner.width)), int(std::lround(inner.height)));
+    if (auto at = placement(inner)) gtk_window_move(gtk, at->first, at->second);
+    gtk_widget_show_all(window->widget());
     return focus();
 }
 
 Result<void> PanelWindow::focus() {
-    auto window = Windows::instance().find(panel_label);
+    auto window = shown();
     if (!window) return fail("no panel window");
-    window->focus();
+    present_now(window->widget());
     return {};
 }
 
-void PanelWindow::destroy() { shell_.close_window(panel_label); }
+PanelWindow::~PanelWindow() {
+    if (remake_source_) g_source_remove(remake_source_);
+}
+
+void PanelWindow::destroy() {
+    shell_.close_window(panel_label);
+    if (!made_ahead_ || remake_source_) return;
+    // The next one is made once the closing call has returned, off the way of the focus going back.
+    remake_source_ = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<PanelWindow*>(data);
+            self->remake_source_ = 0;
+            self->prepare();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
 
 Result<void> PanelWindow::resize(double height) {
-    auto window = Windows::instance().find(panel_label);
-    if (!window || !window->widget()) return fail("no panel window");
+    auto window = shown();
+    if (!window) return fail("no panel window");
     int width = 0, current_height = 0;
     gtk_window_get_size(GTK_WINDOW(window->widget()), &width, &current_height);
     gtk_window_resize(GTK_WINDOW(window->widget()), width, int(std::ceil(height)));

@@ -91,6 +91,7 @@ void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
 
     webkit_web_view_load_uri(view_, (std::string(own_origin) + "/" + spec.page).c_str());
+    if (!spec.shown) return;
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
 }

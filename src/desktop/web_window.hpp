@@ -35,6 +35,7 @@ struct WindowSpec {
     bool resizable = true;
     bool on_every_desktop = false;
     std::optional<std::pair<int, int>> position = std::nullopt;  // else the window system places it
+    bool shown = true;  // else made hidden, its page loading, to be shown later
     // Called instead of hiding or destroying when the window system asks to close it.
     std::function<void()> on_close_request = nullptr;
 };
@@ -50,7 +51,7 @@ using InvokeHandler = std::function<void(app::Invocation)>;
 
 class WebWindow : public std::enable_shared_from_this<WebWindow> {
 public:
-    // Creates and shows the window and starts loading its page. Loop thread.
+    // Creates the window, shown unless the spec says otherwise, and starts loading its page. Loop thread.
     static std::shared_ptr<WebWindow> open(const WindowSpec& spec, const WebViewSetup& setup, app::MainLoop& loop,
                                            InvokeHandler invoke);
     ~WebWindow();

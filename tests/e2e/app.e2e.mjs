@@ -32,10 +32,10 @@ before(async () => {
   driver = await startDriver();
   app = await startSession(driver, binary, ["--automation"]);
   await app.setTimeouts({ script: 20000 });
-  // The page has mounted its root (and so signalled ready).
+  // The page has mounted its root (and so signalled ready): without a project, the start screen.
   await app.executeAsync(`
     const done = arguments[0];
-    const poll = () => document.querySelector(".main-root-title") ? done(true) : setTimeout(poll, 50);
+    const poll = () => document.querySelector(".start h1") ? done(true) : setTimeout(poll, 50);
     poll();`);
 });
 
@@ -130,6 +130,35 @@ test("a frame, even of our own origin, has no bridge and cannot call through the
       }, 300);
     }, 500);`);
   assert.deepEqual(outcome, { bridge: "undefined", heard: false });
+});
+
+test("the legal dialog's frame runs no script, switches documents by its links and stays in the legal folder", async () => {
+  const outcome = await app.executeAsync(`
+    const done = arguments[0];
+    const frame = () => document.querySelector(".legal-frame");
+    const framed = () => frame() && frame().contentDocument;
+    const settle = (test, then) => { const poll = () => test() ? setTimeout(then, 100) : setTimeout(poll, 50); poll(); };
+    const ready = () => framed() && framed().location.pathname.startsWith("/legal/") && framed().readyState === "complete";
+    const tab = () => document.querySelector(".legal-dialog .tabs [aria-current=page]").textContent;
+    window.dispatchEvent(new CustomEvent("varnok-legal", { detail: "terms" }));
+    settle(ready, () => {
+      const page = framed();
+      const script = page.createElement("script");
+      script.textContent = "document.title = 'ran'";
+      page.body.append(script);
+      page.body.insertAdjacentHTML("beforeend", '<a id="out" href="/index.html">out</a>');
+      page.getElementById("out").click();
+      setTimeout(() => {
+        const stayed = framed().location.pathname;
+        const ran = framed().title === "ran";
+        framed().querySelector('a[href="privacy.html"]').click();
+        settle(() => ready() && framed().location.pathname === "/legal/privacy.html", () => {
+          done({ ran, stayed, tab: tab(), sandbox: frame().getAttribute("sandbox") });
+          document.querySelector(".legal-dialog").close();
+        });
+      }, 300);
+    });`);
+  assert.deepEqual(outcome, { ran: false, stayed: "/legal/terms.html", tab: "Privacy", sandbox: "allow-same-origin allow-scripts" });
 });
 
 test("the capture shortcut pressed on the keyboard reaches the page until it is given up", async () => {

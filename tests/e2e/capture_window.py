@@ -6,6 +6,7 @@ and its shortcut refused while another program holds the key combination.
 Run on a 1400x900 display with a session bus: on_virtual_display.sh capture_window.py VARNOK
 """
 import ctypes
+import json
 import os
 import re
 import subprocess
@@ -113,6 +114,10 @@ def main():
     with tempfile.TemporaryDirectory() as sandbox:
         environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
                            VARNOK_TEST_BRIDGE=f"{sandbox}/bridge")
+        # The main page leaves the shortcut alone, so this test alone decides who holds the keys.
+        os.makedirs(f"{sandbox}/state")
+        with open(f"{sandbox}/state/active.json", "w") as settings:
+            json.dump({"fileAnywhere": ""}, settings)
         other_app = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)
         process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
         try:

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The tray's menu in its normal and waiting forms and the events its items send, and a card
-notification whose click comes back as an event: the app against fake session services.
+"""The tray's menu in its normal and waiting forms, what its items do, and a card notification
+whose click comes back as an event: the app against fake session services. (Quitting while
+agents work is quit_and_notifications.py's.)
 
 Run on a display with a session bus: on_virtual_display.sh tray_and_notifications.py VARNOK
 """
@@ -51,10 +52,6 @@ def check_tray(app, tray, failures):
         failures.append(f"the tray menu started as {entries}")
     if shortcuts.get("Quit Varnok") != [["Control", "q"]]:
         failures.append(f"Quit Varnok shows the shortcut {shortcuts.get('Quit Varnok')}")
-    for label, event in (("Quit Varnok", "varnok://quit"), ("Quit when agents finish", "varnok://quit-when-finished")):
-        tray.choose(ids[label])
-        if app.wait_event(event) is not None:
-            failures.append(f"{label} did not send {event} with a null payload")
 
     if app.call("quit_waiting", {"waiting": WAITING}) != ("ok", None):
         failures.append("quit_waiting with a text failed")
@@ -63,10 +60,6 @@ def check_tray(app, tray, failures):
         failures.append(f"the waiting form is {entries}")
     if tray.item_property("Title") != WAITING:
         failures.append(f"the waiting tooltip is {tray.item_property('Title')!r}")
-    for label, event in (("Quit now", "varnok://quit-now"), ("Cancel quit", "varnok://cancel-quit")):
-        tray.choose(ids[label])
-        if app.wait_event(event) is not None:
-            failures.append(f"{label} did not send {event}")
 
     app.call("plugin:window|hide")
     tray.choose(ids[WAITING])
@@ -82,10 +75,28 @@ def check_tray(app, tray, failures):
     if quit_events:
         failures.append(f"the waiting line or Open Varnok sent {quit_events}")
 
-    if app.call("quit_waiting", {"waiting": None}) != ("ok", None) or tray.menu()[0] != NORMAL_FORM:
-        failures.append("quit_waiting with null did not restore the normal form")
+    # "Cancel quit" reaches the page, which puts the tray back in its normal form.
+    tray.choose(tray.menu()[1]["Cancel quit"])
+    if app.wait_event("varnok://cancel-quit") is not None:
+        failures.append("Cancel quit did not send varnok://cancel-quit")
+    if not wait_for(lambda: tray.menu()[0] == NORMAL_FORM, 5):
+        failures.append(f"after Cancel quit the menu is {tray.menu()[0]}")
     if not tray.item_property("Title").startswith("Varnok \u2014 /"):
         failures.append(f"the normal tooltip is {tray.item_property('Title')!r}")
+
+
+def check_quit_now(app, tray, process, failures):
+    """"Quit now" of the waiting form ends the app with status 0, whatever it waits on."""
+    app.call("quit_waiting", {"waiting": WAITING})
+    _, ids, _ = tray.menu()
+    tray.choose(ids["Quit now"])
+    try:
+        status = process.wait(20)
+    except subprocess.TimeoutExpired:
+        failures.append("Quit now did not end the app")
+        return
+    if status != 0:
+        failures.append(f"Quit now ended the app with {status}")
 
 
 def check_notification(app, services, failures):
@@ -120,10 +131,13 @@ def main():
                 failures.append("the app did not start with its window and tray icon")
             else:
                 app = Bridge(f"{sandbox}/bridge")
+                # The page puts the tray in its normal form as it starts up, before it stores the cap.
+                wait_for(lambda: os.path.exists(f"{sandbox}/state/active.json"), 30)
                 sender, service = services.registered_items()[0]
                 tray = Tray(services, sender, service if service.startswith("/") else "/StatusNotifierItem")
                 check_tray(app, tray, failures)
                 check_notification(app, services, failures)
+                check_quit_now(app, tray, process, failures)
                 app.close()
         finally:
             end_process(process)

@@ -2,6 +2,7 @@ import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { chromium, type Browser, type Page } from "playwright-core";
+import { check_command } from "../test/fs-scopes";
 import { node_bridge, type NodeBridge } from "../test/node-bridge";
 import { quiet_backend } from "./quiet-backend";
 
@@ -108,6 +109,8 @@ export async function open_page(
     let ok = true;
     let value: unknown;
     try {
+      // The shell's permission check comes before any command, a test's own handlers included.
+      check_command(machine.window, cmd, args);
       const handler = backend.handlers[cmd];
       value = (await (handler ? handler(args) : machine.invoke(cmd, args))) ?? null;
     } catch (error) {

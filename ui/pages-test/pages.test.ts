@@ -17,7 +17,7 @@ describe.each(["index.html", "panel.html"])("%s", (name) => {
 test("the main page mounts its root with the interface face", async () => {
   const backend = await open_page("index.html");
   await backend.ready;
-  await expect.poll(() => backend.page.locator(".main-root-title").textContent()).toBe("Varnok");
+  await expect.poll(() => backend.page.locator(".start h1").textContent()).toBe("Varnok");
   const face = await backend.page.evaluate(async () => {
     await document.fonts.ready;
     const faces: FontFace[] = [];

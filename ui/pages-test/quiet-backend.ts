@@ -2,7 +2,7 @@ import type { CommandHandler } from "../test/node-bridge";
 
 /**
  * The application's commands as a machine with nothing running answers them: no sessions,
- * no turns, git and both agents present and signed in, nothing to bill.
+ * no turns, git and both agents present and signed in, nothing to bill, every global shortcut free.
  */
 export function quiet_backend(): Record<string, CommandHandler> {
   return {
@@ -13,6 +13,8 @@ export function quiet_backend(): Record<string, CommandHandler> {
     "plugin:app|version": () => "0.0.0",
     "plugin:window|set_title": () => null,
     "plugin:webview|set_webview_zoom": () => null,
+    "plugin:global-shortcut|register": () => null,
+    "plugin:global-shortcut|unregister": () => null,
     list_sessions: () => [],
     list_windows: () => [],
     has_session: () => false,

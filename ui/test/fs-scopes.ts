@@ -21,6 +21,10 @@ const PANEL_BELOW_ROOT = ["projects/*/work/*/_scratch", "projects/*/work/*/_scra
 
 /** The facility commands the bridge serves that the panel may call too; the rest are the main window's. */
 const PANEL_FACILITY_COMMANDS = new Set([
+  "plugin:event|emit",
+  "plugin:event|emit_to",
+  "plugin:event|listen",
+  "plugin:event|unlisten",
   "plugin:fs|exists",
   "plugin:fs|mkdir",
   "plugin:fs|open",
@@ -29,14 +33,26 @@ const PANEL_FACILITY_COMMANDS = new Set([
   "plugin:fs|write_file",
   "plugin:path|join",
   "plugin:path|resolve_directory",
+  "plugin:window|start_dragging",
 ]);
 const PANEL_APPLICATION_COMMANDS = new Set(["panel_close", "panel_resize", "varnok_home"]);
+/** The events the panel's page may send: its own, to the main window. */
+const PANEL_EVENTS = new Set([
+  "varnok://panel-ready",
+  "varnok://panel-project",
+  "varnok://panel-file",
+  "varnok://panel-sized",
+  "varnok://panel-gone",
+  "varnok://panel-board",
+]);
 
-/** Refuses what the window may not call at all, with the shell's text. */
-export function check_command(window: WindowLabel, command: string): void {
+/** Refuses what the window may not call at all, or an event the panel may not send, with the shell's text. */
+export function check_command(window: WindowLabel, command: string, args: Record<string, unknown> = {}): void {
   if (window === "main") return;
   const allowed = command.startsWith("plugin:") ? PANEL_FACILITY_COMMANDS.has(command) : PANEL_APPLICATION_COMMANDS.has(command);
   if (!allowed) throw new Error(`Command ${command} not allowed by ACL`);
+  const sends = command === "plugin:event|emit" || command === "plugin:event|emit_to";
+  if (sends && !PANEL_EVENTS.has(String(args.event))) throw new Error(`Event ${String(args.event)} not allowed for the panel window`);
 }
 
 /** "/a/./b//c/../d" -> "/a/b/d"; undefined for a relative path or one holding NUL. */

@@ -11,7 +11,8 @@ import { check_command, FsScopes, type WindowLabel } from "./fs-scopes";
  * Application commands answer from `commands`; `varnok_home` (VARNOK_HOME unset unless a
  * test answers a path) and `allow_dir` grant what the application's commands grant.
  * Watches fire only when a test calls `changed(path)`, after the watch's delay (so fake
- * timers control them); `watch_error` makes every watch fail.
+ * timers control them); `watch_error` makes every watch fail. Events a page emits reach the
+ * bridge's own listeners, as the shell sends them to every window, after the call returns.
  */
 export type CommandHandler = (args: Record<string, any>) => unknown;
 
@@ -23,6 +24,8 @@ export interface NodeBridge extends BridgeTransport {
   watch_error: string | undefined;
   calls: { cmd: string; args: Record<string, any> }[];
   changed(path: string): void;
+  /** Calls a function the page registered (a shortcut's handler), as the shell does. */
+  call_back(id: number, payload: unknown): void;
   install(): NodeBridge;
 }
 
@@ -35,6 +38,7 @@ interface Watch {
 
 export function node_bridge(home: string): NodeBridge {
   const callbacks = new Map<number, (payload: unknown) => void>();
+  const listeners = new Map<string, Set<(event: { event: string; payload: unknown }) => void>>();
   const handles = new Map<number, { fd?: number; position: number; watch?: Watch }>();
   const scopes = new FsScopes(home);
   let next_id = 1;
@@ -42,7 +46,11 @@ export function node_bridge(home: string): NodeBridge {
   /** A file command's path as the shell acts on it, or its refusal. */
   const scoped = (cmd: string, file: string) => scopes.check(bridge.window, cmd, file);
 
+  const deliver = (event: string, payload: unknown) =>
+    queueMicrotask(() => [...(listeners.get(event) ?? [])].forEach((listener) => listener({ event, payload })));
+
   const fs_commands: Record<string, CommandHandler> = {
+    "plugin:event|emit": (a) => deliver(a.event, a.payload ?? null),
     "plugin:path|join": (a) => path.join(...(a.paths as string[])),
     "plugin:path|resolve_directory": (a) => {
       if (a.directory !== "home") throw new Error(`unknown directory ${a.directory}`);
@@ -115,7 +123,7 @@ export function node_bridge(home: string): NodeBridge {
 
   /** Runs a command as the shell would, after its permission check; throws its error text. */
   async function run(cmd: string, args: Record<string, any>): Promise<unknown> {
-    check_command(bridge.window, cmd);
+    check_command(bridge.window, cmd, args);
     const handler = bridge.commands[cmd] ?? fs_commands[cmd] ?? application_commands[cmd];
     if (!handler) throw new Error(`Command ${cmd} not found`);
     const answer = await handler(args);
@@ -147,6 +155,14 @@ export function node_bridge(home: string): NodeBridge {
     },
     uncallback(id) {
       callbacks.delete(id);
+    },
+    listen(event, fn) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event)!.add(fn);
+      return () => listeners.get(event)?.delete(fn);
+    },
+    call_back(id, payload) {
+      callbacks.get(id)?.(payload);
     },
     changed(changed_path) {
       for (const handle of handles.values()) {

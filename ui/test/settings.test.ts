@@ -63,8 +63,10 @@ describe("settings", () => {
     expect(JSON.parse(await read_text(settings_path()))).toEqual({ introduced: true });
   });
 
-  it("do not offer the introduction when projects exist", async () => {
+  it("do not offer the introduction when projects exist, other than the one just created", async () => {
     await write_text(path.join(f.root, "projects/aaaa0001/project.json"), '{"name":"a","repos":[]}');
-    expect(await settings().take_introduction()).toBe(false);
+    expect(await settings().take_introduction("aaaa0001")).toBe(true);
+    await write_text(settings_path(), "{}");
+    expect(await settings().take_introduction("aaaa0002")).toBe(false);
   });
 });

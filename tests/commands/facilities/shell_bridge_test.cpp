@@ -36,6 +36,42 @@ TEST(ShellBridge, RefusesCommandsTheWindowIsNotGranted) {
     app.call("plugin:process|exit", {{"code", 0}});
 }
 
+// The panel's page speaks to the main window only in its own events: a name the main window
+// takes from the backend (a tray quit, a card's line) is refused from it.
+TEST(ShellBridge, ThePanelSendsOnlyItsOwnEvents) {
+    AppUnderTest app;
+    const struct {
+        const char* window;
+        const char* command;
+        const char* event;
+        bool allowed;
+    } cases[] = {
+        {"panel", "plugin:event|emit", "varnok://panel-ready", true},
+        {"panel", "plugin:event|emit", "varnok://panel-file", true},
+        {"panel", "plugin:event|emit_to", "varnok://panel-gone", true},
+        {"panel", "plugin:event|emit", "varnok://quit-now", false},
+        {"panel", "plugin:event|emit", "varnok://panel-wrote", false},
+        {"panel", "plugin:event|emit", "varnok://panel-open", false},
+        {"panel", "plugin:event|emit_to", "turns", false},
+        {"main", "plugin:event|emit", "varnok://panel-open", true},
+        {"main", "plugin:event|emit", "varnok://quit-now", true},
+    };
+    for (const auto& test : cases) {
+        Json args{{"event", test.event}, {"payload", nullptr}};
+        if (std::string(test.command) == "plugin:event|emit_to") args["target"] = "main";
+        auto reply = app.call_as(test.window, test.command, args);
+        const std::string what = std::string(test.window) + " " + test.command + " " + test.event;
+        if (test.allowed) {
+            EXPECT_TRUE(reply.ok) << what << ": " << reply.error;
+        } else {
+            expect_error(reply, std::string("Event ") + test.event + " not allowed for the panel window", what);
+        }
+    }
+    // A refused event reaches no window.
+    EXPECT_FALSE(app.wait_event("varnok://panel-wrote", 200ms).has_value());
+    app.call("plugin:process|exit", {{"code", 0}});
+}
+
 TEST(ShellBridge, KeepsFileCommandsInsideTheScope) {
     AppUnderTest app;
     expect_error(app.call("plugin:fs|read_text_file", {{"path", "/etc/hostname"}}), "forbidden path: /etc/hostname",

@@ -21,6 +21,8 @@ Environment:
                        complete       calls the MCP tool complete
                        create[:TITLE] calls the MCP tool create_task with that title
                        done-script    runs <state root>/bin/varnok-done
+                       hold[:ENTRY]   keeps working until <name>.release exists, then
+                                      does ENTRY (default idle)
                        idle           does nothing more
                        exit:N         prints two lines and exits with status N
   FAKE_CLAUDE_VERSION, FAKE_CODEX_VERSION, FAKE_CLAUDE_LOGGED_IN, FAKE_CODEX_LOGGED_IN

@@ -6,11 +6,13 @@ import type { PanelSize } from "./desktop";
  * Both windows hear every one of them; each listens only for those addressed to it.
  */
 
-/** A repository as the panel needs it: the main window passes its project's records. */
-export interface PanelRepo {
+/** A repository of the panel's project: the main window passes the project's records as they are. */
+export type PanelRepo = {
   name: string;
+  path: string;
   defaultBranch: string;
-}
+  setup?: string;
+};
 
 /** What the panel is told to show: the form for a project, or the notice that none is open. */
 export type PanelOpenState =
@@ -29,13 +31,18 @@ export type PanelOpenState =
       ticketBranch?: string;
       slotsFree: boolean;
       agent: "claude" | "codex";
+      /** The models Codex lists, once the main window has read them (the panel may not ask Codex itself). */
+      codexModels?: string[];
     };
 
-/** A card to file: Backlog (start false) or Start. `fields` is the capture form's record. */
+/**
+ * A card to file: Backlog (start false) or Start. `fields` is the capture form's record; the
+ * main window checks all of it before anything is filed.
+ */
 export interface PanelFileRequest {
   taskId: string;
   projectId: string;
-  fields: Record<string, unknown>;
+  fields: unknown;
   start: boolean;
 }
 

@@ -4,6 +4,7 @@ import "../features/chrome/chrome.css";
 import "../features/board/board.css";
 import "../features/board/form/form.css";
 import "../features/board/merge-view/merge-view.css";
+import "../features/settings/settings.css";
 import "../features/assistant/assistant.css";
 import { AppController } from "../features/chrome";
 import { AppStore } from "../store/app-store";

@@ -1,8 +1,6 @@
-import { useEffect } from "react";
-import { ready } from "../bridge/events";
+import { CapturePanel } from "../features/capture";
 
-/** The capture panel's root until the capture form fills it. */
+/** The capture panel's page: one root. */
 export function PanelRoot() {
-  useEffect(() => ready(), []);
-  return <main className="panel-root" />;
+  return <CapturePanel />;
 }

@@ -1,4 +1,5 @@
 import { git_run, type RunOutput } from "../backend/processes";
+import { is_card_branch } from "./names";
 import type { Repo } from "./projects";
 
 /** The git layer: every git call of the user interface goes through the backend's `git_run`. */
@@ -64,4 +65,14 @@ export async function list_worktrees(repo_dir: string): Promise<WorktreeEntry[]>
 export async function worktree_paths(repos: Repo[]): Promise<Set<string>> {
   const lists = await Promise.all(repos.map((repo) => list_worktrees(repo.path)));
   return new Set(lists.flat().map((entry) => entry.path));
+}
+
+/** The local branches of a repository, most recently committed first, without the cards' own. */
+export async function repo_branches(repo_dir: string): Promise<string[]> {
+  const out = await git_raw(repo_dir, ["for-each-ref", "--format=%(refname:short)", "--sort=-committerdate", "refs/heads"]);
+  if (out.code !== 0) return [];
+  return out.stdout
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((name) => name !== "" && !is_card_branch(name));
 }

@@ -21,6 +21,11 @@ export function slug(text: string): string {
   return cut.replace(/-$/, "");
 }
 
+/** Whether the branch is one a card made for itself ("varnok/..."). */
+export function is_card_branch(branch: string): boolean {
+  return branch.startsWith(CARD_BRANCH_PREFIX);
+}
+
 export function card_branch(card_id: string, title: string): string {
   return `${CARD_BRANCH_PREFIX}${card_id}-${slug(title) || "task"}`;
 }

@@ -45,11 +45,14 @@ export interface ProjectLog {
   log: string;
 }
 
+/** Whether the value stays one path component inside its directory. */
+export function is_path_component(value: string): boolean {
+  return value !== "" && value !== "." && value !== ".." && !/[/\\]/.test(value);
+}
+
 /** Refuses a value that would not stay one path component inside its directory. */
 function component(label: string, value: string): string {
-  if (value === "" || value === "." || value === ".." || /[/\\]/.test(value)) {
-    throw new Error(`not a ${label}: ${value}`);
-  }
+  if (!is_path_component(value)) throw new Error(`not a ${label}: ${value}`);
   return value;
 }
 
@@ -80,6 +83,8 @@ export const action_codex_config_file = (root: StateRoot) => root.home_file(["co
 export const projects_dir = (root: StateRoot) => root.home_dir("projects");
 
 export const project_dir = async (root: StateRoot, project: string) => root.home_dir(...project_parts(project));
+/** The project's folder, or a path inside it, built without creating anything (for counting and removing). */
+export const project_path = async (root: StateRoot, project: string, ...parts: string[]) => root.home_path(...project_parts(project, ...parts));
 export const project_file = async (root: StateRoot, project: string) => root.home_file(project_parts(project), "project.json");
 export const board_file = async (root: StateRoot, project: string) => root.home_file(project_parts(project), "board.json");
 export const events_dir = async (root: StateRoot, project: string) => root.home_dir(...project_parts(project, "events"));

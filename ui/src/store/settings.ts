@@ -21,7 +21,7 @@ export interface AppSettings {
 }
 
 /** A cap is a whole number of agents, at least one. */
-function is_cap(value: unknown): value is number {
+export function is_cap(value: unknown): value is number {
   return typeof value === "number" && Number.isInteger(value) && value >= 1;
 }
 
@@ -83,14 +83,18 @@ export class Settings {
     });
   }
 
-  /** Whether the first-project introduction is due now; it is offered at most once. */
-  take_introduction(): Promise<boolean> {
+  /**
+   * Whether the first-project introduction is due now; it is offered at most once. Called
+   * right after a project was created, with that project's id: the introduction is due when
+   * no other project exists.
+   */
+  take_introduction(created?: string): Promise<boolean> {
     return this.chain.run(async () => {
       const settings = await this.read_file();
       if (settings.introduced === true) return false;
       const { projects, broken } = await scan_projects(this.root);
       await this.write_file(with_key(settings, "introduced", true));
-      return projects.length === 0 && broken.length === 0;
+      return projects.every((project) => project.id === created) && broken.length === 0;
     });
   }
 

@@ -42,6 +42,10 @@ class Records:
         """Where the MCP server's error output goes."""
         return open(self._path(".mcp.err") if self._folder else os.devnull, "ab")
 
+    def released(self):
+        """Whether the test let a held turn go on: <name>.release exists."""
+        return bool(self._folder) and os.path.exists(self._path(".release"))
+
     def script(self):
         """The behaviour of each turn in order: <name>.script, else FAKE_AGENT_SCRIPT, else "complete"."""
         text = os.environ.get("FAKE_AGENT_SCRIPT") or DEFAULT_SCRIPT

@@ -5,6 +5,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 import uuid
 
 from . import transcripts
@@ -136,6 +137,12 @@ class Session:
 
     def act(self, behaviour):
         """Does the turn's work; False when the turn waits for a person."""
+        if behaviour.split(":", 1)[0] == "hold":
+            self.records.note("holding")
+            while not self.records.released():
+                time.sleep(0.1)
+            self.records.note("released")
+            return self.act(behaviour.partition(":")[2] or "idle")
         if behaviour == "complete":
             return self.call_server_tool("complete", {})
         if behaviour.split(":", 1)[0] == "create":

@@ -1,7 +1,7 @@
 /** The board's and the project's own operations, as applying a proposal uses them on the open project. */
 
 import type { Task } from "../../store/board-types";
-import { save_project } from "../../store/projects";
+import type { Project } from "../../store/projects";
 import { move_card, reorder_card, set_max_concurrent, update_card_fields, type BoardController, type FieldChanges } from "../board";
 import type { ApplyWorld } from "./apply-proposal";
 
@@ -11,6 +11,8 @@ export interface ApplyLoans {
   /** The warning shown before a reset of the card. */
   reset_consequence(card: Task): string;
   check_repo_path: ApplyWorld["check_repo_path"];
+  /** Stores a changed project record the window's way (an open configuration sheet closes). */
+  save_project(project: Project): Promise<void>;
 }
 
 export function board_apply_world(b: BoardController, loans: ApplyLoans): ApplyWorld {
@@ -36,10 +38,7 @@ export function board_apply_world(b: BoardController, loans: ApplyLoans): ApplyW
       const { selected } = b.snapshot();
       b.set_selection_state(selected === card_id ? undefined : selected, []);
     },
-    save_project: async (project) => {
-      await save_project(b.root, project);
-      b.replace_project(project);
-    },
+    save_project: (project) => loans.save_project(project),
     set_max_concurrent: (n) => set_max_concurrent(b, n),
     check_repo_path: (path) => loans.check_repo_path(path),
   };

@@ -56,7 +56,6 @@ export interface AssistantChrome {
 export const APPLY_FAILED = "Could not apply the assistant's proposal:";
 export const CHANGED_NOTHING = "The assistant's proposal changed nothing:";
 export const PROJECT_CHANGED = "The project was changed before this was answered.";
-export const PROJECT_DELETED = "The project was deleted before this was answered.";
 
 interface AskWaiter {
   project: string;

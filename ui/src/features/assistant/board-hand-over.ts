@@ -8,12 +8,11 @@ import { failure_text } from "../../bridge/transport";
 import { list_projects } from "../../store/projects";
 import type { BoardExtensions } from "../board";
 import type { ProjectSession } from "../board";
-import type { Project } from "../../store/projects";
-import { PROJECT_CHANGED, PROJECT_DELETED, type AssistantController } from "./assistant-controller";
+import { PROJECT_CHANGED, type AssistantController } from "./assistant-controller";
 import { follow_assistant_log } from "./assistant-log";
 import { refresh_assistant_worktrees, remove_assistant_worktrees } from "./worktrees";
 
-type AssistantSeams = "release_assistant" | "refresh_assistant_checkouts" | "drop_foreign_assistant_sessions";
+type AssistantSeams = "release_assistant" | "refresh_assistant_checkouts" | "drop_foreign_assistant_sessions" | "answer_open_asks" | "drop_assistant";
 
 export function assistant_extensions(a: AssistantController): Pick<BoardExtensions, AssistantSeams> {
   return {
@@ -24,19 +23,21 @@ export function assistant_extensions(a: AssistantController): Pick<BoardExtensio
       return lost;
     },
     refresh_assistant_checkouts: (project) => refresh_assistant_worktrees(a.b.root, project, false),
+    answer_open_asks: (text) => {
+      const open = a.b.open_session();
+      if (open) void a.answer_open_asks(open.id, text, undefined);
+    },
+    drop_assistant: (project_id) => {
+      const project = a.b.project_named(project_id);
+      a.sessions.drop_conversation(project_id);
+      if (a.snapshot().project === project_id) a.forget_project();
+      if (project) void remove_assistant_worktrees(a.b.root, project);
+    },
     drop_foreign_assistant_sessions: async (project, board) => {
       const others = await list_projects(a.b.root);
       return (await a.sessions.forget_foreign_session_ids(board, project, others)) ?? board;
     },
   };
-}
-
-/** A deleted project's asks are answered, its conversation dropped and its assistant worktrees removed. */
-export async function project_deleted(a: AssistantController, project: Project): Promise<void> {
-  await a.answer_open_asks(project.id, PROJECT_DELETED, undefined);
-  if (a.snapshot().project === project.id) a.forget_project();
-  a.sessions.drop_conversation(project.id);
-  await remove_assistant_worktrees(a.b.root, project);
 }
 
 /** Follows the assistant log of each project once its opening has caught up. */

@@ -8,14 +8,6 @@ export type ShownState = ConversationState | "waiting";
 
 export const EXAMPLES = ["What's waiting on me?", "Split a ticket into cards", "Why hasn't 8f21 landed?"];
 
-export const INTRODUCTION = [
-  "I manage this board. Each card has its own coding agent.",
-  "Cards move through **Backlog · Ready · Development · Review · Approved · Done**. An agent moves finished work to Review. You control every other move.",
-  "**Approved** merges the branch. **Done** removes the worktree.",
-  "You can add custom columns and buttons in project settings. I can also create buttons for you.",
-  "Tell me what you want done. I’ll add the first card to Backlog.",
-].join("\n\n");
-
 export const PLACEHOLDER = "Ask about the board or add work…";
 export const REFUSING_PLACEHOLDER = "What should happen instead?";
 export const AGENT_PICKER_TITLE =

@@ -4,6 +4,6 @@ export type { ApplyLoans } from "./apply-world";
 export type { AssistantHost } from "./sessions";
 export { AssistantDock } from "./AssistantDock";
 export { ask_assistant, ASKED_LINE } from "./ask-assistant";
-export { assistant_extensions, drop_on_unload, follow_open_projects, project_deleted } from "./board-hand-over";
+export { assistant_extensions, drop_on_unload, follow_open_projects } from "./board-hand-over";
 export { refresh_assistant_worktrees, remove_assistant_worktrees } from "./worktrees";
 export { introduce_assistant } from "./introduction";

@@ -1,13 +1,11 @@
-/** The first project ever made opens with the dock open and the assistant introducing itself. */
+/** The first project ever made opens with the assistant introducing itself in its conversation. */
 
 import type { Project } from "../../store/projects";
 import type { AssistantController } from "./assistant-controller";
-import { INTRODUCTION } from "./dock-model";
 
-/** Called once the new project is the open one and the settings said the introduction is due. */
-export async function introduce_assistant(a: AssistantController, project: Project): Promise<void> {
+/** Puts the introduction first in the new project's conversation, once it is the open project. */
+export function introduce_assistant(a: AssistantController, project: Project, text: string): void {
   if (a.b.open_session()?.id !== project.id) return;
   const conversation = a.conversation();
-  if (conversation) a.sessions.introduce(conversation, INTRODUCTION);
-  await a.b.change_board(project.id, (board) => ({ ...board, dockOpen: true }));
+  if (conversation) a.sessions.introduce(conversation, text);
 }

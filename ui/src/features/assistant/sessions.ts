@@ -301,9 +301,9 @@ export class AssistantSessions {
     this.changed(conversation);
   }
 
-  /** The assistant's first words on the first project ever made. */
+  /** The assistant's first words on the first project ever made, before everything else. */
   introduce(conversation: AssistantConversation, text: string): void {
-    conversation.entries = [...conversation.entries, { kind: "text", text }];
+    conversation.entries = [{ kind: "text", text }, ...conversation.entries];
     this.changed(conversation);
   }
 

@@ -3,20 +3,31 @@ import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
+import { PrerequisitesNotice } from "../settings";
 import type { AppController } from "./app-controller";
+import { useAgentRows } from "./capacity/use-agent-rows";
 import { ErrorStrip } from "./ErrorStrip";
 import { listen_to_keys } from "./keyboard";
 import { ask_commit_before_done, leave_done_refusal, set_pass_levers } from "./notice-actions";
-import { BillingNotice, DoneRefusalNotice } from "./Notices";
+import { BillingNotice, DoneRefusalNotice, InitialiseFolderNotice } from "./Notices";
+import { ProjectConfiguration } from "./ProjectConfiguration";
+import { initialise_picked, new_project } from "./start/first-project";
+import { StartScreen } from "./start/StartScreen";
 import { start_main_window } from "./start-up";
 import { AssistantDock } from "../assistant";
 import { open_url } from "../../bridge/opener";
+import { ProjectTabs } from "./tabs/ProjectTabs";
 import { Toasts } from "./Toasts";
 
-/** The main window's root: notices, error lines and toasts around the open project's board. */
+/**
+ * The main window's root: the start screen, under the missing-tools notice, while no project
+ * exists; else the notices and error lines above the project tabs, the open project's board,
+ * the toasts over it, and the configuration sheet while a project is being configured.
+ */
 export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
   const board = useController(app.board);
+  const rows = useAgentRows(app);
   const [view] = useState(() => {
     const made = new BoardView(app.board);
     made.other_reference = (card) => app.assistant.reference_card(card);
@@ -26,7 +37,11 @@ export function MainWindow({ app }: { app: AppController }) {
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
     const stop_start_up = start_main_window(app);
-    const stop_keys = listen_to_keys(app, { new_card: () => app.board.snapshot().project && view.open_sheet(), search: () => view.focus_search() });
+    const stop_keys = listen_to_keys(app, {
+      new_card: () => app.board.snapshot().project && view.open_sheet(),
+      search: () => view.focus_search(),
+      new_project: () => void new_project(app),
+    });
     // Effects run children first, so every listener below is in place when the page signals ready.
     ready();
     return () => {
@@ -35,11 +50,23 @@ export function MainWindow({ app }: { app: AppController }) {
     };
   }, [app, view]);
 
+  const prerequisites = <PrerequisitesNotice problems={chrome.problems} check={() => app.run_prerequisite_check(true)} />;
+  if (!board.project) {
+    // Until the start-up has looked for a project to open, the window shows neither screen.
+    return (
+      <div className="app">
+        {prerequisites}
+        {!chrome.opening && <StartScreen app={app} />}
+      </div>
+    );
+  }
+  const open = board.project;
   const refusal = chrome.done_refusal;
   const refused_card = refusal && board.board.tasks.find((card) => card.id === refusal.id);
+  const folder_offer = chrome.initialise_notice;
   const on_board = (id: string) => board.board.tasks.some((card) => card.id === id);
   const select = (id: string) => void select_card(app.board, id);
-  const columns = board.project ? board_columns(board.project.columns ?? [], board.board.tasks).length : 0;
+  const columns = board_columns(board.project.columns ?? [], board.board.tasks).length;
   const billed = chrome.pass_levers && (chrome.billing_names?.length ?? 0) > 0;
   return (
     <main className="app" style={{ "--board-min": `${board_minimum(columns)}px` } as CSSProperties}>
@@ -51,27 +78,41 @@ export function MainWindow({ app }: { app: AppController }) {
           leave={() => void leave_done_refusal(app)}
         />
       )}
-      {board.project && (
-        <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
-      )}
-      {board.project && (
-        <ErrorStrip
-          errors={chrome.errors}
-          on_board={on_board}
-          select={select}
-          dismiss={(id) => app.dismiss_error(id)}
-          dismiss_all={() => app.clear_errors()}
+      {folder_offer && (
+        <InitialiseFolderNotice
+          notice={folder_offer}
+          initialise={() => void initialise_picked(app, folder_offer)}
+          cancel={() => app.set({ initialise_notice: undefined })}
         />
       )}
-      {board.project ? (
+      {prerequisites}
+      <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
+      <ErrorStrip
+        errors={chrome.errors}
+        on_board={on_board}
+        select={select}
+        dismiss={(id) => app.dismiss_error(id)}
+        dismiss_all={() => app.clear_errors()}
+      />
+      <ProjectTabs app={app} rows={rows} />
+      <ModelSourceContext.Provider value={models}>
+        <BoardFrame
+          board={app.board}
+          view={view}
+          trusted={chrome.trusted}
+          branches={chrome.branches}
+          billed={billed}
+          slots={merge_slots}
+          configure={() => app.open_configuration(open)}
+        />
+        <AssistantDock assistant={app.assistant} board={app.board} open_link={(href) => void open_url(href).catch(() => undefined)} />
+      </ModelSourceContext.Provider>
+      <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />
+      {chrome.configuring && (
         <ModelSourceContext.Provider value={models}>
-          <BoardFrame board={app.board} view={view} trusted={chrome.trusted} branches={chrome.branches} billed={billed} slots={merge_slots} />
+          <ProjectConfiguration app={app} project={chrome.configuring} />
         </ModelSourceContext.Provider>
-      ) : (
-        <h1 className="main-root-title">Varnok</h1>
       )}
-      {board.project && <AssistantDock assistant={app.assistant} board={app.board} open_link={(href) => void open_url(href).catch(() => undefined)} />}
-      {board.project && <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />}
     </main>
   );
 }

@@ -1,6 +1,7 @@
 import { TriangleAlert } from "lucide-react";
 import type { ReactNode } from "react";
 import { billing_button_label, billing_text } from "./billing";
+import type { InitialiseNotice } from "./start/first-project";
 
 function Notice({ kind, children }: { kind: string; children: ReactNode }) {
   return (
@@ -32,6 +33,34 @@ export function DoneRefusalNotice({ title, changes, ask, leave }: DoneRefusalPro
           Leave it
         </button>
         <span className="hint">it reaches Done when the commit lands</span>
+      </div>
+    </Notice>
+  );
+}
+
+interface InitialiseProps {
+  notice: InitialiseNotice;
+  initialise: () => void;
+  cancel: () => void;
+}
+
+/** A picked folder that is no usable repository yet: git can make it one. */
+export function InitialiseFolderNotice({ notice, initialise, cancel }: InitialiseProps) {
+  return (
+    <Notice kind="decide">
+      <p>{notice.problem} Varnok can run git in the folder you picked.</p>
+      <pre>
+        {notice.path}
+        {"\n"}
+        {notice.fix}
+      </pre>
+      <div className="actions">
+        <button className="ask" onClick={initialise}>
+          Initialise it
+        </button>
+        <button className="leave" onClick={cancel}>
+          Cancel
+        </button>
       </div>
     </Notice>
   );

@@ -2,20 +2,31 @@ import type { PanelSize } from "../../backend/desktop";
 import { failure_text } from "../../bridge/transport";
 import type { AppStore } from "../../store/app-store";
 import type { AgentKind, Task } from "../../store/board-types";
-import type { Project } from "../../store/projects";
+import { save_project, type Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
 import { PrerequisiteChecker, type Problem } from "../settings";
-import { AssistantController, assistant_extensions } from "../assistant";
+import { AssistantController, assistant_extensions, introduce_assistant } from "../assistant";
 import { assistant_loans } from "./assistant-loans";
+import { chrome_alone, type ChromeExtensions } from "./chrome-extensions";
 import * as errors from "./error-lines";
 import { notify_need } from "./need-notice";
+import { QuitFlow } from "./quit/quit-flow";
+import type { InitialiseNotice } from "./start/first-project";
 import * as toasts from "./toasts";
+
+/** The menus of the tab bar; at most one is open. */
+export type OpenMenu = "app" | "project" | "agents";
+
+/** The application menu's update row: idle, a check under way, or just found up to date. */
+export type UpdateCheck = "idle" | "checking" | "current";
 
 export interface AppSnapshot {
   errors: errors.ErrorList;
   toasts: toasts.ToastList;
   done_refusal: DoneRefusal | undefined;
+  /** The offer to initialise a picked folder that is no repository yet. */
+  initialise_notice: InitialiseNotice | undefined;
   problems: readonly Problem[];
   /** A prerequisite check runs. */
   checking: boolean;
@@ -34,6 +45,12 @@ export interface AppSnapshot {
   trusted: ReadonlySet<string> | undefined;
   branches: Readonly<Record<string, readonly string[]>>;
   initials: string;
+  menu: OpenMenu | undefined;
+  update_check: UpdateCheck;
+  /** The start-up has not yet opened a project or found there is none. */
+  opening: boolean;
+  /** The project whose configuration sheet is open. */
+  configuring: Project | undefined;
 }
 
 /**
@@ -51,12 +68,16 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
   focused = true;
   /** When this window started, in seconds: lines older than that raise no notification. */
   readonly started_at = Date.now() / 1000;
+  extensions: ChromeExtensions = chrome_alone();
+  /** How the application ends; the self-update asks its question too. */
+  readonly quit_flow = new QuitFlow(this);
 
   constructor(readonly store: AppStore) {
     super({
       errors: errors.no_errors(),
       toasts: toasts.no_toasts(),
       done_refusal: undefined,
+      initialise_notice: undefined,
       problems: [],
       checking: false,
       billing_names: undefined,
@@ -71,11 +92,16 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       trusted: undefined,
       branches: {},
       initials: "",
+      menu: undefined,
+      update_check: "idle",
+      opening: true,
+      configuring: undefined,
     });
     this.board = new BoardController(store, this);
     const host = { root: store.root, agent_problem: (agent: AgentKind) => this.checker.check_agent_login(agent), default_agent: () => this.preferred_agent() };
     this.assistant = new AssistantController(this.board, this, host, assistant_loans(this));
     this.board.extensions = { ...this.board.extensions, ...assistant_extensions(this.assistant) };
+    this.extensions = { ...this.extensions, introduce_assistant: (project, text) => introduce_assistant(this.assistant, project, text) };
   }
 
   /** Changes part of the snapshot. */
@@ -115,7 +141,23 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
   }
 
   clear_transient_view(): void {
-    this.update((state) => ({ ...state, errors: errors.clear_errors(state.errors), toasts: toasts.clear_toasts(state.toasts) }));
+    this.update((state) => ({
+      ...state,
+      errors: errors.clear_errors(state.errors),
+      toasts: toasts.clear_toasts(state.toasts),
+      menu: undefined,
+    }));
+  }
+
+  // Menus.
+
+  /** Opens that menu, closing the others, or closes it when it is open. */
+  toggle_menu(menu: OpenMenu): void {
+    this.update((state) => ({ ...state, menu: state.menu === menu ? undefined : menu }));
+  }
+
+  close_menus(): void {
+    this.update((state) => (state.menu === undefined ? state : { ...state, menu: undefined }));
   }
 
   set_done_refusal(refusal: DoneRefusal | undefined): void {
@@ -145,6 +187,28 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       this.check_ended = Date.now();
       this.set({ checking: false });
     }
+  }
+
+  // The project configuration.
+
+  /** Opens the configuration sheet of a project, with or without a tab; the open menu closes. */
+  open_configuration(project: Project): void {
+    this.update((state) => ({ ...state, configuring: project, menu: undefined }));
+  }
+
+  close_configuration(): void {
+    this.set({ configuring: undefined });
+  }
+
+  /**
+   * The window's one way to store a changed project: the record is written first; once it is
+   * stored, the configuration sheet closes and the window takes the record (tab, title, board).
+   * A failed write rejects and changes nothing, so an open sheet keeps its edits.
+   */
+  async replace_project(project: Project): Promise<void> {
+    await save_project(this.store.root, project);
+    this.close_configuration();
+    this.board.replace_project(project);
   }
 
   // Notifications.

@@ -2,12 +2,14 @@
 
 import type { ApplyLoans } from "../assistant";
 import { reset_card, reset_note } from "../board";
+import { check_repo } from "../settings";
 import type { AppController } from "./app-controller";
 
 export function assistant_loans(app: AppController): ApplyLoans {
   return {
     reset_card: (card) => reset_card(app.board, card, "assistant"),
     reset_consequence: reset_note,
-    check_repo_path: async () => ({ ok: false, problem: "Registering a repo is not available in this build yet." }),
+    check_repo_path: check_repo,
+    save_project: (project) => app.replace_project(project),
   };
 }

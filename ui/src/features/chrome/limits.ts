@@ -9,3 +9,13 @@ export const TOAST_MS = 9_000;
 // Below 0.7 the board's monospaced texts become unreadable; above 2.0 a column no longer fits.
 export const SMALLEST_ZOOM = 0.7;
 export const LARGEST_ZOOM = 2.0;
+
+// "Up to date" stays long enough to be read after a quick check, then the row offers the check again.
+export const UP_TO_DATE_MS = 4_000;
+
+// A typed path is checked once the person pauses, not on every key: git runs for each check.
+export const REPO_CHECK_PAUSE_MS = 300;
+
+// While a quit waits on agents, a card of a project not shown is looked at this often; the shown
+// project's cards are looked at as soon as their state changes.
+export const QUIT_PASS_MS = 5_000;

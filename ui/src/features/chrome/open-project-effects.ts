@@ -3,19 +3,9 @@
 import { set_title } from "../../bridge/window";
 import { failure_text } from "../../bridge/transport";
 import { claude_trusted_folders } from "../../store/agent/user-config";
-import { git_raw } from "../../store/git";
+import { git_raw, repo_branches } from "../../store/git";
 import type { Project } from "../../store/projects";
 import type { AppController } from "./app-controller";
-
-/** The local branches of a repository, most recently committed first, without the cards' own. */
-export async function repo_branches(repo_path: string): Promise<string[]> {
-  const out = await git_raw(repo_path, ["for-each-ref", "--format=%(refname:short)", "--sort=-committerdate", "refs/heads"]);
-  if (out.code !== 0) return [];
-  return out.stdout
-    .split("\n")
-    .map((line) => line.trim())
-    .filter((name) => name !== "" && !name.startsWith("varnok/"));
-}
 
 /** The first letters of the first two words of the repository's git user name. */
 export async function user_initials(repo_path: string): Promise<string> {

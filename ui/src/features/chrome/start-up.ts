@@ -14,7 +14,10 @@ import { list_projects, type Project } from "../../store/projects";
 import { follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
 import { drop_on_unload, follow_open_projects } from "../assistant";
 import type { AppController } from "./app-controller";
+import { wire_capture } from "./capture-wiring";
+import { follow_notification_clicks } from "./notification-click";
 import { follow_open_project } from "./open-project-effects";
+import { set_open_tabs } from "./tabs/tab-operations";
 import { stored_zoom } from "./zoom";
 
 /** Migration answers that need no word to the person. */
@@ -23,13 +26,17 @@ const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
 export function start_main_window(app: AppController): () => void {
   const undo: (() => void)[] = [];
   let mounted = true;
-  void open_sequence(app, () => mounted);
+  const entered = open_sequence(app, () => mounted).catch(() => undefined);
+  void entered.finally(() => app.set({ opening: false }));
   undo.push(follow_open_project(app));
   void start_up_batch(app);
   undo.push(listen_to_the_machine(app));
   undo.push(watch_other_projects(app.board));
+  undo.push(app.quit_flow.start());
+  undo.push(follow_notification_clicks(app));
   undo.push(follow_repo_refs(app.board));
   undo.push(follow_taken_over(app.board));
+  undo.push(wire_capture(app, entered));
   undo.push(follow_open_projects(app.assistant));
   undo.push(drop_on_unload(app.assistant));
   return () => {
@@ -65,13 +72,8 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
   if (!tabs.includes(first.id)) tabs.push(first.id);
   await set_open_tabs(app, tabs);
   if (!mounted()) return;
-  await open_project(board, first);
-}
-
-/** Stores the open tabs' project ids (`openProjectIds`). */
-export async function set_open_tabs(app: AppController, tabs: readonly string[]): Promise<void> {
-  app.set({ open_tabs: tabs });
-  await app.store.settings.set_open_projects([...tabs]);
+  // The opening goes on by itself and reports its own failure; the start-up is done once it is entered.
+  void open_project(board, first);
 }
 
 /** The reads of start-up that wait for nothing and for each other. */

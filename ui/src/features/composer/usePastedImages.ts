@@ -16,8 +16,8 @@ export interface PastedImages {
   note: string | undefined;
   paste(event: ClipboardEvent): void;
   drop(item: PastedImage): void;
-  /** Removes every image and deletes its file. */
-  discard(): void;
+  /** Removes every image and deletes its file; settles once the files are gone (or could not be deleted). */
+  discard(): Promise<void>;
   /** Empties the list; the files stay, since the message names them. */
   sent(): void;
   message(text: string): string;
@@ -106,12 +106,12 @@ export function usePastedImages(folder: () => Promise<string>, key: string): Pas
     [release],
   );
 
-  const discard = useCallback(() => {
+  const discard = useCallback(async () => {
     const list = current.current;
     release(list);
     set_items([]);
     set_note(undefined);
-    for (const item of list) remove(item.path).catch(() => undefined);
+    await Promise.all(list.map((item) => remove(item.path).catch(() => undefined)));
   }, [release]);
 
   const sent = useCallback(() => {

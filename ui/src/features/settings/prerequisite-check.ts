@@ -1,5 +1,6 @@
 /** Asking the machine what starting agents needs, and keeping the agent to prefer. */
 
+import { owns_agents } from "../../backend/application";
 import { versions } from "../../backend/prerequisites";
 import { claude_onboarding_done } from "../../store/agent/user-config";
 import type { AgentKind } from "../../store/board-types";
@@ -10,9 +11,8 @@ import { git_usable, login_problem_text, problem_text, problems_from, tool_probl
 /** One per window: the checks, and the agent a card that names none starts with ("claude" until a check ends). */
 export class PrerequisiteChecker {
   private preferred: AgentKind = "claude";
-
-  /** This build hosts the agents' terminals itself; a backend that did not would need its multiplexer checked. */
-  constructor(private readonly owns_agents: boolean = true) {}
+  /** Whether the backend hosts the agents' terminals itself; one that did not would need its multiplexer checked. */
+  private host_owns_agents: Promise<boolean> | undefined;
 
   preferred_agent(): AgentKind {
     return this.preferred;
@@ -20,12 +20,21 @@ export class PrerequisiteChecker {
 
   /** The problems of starting that agent, or of running cards at all when none is given. */
   async check_prerequisites(agent?: AgentKind, { readopt = false }: { readopt?: boolean } = {}): Promise<Problem[]> {
-    const prereqs = await versions(readopt, agent === undefined);
+    const [prereqs, owns] = await Promise.all([versions(readopt, agent === undefined), this.owns_agents()]);
     const identity = git_usable(prereqs) ? await git_identity() : undefined;
     const onboarding_done = await claude_onboarding_done();
-    const { problems, preferred } = problems_from(prereqs, agent, { identity, onboarding_done, owns_agents: this.owns_agents });
+    const { problems, preferred } = problems_from(prereqs, agent, { identity, onboarding_done, owns_agents: owns });
     this.preferred = preferred;
     return problems;
+  }
+
+  /** Asked of the backend once; a failed answer is asked again by the next check. */
+  private owns_agents(): Promise<boolean> {
+    this.host_owns_agents ??= owns_agents().catch((error: unknown) => {
+      this.host_owns_agents = undefined;
+      throw error;
+    });
+    return this.host_owns_agents;
   }
 
   /** The agent's not-found or too-old problem, as a text; none when it is usable. */

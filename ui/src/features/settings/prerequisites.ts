@@ -71,18 +71,10 @@ function package_fixes(tool: string): { install: InstallerFixes; upgrade: Instal
   };
 }
 
+/** Homebrew upgrades git by installing it; apt's upgrade is the plain install, which fits every apt system. */
 function git_requirement(): ToolRequirement {
   const { install, upgrade } = package_fixes("git");
-  return {
-    tool: "git",
-    needs: "2.38",
-    install,
-    upgrade: {
-      ...upgrade,
-      brew: "brew install git",
-      apt: "sudo add-apt-repository -y ppa:git-core/ppa && sudo apt update && sudo apt install git",
-    },
-  };
+  return { tool: "git", needs: "2.38", install, upgrade: { ...upgrade, brew: "brew install git" } };
 }
 
 const CLAUDE_PAGE: Fix = { link: "https://docs.anthropic.com/en/docs/claude-code/setup", label: "Anthropic's install page" };

@@ -7,6 +7,7 @@ import { follow_assistant_log } from "../../../src/features/assistant/assistant-
 import { assistant_extensions } from "../../../src/features/assistant/board-hand-over";
 import type { ProjectSession } from "../../../src/features/board";
 import type { Task } from "../../../src/store/board-types";
+import { save_project } from "../../../src/store/projects";
 import { enter, settled, use_board_world, type BoardWorld } from "../board/support/board-world";
 import { RecordingChrome } from "../board/support/recording-chrome";
 
@@ -61,6 +62,10 @@ describe("the assistant log", () => {
       reset_card: async (c) => void resets.push(c.id),
       reset_consequence: () => "",
       check_repo_path: async () => ({ ok: false, problem: "Not a git repository." }),
+      save_project: async (project) => {
+        await save_project(w.f.store.root, project);
+        w.b.replace_project(project);
+      },
     });
     w.b.extensions = { ...w.b.extensions, ...assistant_extensions(a) };
     w.b.set_cap(0);

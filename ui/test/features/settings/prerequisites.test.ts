@@ -82,7 +82,7 @@ describe("pick_fix", () => {
   });
 
   it.each([
-    ["apt", { command: "sudo add-apt-repository -y ppa:git-core/ppa && sudo apt update && sudo apt install git" }],
+    ["apt", { command: "sudo apt install git" }],
     ["brew", { command: "brew install git" }],
     ["dnf", { command: "sudo dnf upgrade git" }],
     [null, { instruction: "Upgrade git with your package manager." }],
@@ -104,7 +104,7 @@ describe("problems_from", () => {
       { git: "git version 2.37.5" },
       undefined,
       {},
-      [{ tool: "git", lead: "git", sentence: "2.37.5 is too old. Varnok needs 2.38 or newer.", fixes: [{ command: "sudo add-apt-repository -y ppa:git-core/ppa && sudo apt update && sudo apt install git" }] }],
+      [{ tool: "git", lead: "git", sentence: "2.37.5 is too old. Varnok needs 2.38 or newer.", fixes: [{ command: "sudo apt install git" }] }],
       "claude",
     ],
     [
@@ -121,6 +121,22 @@ describe("problems_from", () => {
       undefined,
       {},
       [{ tool: "git", lead: "git", sentence: "was not found. Varnok searched: ", fixes: [{ command: "sudo apt install git" }] }],
+      "claude",
+    ],
+    [
+      "git too old where Homebrew installs",
+      { git: "git version 2.30.1", installer: "brew" },
+      undefined,
+      {},
+      [{ tool: "git", lead: "git", sentence: "2.30.1 is too old. Varnok needs 2.38 or newer.", fixes: [{ command: "brew install git" }] }],
+      "claude",
+    ],
+    [
+      "git missing where pacman installs",
+      { git: null, installer: "pacman" },
+      undefined,
+      {},
+      [{ tool: "git", lead: "git", sentence: `was not found. Varnok searched: ${PATH}`, fixes: [{ command: "sudo pacman -S git" }] }],
       "claude",
     ],
     ["Claude Code missing, Codex usable", { claude: null }, undefined, {}, [], "codex"],
@@ -190,7 +206,7 @@ describe("problems_from", () => {
           sentence: "gave no PATH. Tools a version manager installed, node included, are missing.",
           fixes: [{ instruction: "Run bash -l -i -c 'echo $PATH' in a terminal. Whatever stops it answering is what Varnok hit. Fix that, then press Check again." }],
         },
-        { tool: "git", lead: "git", sentence: "2.1 is too old. Varnok needs 2.38 or newer.", fixes: [{ command: "sudo add-apt-repository -y ppa:git-core/ppa && sudo apt update && sudo apt install git" }] },
+        { tool: "git", lead: "git", sentence: "2.1 is too old. Varnok needs 2.38 or newer.", fixes: [{ command: "sudo apt install git" }] },
       ],
       "claude",
     ],

@@ -114,6 +114,13 @@ export class BoardController extends Controller<BoardSnapshot> {
     this.update((state) => ({ ...state, project: session.project, board: session.board, opened: false, selected: undefined, rest: [] }));
   }
 
+  /** Closes the open project without opening another: the window then has no project. */
+  leave(): void {
+    this.session?.dispose();
+    this.session = undefined;
+    this.update((state) => ({ ...state, project: undefined, board: empty_board(), opened: false, selected: undefined, rest: [] }));
+  }
+
   /** Shows a board at once, before the opening has read the file (the one cached from this run). */
   show_board(board: Board): void {
     this.update((state) => ({ ...state, board }));

@@ -44,6 +44,10 @@ export interface BoardExtensions {
   refresh_assistant_checkouts(project: Project): Promise<void>;
   /** Drops the assistant session ids of a board that belong to another project; answers the board. */
   drop_foreign_assistant_sessions(project: Project, board: Board): Promise<Board>;
+  /** Answers every open ask of the open project's assistant with the text. */
+  answer_open_asks(text: string): void;
+  /** Forgets a project's assistant conversation and ends its agent process. */
+  drop_assistant(project_id: string): void;
 }
 
 /** The board on its own: no action runs, no merge queue, no assistant. */
@@ -60,5 +64,7 @@ export function board_alone(): BoardExtensions {
     release_assistant: async () => false,
     refresh_assistant_checkouts: async () => undefined,
     drop_foreign_assistant_sessions: async (_project, board) => board,
+    answer_open_asks: () => undefined,
+    drop_assistant: () => undefined,
   };
 }

@@ -107,6 +107,20 @@ function report_never_ran_worktrees(b: BoardController, cards: readonly Task[], 
   );
 }
 
+/**
+ * Opens a project that was just created: its empty board is shown and saved, and its logs are
+ * followed from the start. Nothing of it can be on the machine yet, so nothing is reconciled;
+ * the window's error lines and toasts stay as they were.
+ */
+export async function open_new_project(b: BoardController, project: Project): Promise<void> {
+  const session = new ProjectSession(project, empty_board());
+  b.enter(session);
+  await b.set_board(session, empty_board());
+  b.mark_opened(session);
+  await read_project_log(b, session);
+  read_card_logs(b, session);
+}
+
 /** A started card with neither session nor worktree, in Done or merged everywhere in Approved, is finished. */
 async function settle_finished_cards(b: BoardController, session: ProjectSession, records: Record<string, LiveTaskState>): Promise<void> {
   const finished = (card: Task) => {

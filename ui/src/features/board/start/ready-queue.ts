@@ -75,10 +75,13 @@ async function start_from_ready(b: BoardController, project: Project, listed: Ta
   }
 }
 
-/** Takes a new cap, saves it and serves the queue; an equal value changes nothing. */
+/**
+ * Takes a new cap, saves it and serves the queue; an equal value changes nothing. Rejects
+ * only when the cap could not be saved (it then stays in force, and the queue is not served).
+ */
 export async function set_max_concurrent(b: BoardController, value: number): Promise<void> {
   if (value === b.cap) return;
   b.set_cap(value);
   await b.store.settings.set_max_concurrent(value);
-  await b.run_ready_queue();
+  await b.run_ready_queue().catch((error) => b.chrome.report_error(`Could not start: ${failure_text(error)}`));
 }

@@ -103,6 +103,7 @@ export function fake_host(bridge: NodeBridge): FakeHost {
     },
     has_window: (a) => host.sessions.has(name(a.card)),
     versions: () => host.prereqs,
+    owns_agents: () => true,
     mcp_server: () => EXE,
     codex_link_auth: () => null,
     codex_models: () => null,

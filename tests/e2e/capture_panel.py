@@ -1,0 +1,193 @@
+#!/usr/bin/python3
+"""The capture panel in the real app: the global shortcut, pressed over another application, opens
+the panel; a card typed there lands in board.json of the open project and, after choosing it in
+the panel, of a project that is not open; each time the panel closes, the focus goes back to the
+other application and the main window stays where it was, below it.
+
+Run on a 1400x900 display with a session bus:
+xvfb-run -a dbus-run-session -- capture_panel.py VARNOK FAKE_AGENT_BIN
+"""
+import ctypes
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from capture_window import OTHER_APP, focused_name, geometry, xdotool
+from desktop import Bridge, _x11, main_window_shown, report, wait_for, windows_named
+from main_road import make_repo, read_json, write_json
+
+SHOP = "0a0b0c0d"
+BLOG = "0b0b0c0d"
+
+
+def stacking():
+    """The top-level windows from the bottom of the stack to its top."""
+    x11 = _x11()
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    root = x11.XDefaultRootWindow(display)
+    root_return, parent_return = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    x11.XQueryTree(display, ctypes.c_ulong(root), ctypes.byref(root_return), ctypes.byref(parent_return),
+                   ctypes.byref(children), ctypes.byref(count))
+    order = [children[i] for i in range(count.value)]
+    x11.XCloseDisplay(display)
+    return order
+
+
+class Desk:
+    def __init__(self, sandbox):
+        self.state = f"{sandbox}/state"
+        self.home = f"{sandbox}/home"
+        os.makedirs(self.home)
+        shop = make_repo(f"{sandbox}/repos/shop")
+        blog = make_repo(f"{sandbox}/repos/blog")
+        write_json(f"{self.state}/active.json", {"maxConcurrent": 2, "activeProjectId": SHOP, "openProjectIds": [SHOP]})
+        write_json(f"{self.state}/projects/{SHOP}/project.json",
+                   {"name": "Shop", "repos": [{"name": "shop", "path": shop, "defaultBranch": "main"}]})
+        write_json(f"{self.state}/projects/{BLOG}/project.json",
+                   {"name": "Blog", "repos": [{"name": "blog", "path": blog, "defaultBranch": "main"}]})
+        for project in (SHOP, BLOG):
+            write_json(f"{self.state}/projects/{project}/board.json", {"version": 2, "tasks": []})
+
+    def cards(self, project):
+        return read_json(f"{self.state}/projects/{project}/board.json", {"tasks": []})["tasks"]
+
+
+def press_shortcut(app, other, seconds=60):
+    """Presses the shortcut over the other application until the panel opens (the main page takes
+    the shortcut once its start-up has entered the project), and waits for the panel to have the
+    focus; answers the open state the main window sent it, or None."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        xdotool("windowfocus", "--sync", str(other))
+        xdotool("key", "ctrl+alt+shift+n")
+        if wait_for(lambda: windows_named(b"File a task"), 3):
+            state = app.wait_event("varnok://panel-open", 20)
+            focused = wait_for(lambda: focused_name() == "File a task", 5)
+            return state if state != "none" and focused else None
+    return None
+
+
+def check_placed(failures, what):
+    """The panel made ahead opens like one made on the press: 520 wide, a third of the free height
+    above it, centred under the pointer (in the middle of the screen)."""
+    panel = windows_named(b"File a task")
+    at = geometry(panel[0]) if panel else None
+    if not at or at[:3] != (440, 217, 520):
+        failures.append(f"{what}: the panel opened at {at}")
+
+
+def type_into_panel(*keys):
+    # The title takes the focus with the form; give the page a moment to draw it.
+    time.sleep(0.3)
+    for key in keys:
+        if key.startswith("+"):
+            xdotool("key", "--delay", "60", key[1:])
+        else:
+            xdotool("type", "--delay", "25", key)
+
+
+def check_closed_back(other, main, failures, what):
+    if not wait_for(lambda: not windows_named(b"File a task"), 10):
+        failures.append(f"{what}: the panel stayed open")
+        return
+    if not wait_for(lambda: focused_name() == "Other app", 5):
+        failures.append(f"{what}: the focus went to {focused_name()!r}, not back to the other application")
+    order = stacking()
+    if order.index(main) > order.index(other):
+        failures.append(f"{what}: the main window came forward over the other application")
+
+
+def check_open_project(app, desk, other, main, failures):
+    state = press_shortcut(app, other)
+    if state is None:
+        failures.append("the shortcut did not open the focused panel with a form")
+        return False
+    if state.get("projectId") != SHOP or [p["name"] for p in state.get("projects", [])] != ["Blog", "Shop"]:
+        failures.append(f"the panel was told {state}")
+    check_placed(failures, "the first opening")
+    type_into_panel("Fix the login form", "+Tab", "The form drops the password.", "+shift+Tab", "+Return")
+    if not wait_for(lambda: desk.cards(SHOP), 15):
+        failures.append("the card typed in the panel did not land on the open project's board")
+        return True
+    [card] = desk.cards(SHOP)
+    expected = {"id": state["taskId"], "title": "Fix the login form", "body": "Fix the login form\n\nThe form drops the password.",
+                "column": "backlog", "repos": ["shop"], "baseByRepo": {"shop": "main"}}
+    if {key: card.get(key) for key in expected} != expected:
+        failures.append(f"the open project's board holds {card}")
+    check_closed_back(other, main, failures, "filed into the open project")
+    return True
+
+
+def check_other_project(app, desk, other, main, failures):
+    state = press_shortcut(app, other)
+    if state is None:
+        failures.append("the shortcut did not open the panel a second time")
+        return
+    check_placed(failures, "the second opening")
+    # Title, details, then the project chooser: Up picks Blog, which comes before Shop.
+    type_into_panel("Write the release post", "+Tab", "+Tab", "+Up")
+    switched = app.wait_event("varnok://panel-open", 10)
+    if switched == "none" or switched.get("projectId") != BLOG or switched.get("taskId") == state.get("taskId"):
+        failures.append(f"choosing Blog in the panel gave {switched}")
+        return
+    type_into_panel("+Return")
+    if not wait_for(lambda: desk.cards(BLOG), 15):
+        failures.append("the card did not land on the board of the project that is not open")
+        return
+    [card] = desk.cards(BLOG)
+    if (card["id"], card["title"], card["repos"]) != (switched["taskId"], "Write the release post", ["blog"]):
+        failures.append(f"Blog's board holds {card}")
+    if len(desk.cards(SHOP)) != 1:
+        failures.append(f"Shop's board changed too: {desk.cards(SHOP)}")
+    check_closed_back(other, main, failures, "filed into a project that is not open")
+
+
+def check_escape(app, other, main, failures):
+    if press_shortcut(app, other) is None:
+        failures.append("the shortcut did not open the panel a third time")
+        return
+    type_into_panel("Never filed", "+Escape")
+    if app.wait_event("varnok://panel-gone", 5) == "none":
+        failures.append("Escape did not dismiss the panel")
+    check_closed_back(other, main, failures, "dismissed with Escape")
+
+
+def main():
+    binary, agent_bin = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory() as sandbox:
+        desk = Desk(sandbox)
+        environment = dict(os.environ, HOME=desk.home, VARNOK_HOME=desk.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
+                           VARNOK_SLOT_DIR=f"{sandbox}/slots", PATH=f"{agent_bin}:{os.environ['PATH']}")
+        other_app = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)
+        process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
+        try:
+            if not wait_for(main_window_shown, 60) or not wait_for(lambda: windows_named(b"Other app"), 10):
+                failures.append("the app or the other application did not show")
+            else:
+                app = Bridge(f"{sandbox}/bridge")
+                main = int(xdotool("search", "--name", "^Varnok").split()[0])
+                [other] = windows_named(b"Other app")
+                # The other application is in front, over the main window.
+                xdotool("windowraise", str(other))
+                xdotool("mousemove", "700", "450")
+                main_at = geometry(main)
+                if check_open_project(app, desk, other, main, failures):
+                    check_other_project(app, desk, other, main, failures)
+                    check_escape(app, other, main, failures)
+                if geometry(main) != main_at:
+                    failures.append(f"the main window moved from {main_at} to {geometry(main)}")
+                app.close()
+        finally:
+            process.terminate()
+            process.wait(10)
+            other_app.terminate()
+            other_app.wait(10)
+    sys.exit(report(failures))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,180 @@
+#!/usr/bin/python3
+"""The project configuration sheet in the real app: a repo picked in the system's folder chooser and
+a column typed into the Columns tab land in project.json on Save, and the board draws the column.
+Then the project is deleted from the sheet: its card's session ends, the repos keep no worktree
+registration, and its folder is gone.
+
+Run on a display with a session bus: xvfb-run -a dbus-run-session -- config_sheet.py VARNOK FAKE_AGENT_BIN
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from desktop import Bridge, main_window_shown, report, wait_for, windows_named
+from main_road import make_repo, read_json, write_json
+from page_driver import PageDriver
+
+PROJECT = "0c0f0001"
+CARD = "c0f00001"
+
+
+def git(directory, *args):
+    return subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True, text=True).stdout
+
+
+class Sandbox:
+    def __init__(self, root, agent_bin):
+        self.home = f"{root}/home"
+        self.state = f"{root}/state"
+        self.bridge = f"{root}/bridge"
+        self.project_dir = f"{self.state}/projects/{PROJECT}"
+        identity = {"GIT_AUTHOR_NAME": "Sheet Test", "GIT_AUTHOR_EMAIL": "sheet@example.com",
+                    "GIT_COMMITTER_NAME": "Sheet Test", "GIT_COMMITTER_EMAIL": "sheet@example.com"}
+        os.environ.update(identity)
+        self.environment = dict(os.environ, HOME=self.home, VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=self.bridge,
+                                VARNOK_SLOT_DIR=f"{root}/slots", FAKE_AGENT_DIR=f"{root}/agents",
+                                FAKE_AGENT_SCRIPT="idle", PATH=f"{agent_bin}:{os.environ['PATH']}")
+        os.makedirs(f"{root}/agents")
+        os.makedirs(self.home)
+        with open(f"{self.home}/.gitconfig", "w") as config:
+            config.write("[user]\n\tname = Sheet Test\n\temail = sheet@example.com\n")
+        write_json(f"{self.home}/.claude.json", {"hasCompletedOnboarding": True})
+        self.api = make_repo(f"{root}/repos/api")
+        self.web = make_repo(f"{root}/repos/web")
+        write_json(f"{self.state}/active.json", {"maxConcurrent": 2, "activeProjectId": PROJECT})
+        write_json(f"{self.project_dir}/project.json",
+                   {"name": "Sheet", "repos": [{"name": "api", "path": self.api, "defaultBranch": "main"}]})
+        card = {"id": CARD, "title": "Tidy the README", "body": "Tidy it.", "column": "ready",
+                "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"}, "agent": "claude"}
+        write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": [card]})
+
+    def project(self):
+        return read_json(f"{self.project_dir}/project.json", {})
+
+
+def click(page, selector, text=None):
+    """Clicks the first element the selector finds (with that text, when given); answers whether there was one."""
+    return page.run("""
+        const found = [...document.querySelectorAll(arguments[0])].find((el) => arguments[1] === null || el.textContent.trim() === arguments[1]);
+        if (found) found.click();
+        return !!found;""", selector, text)
+
+
+def type_into(page, selector, text):
+    """Focuses a field and types into it with the real keyboard."""
+    page.run("document.querySelector(arguments[0]).focus()", selector)
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+    return page.wait_for("return document.querySelector(arguments[0])?.value === arguments[1]", 10, selector, text)
+
+
+def choose_folder(title, folder):
+    """Answers the system's folder chooser: away from its Recent view, the folder typed as its location
+    (the completion it offers deleted), then Open."""
+    if not wait_for(lambda: windows_named(title.encode()), 20):
+        return False
+    window = str(windows_named(title.encode())[0])
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    subprocess.run(["xdotool", "key", "--window", window, "alt+Home"], check=True)
+    time.sleep(1)
+    subprocess.run(["xdotool", "key", "--window", window, "ctrl+l"], check=True)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "type", "--window", window, "--delay", "20", folder], check=True)
+    time.sleep(1)
+    subprocess.run(["xdotool", "key", "--window", window, "Delete"], check=True)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "--window", window, "alt+o"], check=True)
+    return wait_for(lambda: not windows_named(title.encode()), 20)
+
+
+def check_repo_and_column_saved(box, page, failures):
+    if not page.wait_for("return !!document.querySelector('.cog:not(:disabled)')", 30):
+        failures.append("the board head has no cog")
+        return False
+    click(page, ".cog")
+    if not page.wait_for("return !!document.querySelector('.sheet.config')", 10):
+        failures.append("the cog did not open the configuration sheet")
+        return False
+    click(page, ".config-tab-repos")
+    click(page, ".add-button", "Add repo…")
+    if not choose_folder("Add a repo to this project", box.web):
+        failures.append("the folder chooser did not take the web repo")
+        return False
+    if not page.wait_for("return [...document.querySelectorAll('.repo-name')].map((n) => n.textContent).join() === 'api,web'", 20):
+        names = page.run("return [...document.querySelectorAll('.repo-name, .repo-problem')].map((n) => n.textContent)")
+        failures.append(f"the Repos tab shows {names} after picking web")
+        return False
+    click(page, ".config-tab-columns")
+    click(page, '[data-slot="review"] .add-button')
+    if not type_into(page, '[data-slot="review"] .column-name', "QA"):
+        failures.append("the new column's name did not take what was typed")
+    click(page, ".sheet-foot .primary")
+    if not page.wait_for("return !document.querySelector('.sheet.config')", 20):
+        failures.append("Save did not close the sheet")
+        return False
+    project = box.project()
+    if project.get("repos") != [{"name": "api", "path": box.api, "defaultBranch": "main"},
+                                {"name": "web", "path": box.web, "defaultBranch": "main"}]:
+        failures.append(f"project.json holds the repos {project.get('repos')}")
+    if project.get("columns") != [{"id": "qa", "name": "QA", "after": "review"}]:
+        failures.append(f"project.json holds the columns {project.get('columns')}")
+    if not page.wait_for("return !!document.querySelector('.board-pane [data-column=\"qa\"]')", 10):
+        failures.append("the board does not draw the new column")
+    return True
+
+
+def card_sessions(app):
+    answer, names = app.call("list_sessions")
+    return names if answer == "ok" else []
+
+
+def check_deleted(box, app, page, failures):
+    if not wait_for(lambda: f"varnok-{CARD}" in card_sessions(app), 60):
+        failures.append(f"the Ready card did not start: {card_sessions(app)}")
+        return
+    if not wait_for(lambda: (read_json(f"{box.project_dir}/board.json", {}).get("tasks") or [{}])[0].get("started"), 20):
+        failures.append("the started card is not marked started")
+    click(page, ".cog")
+    page.wait_for("return !!document.querySelector('.sheet.config')", 10)
+    click(page, ".sheet-foot .danger")
+    if not page.wait_for("return /^Delete Sheet, 1 worktree, \\d+ events? and 0 reviews$/.test(document.querySelector('.danger.armed')?.textContent)", 10):
+        armed = page.run("return document.querySelector('.danger')?.textContent")
+        failures.append(f"the armed button reads {armed!r}")
+    click(page, ".danger.armed")
+    if not wait_for(lambda: not os.path.exists(box.project_dir), 30):
+        errors = page.run("return [...document.querySelectorAll('.error-line pre')].map((line) => line.textContent)")
+        failures.append(f"the project's folder is still there; the page says {errors}")
+        return
+    if card_sessions(app):
+        failures.append(f"sessions still run after the deletion: {card_sessions(app)}")
+    for repo in (box.api, box.web):
+        registered = [line for line in git(repo, "worktree", "list", "--porcelain").splitlines() if line.startswith("worktree ")]
+        if registered != [f"worktree {repo}"]:
+            failures.append(f"{repo} still registers {registered}")
+    if not page.wait_for("return !document.querySelector('.board-pane')", 10):
+        failures.append("the window still shows a board after its last project went")
+
+
+def main():
+    binary, agent_bin = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        box = Sandbox(root, agent_bin)
+        page = PageDriver(binary, box.environment)
+        try:
+            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(box.bridge), 10):
+                failures.append("the app did not start with its main window")
+            else:
+                app = Bridge(box.bridge)
+                if check_repo_and_column_saved(box, page, failures):
+                    check_deleted(box, app, page, failures)
+                app.call("plugin:process|exit", {"code": 0})
+                app.close()
+        finally:
+            page.close()
+    sys.exit(report(failures))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""Quitting and notifications in the real app, with fake agents and fake session services.
+
+Two projects open as tabs, each with a card whose fake agent holds its turn until the test
+lets it go. With the window away, the first card's completion raises a notification; after
+the person has switched to the other tab, a click on it shows the card in its own tab.
+"Quit Varnok" asks while an agent works; "Quit when agents finish" shows in the tray what it
+waits on and ends the app with status 0 once that agent is idle, leaving no agent running.
+
+Run on a display with a session bus: xvfb-run -a dbus-run-session -- quit_and_notifications.py VARNOK FAKE_AGENT_BIN
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+from desktop import Bridge, close_windows_named, main_window_shown, report, wait_for, windows_named
+from fakes.session_services import SessionServices
+from main_road import make_repo, read_json, write_json
+from tray_and_notifications import Tray
+
+ALPHA, BETA = "0a0a0a0a", "0b0b0b0b"
+# card id → (project, title, behaviour of its agent's first turn)
+CARDS = {
+    "c0000001": (ALPHA, "Hold the login fix", "hold:complete"),
+    "c0000002": (BETA, "Keep the docs working", "hold"),
+}
+
+
+class Machine:
+    def __init__(self, sandbox, agent_bin):
+        self.sandbox = sandbox
+        self.state = f"{sandbox}/state"
+        self.records = f"{sandbox}/agents"
+        os.makedirs(self.records)
+        self.environment = dict(
+            os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
+            VARNOK_SLOT_DIR=f"{sandbox}/slots", FAKE_AGENT_DIR=self.records, PATH=f"{agent_bin}:{os.environ['PATH']}",
+            GIT_AUTHOR_NAME="Quit Test", GIT_AUTHOR_EMAIL="quit@example.com",
+            GIT_COMMITTER_NAME="Quit Test", GIT_COMMITTER_EMAIL="quit@example.com")
+        # The test's own git commands make the repositories with the same identity.
+        os.environ.update({key: value for key, value in self.environment.items() if key.startswith("GIT_")})
+
+    def set_up(self):
+        os.makedirs(f"{self.sandbox}/home")
+        write_json(f"{self.sandbox}/home/.claude.json", {"hasCompletedOnboarding": True})
+        write_json(f"{self.state}/active.json", {"maxConcurrent": 2, "activeProjectId": ALPHA,
+                                                  "openProjectIds": [ALPHA, BETA], "introduced": True})
+        for project, name in ((ALPHA, "Alpha"), (BETA, "Beta")):
+            repo = make_repo(f"{self.sandbox}/repos/{name.lower()}")
+            write_json(f"{self.state}/projects/{project}/project.json",
+                       {"name": name, "repos": [{"name": "app", "path": repo, "defaultBranch": "main"}]})
+            cards = [{"id": card, "title": title, "body": f"{title}, please.", "column": "ready", "agent": "claude",
+                      "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["app"], "baseByRepo": {"app": "main"}}
+                     for card, (owner, title, _) in CARDS.items() if owner == project]
+            write_json(f"{self.state}/projects/{project}/board.json", {"version": 2, "tasks": cards})
+        for card, (_, _, script) in CARDS.items():
+            with open(f"{self.records}/{card}.script", "w") as out:
+                out.write(script)
+
+    def holding(self, card):
+        try:
+            with open(f"{self.records}/{card}.log") as log:
+                return any(" holding" in line for line in log)
+        except OSError:
+            return False
+
+    def release(self, card):
+        open(f"{self.records}/{card}.release", "w").close()
+
+    def agents(self):
+        return [start["pid"] for card in CARDS for start in read_json(f"{self.records}/{card}.json", [])]
+
+    def settings(self):
+        return read_json(f"{self.state}/active.json", {})
+
+    def board(self, project):
+        return read_json(f"{self.state}/projects/{project}/board.json", {})
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+def press_in_main_window(keys):
+    window = subprocess.run(["xdotool", "search", "--name", "^Varnok — "], capture_output=True, text=True).stdout.split()
+    if window:
+        subprocess.run(["xdotool", "windowfocus", "--sync", window[0], "key", "--window", window[0], keys], check=False)
+
+
+def check_quit_asks(tray, process, failures):
+    _, ids, _ = tray.menu()
+    tray.choose(ids["Quit Varnok"])
+    if not wait_for(lambda: windows_named(b"Quit Varnok"), 20):
+        failures.append("Quit Varnok did not ask while an agent works")
+        return
+    close_windows_named(b"Quit Varnok")
+    if not wait_for(lambda: not windows_named(b"Quit Varnok"), 10) or process.poll() is not None:
+        failures.append("closing the question did not leave the app running")
+
+
+def check_notification_click(machine, app, services, failures):
+    app.call("plugin:window|hide")
+    wait_for(lambda: not main_window_shown(), 5)
+    machine.release("c0000001")
+    if not wait_for(lambda: machine.board(ALPHA)["tasks"][0]["column"] == "review", 30):
+        failures.append("the first card did not reach Review")
+        return
+    if not wait_for(services.shown_notifications, 10):
+        failures.append("the card in Review raised no notification while the window was away")
+        return
+    number, summary, body, _ = services.shown_notifications()[-1]
+    if (summary, body) != ("Hold the login fix", "In Review \u00b7 Alpha"):
+        failures.append(f"the notification reads {(summary, body)}")
+    # The person comes back, switches to the other tab and leaves again before clicking.
+    app.call("window_show")
+    wait_for(main_window_shown, 5)
+    press_in_main_window("ctrl+2")
+    if not wait_for(lambda: machine.settings().get("activeProjectId") == BETA, 10):
+        failures.append("Ctrl+2 did not open the second tab")
+    app.call("plugin:window|hide")
+    wait_for(lambda: not main_window_shown(), 5)
+    services.click_notification(number)
+    if not wait_for(main_window_shown, 10):
+        failures.append("the click did not bring the window back")
+    if not wait_for(lambda: machine.settings().get("activeProjectId") == ALPHA, 10):
+        failures.append("the click did not open the card's project")
+    if not wait_for(lambda: machine.board(ALPHA).get("selected") == "c0000001", 10):
+        failures.append(f"the click selected {machine.board(ALPHA).get('selected')!r}")
+    if machine.settings().get("openProjectIds") != [ALPHA, BETA]:
+        failures.append(f"the click changed the tabs to {machine.settings().get('openProjectIds')}")
+
+
+def check_quit_when_finished(machine, tray, process, failures):
+    _, ids, _ = tray.menu()
+    tray.choose(ids["Quit when agents finish"])
+    waiting = "Quit waits on Keep the docs working"
+    if not wait_for(lambda: tray.menu()[0][:1] == [(waiting, False)], 20):
+        failures.append(f"while waiting the tray shows {tray.menu()[0]}")
+    if process.poll() is not None:
+        failures.append("the app ended while an agent still worked")
+        return
+    machine.release("c0000002")
+    try:
+        status = process.wait(40)
+    except subprocess.TimeoutExpired:
+        failures.append("the app did not end once the agent was idle")
+        return
+    if status != 0:
+        failures.append(f"the app ended with status {status}")
+
+
+def main():
+    binary, agent_bin = sys.argv[1], sys.argv[2]
+    failures = []
+    services = SessionServices()
+    with tempfile.TemporaryDirectory() as sandbox:
+        machine = Machine(sandbox, agent_bin)
+        machine.set_up()
+        process = subprocess.Popen([binary], env=machine.environment, stderr=subprocess.DEVNULL)
+        agents = []
+        try:
+            started = wait_for(main_window_shown, 30) and wait_for(services.registered_items, 30)
+            if not started or not wait_for(lambda: all(machine.holding(card) for card in CARDS), 60):
+                failures.append("the app did not start both agents with its window and tray icon")
+            else:
+                app = Bridge(f"{sandbox}/bridge")
+                sender, service = services.registered_items()[0]
+                tray = Tray(services, sender, service if service.startswith("/") else "/StatusNotifierItem")
+                check_quit_asks(tray, process, failures)
+                check_notification_click(machine, app, services, failures)
+                check_quit_when_finished(machine, tray, process, failures)
+                app.close()
+            agents = machine.agents()
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(10)
+        if not agents:
+            failures.append("no agent ever started")
+        elif not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
+            failures.append(f"agents still run after the app quit: {[pid for pid in agents if alive(pid)]}")
+    sys.exit(report(failures))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,101 @@
+import { afterAll, afterEach, describe, expect, test } from "vitest";
+import { close_browser, open_page, type FakeBackend, type Handler } from "./fake-backend";
+import { read_json, state_path, state_root } from "./state-root";
+
+afterAll(close_browser);
+let backend: FakeBackend;
+afterEach(() => backend?.close());
+
+const PROJECT = { id: "aaaa0001", name: "Alpha", cards: [] };
+
+async function open_menu(settings: Record<string, unknown>, handlers: Record<string, Handler> = {}) {
+  backend = await open_page("index.html", { "plugin:app|version": () => "0.19.1", ...handlers }, state_root(settings, [PROJECT]));
+  await backend.ready;
+  const { page } = backend;
+  await page.locator(".project-tab.on").waitFor();
+  await page.locator(".app-badge .badge").dispatchEvent("mousedown");
+  return page.locator(".app-menu");
+}
+
+const rows = async (menu: ReturnType<FakeBackend["page"]["locator"]>) =>
+  menu.locator(".row").evaluateAll((buttons) =>
+    buttons.map((row) => ({
+      name: row.querySelector(".menu-name")?.textContent,
+      ticked: row.querySelector(".tick svg") !== null,
+      shortcut: row.querySelector(".menu-shortcut")?.textContent ?? null,
+    })),
+  );
+const stored = async () => read_json(state_path(backend.home, "active.json"));
+
+describe("application menu", () => {
+  test("shows its rows with their ticks and the capture shortcut in symbols", async () => {
+    const menu = await open_menu({ activeProjectId: "aaaa0001" });
+    expect(await menu.locator(".menu-head").textContent()).toBe("Varnokv0.19.1");
+    await expect.poll(() => rows(menu)).toEqual([
+      { name: "Notify when a card needs you", ticked: true, shortcut: null },
+      { name: "File a task from anywhere", ticked: true, shortcut: "⌥⇧⌘N" },
+      { name: "Check for updates…", ticked: false, shortcut: null },
+      { name: "Legal information", ticked: false, shortcut: null },
+      { name: "Send feedback…", ticked: false, shortcut: null },
+    ]);
+  });
+
+  test("toggles store their setting first; turning the shortcut on again stores the default accelerator", async () => {
+    const menu = await open_menu({ activeProjectId: "aaaa0001", notify: true, fileAnywhere: "Control+Shift+K" });
+    await expect.poll(async () => (await rows(menu))[1].shortcut).toBe("⌃⇧K");
+    await menu.getByText("Notify when a card needs you").click();
+    await expect.poll(async () => (await stored()).notify).toBe(false);
+    await menu.getByText("File a task from anywhere").click();
+    await expect.poll(async () => (await stored()).fileAnywhere).toBe("");
+    await expect.poll(async () => (await rows(menu))[1]).toEqual({ name: "File a task from anywhere", ticked: false, shortcut: "⌥⇧⌘N" });
+    await menu.getByText("File a task from anywhere").click();
+    await expect.poll(async () => (await stored()).fileAnywhere).toBe("CommandOrControl+Alt+Shift+N");
+    expect((await rows(menu))[0].ticked).toBe(false);
+    expect(await menu.isVisible()).toBe(true);
+  });
+
+  test("a failed write keeps the old value and says so", async () => {
+    const menu = await open_menu({ activeProjectId: "aaaa0001" });
+    await expect.poll(async () => (await rows(menu))[0].ticked).toBe(true);
+    // Only the write that turns notifications off fails.
+    backend.machine.fail = (cmd, args) =>
+      cmd === "plugin:fs|write_text_file" && String(args.path).includes("active.json") && String(args.data).includes('"notify": false') ? "disk full" : undefined;
+    await menu.getByText("Notify when a card needs you").click();
+    await expect.poll(() => backend.page.locator(".error-line pre").allTextContents()).toEqual(["Could not save the notification setting: disk full"]);
+    expect((await rows(menu))[0].ticked).toBe(true);
+  });
+
+  test("closes on a mousedown elsewhere, not on Escape", async () => {
+    const menu = await open_menu({ activeProjectId: "aaaa0001" });
+    await backend.page.keyboard.press("Escape");
+    expect(await menu.isVisible()).toBe(true);
+    await backend.page.mouse.click(600, 400);
+    await expect.poll(() => menu.count()).toBe(0);
+  });
+
+  test.each([
+    ["a packaged build", { name: "Debian GNU/Linux", version: "12", arch: "x86_64" }, "deb", "Debian GNU/Linux 12 (x86_64)", "deb"],
+    ["failed queries", null, null, "unknown", "unbundled"],
+  ])("feedback from %s opens a mail with the version, system and install", async (_name, os, kind, system, install) => {
+    const opened: string[] = [];
+    const menu = await open_menu(
+      { activeProjectId: "aaaa0001" },
+      {
+        machine_os: () => {
+          if (os === null) throw "no answer";
+          return os;
+        },
+        bundle_kind: () => kind,
+        "plugin:opener|open_url": (args) => void opened.push(args.url),
+      },
+    );
+    await menu.getByText("Send feedback…").click();
+    await expect.poll(() => opened.length).toBe(1);
+    const mail = new URL(opened[0]);
+    expect(mail.protocol + mail.pathname).toBe("mailto:support@varnok.dev");
+    expect(mail.searchParams.get("subject")).toBe("Varnok feedback");
+    expect(mail.searchParams.get("body")).toBe(`What happened?\r\n\r\nVersion: 0.19.1\r\nSystem: ${system}\r\nInstall: ${install}`);
+    expect(opened[0]).toContain("subject=Varnok%20feedback&body=What%20happened%3F%0D%0A");
+    expect(await menu.count()).toBe(0);
+  });
+});

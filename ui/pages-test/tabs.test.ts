@@ -1,0 +1,77 @@
+import { afterAll, afterEach, describe, expect, test } from "vitest";
+import { close_browser, open_page, type FakeBackend } from "./fake-backend";
+import { card } from "./board-fixture";
+import { read_json, state_path, state_root, tabs_of, type ProjectFixture } from "./state-root";
+
+afterAll(close_browser);
+let backend: FakeBackend;
+afterEach(() => backend?.close());
+
+const A: ProjectFixture = { id: "aaaa0001", name: "Alpha", cards: [card("c0000001", "Fix login", { column: "review" })] };
+const B: ProjectFixture = { id: "aaaa0002", name: "Beta", cards: [] };
+const C: ProjectFixture = {
+  id: "aaaa0003",
+  name: "Gamma",
+  repos: ["api", "web", "docs"].map((name) => ({ name, path: `/srv/${name}`, defaultBranch: "main" })),
+  cards: [card("c0000003", "Ship it")],
+};
+
+async function open_with(settings: Record<string, unknown>, projects = [A, B, C]) {
+  backend = await open_page("index.html", {}, state_root(settings, projects));
+  await backend.ready;
+  return backend.page;
+}
+
+const stored_tabs = async () => (await read_json(state_path(backend.home, "active.json"))).openProjectIds;
+
+describe("project tabs", () => {
+  test("are restored from the settings in their stored order, without projects that no longer exist", async () => {
+    const page = await open_with({ activeProjectId: "aaaa0001", openProjectIds: ["aaaa0002", "gone0000", "aaaa0001"] });
+    await expect.poll(() => tabs_of(page)).toEqual({ names: ["Beta", "Alpha"], shown: "Alpha" });
+    await expect.poll(stored_tabs).toEqual(["aaaa0002", "aaaa0001"]);
+    // The card in Review needs the person: its tab carries the count, and the tooltip says so.
+    expect(await page.locator(".project-tab.on .needs").textContent()).toBe("1");
+    expect(await page.locator(".project-tab.on .tab-name").getAttribute("title")).toBe("Alpha — ⌃2 · 1 card waiting on you");
+    expect(await page.locator(".project-tab .tab-name").first().getAttribute("title")).toBe("Beta — ⌃1");
+    expect(backend.problems).toEqual([]);
+  });
+
+  test("one tab has no close button; a project from the menu is added last and shown", async () => {
+    const page = await open_with({ activeProjectId: "aaaa0001" });
+    await expect.poll(() => tabs_of(page)).toEqual({ names: ["Alpha"], shown: "Alpha" });
+    expect(await page.locator(".project-tab .close").count()).toBe(0);
+    await page.locator(".add-tab .add").dispatchEvent("mousedown");
+    const rows = page.locator(".project-menu .row");
+    expect(await rows.locator(".menu-name").allTextContents()).toEqual(["Beta", "Gamma"]);
+    expect(await rows.locator(".menu-meta").allTextContents()).toEqual(["1 repo", "3 repos"]);
+    await rows.filter({ hasText: "Gamma" }).click();
+    await expect.poll(() => tabs_of(page)).toEqual({ names: ["Alpha", "Gamma"], shown: "Gamma" });
+    await expect.poll(() => page.locator(".project-menu").count()).toBe(0);
+    await expect.poll(stored_tabs).toEqual(["aaaa0001", "aaaa0003"]);
+    await expect.poll(() => page.locator(".card").allTextContents()).toEqual([expect.stringContaining("Ship it")]);
+  });
+
+  test.each([
+    ["the shown first tab opens its right neighbour", "aaaa0001", "Alpha", { names: ["Beta", "Gamma"], shown: "Beta" }],
+    ["the shown last tab opens its left neighbour", "aaaa0003", "Gamma", { names: ["Alpha", "Beta"], shown: "Beta" }],
+    ["another tab keeps the shown project", "aaaa0001", "Beta", { names: ["Alpha", "Gamma"], shown: "Alpha" }],
+  ])("closing %s", async (_name, active, closed, after) => {
+    const page = await open_with({ activeProjectId: active, openProjectIds: ["aaaa0001", "aaaa0002", "aaaa0003"] });
+    await expect.poll(async () => (await tabs_of(page)).names.length).toBe(3);
+    await page.getByTitle(`Close ${closed}`).click();
+    await expect.poll(() => tabs_of(page)).toEqual(after);
+    await expect.poll(async () => (await stored_tabs()).length).toBe(2);
+  });
+
+  test("Ctrl and a tab's digit opens that tab; a digit past the tabs keeps its default", async () => {
+    const page = await open_with({ activeProjectId: "aaaa0001", openProjectIds: ["aaaa0001", "aaaa0002"] });
+    await expect.poll(() => tabs_of(page)).toEqual({ names: ["Alpha", "Beta"], shown: "Alpha" });
+    await page.keyboard.press("Control+2");
+    await expect.poll(() => tabs_of(page)).toEqual({ names: ["Alpha", "Beta"], shown: "Beta" });
+    const kept = await page.evaluate(() => {
+      const event = new KeyboardEvent("keydown", { key: "4", ctrlKey: true, cancelable: true });
+      return window.dispatchEvent(event);
+    });
+    expect(kept).toBe(true);
+  });
+});

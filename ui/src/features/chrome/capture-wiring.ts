@@ -1,0 +1,48 @@
+/** The capture panel's glue in the main window: the shortcut follows the setting, the panel's events are heard. */
+
+import { CaptureGlue, CaptureShortcut } from "../capture";
+import type { AppController } from "./app-controller";
+import { accelerator_symbols } from "./menus/accelerators";
+
+/**
+ * `entered` settles when the start-up has entered its project (or found none): entering a
+ * project empties the error lines, so the shortcut is taken after it and a refusal stays in view.
+ */
+export function wire_capture(app: AppController, entered: Promise<unknown>): () => void {
+  const glue = new CaptureGlue({
+    board: app.board,
+    report_error: (text, card) => app.report_error(text, card),
+    preferred_agent: () => app.preferred_agent(),
+    branches: () => app.snapshot().branches,
+    saved_size: () => app.snapshot().panel_size,
+    remember_size: async (size) => {
+      app.set({ panel_size: size });
+      await app.store.settings.set_panel_size(size);
+    },
+    codex_models: () => app.store.agent_models.codex_model_list(),
+  });
+  const shortcut = new CaptureShortcut({
+    press: () => glue.press(),
+    report_error: (text) => app.report_error(text),
+    symbols: accelerator_symbols,
+  });
+  const stop_listening = glue.listen();
+  const follow = () => shortcut.set(app.snapshot().file_anywhere);
+  let stop_following = () => {};
+  let stopped = false;
+  void entered.then(() => {
+    if (stopped) return;
+    stop_following = app.subscribe(follow);
+    follow();
+  });
+  // The shell keeps a grab until it is given up, so a page that goes away gives its accelerator up.
+  const unload = () => shortcut.stop();
+  window.addEventListener("pagehide", unload);
+  return () => {
+    stopped = true;
+    window.removeEventListener("pagehide", unload);
+    stop_following();
+    stop_listening();
+    shortcut.stop();
+  };
+}
