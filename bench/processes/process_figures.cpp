@@ -126,9 +126,9 @@ void relay_lines_to_events(benchmark::State& state) {
         app::EventHub events;
         host::Kids kids;
         std::promise<void> ended;
-        events.add_sink([&](const std::string& name, const Json& payload) {
-            bytes += payload.dump().size();
-            if (name.ends_with(":exit")) ended.set_value();
+        events.add_sink([&](const app::Event& event) {
+            bytes += event.json->size();
+            if (event.name.ends_with(":exit")) ended.set_value();
         });
         host::KidSpec spec{"seq", {"1", std::to_string(lines)}, std::nullopt, std::nullopt,
                            &host::claude_credentials()};

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -35,8 +36,8 @@ std::string screen_chunk(size_t size) {
 
 void OutputPipelineOneView(benchmark::State& state) {
     app::EventHub hub;
-    size_t delivered = 0;
-    hub.add_sink([&](const std::string&, const Json& payload) { delivered += payload.get_ref<const std::string&>().size(); });
+    std::atomic<size_t> delivered = 0;  // counted on the sender's thread
+    hub.add_sink([&](const app::Event& event) { delivered += event.payload.get_ref<const std::string&>().size(); });
     auto output = std::make_shared<PaneOutput>();
     output->views.push_back(View{"view", &hub});
     CursorQueryFilter queries;
@@ -48,14 +49,14 @@ void OutputPipelineOneView(benchmark::State& state) {
         queries.filter(chunk, clean);
         feed.take(clean);
     }
-    benchmark::DoNotOptimize(delivered);
+    benchmark::DoNotOptimize(delivered.load());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));
 }
 BENCHMARK(OutputPipelineOneView);
 
 void AttachViewToFullBuffer(benchmark::State& state) {
     app::EventHub hub;
-    hub.add_sink([](const std::string&, const Json& payload) { benchmark::DoNotOptimize(payload); });
+    hub.add_sink([](const app::Event& event) { benchmark::DoNotOptimize(event.json); });
     PaneOutput output;
     const std::string chunk = screen_chunk(8192);
     for (int i = 0; i < 40; ++i) output.buffer.append(chunk);

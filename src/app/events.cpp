@@ -1,5 +1,7 @@
 #include "app/events.hpp"
 
+#include "base/json.hpp"
+
 #include <cstdio>
 
 namespace varnok::app {
@@ -14,6 +16,8 @@ bool deliverable(const std::string& name) {
 }
 
 }  // namespace
+
+std::string json_text(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
 
 void EventHub::add_sink(EventSink sink) {
     std::lock_guard guard(lock_);
@@ -30,19 +34,22 @@ void EventHub::remove_window(const std::string& label) {
     std::erase_if(windows_, [&](const Window& window) { return window.label == label; });
 }
 
+// The payload is written out before the lock is taken, and only once for every sink.
 void EventHub::emit(const std::string& name, const Json& payload) const {
     if (!deliverable(name)) return;
+    const Event event{name, payload, std::make_shared<const std::string>(json_text(payload))};
     std::lock_guard guard(lock_);
-    for (const auto& sink : sinks_) sink(name, payload);
-    for (const auto& window : windows_) window.events(name, payload);
+    for (const auto& sink : sinks_) sink(event);
+    for (const auto& window : windows_) window.events(event);
 }
 
 void EventHub::emit_to(const std::string& label, const std::string& name, const Json& payload) const {
     if (!deliverable(name)) return;
+    const Event event{name, payload, std::make_shared<const std::string>(json_text(payload))};
     std::lock_guard guard(lock_);
-    for (const auto& sink : sinks_) sink(name, payload);
+    for (const auto& sink : sinks_) sink(event);
     for (const auto& window : windows_) {
-        if (window.label == label) window.events(name, payload);
+        if (window.label == label) window.events(event);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -14,9 +15,20 @@
 
 namespace varnok::app {
 
-using EventSink = std::function<void(const std::string& name, const Json& payload)>;
+// An event as every sink gets it. `json` is the payload written as JSON text (non-ASCII
+// escaped, so it is also a script literal), once for all the sinks; a sink may keep it.
+struct Event {
+    const std::string& name;
+    const Json& payload;
+    std::shared_ptr<const std::string> json;
+};
+
+using EventSink = std::function<void(const Event& event)>;
 // Calls a function the page registered (a watch's change notice), by its id.
 using CallbackSink = std::function<void(int64_t callback, const Json& payload)>;
+
+// A value as JSON text, non-ASCII escaped; invalid UTF-8 becomes U+FFFD.
+std::string json_text(const Json& value);
 
 class EventHub : public host::EventEmitter {
 public:

@@ -112,9 +112,7 @@ void start_test_bridge(Application& app, const shell::desktop::InvokeHandler& in
     });
     if (!listening) fatal("no test bridge at " + path + ": " + listening.error());
     bridge = std::move(*listening);
-    app.events().add_sink([raw = bridge.get()](const std::string& name, const Json& payload) {
-        raw->send_event(name, payload);
-    });
+    app.events().add_sink([raw = bridge.get()](const Event& event) { raw->send_event(event); });
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ struct TestBridge::Client {
     int fd;
     std::mutex write_lock;
 
-    void send(const Json& message) {
-        const auto line = message.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    void send(const Json& message) { send_line(message.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"); }
+
+    void send_line(const std::string& line) {
         std::lock_guard guard(write_lock);
         platform::write_all(fd, line);
     }
@@ -32,10 +33,10 @@ Result<std::unique_ptr<TestBridge>> TestBridge::listen(const std::string& path, 
 
 TestBridge::TestBridge(int listener, Handler handler) : listener_(listener), handler_(std::move(handler)) {}
 
-void TestBridge::send_event(const std::string& name, const Json& payload) {
-    const Json message = {{"event", name}, {"payload", payload}};
+void TestBridge::send_event(const Event& event) {
+    const std::string line = "{\"event\":" + json_text(event.name) + ",\"payload\":" + *event.json + "}\n";
     std::lock_guard guard(lock_);
-    for (auto& client : clients_) client->send(message);
+    for (auto& client : clients_) client->send_line(line);
 }
 
 void TestBridge::accept_clients() {

@@ -7,6 +7,7 @@
 // A request may name the window it calls as ({"window":"panel"}); it calls as
 // "main" otherwise.
 
+#include "app/events.hpp"
 #include "base/json_fwd.hpp"
 #include "base/result.hpp"
 
@@ -25,7 +26,8 @@ public:
 
     static Result<std::unique_ptr<TestBridge>> listen(const std::string& path, Handler handler);
 
-    void send_event(const std::string& name, const Json& payload);
+    // Sends the event's JSON text as it was written for every sink.
+    void send_event(const Event& event);
 
 private:
     struct Client;

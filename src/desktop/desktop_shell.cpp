@@ -62,8 +62,8 @@ std::shared_ptr<WebWindow> DesktopShell::open_window(const WindowSpec& spec) {
     std::weak_ptr<WebWindow> weak = window;
     app_.events().add_window(
         spec.label,
-        [weak](const std::string& name, const Json& payload) {
-            if (auto alive = weak.lock()) alive->push_event(name, payload);
+        [weak](const app::Event& event) {
+            if (auto alive = weak.lock()) alive->push_event(event);
         },
         [weak](int64_t callback, const Json& payload) {
             if (auto alive = weak.lock()) alive->push_callback(callback, payload);

@@ -22,10 +22,11 @@ constexpr const char* forward_script = R"JS((() => {
   });
 })();)JS";
 
-// Events held for a page that has not signalled ready yet, at most.
+// Events held for a page that has not signalled ready yet, or is still
+// running the last script of events, at most.
 constexpr size_t max_pending = 4096;
 
-std::string js_value(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
+std::string js_value(const Json& value) { return app::json_text(value); }
 
 // Into the page's own world when `world` is null.
 void add_user_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
@@ -118,9 +119,11 @@ void WebWindow::focus() {
     if (window_) gtk_window_present(GTK_WINDOW(window_));
 }
 
-void WebWindow::push_event(const std::string& name, const Json& payload) { push({false, name, 0, payload}); }
+void WebWindow::push_event(const app::Event& event) { push({false, event.name, 0, event.json}); }
 
-void WebWindow::push_callback(int64_t callback, const Json& payload) { push({true, {}, callback, payload}); }
+void WebWindow::push_callback(int64_t callback, const Json& payload) {
+    push({true, {}, callback, std::make_shared<const std::string>(js_value(payload))});
+}
 
 void WebWindow::push(Pending pending) {
     {
@@ -129,7 +132,7 @@ void WebWindow::push(Pending pending) {
             // A page that never signals ready must not grow the queue without end.
             pending_.erase(pending_.begin());
             if (dropped_++ == 0) {
-                std::fprintf(stderr, "varnok: window %s is not ready; dropping its oldest events\n", label_.c_str());
+                std::fprintf(stderr, "varnok: window %s is not taking events; dropping its oldest\n", label_.c_str());
             }
         }
         pending_.push_back(std::move(pending));
@@ -146,30 +149,56 @@ void WebWindow::schedule_flush() {
     });
 }
 
-// Everything that arrived since the last flush goes to the page in one script.
+// Everything that arrived since the last flush goes to the page in one script,
+// once the page has finished running the one before.
 void WebWindow::flush() {
     std::vector<Pending> batch;
     {
         std::lock_guard guard(lock_);
         flush_scheduled_ = false;
-        if (!ready_) return;
+        if (!ready_ || events_in_page_ || !view_) return;
         batch.swap(pending_);
+        events_in_page_ = !batch.empty();
     }
     if (batch.empty()) return;
     std::string script = "{const b=window.__VARNOK_BRIDGE__;";
     for (size_t i = 0; i < batch.size();) {
         if (batch[i].is_callback) {
-            script += "b._callback(" + std::to_string(batch[i].callback) + "," + js_value(batch[i].payload) + ");";
+            script += "b._callback(" + std::to_string(batch[i].callback) + "," + *batch[i].json + ");";
             ++i;
             continue;
         }
-        Json events = Json::array();
-        for (; i < batch.size() && !batch[i].is_callback; ++i) {
-            events.push_back(Json::array({batch[i].name, std::move(batch[i].payload)}));
+        script += "b._events([";
+        for (size_t first = i; i < batch.size() && !batch[i].is_callback; ++i) {
+            if (i > first) script += ',';
+            script += "[" + js_value(batch[i].name) + "," + *batch[i].json + "]";
         }
-        script += "b._events(" + js_value(events) + ");";
+        script += "]);";
     }
-    run_script(script + "}");
+    script += "}";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, reinterpret_cast<GAsyncReadyCallback>(on_script_done),
+                                        new std::weak_ptr<WebWindow>(weak_from_this()));
+}
+
+// Called once for every script of events, also when the page went away meanwhile.
+void WebWindow::on_script_done(void* view, void* result, void* weak_window) {
+    std::unique_ptr<std::weak_ptr<WebWindow>> weak(static_cast<std::weak_ptr<WebWindow>*>(weak_window));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
+                                                                     static_cast<GAsyncResult*>(result), &error)) {
+        g_object_unref(value);
+    }
+    g_clear_error(&error);
+    if (auto window = weak->lock()) window->on_events_run();
+}
+
+void WebWindow::on_events_run() {
+    {
+        std::lock_guard guard(lock_);
+        events_in_page_ = false;
+    }
+    flush();
 }
 
 void WebWindow::set_ready() {
@@ -185,6 +214,7 @@ void WebWindow::set_ready() {
 void WebWindow::on_page_started() {
     std::lock_guard guard(lock_);
     ready_ = false;
+    events_in_page_ = false;  // the new page runs no script of the old one
 }
 
 void WebWindow::on_message(const std::string& text) {

@@ -4,6 +4,7 @@
 // for where the page may navigate.
 
 #include "app/dispatcher.hpp"
+#include "app/events.hpp"
 #include "app/main_loop.hpp"
 #include "base/json.hpp"
 
@@ -57,8 +58,11 @@ public:
     ~WebWindow();
 
     // From any thread: held until the page has signalled ready, then delivered
-    // in order.
-    void push_event(const std::string& name, const Json& payload);
+    // in order. An event's JSON text goes into the page's script as it was written.
+    // One script of events is in the page at a time: what arrives while the page
+    // runs it goes out together in the next, so a busy page is sent fewer, larger
+    // scripts instead of a queue that grows in its process.
+    void push_event(const app::Event& event);
     void push_callback(int64_t callback, const Json& payload);
 
     // Loop thread only.
@@ -74,7 +78,7 @@ private:
         bool is_callback;
         std::string name;
         int64_t callback;
-        Json payload;
+        std::shared_ptr<const std::string> json;  // the payload as JSON text
     };
 
     WebWindow(std::string label, app::MainLoop& loop, InvokeHandler invoke);
@@ -87,6 +91,8 @@ private:
     void flush();
     void reply(int64_t id, Result<Json> answer);
     void run_script(const std::string& script);
+    void on_events_run();
+    static void on_script_done(void* view, void* result, void* weak_window);
 
     static void on_script_message(void* manager, void* result, void* self);
     static int on_delete(GtkWidget* widget, void* event, void* self);
@@ -104,6 +110,7 @@ private:
     std::mutex lock_;  // guards the members below
     bool ready_ = false;
     bool flush_scheduled_ = false;
+    bool events_in_page_ = false;  // a script of events was sent and has not finished yet
     std::vector<Pending> pending_;
     size_t dropped_ = 0;
 };

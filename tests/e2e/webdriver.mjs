@@ -105,6 +105,14 @@ export async function startSession(driver, binary, args) {
     url: () => request(driver.base, "GET", `${path}/url`),
     rect: () => request(driver.base, "GET", `${path}/window/rect`),
     setTimeouts: (timeouts) => request(driver.base, "POST", `${path}/timeouts`, timeouts),
+    /** The first element the CSS selector finds; fails when there is none. */
+    find: async (selector) => {
+      const found = await request(driver.base, "POST", `${path}/element`, { using: "css selector", value: selector });
+      return Object.values(found)[0];
+    },
+    click: (element) => request(driver.base, "POST", `${path}/element/${element}/click`, {}),
+    /** Types into the element as a person would; "\uE007" is the Enter key. */
+    type: (element, text) => request(driver.base, "POST", `${path}/element/${element}/value`, { text }),
     end: () => request(driver.base, "DELETE", path),
   };
 }

@@ -67,6 +67,15 @@ TEST_F(ButtonProposals, Refusals) {
          "A merge action has no command or prompt to it."},
         {R"({"name":"B","kind":"command","command":" "})", "A command action needs the line it runs."},
         {R"({"name":"B","kind":"merge"})", "A merge action needs the branch it merges into."},
+        // Both branches of a merge reach git when the button runs.
+        {R"({"name":"B","kind":"merge","merge":" --upload-pack=x "})",
+         "A merge target is a branch name, and git takes no branch called --upload-pack=x."},
+        {R"({"name":"B","kind":"merge","merge":"main..dev"})",
+         "A merge target is a branch name, and git takes no branch called main..dev."},
+        {R"({"name":"B","kind":"merge","merge":"main","from":"-x"})",
+         "A merge source is a branch name, and git takes no branch called -x."},
+        {R"({"name":"B","kind":"merge","merge":"main","from":"a b"})",
+         "A merge source is a branch name, and git takes no branch called a b."},
         {R"({"name":"B","kind":"command","command":"x","repos":["api"]})",
          "Only a merge runs in more than one repo. A command runs in one worktree, so leave repos out of it. Name it "
          "with repo."},

@@ -8,8 +8,10 @@ export async function write_board(home: string, project: Omit<Project, "id"> & {
   const root = join(home, ".varnok");
   const dir = join(root, "projects", project.id);
   await mkdir(dir, { recursive: true });
-  // The repos exist in the home, each with the git directory the board watches.
-  const repos = (project.repos as Repo[]).map((repo) => ({ ...repo, path: join(home, "repos", repo.name) }));
+  // The repos exist in the home, each with the git directory the board watches; a repo the test
+  // made itself in the home keeps its place.
+  const in_home = (path: string) => path.startsWith(home + "/");
+  const repos = (project.repos as Repo[]).map((repo) => (in_home(repo.path) ? repo : { ...repo, path: join(home, "repos", repo.name) }));
   for (const repo of repos) await mkdir(join(repo.path, ".git", "refs", "heads"), { recursive: true });
   const { id: _id, ...record } = { ...project, repos };
   await writeFile(join(dir, "project.json"), JSON.stringify(record));

@@ -178,6 +178,8 @@ describe("the card editor of a card that has run", () => {
     const backend = await open_board([ran], { "plugin:opener|open_url": (args) => void opened.push(args.url) });
     const page = backend.page;
     await page.locator('[data-card="f0000001"]').click();
+    // A card in Review opens on its Files tab.
+    await page.locator(".review-pane .pane-tabs button", { hasText: "Task" }).click();
     const prompt = page.locator(".opening-prompt");
     await prompt.waitFor();
     expect(await prompt.locator("img").count()).toBe(0);

@@ -182,6 +182,7 @@ describe("moving cards", () => {
     ]);
     await tile(backend, "c0000001").focus();
     await page.keyboard.press("Enter");
+    await page.locator(".review-pane .pane-tabs button", { hasText: "Task" }).click();
     await expect.poll(() => page.locator(".review-pane .card-editor").count()).toBe(1);
     expect(await page.locator(".review-pane .field-label").first().textContent()).toBe("Title");
     await backend.close();

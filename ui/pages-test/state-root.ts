@@ -12,7 +12,12 @@ export interface ProjectFixture {
   cards?: Partial<Task>[];
 }
 
-const REPO: Repo = { name: "api", path: "/srv/api", defaultBranch: "main" };
+/** The repo every project has unless it names its own: a folder in the page's home with the git directory the board watches. */
+async function home_repo(home: string): Promise<Repo> {
+  const path = join(home, "repos", "api");
+  await mkdir(join(path, ".git", "refs", "heads"), { recursive: true });
+  return { name: "api", path, defaultBranch: "main" };
+}
 
 /** The state root of a page under test: ".varnok" in its home. */
 export const state_path = (home: string, ...parts: string[]) => join(home, ".varnok", ...parts);
@@ -31,7 +36,7 @@ export function state_root(settings: Record<string, unknown>, projects: ProjectF
   return async (home) => {
     await write_json(state_path(home, "active.json"), settings);
     for (const project of projects) {
-      await write_json(state_path(home, "projects", project.id, "project.json"), { name: project.name, repos: project.repos ?? [REPO] });
+      await write_json(state_path(home, "projects", project.id, "project.json"), { name: project.name, repos: project.repos ?? [await home_repo(home)] });
       if (project.cards) await write_json(state_path(home, "projects", project.id, "board.json"), { version: 2, tasks: project.cards });
     }
   };

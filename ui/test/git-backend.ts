@@ -3,9 +3,22 @@ import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import type { NodeBridge } from "./node-bridge";
 
-/** Answers `git_run` by running the real git, as the backend does. */
+/**
+ * Answers `git_run` by running the real git, as the backend does, and `git_untracked_diff` the
+ * way it reads: each untracked, not ignored file as git's own new-file diff, in git's order.
+ */
 export function serve_git(bridge: NodeBridge): void {
   bridge.commands.git_run = (a) => git(a.dir, a.args);
+  bridge.commands.git_untracked_diff = (a) => untracked_diff(a.dir);
+}
+
+export function untracked_diff(dir: string): string {
+  const listed = git(dir, ["ls-files", "--others", "--exclude-standard", "-z"]).stdout;
+  return listed
+    .split("\0")
+    .filter((path) => path !== "" && !path.endsWith("/"))
+    .map((path) => git(dir, ["diff", "--no-index", "--", "/dev/null", path]).stdout)
+    .join("");
 }
 
 export function git(dir: string, args: string[]) {

@@ -26,6 +26,8 @@ export interface NodeBridge extends BridgeTransport {
   changed(path: string): void;
   /** Calls a function the page registered (a shortcut's handler), as the shell does. */
   call_back(id: number, payload: unknown): void;
+  /** Delivers a backend event to the listeners of its name, as the shell sends it. */
+  emit(event: string, payload: unknown): void;
   install(): NodeBridge;
 }
 
@@ -171,6 +173,9 @@ export function node_bridge(home: string): NodeBridge {
         if (watch.timer) clearTimeout(watch.timer);
         watch.timer = setTimeout(() => callbacks.get(watch.onEvent)?.({ paths: [changed_path] }), watch.delayMs);
       }
+    },
+    emit(event, payload) {
+      deliver(event, payload);
     },
     install() {
       globalThis.__VARNOK_BRIDGE__ = bridge;

@@ -68,6 +68,9 @@ std::string still_held(uint16_t port, const Listeners& listeners) {
 Result<Json> free_port(app::CommandCall& call) {
     auto port = call.args.u16("port");
     if (call.args.failed()) return call.args.failure();
+    // Nothing listens (the common case before every command run): no need to ask lsof, which takes
+    // a good part of a run's start.
+    if (!tcp_port_held(port)) return Json::array();
     const Listeners listeners = listeners_on(port);
     bool signalled = false;
     for (const auto& piece : listeners.pieces) signalled = end_process(piece) || signalled;

@@ -36,6 +36,17 @@ private:
     std::optional<std::string> refusal_;
 };
 
+// The variables the MCP server of a turn needs: Varnok's own. The project's variables (often
+// tokens) reach the turn through its environment alone, never through a command line that every
+// local user can read.
+platform::EnvChanges server_variables(const platform::EnvChanges& env) {
+    platform::EnvChanges own;
+    for (const auto& entry : env) {
+        if (entry.first.starts_with("VARNOK_")) own.push_back(entry);
+    }
+    return own;
+}
+
 }  // namespace
 
 Result<std::string> check_option_value(std::string_view what, std::string_view value) {
@@ -61,13 +72,15 @@ Result<std::vector<std::string>> claude_action_arguments(const ClaudeActionArgs&
 
 Result<std::vector<std::string>> codex_action_arguments(const CodexActionArgs& given) {
     ArgumentList args{"exec", "--json", "--sandbox", "workspace-write"};
-    if (auto overrides = mcp_env_overrides(given.env)) {
+    // Every name is checked, also those that stay off the command line.
+    if (auto checked = mcp_env_overrides(given.env); !checked) {
+        args.refuse(checked.error());
+    } else {
+        auto overrides = mcp_env_overrides(server_variables(given.env));
         for (auto& setting : *overrides) {
             args.add("-c");
             args.add(std::move(setting));
         }
-    } else {
-        args.refuse(overrides.error());
     }
     args.add_model(given.model);
     return args.finish();

@@ -1,7 +1,7 @@
 #include "host/sessions/output_pipeline.hpp"
 
-#include "base/json.hpp"
 #include "base/utf8.hpp"
+#include "host/sessions/view_sender.hpp"
 
 #include <cstdio>
 
@@ -58,27 +58,21 @@ size_t utf8_valid_prefix(std::string_view bytes, size_t& drop) {
     return at;
 }
 
-void emit_to_views(std::vector<View>& views, const std::string& text) {
-    const Json payload(text);
-    std::erase_if(views, [&](const View& view) {
-        const std::string name = "pty:" + view.id;
-        if (!is_valid_event_name(name)) return true;
-        view.emitter->emit(name, payload);
-        return false;
-    });
-}
-
+// Nothing is sent from here: the reader never waits for a view.
 void OutputFeed::take(std::string_view clean) {
     carry_.append(clean);
     size_t drop;
     const size_t valid = utf8_valid_prefix(carry_, drop);
+    bool wake;
     {
         std::lock_guard guard(output_->lock);
         output_->bytes += clean.size();
         output_->buffer.append(clean);
-        if (valid > 0 && !output_->views.empty()) emit_to_views(output_->views, carry_.substr(0, valid));
+        output_->incomplete = carry_.size() - valid - drop;
+        wake = queue_for_views(*output_, std::string_view(carry_).substr(0, valid));
     }
     carry_.erase(0, valid + drop);
+    if (wake) view_sender().wake(output_);
 }
 
 void pump_output(std::shared_ptr<platform::Pty> pty, std::shared_ptr<PaneOutput> output) {

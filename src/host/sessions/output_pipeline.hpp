@@ -1,8 +1,8 @@
 #pragma once
 // The output pipeline of a pane: reads the terminal in 8 KiB chunks, answers
 // and removes the cursor position queries, keeps the raw bytes in the pane's
-// buffer and sends the text on to the attached views, a character split
-// across reads sent once, whole.
+// buffer and queues the text for the attached views, a character split across
+// reads queued once, whole. The view sender (view_sender.hpp) sends it on.
 
 #include "host/sessions/pane.hpp"
 
@@ -29,12 +29,8 @@ private:
 // invalid sequence right after it (0 when the rest is a character cut short).
 size_t utf8_valid_prefix(std::string_view bytes, size_t& drop);
 
-// Sends the text to every view, in order; a view whose event name is not
-// valid is removed. Called with the output lock held.
-void emit_to_views(std::vector<View>& views, const std::string& text);
-
 // What one clean chunk does to a pane's output, under its lock: the count,
-// the buffer, and the text that is whole by now to the views.
+// the buffer, and the text that is whole by now to the views' backlogs.
 class OutputFeed {
 public:
     explicit OutputFeed(std::shared_ptr<PaneOutput> output) : output_(std::move(output)) {}

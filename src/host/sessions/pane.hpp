@@ -26,10 +26,14 @@ struct Watch {
     std::string log;
 };
 
-// A terminal view attached to a pane: its id and where its events go.
+// A terminal view attached to a pane: its id, where its events go, and the
+// output it has not been sent yet (see view_sender.hpp).
 struct View {
     std::string id;
     const EventEmitter* emitter;
+    std::string backlog{};  // whole characters, oldest first
+    bool behind = false;  // the backlog outgrew its bound: a replay of the buffer is due instead
+    std::chrono::steady_clock::time_point replayed_at{};  // when the view was last sent a replay
 };
 
 // How a pane's shell ended: an exit status, or the name of the signal that
@@ -45,7 +49,9 @@ struct PaneOutput {
     std::mutex lock;
     OutputBuffer buffer;
     std::vector<View> views;
-    uint64_t bytes = 0;  // taken in since the start; only grows
+    uint64_t bytes = 0;         // taken in since the start; only grows
+    size_t incomplete = 0;      // bytes at the buffer's end that begin a character still cut short
+    bool sending_due = false;   // the view sender has been asked to send this pane's views their output
 };
 
 // A pane's life, in order; it only ever moves forward.

@@ -1,9 +1,9 @@
 #include "host/sessions/pane_views.hpp"
 
 #include "base/json.hpp"
-#include "base/utf8.hpp"
 #include "host/event_emitter.hpp"
 #include "host/sessions/pane_tables.hpp"
+#include "host/sessions/view_sender.hpp"
 
 namespace varnok::host {
 
@@ -11,7 +11,7 @@ Result<void> attach_view(PaneOutput& output, const std::string& id, const EventE
     const std::string name = "pty:" + id;
     if (!is_valid_event_name(name)) return fail("invalid event name: " + name);
     std::lock_guard guard(output.lock);
-    emitter.emit(name, Json(utf8_lossy(output.buffer.bytes())));
+    emitter.emit(name, Json(buffered_text(output)));
     output.views.push_back(View{id, &emitter});
     return {};
 }

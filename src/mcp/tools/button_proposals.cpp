@@ -1,5 +1,6 @@
 #include "host/env/name_checks.hpp"
 #include "mcp/arguments/read_args.hpp"
+#include "mcp/git/branch_name.hpp"
 #include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
 #include "mcp/session/event_log.hpp"
@@ -57,6 +58,10 @@ Result<std::string> own_text(const Args& args, const Kind& kind) {
     if (!foreign.empty()) return fail("A " + name + " action has no " + joined_with_or(foreign) + " to it.");
     const std::string text(trim_white_space(args.text(kind.name).value_or("")));
     if (text.empty()) return fail("A " + name + " action needs " + std::string(kind.what) + ".");
+    // A merge's target reaches git when the button runs.
+    if (kind.name == "merge") {
+        if (auto checked = check_branch("A merge target", text); !checked) return checked.failure();
+    }
     return text;
 }
 
@@ -116,6 +121,7 @@ Result<void> add_kind_options(const Args& args, const std::string& kind, Json& a
         if (kind != "merge") {
             return fail("Only a merge merges a branch. A " + kind + " has none to name, so leave from out of it.");
         }
+        if (auto checked = check_branch("A merge source", *from); !checked) return checked.failure();
         action["from"] = *from;
     }
     for (const char* key : {"needsWorktree", "agent", "model"}) {

@@ -1,8 +1,8 @@
+#include "host/env/untracked_diff.hpp"
 #include "mcp/arguments/read_args.hpp"
 #include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
 #include "mcp/git/run_git.hpp"
-#include "mcp/git/untracked_diff.hpp"
 #include "mcp/text/unicode_text.hpp"
 #include "mcp/tools/action_tools.hpp"
 #include "platform/file_status.hpp"
@@ -27,9 +27,9 @@ Result<std::string> working_tree_diff(const std::string& worktree, const std::st
     auto diff = run_git(worktree, {"diff", "--end-of-options", merge_base});
     if (!diff) return diff.failure();
     std::string text = std::move(diff->stdout_text);
-    auto untracked = untracked_files(worktree);
+    auto untracked = env::untracked_files(worktree);
     if (!untracked) return untracked.failure();
-    auto added = untracked_diff(worktree, *untracked);
+    auto added = env::untracked_diff(worktree, *untracked);
     if (!added) return added.failure();
     text += *added;
     return text;

@@ -105,11 +105,13 @@ TEST_F(AgentProcesses, RefusedValuesStartNothing) {
     EXPECT_FALSE(fakes.arguments("codex", "r", 0ms));
 }
 
-TEST_F(AgentProcesses, CodexActionGetsSortedOverridesItsHomeAndItsPromptOnInput) {
+TEST_F(AgentProcesses, CodexActionGetsSortedOverridesOfItsOwnVariablesItsHomeAndItsPromptOnInput) {
     AppUnderTest app(fakes.app_options({{"OPENAI_API_KEY", "secret"}}));
     auto reply = app.call("codex_action", {{"id", "k2"},
                                            {"cwd", "/tmp"},
-                                           {"env", {{"KID", "k2"}, {"B", "2"}, {"A", "x\"y"}, {"FAKE_DO", "cat > \"$FAKE_RECORD/stdin\""}}},
+                                           {"env", {{"KID", "k2"}, {"VARNOK_TASK", "c9"}, {"VARNOK_EVENTS", "x\"y"},
+                                                    {"API_TOKEN", "project token"},
+                                                    {"FAKE_DO", "cat > \"$FAKE_RECORD/stdin\""}}},
                                            {"home", "/h/codex-action"},
                                            {"prompt", "do the thing"},
                                            {"model", ""},
@@ -117,11 +119,12 @@ TEST_F(AgentProcesses, CodexActionGetsSortedOverridesItsHomeAndItsPromptOnInput)
     ASSERT_TRUE(reply.ok) << reply.error;
     ASSERT_TRUE(app.wait_event("claude:k2:exit"));
     const auto args = *fakes.arguments("codex", "k2");
-    const Strings expected_start{"exec", "--json", "--sandbox", "workspace-write", "-c",
-                                 R"(mcp_servers.varnok.env.A="x\"y")", "-c", R"(mcp_servers.varnok.env.B="2")"};
-    ASSERT_GE(args.size(), expected_start.size());
-    EXPECT_EQ(Strings(args.begin(), args.begin() + expected_start.size()), expected_start);
-    EXPECT_EQ(fakes.environment_value("codex", "k2", "A"), "x\"y");
+    // Only Varnok's own variables go on the command line; the project's reach the turn through its environment.
+    const Strings expected{"exec", "--json", "--sandbox", "workspace-write", "-c",
+                           R"(mcp_servers.varnok.env.VARNOK_EVENTS="x\"y")", "-c", R"(mcp_servers.varnok.env.VARNOK_TASK="c9")"};
+    EXPECT_EQ(args, expected);
+    EXPECT_EQ(fakes.environment_value("codex", "k2", "VARNOK_EVENTS"), "x\"y");
+    EXPECT_EQ(fakes.environment_value("codex", "k2", "API_TOKEN"), "project token");
     EXPECT_EQ(fakes.environment_value("codex", "k2", "CODEX_HOME"), "/h/codex-action");
     EXPECT_EQ(fakes.environment_value("codex", "k2", "OPENAI_API_KEY"), "");  // passLevers is off
     EXPECT_EQ(read_file(fakes.record_dir() + "/stdin"), "do the thing");

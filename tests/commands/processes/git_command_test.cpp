@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -185,6 +186,40 @@ TEST(GitRun, AMissingDirectoryIsGitsOwnAnswer) {
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_NE(reply.value["code"], 0);
     EXPECT_NE(reply.value["stderr"].get<std::string>().find("/no/such/dir"), std::string::npos);
+}
+
+// The pages' untracked files read as git's own per-file new-file diffs, in git's order, and the
+// worktree's index is left as it was.
+TEST(GitUntrackedDiff, AnswersWhatOneNoIndexRunPerFileWouldAndLeavesTheIndexAlone) {
+    Repository repo;
+    const std::string dir = repo.dir.path();
+    write_file(dir + "/.gitignore", "*.log\n");
+    write_file(dir + "/new.txt", "fresh\n");
+    write_file(dir + "/no newline", "last");
+    write_file(dir + "/debug.log", "ignored\n");
+    std::filesystem::create_directories(dir + "/deep");
+    write_file(dir + "/deep/x.txt", "deep\n");
+    const auto git = [&](const std::string& args) {
+        const std::string line = "git -C " + dir + " " + args + " 2>/dev/null";
+        std::string out;
+        FILE* pipe = popen(line.c_str(), "r");
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        pclose(pipe);
+        return out;
+    };
+    const std::string status_before = git("status --porcelain");
+    std::string expected;
+    for (const char* path : {".gitignore", "deep/x.txt", "new.txt", "'no newline'"}) {  // git's order
+        expected += git(std::string("diff --no-index -- /dev/null ") + path);
+    }
+    AppUnderTest app;
+    auto reply = app.call("git_untracked_diff", {{"dir", dir}}, 15s);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value, Json(expected));
+    EXPECT_EQ(reply.value.get<std::string>().find("debug.log"), std::string::npos);
+    EXPECT_EQ(git("status --porcelain"), status_before);
+    app.call("plugin:process|exit", {{"code", 0}});
 }
 
 }  // namespace

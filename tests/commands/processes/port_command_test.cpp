@@ -80,13 +80,26 @@ TEST(FreePort, EndsTheListenersOrSaysThePortIsStillHeld) {
 
 TEST(FreePort, AnswersEveryPieceButKillsOnlyProcessIdsOtherThanItsOwn) {
     FakePrograms fakes{"lsof"};
-    // $PPID is the app itself.
-    AppUnderTest app(fakes.app_options({{"FAKE_DO", "printf 'x12 1 0 -5\\n%s\\n' $PPID"}}));
-    auto reply = app.call("free_port", {{"port", 9}});
+    const Listener listener = start_listener();
+    const std::string pid = std::to_string(listener.pid);
+    // $PPID is the app itself; the listener's own id comes last.
+    AppUnderTest app(fakes.app_options({{"FAKE_DO", "printf 'x12 1 0 -5\\n%s\\n" + pid + "\\n' $PPID"}}));
+    auto reply = app.call("free_port", {{"port", listener.port}});
     ASSERT_TRUE(reply.ok) << reply.error;
-    EXPECT_EQ(reply.value, Json::array({"x12", "1", "0", "-5", std::to_string(app.pid())}));
+    EXPECT_EQ(reply.value, Json::array({"x12", "1", "0", "-5", std::to_string(app.pid()), pid}));
     EXPECT_TRUE(app.call("turns_running").ok);
     EXPECT_FALSE(app.wait_exit(0ms));
+    int status = 0;
+    EXPECT_EQ(waitpid(listener.pid, &status, 0), listener.pid);
+}
+
+TEST(FreePort, AFreePortIsAnsweredWithoutAskingLsof) {
+    FakePrograms fakes{"lsof"};
+    AppUnderTest app(fakes.app_options({{"KID", "free"}, {"FAKE_DO", "echo 12345"}}));
+    auto reply = app.call("free_port", {{"port", 9}});
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value, Json::array());
+    EXPECT_FALSE(fakes.arguments("lsof", "free", 0ms));
 }
 
 }  // namespace

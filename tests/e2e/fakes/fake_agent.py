@@ -13,6 +13,7 @@ Environment:
                      cwd); <name>.log, one line per step ("started <session> startup|resume",
                      "hook <event> exit <status>", "tool <name> ok|failed: ...", "turn <n> <what>",
                      "idle" when it waits for the next prompt, "ended <why>", "exited <status>");
+                     <name>.input, the bytes it read from its terminal, as they came;
                      <name>.mcp.err, the MCP server's error output; and <name>.script, read if
                      present (see below).
   FAKE_AGENT_SCRIPT  what each turn does, comma-separated, one entry per turn; turns past the
@@ -23,10 +24,17 @@ Environment:
                        done-script    runs <state root>/bin/varnok-done
                        hold[:ENTRY]   keeps working until <name>.release exists, then
                                       does ENTRY (default idle)
+                       reply-round    answers every comment of the review round file the
+                                      prompt names with the MCP tool reply
                        idle           does nothing more
+                       flood:MB       prints MB megabytes to its terminal as fast as it is read
+                                      and notes "flooded <MB> MB in <seconds> s"
                        exit:N         prints two lines and exits with status N
   FAKE_CLAUDE_VERSION, FAKE_CODEX_VERSION, FAKE_CLAUDE_LOGGED_IN, FAKE_CODEX_LOGGED_IN
                      the probes' answers (see agent/probes.py).
+
+Started as a prompt action's one-shot turn ("claude -p", "codex exec" in a writable sandbox), it replays a recorded stream instead: see
+agent/one_shot.py.
 
 Every turn fires UserPromptSubmit, runs a Bash call (PostToolUse), does its work and fires Stop;
 SIGTERM or SIGHUP fire SessionEnd and end the agent by that signal.
@@ -39,7 +47,7 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # runs from the source tree, which it leaves as it found it
-from agent import command_lines, probes, session, stream  # noqa: E402
+from agent import command_lines, one_shot, probes, session, stream  # noqa: E402
 from agent.records import Records  # noqa: E402
 
 
@@ -55,6 +63,8 @@ def main():
                           "cwd": os.getcwd(), "at": time.time()})
     if stream.is_assistant_start(program, sys.argv[1:]):
         sys.exit(stream.run(program, sys.argv[1:], records))
+    if one_shot.is_one_shot(program, sys.argv[1:]):
+        sys.exit(one_shot.run(program, sys.argv[1:], records))
     try:
         start = command_lines.read(program, sys.argv[1:])
     except command_lines.StartRefused as refused:

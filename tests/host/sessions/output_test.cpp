@@ -1,14 +1,19 @@
 // The pane's output pipeline: cursor queries, UTF-8 carry, the bounded
-// buffer with its safe cut, views, and the capture cleaning.
+// buffer with its safe cut, views and their sender, and the capture cleaning.
 
 #include "base/json.hpp"
+#include "base/utf8.hpp"
 #include "host/sessions/bracketed_paste.hpp"
 #include "host/sessions/capture_text.hpp"
 #include "host/sessions/output_buffer.hpp"
 #include "host/sessions/output_pipeline.hpp"
 #include "host/sessions/pane_tables.hpp"
+#include "host/sessions/pane_views.hpp"
+#include "host/sessions/view_sender.hpp"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace varnok::host {
 namespace {
@@ -37,33 +42,145 @@ TEST(CursorQueries, AreAnsweredAndRemovedAlsoWhenSplit) {
     }
 }
 
-// A pane output with one view whose events are recorded.
+// A pane output with one view whose events are recorded. The test runs the
+// sender's rounds itself: the pane counts as already due, so the reader never
+// wakes the process's sender thread for it.
 struct OutputWithView : EventEmitter {
     std::shared_ptr<PaneOutput> output = std::make_shared<PaneOutput>();
-    mutable std::vector<std::string> texts;
+    mutable std::vector<std::string> events;  // "<view> <text>"
 
-    OutputWithView() { output->views.push_back(View{"v", this}); }
-    void emit(const std::string&, const Json& payload) const override { texts.push_back(payload.get<std::string>()); }
+    OutputWithView() {
+        output->views.push_back(View{"v", this});
+        output->sending_due = true;
+    }
+
+    void emit(const std::string& name, const Json& payload) const override {
+        events.push_back(name.substr(4) + " " + payload.get<std::string>());
+    }
+
+    // One round of the sender; answers whether output is still waiting.
+    bool round(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) {
+        const bool waiting = send_to_views(*output, now);
+        output->sending_due = true;
+        return waiting;
+    }
+
+    std::vector<std::string> texts() const {
+        std::vector<std::string> only;
+        for (const auto& event : events) only.push_back(event.substr(event.find(' ') + 1));
+        return only;
+    }
 };
 
-TEST(OutputFeed, SendsCharactersWholeAndKeepsRawBytes) {
+TEST(OutputFeed, QueuesWholeCharactersAndKeepsRawBytes) {
     OutputWithView view;
     OutputFeed feed(view.output);
-    feed.take("a\xe2");           // a three-byte character split 1 + 2
+    feed.take("a\xe2");                // a three-byte character split 1 + 2
     feed.take("\x82\xac" "b\xff" "c");  // then an invalid byte
     feed.take("d");
-    EXPECT_EQ(view.texts, (std::vector<std::string>{"a", "\xe2\x82\xac" "b", "cd"}));
+    view.round();
+    EXPECT_EQ(view.texts(), (std::vector<std::string>{"a\xe2\x82\xac" "bcd"}));
     EXPECT_EQ(view.output->buffer.bytes(), "a\xe2\x82\xac" "b\xff" "cd");
     EXPECT_EQ(view.output->bytes, 8u);
 }
 
-TEST(OutputFeed, DropsViewsWhoseEventNameIsInvalid) {
+// A burst reaches a view as few events, each at most the limit and cut between characters, in order.
+TEST(ViewSender, CoalescesABurstIntoBoundedEventsInOrder) {
     OutputWithView view;
-    view.output->views.push_back(View{"bad id", &view});
     OutputFeed feed(view.output);
-    feed.take("x");
-    EXPECT_EQ(view.output->views.size(), 1u);
-    EXPECT_EQ(view.texts, std::vector<std::string>{"x"});
+    std::string sent;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string chunk = "line " + std::to_string(i) + " \xe2\x9c\x93 \xc3\xa9t\xc3\xa9 " + std::string(200, '.') + "\r\n";
+        feed.take(chunk);
+        sent += chunk;
+    }
+    ASSERT_LE(sent.size(), view_backlog_limit);
+    int rounds = 1;
+    while (view.round()) ++rounds;
+    EXPECT_EQ(rounds, static_cast<int>((sent.size() + view_event_limit - 1) / view_event_limit));
+    std::string received;
+    for (const auto& text : view.texts()) {
+        EXPECT_LE(text.size(), view_event_limit);
+        EXPECT_TRUE(is_valid_utf8(text));
+        received += text;
+    }
+    EXPECT_EQ(received, sent);
+    EXPECT_FALSE(view.round());
+    EXPECT_EQ(view.events.size(), static_cast<size_t>(rounds));
+}
+
+// A view that fell too far behind gets a reset and the buffer, not its backlog; later output follows as usual.
+TEST(ViewSender, SendsAViewFarBehindAFreshReplay) {
+    OutputWithView view;
+    OutputFeed feed(view.output);
+    const std::string block(64 * 1024, 'x');
+    for (size_t sent = 0; sent <= view_backlog_limit; sent += block.size()) feed.take(block);
+    feed.take("tail\xe2\x82");  // the last character is still cut short
+    EXPECT_FALSE(view.round());
+    ASSERT_EQ(view.texts().size(), 1u);
+    const std::string buffered(view.output->buffer.bytes().substr(0, view.output->buffer.size() - 2));
+    EXPECT_EQ(view.texts()[0], std::string(terminal_reset) + buffered);
+    EXPECT_TRUE(buffered.ends_with("tail"));
+    feed.take("\xac!");
+    view.round();
+    EXPECT_EQ(view.texts().back(), "\xe2\x82\xac!");
+}
+
+// A view that stays behind is sent replays a few times a second, not one per round.
+TEST(ViewSender, PacesTheReplaysOfAViewThatStaysBehind) {
+    OutputWithView view;
+    OutputFeed feed(view.output);
+    const std::string block(64 * 1024, 'x');
+    const auto fall_behind = [&] {
+        for (size_t sent = 0; sent <= view_backlog_limit; sent += block.size()) feed.take(block);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    fall_behind();
+    EXPECT_FALSE(view.round(start));
+    fall_behind();
+    EXPECT_TRUE(view.round(start + view_round_interval));  // the replay waits
+    EXPECT_EQ(view.events.size(), 1u);
+    EXPECT_FALSE(view.round(start + view_replay_interval));
+    ASSERT_EQ(view.events.size(), 2u);
+    EXPECT_TRUE(view.texts()[1].starts_with(terminal_reset));
+}
+
+// Each view gets its own output: one attached later starts from the buffer's whole text, and a view
+// whose event name is invalid is dropped.
+TEST(ViewSender, KeepsEachViewsOwnOutput) {
+    OutputWithView view;
+    OutputFeed feed(view.output);
+    feed.take("one \xe2");
+    ASSERT_TRUE(attach_view(*view.output, "late", view));
+    view.output->views.push_back(View{"bad id", &view});
+    feed.take("\x82\xac two");
+    view.round();
+    EXPECT_EQ(view.events, (std::vector<std::string>{"late one ", "v one \xe2\x82\xac two", "late \xe2\x82\xac two"}));
+    EXPECT_EQ(view.output->views.size(), 2u);
+}
+
+// The reader only queues: a view whose events cannot be delivered (a sink that blocks) never holds it.
+TEST(ViewSender, NeverHoldsTheReader) {
+    struct Stuck : EventEmitter {
+        explicit Stuck(std::shared_future<void> released) : released(std::move(released)) {}
+        void emit(const std::string&, const Json&) const override { released.wait(); }
+        std::shared_future<void> released;
+    };
+    std::promise<void> release;
+    // The process's sender may still be sending to it after the test: never destroyed.
+    const Stuck& stuck = *new Stuck(release.get_future().share());
+    auto output = std::make_shared<PaneOutput>();
+    output->views.push_back(View{"stuck", &stuck});
+    auto reading = std::async(std::launch::async, [output] {
+        OutputFeed feed(output);
+        const std::string chunk(8192, 'y');
+        for (int i = 0; i < 4096; ++i) feed.take(chunk);  // 32 MiB
+    });
+    EXPECT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    release.set_value();
+    std::lock_guard guard(output->lock);
+    EXPECT_EQ(output->bytes, 32u * 1024 * 1024);
+    EXPECT_LE(output->views[0].backlog.size(), view_backlog_limit);
 }
 
 TEST(OutputBuffer, TrimsToTheLineAfterTheCut) {

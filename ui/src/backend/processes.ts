@@ -14,3 +14,8 @@ export const git_run = (dir: string, args: string[]) => invoke<RunOutput>("git_r
 export const run_setup = (cwd: string, command: string) => invoke<RunOutput>("run_setup", { cwd, command });
 /** Ends the processes listening on a port; answers their process ids. */
 export const free_port = (port: number) => invoke<string[]>("free_port", { port });
+/**
+ * The worktree's untracked files that git does not ignore, each as a new-file diff in git's
+ * order: what `git diff --no-index -- /dev/null <path>` gives per file, read in one git run.
+ */
+export const git_untracked_diff = (dir: string) => invoke<string>("git_untracked_diff", { dir });

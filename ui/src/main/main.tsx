@@ -6,6 +6,7 @@ import "../features/board/form/form.css";
 import "../features/board/merge-view/merge-view.css";
 import "../features/settings/settings.css";
 import "../features/assistant/assistant.css";
+import "../features/actions/actions.css";
 import { AppController } from "../features/chrome";
 import { AppStore } from "../store/app-store";
 import { MainRoot } from "./MainRoot";

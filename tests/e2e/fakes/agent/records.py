@@ -38,6 +38,13 @@ class Records:
         with open(self._path(".log"), "a", encoding="utf-8") as file:
             file.write(f"{time.time():.3f} {text}\n")
 
+    def input(self, data):
+        """Appends the bytes the agent read from its terminal to <name>.input, as they came."""
+        if not self._folder:
+            return
+        with open(self._path(".input"), "ab") as file:
+            file.write(data)
+
     def error_file(self):
         """Where the MCP server's error output goes."""
         return open(self._path(".mcp.err") if self._folder else os.devnull, "ab")

@@ -2,6 +2,7 @@
 SessionStart), plays one turn per prompt with the hooks the real one fires, acts on each turn
 by the behaviour script, and waits for input until it is ended."""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -18,6 +19,9 @@ SERVER = "varnok"
 # The Bash tool call every working turn makes before it acts.
 LOOK_COMMAND = "git status --short"
 LOOK_DESCRIPTION = "Show the worktree's changes"
+# A review round's message names its file; the file heads each comment "### <id> — <where>".
+ROUND_FILE = re.compile(r"Review comments are in (\S+\.md)\. ")
+COMMENT_HEADING = re.compile(r"^### (\S+) \u2014 ", re.MULTILINE)
 
 
 class Ended(Exception):
@@ -95,6 +99,17 @@ class Session:
         self.fire("PostToolUse", tool_name="Bash", tool_input={"command": command, "description": description},
                   tool_response=response)
 
+    def flood(self, megabytes):
+        """Prints that many megabytes of build-log lines as fast as the terminal takes them, and notes how long it took."""
+        line = "\x1b[32m✓\x1b[0m compiled src/module_{:06d}.ts ".encode() + b"." * 60 + b"\r\n"
+        block = b"".join(line.replace(b"{:06d}", b"%06d" % i) for i in range(1000))
+        total = megabytes * 1024 * 1024
+        start = time.monotonic()
+        written = 0
+        while written < total:
+            written += os.write(1, block[:total - written])
+        self.records.note(f"flooded {megabytes} MB in {time.monotonic() - start:.3f} s")
+
     def run_done_script(self):
         root = os.environ.get("VARNOK_HOME")
         if not root and os.environ.get("VARNOK_EVENTS"):
@@ -135,20 +150,37 @@ class Session:
     def behaviour(self):
         return self.script[self.turn - 1] if self.turn <= len(self.script) else "idle"
 
-    def act(self, behaviour):
+    def reply_to_round(self, prompt):
+        """Answers every comment of the review round the prompt names, as an agent that read the file."""
+        named = ROUND_FILE.search(prompt)
+        if named is None:
+            self.say("no review round named in the prompt")
+            return True
+        with open(named.group(1), encoding="utf-8") as round_file:
+            ids = COMMENT_HEADING.findall(round_file.read())
+        for comment in ids:
+            if not self.call_server_tool("reply", {"comment": comment, "body": f"Answered {comment}."}):
+                return False
+        return True
+
+    def act(self, behaviour, prompt):
         """Does the turn's work; False when the turn waits for a person."""
+        if behaviour == "reply-round":
+            return self.reply_to_round(prompt)
         if behaviour.split(":", 1)[0] == "hold":
             self.records.note("holding")
             while not self.records.released():
                 time.sleep(0.1)
             self.records.note("released")
-            return self.act(behaviour.partition(":")[2] or "idle")
+            return self.act(behaviour.partition(":")[2] or "idle", prompt)
         if behaviour == "complete":
             return self.call_server_tool("complete", {})
         if behaviour.split(":", 1)[0] == "create":
             title = behaviour.partition(":")[2] or f"Filed by {self.records.name}"
             return self.call_server_tool("create_task", {"title": title, "body": "Seen while working on this card."})
-        if behaviour == "done-script":
+        if behaviour.split(":", 1)[0] == "flood":
+            self.flood(int(behaviour.partition(":")[2] or "1"))
+        elif behaviour == "done-script":
             self.run_done_script()
         elif behaviour != "idle":
             self.say(f"unknown behaviour {behaviour}")
@@ -167,7 +199,7 @@ class Session:
             self.records.note(f"exited {status}")
             raise SystemExit(status)
         self.run_bash(LOOK_COMMAND, LOOK_DESCRIPTION)
-        if not self.act(behaviour):
+        if not self.act(behaviour, prompt):
             return
         self.transcript.add("assistant", f"Turn {self.turn} done ({behaviour}).")
         self.fire("Stop", stop_hook_active=False)
@@ -182,6 +214,7 @@ class Session:
                 data = b""
             if not data:
                 return
+            self.records.input(data)
             for prompt in box.feed(data):
                 self.play_turn(prompt)
                 self.records.note("idle")

@@ -48,8 +48,12 @@ class Transcript:
         os.makedirs(os.path.dirname(path), exist_ok=True)
 
     def add(self, role, text):
+        # A prompt is a plain text; the agent's reply is a message of content blocks with its id and model.
+        message = {"role": role, "content": text}
+        if role == "assistant":
+            message = {"id": f"msg_{uuid.uuid4().hex[:24]}", "type": "message", "role": role, "model": "fake-model",
+                       "content": [{"type": "text", "text": text}]}
         entry = {"type": role, "sessionId": self._session_id, "cwd": self._cwd, "uuid": str(uuid.uuid4()),
-                 "timestamp": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),
-                 "message": {"role": role, "content": text}}
+                 "timestamp": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()), "message": message}
         with open(self.path, "a", encoding="utf-8") as file:
             file.write(json.dumps(entry) + "\n")

@@ -30,11 +30,10 @@ import { auto_title, refusal_message } from "./proposal-rules";
 export interface AssistantDockProps {
   assistant: AssistantController;
   board: BoardController;
-  open_link: (href: string) => void;
 }
 
 /** The strip under the board where the person talks to the project assistant. */
-export function AssistantDock({ assistant: a, board: b, open_link }: AssistantDockProps) {
+export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
   const { project, board } = useController(b);
   const snapshot = useController(a);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
@@ -286,7 +285,7 @@ export function AssistantDock({ assistant: a, board: b, open_link }: AssistantDo
       {open && (
         <div className="dock-transcript" ref={transcript}>
           {entries.length === 0 && !content && examples}
-          <TranscriptView entries={entries} working={state === "working"} open_link={open_link} proposal={proposal_row} />
+          <TranscriptView entries={entries} working={state === "working"} proposal={proposal_row} />
         </div>
       )}
       {(attach.items.length > 0 || attach.note) && (

@@ -1,21 +1,30 @@
 /**
- * What the assistant plugs into the board: handing the conversation over when the open
- * project changes, clearing session ids that belong elsewhere, following the assistant log
- * of each project that opens, and dropping every conversation when the window goes.
+ * What the assistant plugs into the board: questions from the project's prompt buttons,
+ * handing the conversation over when the open project changes, clearing session ids that
+ * belong elsewhere, following the assistant log of each project that opens, and dropping
+ * every conversation when the window goes.
  */
 
 import { failure_text } from "../../bridge/transport";
 import { list_projects } from "../../store/projects";
 import type { BoardExtensions } from "../board";
 import type { ProjectSession } from "../board";
+import { ask_assistant } from "./ask-assistant";
 import { PROJECT_CHANGED, type AssistantController } from "./assistant-controller";
 import { follow_assistant_log } from "./assistant-log";
 import { refresh_assistant_worktrees, remove_assistant_worktrees } from "./worktrees";
 
-type AssistantSeams = "release_assistant" | "refresh_assistant_checkouts" | "drop_foreign_assistant_sessions" | "answer_open_asks" | "drop_assistant";
+type AssistantSeams = "ask_assistant" | "release_assistant" | "refresh_assistant_checkouts" | "drop_foreign_assistant_sessions" | "answer_open_asks" | "drop_assistant";
 
 export function assistant_extensions(a: AssistantController): Pick<BoardExtensions, AssistantSeams> {
   return {
+    ask_assistant: async (_project, _action, text, say) => {
+      try {
+        return await ask_assistant(a, text, say);
+      } catch (error) {
+        return { error: failure_text(error) };
+      }
+    },
     release_assistant: async (leaving) => {
       const { lost, holding } = a.sessions.leave_project_assistant(leaving.id);
       await a.answer_open_asks(leaving.id, PROJECT_CHANGED, holding);

@@ -6,7 +6,7 @@
 import type { AgentKind } from "../../store/board-types";
 import type { Project } from "../../store/projects";
 import type { TranscriptEntry } from "../transcript";
-import type { AgentHandle } from "./agent-process";
+import type { AgentHandle } from "../actions";
 import { STDERR_LINES_KEPT } from "./limits";
 
 export type ConversationState = "idle" | "working" | "blocked";

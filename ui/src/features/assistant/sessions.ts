@@ -4,16 +4,23 @@
  * many turns, fed stream-JSON lines on its standard input; Codex runs one process per turn.
  */
 
-import { claude_assistant, codex_assistant } from "../../backend/agent-processes";
 import type { TurnExit } from "../../backend/events";
 import { exists, read_text_file } from "../../bridge/fs";
 import { failure_text } from "../../bridge/transport";
 import type { AgentKind, Board } from "../../store/board-types";
 import type { Project } from "../../store/projects";
 import type { StateRoot } from "../../store/root";
-import { last_reply, read_claude_transcript, read_codex_rollout, settle_entries, type TranscriptEntry } from "../transcript";
+import { launch_agent_process, type AgentHandle } from "../actions";
+import {
+  EMPTY_TRANSCRIPT,
+  last_reply,
+  read_claude_lines,
+  read_codex_exec_line,
+  read_codex_rollout_line,
+  settle_entries,
+  type TranscriptEntry,
+} from "../transcript";
 import { assistant_transcript_path, assistant_worktrees, write_claude_assistant_files, write_codex_assistant_files } from "./agent-files";
-import { launch_agent_process, type AgentHandle } from "./agent-process";
 import {
   begin_turn,
   end_text,
@@ -27,7 +34,7 @@ import {
   type SessionIds,
 } from "./conversation";
 import { with_proposal_rows } from "./dock-model";
-import { read_claude_stream_line, read_codex_stream_line, stream_user_line } from "./stream-readers";
+import { read_claude_stream_line, stream_user_line } from "./stream-readers";
 import { refresh_assistant_worktrees } from "./worktrees";
 
 /** What the conversations need of the window. */
@@ -155,13 +162,13 @@ export class AssistantSessions {
     if (conversation.agent === "codex") {
       const home = await write_codex_assistant_files(root, project);
       handle = await launch_agent_process(
-        (id) => codex_assistant({ id, cwd: worktrees[0], others: worktrees.slice(1), prompt: prompt ?? "", env: { CODEX_HOME: home }, ...model, ...resume }),
+        { command: "codex_assistant", args: { cwd: worktrees[0], others: worktrees.slice(1), prompt: prompt ?? "", env: { CODEX_HOME: home }, ...model, ...resume } },
         handlers,
       );
     } else {
       const files = await write_claude_assistant_files(root, project);
       handle = await launch_agent_process(
-        (id) => claude_assistant({ id, cwd: worktrees[0], ...files, env: { CLAUDE_CODE_ADDITIONAL_DIRECTORIES_CLAUDE_MD: "1" }, ...model, ...resume }),
+        { command: "claude_assistant", args: { cwd: worktrees[0], ...files, env: { CLAUDE_CODE_ADDITIONAL_DIRECTORIES_CLAUDE_MD: "1" }, ...model, ...resume } },
         handlers,
       );
     }
@@ -190,7 +197,7 @@ export class AssistantSessions {
   // The process's output and end.
 
   private on_line(conversation: AssistantConversation, handle: AgentHandle | undefined, line: string): void {
-    const read = conversation.agent === "codex" ? read_codex_stream_line : read_claude_stream_line;
+    const read = conversation.agent === "codex" ? read_codex_exec_line : read_claude_stream_line;
     const step = read(conversation.entries, line);
     conversation.entries = step.entries;
     note_tool_calls(conversation, step.called ?? []);
@@ -313,7 +320,7 @@ export class AssistantSessions {
     const path = await assistant_transcript_path(this.host.root, project, agent, session);
     if (!path || !(await exists(path))) return [];
     const lines = (await read_text_file(path)).split("\n").filter((line) => line.trim() !== "");
-    return agent === "codex" ? read_codex_rollout(lines) : read_claude_transcript(lines);
+    return (agent === "codex" ? read_codex_rollout_line.fold(EMPTY_TRANSCRIPT, lines) : read_claude_lines(lines)).entries;
   }
 
   /** Shows a resumed conversation once: the stored transcript's entries before any others. */

@@ -3,7 +3,12 @@ import { ready } from "../../bridge/events";
 import { useController } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
+import { CardActionsBlock, ProjectActionButtons, ProjectRunPanel, WindowActions } from "../actions";
+import { PROJECT_LOG } from "../../store/paths";
 import { PrerequisitesNotice } from "../settings";
+import { CardPane } from "../card";
+import { board_review, ReviewPane } from "../review";
+import { board_pane_operations, CardMenuPart } from "./card-pane-parts";
 import type { AppController } from "./app-controller";
 import { useAgentRows } from "./capacity/use-agent-rows";
 import { ErrorStrip } from "./ErrorStrip";
@@ -15,7 +20,6 @@ import { initialise_picked, new_project } from "./start/first-project";
 import { StartScreen } from "./start/StartScreen";
 import { start_main_window } from "./start-up";
 import { AssistantDock } from "../assistant";
-import { open_url } from "../../bridge/opener";
 import { ProjectTabs } from "./tabs/ProjectTabs";
 import { Toasts } from "./Toasts";
 
@@ -34,8 +38,20 @@ export function MainWindow({ app }: { app: AppController }) {
     return made;
   });
   const merge_slots = useMergeSlots(app.board);
+  const operations = useMemo(() => board_pane_operations(app.board), [app.board]);
+  const [actions] = useState(
+    () =>
+      new WindowActions(app.board, {
+        agent_tool_problem: (agent) => app.checker.check_agent(agent),
+        show_window: ({ owner, session, window }) => app.pane.show_run_window({ session, window, project_level: owner === PROJECT_LOG }),
+      }),
+  );
+  const card_runs = useController(actions.cards);
+  const running_actions = useMemo(() => actions.cards.running(), [actions, card_runs]);
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
+    // The runs are in the board before the project opens: reading its logs may fire arrival runs.
+    const stop_actions = actions.install();
     const stop_start_up = start_main_window(app);
     const stop_keys = listen_to_keys(app, {
       new_card: () => app.board.snapshot().project && view.open_sheet(),
@@ -47,8 +63,9 @@ export function MainWindow({ app }: { app: AppController }) {
     return () => {
       stop_keys();
       stop_start_up();
+      stop_actions();
     };
-  }, [app, view]);
+  }, [app, view, actions]);
 
   const prerequisites = <PrerequisitesNotice problems={chrome.problems} check={() => app.run_prerequisite_check(true)} />;
   if (!board.project) {
@@ -104,8 +121,26 @@ export function MainWindow({ app }: { app: AppController }) {
           billed={billed}
           slots={merge_slots}
           configure={() => app.open_configuration(open)}
+          card_pane={(editor) => (
+            <CardPane
+              board={app.board}
+              pane={app.pane}
+              trusted={chrome.trusted}
+              initials={chrome.initials}
+              parts={{
+                editor,
+                menu: (part) => <CardMenuPart board={app.board} part={part} />,
+                files: (part) => <ReviewPane key={part.card.id} {...part} root={app.store.root} board={board_review(app.board, part.project)} />,
+                actions: () => <CardActionsBlock actions={actions.cards} />,
+              }}
+              operations={operations}
+            />
+          )}
+          project_actions={<ProjectActionButtons actions={actions.project} />}
+          project_run={<ProjectRunPanel actions={actions.project} />}
+          running_actions={running_actions}
         />
-        <AssistantDock assistant={app.assistant} board={app.board} open_link={(href) => void open_url(href).catch(() => undefined)} />
+        <AssistantDock assistant={app.assistant} board={app.board} />
       </ModelSourceContext.Provider>
       <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />
       {chrome.configuring && (

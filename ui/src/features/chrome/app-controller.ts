@@ -5,6 +5,7 @@ import type { AgentKind, Task } from "../../store/board-types";
 import { save_project, type Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
+import { CardPaneController } from "../card";
 import { PrerequisiteChecker, type Problem } from "../settings";
 import { AssistantController, assistant_extensions, introduce_assistant } from "../assistant";
 import { assistant_loans } from "./assistant-loans";
@@ -14,6 +15,7 @@ import { notify_need } from "./need-notice";
 import { QuitFlow } from "./quit/quit-flow";
 import type { InitialiseNotice } from "./start/first-project";
 import * as toasts from "./toasts";
+import { review_anchoring } from "../review";
 
 /** The menus of the tab bar; at most one is open. */
 export type OpenMenu = "app" | "project" | "agents";
@@ -60,6 +62,8 @@ export interface AppSnapshot {
  */
 export class AppController extends Controller<AppSnapshot> implements BoardChrome {
   readonly board: BoardController;
+  /** What the window keeps for its card pane. */
+  readonly pane = new CardPaneController();
   readonly checker = new PrerequisiteChecker();
   readonly assistant: AssistantController;
   /** When the last prerequisite check ended, in milliseconds. */
@@ -98,6 +102,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       configuring: undefined,
     });
     this.board = new BoardController(store, this);
+    this.board.extensions = { ...this.board.extensions, ...review_anchoring(store.root) };
     const host = { root: store.root, agent_problem: (agent: AgentKind) => this.checker.check_agent_login(agent), default_agent: () => this.preferred_agent() };
     this.assistant = new AssistantController(this.board, this, host, assistant_loans(this));
     this.board.extensions = { ...this.board.extensions, ...assistant_extensions(this.assistant) };

@@ -29,6 +29,7 @@ export function start_main_window(app: AppController): () => void {
   const entered = open_sequence(app, () => mounted).catch(() => undefined);
   void entered.finally(() => app.set({ opening: false }));
   undo.push(follow_open_project(app));
+  undo.push(app.pane.follow(app.board));
   void start_up_batch(app);
   undo.push(listen_to_the_machine(app));
   undo.push(watch_other_projects(app.board));

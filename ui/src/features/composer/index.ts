@@ -1,4 +1,7 @@
-/** Composing text for agents: for now, the images pasted into a field and the message that names them. */
+/** Composing text for agents: the composer under a card's session, and the images pasted into any composing field. */
+export { Composer, type ComposerProps } from "./Composer";
 export { pasted_message } from "./pasted-images";
+export { ImageAttachments, type AttachmentsSnapshot, type PasteEvent } from "./image-attachments";
 export { usePastedImages, type PastedImage, type PastedImages } from "./usePastedImages";
 export { AttachmentStrip } from "./AttachmentStrip";
+export { history_walk, leave_walk, NOT_WALKING, type WalkState } from "./history-walk";

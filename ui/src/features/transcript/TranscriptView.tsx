@@ -1,95 +1,91 @@
-import { useState, type ReactNode } from "react";
+import "./transcript.css";
+import { memo, useState, type ReactNode } from "react";
+import { fold_label, folds, group_entries, run_key, run_open, type TranscriptGroup } from "./transcript-groups";
+import { is_running, type ToolEntry, type TranscriptEntry } from "./transcript-model";
+import { open_url } from "../../bridge/opener";
 import { Markdown } from "../../ui/Markdown";
-import type { ToolEntry, TranscriptEntry } from "./entries";
-
-/** Runs of this many tool rows or more fold into one toggle. */
-const FOLD_AT = 4;
 
 export interface TranscriptViewProps {
   entries: readonly TranscriptEntry[];
+  /** Shows the working indicator as the last row. */
   working: boolean;
-  open_link: (href: string) => void;
-  /** Draws a "proposal" row. */
-  proposal: (id: string) => ReactNode;
+  /** Draws a proposal row; without it proposal rows draw nothing. */
+  proposal?: (id: string) => ReactNode;
 }
 
-type Block = { kind: "entry"; entry: TranscriptEntry; index: number } | { kind: "tools"; tools: ToolEntry[]; index: number };
+const SHELL_TOOLS = new Set(["Bash", "exec"]);
 
-/** Consecutive tool rows gathered into one block each. */
-function blocks_of(entries: readonly TranscriptEntry[]): Block[] {
-  const blocks: Block[] = [];
-  entries.forEach((entry, index) => {
-    const last = blocks[blocks.length - 1];
-    if (entry.kind === "tool" && last?.kind === "tools") last.tools.push(entry);
-    else if (entry.kind === "tool") blocks.push({ kind: "tools", tools: [entry], index });
-    else blocks.push({ kind: "entry", entry, index });
-  });
-  return blocks;
-}
+/** A link in the agent's prose opens in the system's browser or mail program. */
+const open_link = (href: string) => void open_url(href).catch(() => undefined);
 
-function ToolRow({ tool }: { tool: ToolEntry }) {
+// Rows are drawn again only when their entry changed: a running transcript changes its last rows.
+const ToolRow = memo(function ToolRow({ row }: { row: ToolEntry }) {
+  const running = is_running(row);
+  const classes = ["transcript-line", SHELL_TOOLS.has(row.name) ? "shell" : "", running ? "running" : ""].filter(Boolean).join(" ");
   return (
-    <div className="transcript-line tool">
-      <span className="tool-name">● {tool.name}</span>
-      {tool.count > 1 && <span className="tool-count">×{tool.count}</span>}
-      {tool.args && <span className="tool-args">{tool.args}</span>}
-      {tool.results.map((result, i) => (
-        <div className="transcript-line result" key={i}>
-          ⎿ {result}
+    <>
+      <div className={classes}>
+        {"● "}
+        <span className="tool">{row.name}</span>
+        {row.count > 1 && <span className="times">×{row.count}</span>}
+        {row.args !== "" && <span className="tool-args">{row.args}</span>}
+        {running && <span className="caret" />}
+      </div>
+      {row.results.length > 0 && <div className="transcript-line result">{`⎿ ${row.results.join(" · ")}`}</div>}
+    </>
+  );
+});
+
+const SingleRow = memo(function SingleRow({ entry, proposal }: { entry: TranscriptEntry; proposal?: (id: string) => ReactNode }) {
+  switch (entry.kind) {
+    case "user":
+      return (
+        <div className="transcript-line said">
+          <span className="chevron">❯</span> {entry.text}
         </div>
-      ))}
-    </div>
-  );
-}
+      );
+    case "text":
+      return entry.open ? <p className="transcript-prose">{entry.text}</p> : <Markdown className="transcript-prose" text={entry.text} open_link={open_link} />;
+    case "note":
+      return <div className="transcript-line note">{entry.text}</div>;
+    case "proposal":
+      return <>{proposal?.(entry.id)}</>;
+    case "tool":
+      return <ToolRow row={entry} />;
+  }
+});
 
-function ToolRun({ tools, open_at_first }: { tools: ToolEntry[]; open_at_first: boolean }) {
-  const [open, set_open] = useState<boolean | undefined>(undefined);
-  if (tools.length < FOLD_AT) return <>{tools.map((tool, i) => <ToolRow tool={tool} key={i} />)}</>;
-  const shown = open ?? open_at_first;
-  return (
-    <div className="tool-run">
-      <button type="button" className="tool-toggle" onClick={() => set_open(!shown)}>
-        {tools.length} tool calls
-      </button>
-      {shown && tools.map((tool, i) => <ToolRow tool={tool} key={i} />)}
-    </div>
-  );
-}
+/** The rows of a transcript as a terminal-like log; long runs of tool calls fold into one line. */
+export function TranscriptView({ entries, working, proposal }: TranscriptViewProps) {
+  const [toggled, set_toggled] = useState<ReadonlyMap<string, boolean>>(new Map());
+  const groups = group_entries(entries);
+  const last_run = groups.findLast((group) => group.kind === "run");
+  const flip = (key: string, open: boolean) => set_toggled((known) => new Map(known).set(key, !open));
 
-/** A conversation's rows: messages, prose, notes, tool calls (long runs folded) and proposal rows. */
-export function TranscriptView({ entries, working, open_link, proposal }: TranscriptViewProps) {
-  const blocks = blocks_of(entries);
+  const draw = (group: TranscriptGroup) => {
+    if (group.kind === "single") return <SingleRow key={group.index} entry={group.entry} proposal={proposal} />;
+    const rows = group.rows.map((row, i) => <ToolRow key={group.index + i} row={row} />);
+    if (!folds(group.rows)) return rows;
+    const key = run_key(group.rows);
+    const open = run_open(group.rows, group === last_run, toggled.get(key));
+    return (
+      <div key={group.index} className="transcript-run">
+        <button type="button" className="transcript-line fold" onClick={() => flip(key, open)}>
+          <span className="chevron">{open ? "▾" : "▸"}</span> {fold_label(group.rows)}
+        </button>
+        {open && rows}
+      </div>
+    );
+  };
+
   return (
-    <div className="transcript">
-      {blocks.map((block, i) => {
-        if (block.kind === "tools") {
-          const last_run = i === blocks.length - 1;
-          const running = block.tools.some((tool) => tool.done < tool.count);
-          return <ToolRun key={block.index} tools={block.tools} open_at_first={last_run || running} />;
-        }
-        const { entry } = block;
-        switch (entry.kind) {
-          case "user":
-            return (
-              <div className="transcript-line user" key={block.index}>
-                <span className="prompt-sign">❯</span> {entry.text}
-              </div>
-            );
-          case "text":
-            return <Markdown key={block.index} className={entry.open ? "transcript-text open" : "transcript-text"} text={entry.text} open_link={open_link} />;
-          case "note":
-            return (
-              <div className="transcript-line note" key={block.index}>
-                {entry.text}
-              </div>
-            );
-          case "proposal":
-            return <div key={block.index}>{proposal(entry.id)}</div>;
-          default:
-            return null;
-        }
-      })}
-      {working && <div className="transcript-line spinner">…</div>}
-    </div>
+    <>
+      {groups.map(draw)}
+      {working && (
+        <div className="transcript-line spinner">
+          <span className="spin" />
+        </div>
+      )}
+    </>
   );
 }

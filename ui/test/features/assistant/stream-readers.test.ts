@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { read_claude_stream_line, read_codex_stream_line, stream_user_line } from "../../../src/features/assistant/stream-readers";
+import { read_claude_stream_line, stream_user_line } from "../../../src/features/assistant/stream-readers";
 import type { TranscriptEntry } from "../../../src/features/transcript";
 
 const line = (value: object) => JSON.stringify(value);
@@ -86,47 +86,5 @@ describe("Claude Code's stream", () => {
 
   it("writes a message as one stream-JSON user line", () => {
     expect(stream_user_line('say "hi"')).toBe('{"type":"user","message":{"role":"user","content":[{"type":"text","text":"say \\"hi\\""}]}}\n');
-  });
-});
-
-describe("Codex's events", () => {
-  const item = (type: string, fields: object) => line({ type: "item.completed", item: { id: "i9", type, ...fields } });
-  const cases: { name: string; lines: string[]; entries: TranscriptEntry[]; session?: string; done?: boolean; error?: string; called?: string[] }[] = [
-    { name: "the thread start", lines: [line({ type: "thread.started", thread_id: "t-1" })], entries: [user], session: "t-1" },
-    {
-      name: "a command in a shell wrapper, started and completed",
-      lines: [line({ type: "item.started", item: { type: "command_execution" } }), item("command_execution", { command: "bash -lc 'git log -1'", aggregated_output: "abc\n  def" })],
-      entries: [user, { kind: "tool", ids: ["i9"], name: "exec", count: 1, args: "git log -1", results: ["abc def"], done: 1 }],
-      called: ["exec"],
-    },
-    {
-      name: "an MCP call that failed",
-      lines: [item("mcp_tool_call", { tool: "mcp__varnok__move_task", arguments: { column: "review" }, error: { message: "No such card." } })],
-      entries: [user, { kind: "tool", ids: ["i9"], name: "move_task", count: 1, args: "→ review", results: ["No such card."], done: 1 }],
-    },
-    {
-      name: "a file change",
-      lines: [item("file_change", { changes: { "a.ts": {}, "b.ts": {} } })],
-      entries: [user, { kind: "tool", ids: ["i9"], name: "apply_patch", count: 1, args: "a.ts b.ts", results: [], done: 1 }],
-    },
-    { name: "a reply, then the end", lines: [item("agent_message", { text: "  Done.  " }), line({ type: "turn.completed" })], entries: [user, { kind: "text", text: "Done." }], done: true },
-    { name: "an end without a reply", lines: [line({ type: "turn.completed" })], entries: [user, { kind: "note", text: "The turn ended without a reply." }], done: true },
-    { name: "an error item", lines: [item("error", { message: "stream lost" })], entries: [user, { kind: "note", text: "stream lost" }] },
-    {
-      name: "a failed turn without a message",
-      lines: [line({ type: "turn.failed", error: {} })],
-      entries: [user, { kind: "note", text: "the turn failed" }],
-      done: true,
-      error: "the turn failed",
-    },
-  ];
-
-  it.each(cases)("$name", ({ lines, entries, session, done, error, called }) => {
-    const step = fold(read_codex_stream_line, lines);
-    expect(step.entries).toEqual(entries);
-    expect(step.sessionId).toBe(session);
-    expect(step.done).toBe(done);
-    expect(step.error).toBe(error);
-    expect(step.called).toEqual(called ?? []);
   });
 });

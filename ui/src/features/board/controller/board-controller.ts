@@ -10,7 +10,7 @@ import { EventChain } from "../events/event-chain";
 import { refresh_staleness } from "../landing/staleness";
 import { LiveStore } from "../live/live-store";
 import { run_merge_queue } from "../merge/merge-queue";
-import { SingleFlight } from "../single-flight";
+import { SingleFlight } from "../../../ui/single-flight";
 import { ready_queue_pass } from "../start/ready-queue";
 import type { BoardChrome } from "./board-chrome";
 import { board_alone, type BoardExtensions } from "./board-extensions";
@@ -61,8 +61,11 @@ export class BoardController extends Controller<BoardSnapshot> {
    * "window" and "fields" lines still count as the turn's.
    */
   readonly turn_grants = new Set<string>();
-  /** Cards whose queued messages are being sent; one send per card at a time. */
-  readonly sending = new Set<string>();
+  /**
+   * Cards whose queued messages are being sent (one send per card at a time), with the texts
+   * the send took that are still on the queue.
+   */
+  readonly sending = new Map<string, string[]>();
   /** The pending settle of each card whose resumed session reported its start. */
   readonly settle_timers = new Map<string, ReturnType<typeof setTimeout>>();
   extensions: BoardExtensions = board_alone();

@@ -34,10 +34,15 @@ export interface BoardExtensions {
   run_arrival(project: Project, card: Task, action: Action): Promise<void>;
   /** A "window" line of a prompt action's turn: opens the command window it names. */
   open_requested_window(project: Project, card: Task, request: { name: string; command: string }): Promise<void>;
-  /** A "died" line of a run's command window (not the card's agent). */
-  record_run_death(project: Project, card: Task | undefined, died: DiedEvent): Promise<void>;
+  /** A "died" line of a run's command window (not the card's agent), with the line's time in Unix seconds. */
+  record_run_death(project: Project, card: Task | undefined, died: DiedEvent, at: number): Promise<void>;
   /** Finds where an agent's review comment hangs in the card's diff; undefined when it cannot be placed. */
   anchor_comment(project: Project, card: Task, at: { repo: string; file: string; context: string; line: number }): Promise<CommentAnchor | undefined>;
+  /**
+   * A project-row prompt: puts the text (the action's prompt, its params filled in) to the
+   * project assistant and answers its reply once it has answered, or why it could not be asked.
+   */
+  ask_assistant(project: Project, action: Action, text: string, say: (line: string) => void): Promise<{ reply?: string; error?: string }>;
   /** Hands over the project assistant of the project being left; answers whether a turn was lost. */
   release_assistant(leaving: Project): Promise<boolean>;
   /** Moves the project assistant's checkouts to their repos' default branches; rejects with the failure. */
@@ -61,6 +66,7 @@ export function board_alone(): BoardExtensions {
     },
     record_run_death: async () => undefined,
     anchor_comment: async () => undefined,
+    ask_assistant: async (_project, action) => ({ error: `${action.name} asks the project assistant, which is not available in this build yet.` }),
     release_assistant: async () => false,
     refresh_assistant_checkouts: async () => undefined,
     drop_foreign_assistant_sessions: async (_project, board) => board,

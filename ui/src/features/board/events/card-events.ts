@@ -51,7 +51,7 @@ export async function handle_card_event(b: BoardController, session: ProjectSess
     case "died": {
       const died = died_event(event);
       return on_chain("Could not record a line dying: ", () =>
-        died.window === "agent" ? record_agent_death(b, session, card_id, died) : record_run_death(b, session, card_id, died),
+        died.window === "agent" ? record_agent_death(b, session, card_id, died) : record_run_death(b, session, card_id, died, at),
       );
     }
     case "reply":
@@ -133,8 +133,8 @@ export async function record_agent_death(b: BoardController, session: ProjectSes
   if (b.live.record(session.id, card_id).session) await poll_sessions(b);
 }
 
-async function record_run_death(b: BoardController, session: ProjectSession, card_id: string, died: DiedEvent): Promise<void> {
-  await b.extensions.record_run_death(session.project, find_card(session.board, card_id), died);
+async function record_run_death(b: BoardController, session: ProjectSession, card_id: string, died: DiedEvent, at: number): Promise<void> {
+  await b.extensions.record_run_death(session.project, find_card(session.board, card_id), died, at);
 }
 
 /** The agent answered a review comment; an unknown comment id changes no comment. */

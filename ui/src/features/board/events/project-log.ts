@@ -16,7 +16,7 @@ async function apply_project_lines(b: BoardController, session: ProjectSession, 
     if (!is_object(event) || event.type !== "died") continue;
     const died = died_event(event);
     const ok = await b.events.run(
-      () => b.extensions.record_run_death(session.project, undefined, died),
+      () => b.extensions.record_run_death(session.project, undefined, died, typeof line.at === "number" ? line.at : 0),
       (error) => b.chrome.report_error(`Could not record a project run's line dying: ${error}`),
     );
     if (!ok) {

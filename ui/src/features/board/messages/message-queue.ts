@@ -14,6 +14,7 @@ import { actor_stamp, find_card, patch_card, resumed_mark } from "../board-edits
 import type { BoardController } from "../controller/board-controller";
 import { check_card_session_id, ensure_card_port } from "../controller/card-primitives";
 import { start_card_agent } from "../start/card-agent";
+import { without_entry, without_sent } from "./queue-edits";
 
 /** How long a resumed session settles before its queue is sent. */
 const RESUME_SETTLE_MS = 3000;
@@ -39,24 +40,43 @@ export async function send_queued_reporting(b: BoardController, project: Project
   }
 }
 
-/** Sends the whole queue as one text; messages queued during the send stay for the next. */
+/**
+ * Sends the whole queue as one text. Once it went, exactly the texts it took leave the queue:
+ * messages queued during the send stay for the next, and a text removed meanwhile is not
+ * taken for another.
+ */
 export async function send_queued(b: BoardController, project: Project, card_id: string): Promise<void> {
   const card = await b.card_in(project.id, card_id);
   if (!card || b.sending.has(card_id)) return;
   const queued = card.queued ?? [];
   if (queued.length === 0) return;
-  b.sending.add(card_id);
+  b.sending.set(card_id, [...queued]);
   try {
     await send_to_agent(b, project, card, queued.join("\n\n"), "you");
     await b.change_board(project.id, (board) => {
       const now = find_card(board, card_id);
       if (!now) return board;
-      const rest = (now.queued ?? []).slice(queued.length);
-      return patch_card(board, card_id, { queued: rest.length > 0 ? rest : undefined });
+      return patch_card(board, card_id, { queued: queue_or_none(without_sent(now.queued ?? [], b.sending.get(card_id) ?? [])) });
     });
   } finally {
     b.sending.delete(card_id);
   }
+}
+
+/** The composer's "Remove" on a queued text; a send in flight then no longer counts it as taken. */
+export async function drop_queued(b: BoardController, project: Project, card_id: string, index: number): Promise<void> {
+  await b.change_board(project.id, (board) => {
+    const card = find_card(board, card_id);
+    const queue = card?.queued ?? [];
+    if (index < 0 || index >= queue.length) return board;
+    const taken = b.sending.get(card_id);
+    if (taken && index < taken.length) taken.splice(index, 1);
+    return patch_card(board, card_id, { queued: queue_or_none(without_entry(queue, index)) });
+  });
+}
+
+function queue_or_none(queue: string[]): string[] | undefined {
+  return queue.length > 0 ? queue : undefined;
 }
 
 /** Hands one text to the card's agent: typed into its live session, or as the prompt of a resumed one. */

@@ -10,7 +10,7 @@ import type { LiveStore } from "../live/live-store";
 import { SetupError } from "../setup-error";
 
 /** The setup line due in a worktree: none when the repository has none or it already ran there. */
-async function due_setup(repo: Repo, marker: string): Promise<string | undefined> {
+export async function due_setup(repo: Repo, marker: string): Promise<string | undefined> {
   const command = (repo.setup ?? "").trim();
   if (command === "" || (await exists(marker))) return undefined;
   return command;

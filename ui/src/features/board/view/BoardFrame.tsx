@@ -5,6 +5,7 @@ import { failure_text } from "../../../bridge/transport";
 import { card_scratch_dir } from "../../../store/paths";
 import { command_hint } from "../../../ui/key-hints";
 import { useController } from "../../../ui/controller";
+import type { Task } from "../../../store/board-types";
 import { BoardColumns, type BoardHandlers } from "../BoardColumns";
 import type { BoardController } from "../controller/board-controller";
 import { select_only, set_selection } from "../controller/selection";
@@ -37,16 +38,27 @@ export interface BoardFrameProps {
   slots?: TileSlots;
   /** The project's own action buttons, after "New task". */
   project_actions?: ReactNode;
+  /** The project's params form and live run, under the project row. */
+  project_run?: ReactNode;
+  /** Card id → the action running on it by hand or on arrival (turns are known from the machine). */
+  running_actions?: Readonly<Record<string, string>>;
   /** Opens the project's configuration sheet. */
   configure?: () => void;
+  /** The card pane in the split's right part, given how to draw a card's editor for its Task tab. */
+  card_pane: (editor: (part: EditorPart) => ReactNode) => ReactNode;
+}
+
+/** What the card pane gives the editor of its Task tab: the card, and where the editor reports its state. */
+export interface EditorPart {
+  card: Task;
+  report(ready: boolean, save: () => Promise<void>): void;
 }
 
 const open_link = (href: string) => void open_url(href).catch(() => undefined);
 
 /**
  * The open project's board view: the new-task sheet over it, and the split row of the board pane
- * (head, "New task" row, columns), the divider and the card pane, which for now shows the
- * selected card's editor.
+ * (head, "New task" row, columns), the divider and the card pane.
  */
 export function BoardFrame(props: BoardFrameProps) {
   const b = props.board;
@@ -61,7 +73,11 @@ export function BoardFrame(props: BoardFrameProps) {
   useEffect(() => view.follow(), [view]);
 
   const shown = useMemo(() => filtered_board(board, filter), [board, filter]);
-  const running = useMemo(() => Object.fromEntries(live.turns.map((turn) => [turn.card, turn.action])), [live.turns]);
+  const running_actions = props.running_actions;
+  const running = useMemo(
+    () => ({ ...Object.fromEntries(live.turns.map((turn) => [turn.card, turn.action])), ...running_actions }),
+    [live.turns, running_actions],
+  );
   if (!project) return null;
   const records = Object.hasOwn(live.records, project.id) ? live.records[project.id] : {};
   const slots_free = live.running < cap;
@@ -106,7 +122,24 @@ export function BoardFrame(props: BoardFrameProps) {
 
   const width = dragged.current ?? board.boardWidth;
   const pane_style = width !== undefined ? { width, flex: `0 0 ${width}px` } : { width: DEFAULT_BOARD_WIDTH, flex: `0 1 ${DEFAULT_BOARD_WIDTH}px` };
-  const card = selected ? board.tasks.find((known) => known.id === selected) : undefined;
+  const editor = ({ card, report }: EditorPart) => (
+    <CardEditor
+      key={`${card.id}:${has_run(card)}`}
+      card={card}
+      project={project}
+      cards={board.tasks}
+      branches={props.branches}
+      preferred={b.chrome.preferred_agent()}
+      billed={props.billed}
+      scratch={scratch_of(card.id)}
+      reference={reference}
+      open_link={open_link}
+      save={(id, fields) => save_card_edits(b, id, fields)}
+      report_error={(text, id) => b.chrome.report_error(text, id)}
+      drop_repo={(repo) => remove_card_repo(b, card, repo)}
+      on_status={(status) => report(status.ready, status.flush)}
+    />
+  );
 
   return (
     <>
@@ -143,6 +176,7 @@ export function BoardFrame(props: BoardFrameProps) {
             </button>
             {props.project_actions}
           </div>
+          {props.project_run}
           <BoardColumns
             project={project}
             board={shown}
@@ -158,25 +192,7 @@ export function BoardFrame(props: BoardFrameProps) {
           />
         </div>
         <Divider row={row} pane={pane} width={board.boardWidth} minimum={minimum} dragging={(next) => (dragged.current = next)} save={save_width} />
-        <div className="review-pane">
-          {card && (
-            <CardEditor
-              key={`${card.id}:${has_run(card)}`}
-              card={card}
-              project={project}
-              cards={board.tasks}
-              branches={props.branches}
-              preferred={b.chrome.preferred_agent()}
-              billed={props.billed}
-              scratch={scratch_of(card.id)}
-              reference={reference}
-              open_link={open_link}
-              save={(id, fields) => save_card_edits(b, id, fields)}
-              report_error={(text, id) => b.chrome.report_error(text, id)}
-              drop_repo={(repo) => remove_card_repo(b, card, repo)}
-            />
-          )}
-        </div>
+        {props.card_pane(editor)}
       </div>
     </>
   );

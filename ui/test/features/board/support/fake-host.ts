@@ -42,6 +42,11 @@ export interface FakeHost {
   windows: Set<string>;
   killed_windows: string[];
   sent: { task: string; text: string }[];
+  /** When set, `send_text` waits for it before it answers. */
+  send_gate: Promise<void> | undefined;
+  /** When set, `interrupt` fails with this text. */
+  interrupt_failure: string | undefined;
+  interrupted: string[];
   turns: Turn[];
   /** What `machine_agents` answers; null lets the board count its own card sessions. */
   machine: number | null;
@@ -62,6 +67,9 @@ export function fake_host(bridge: NodeBridge): FakeHost {
     windows: new Set(),
     killed_windows: [],
     sent: [],
+    send_gate: undefined,
+    interrupt_failure: undefined,
+    interrupted: [],
     turns: [],
     machine: null,
     dead: new Set(),
@@ -86,11 +94,16 @@ export function fake_host(bridge: NodeBridge): FakeHost {
       host.sessions.delete(name(a.task));
       return null;
     },
-    send_text: (a) => {
+    send_text: async (a) => {
+      await host.send_gate;
       host.sent.push({ task: a.task, text: a.text });
       return null;
     },
-    interrupt: () => null,
+    interrupt: (a) => {
+      if (host.interrupt_failure !== undefined) throw new Error(host.interrupt_failure);
+      host.interrupted.push(a.task);
+      return null;
+    },
     machine_agents: () => host.machine,
     turns_running: () => host.turns,
     is_dead: (a) => host.dead.has(a.run),

@@ -1,0 +1,131 @@
+/**
+ * Figures of the terminal view in the built page (headless Chromium, the fake backend), printed:
+ *   - attach with a full 256 KiB buffer: from the Terminal toggle to the frame that shows its last line;
+ *   - a 100 MB burst: the page's longest task, the time until a key typed during it reaches the
+ *     backend, and how long the burst takes to draw.
+ * Run from ui/ after a build: node test/run-module.mjs ../bench/ui/terminal-bench.ts
+ */
+import { performance as clock } from "node:perf_hooks";
+import { close_browser, open_page, type FakeBackend } from "../../ui/pages-test/fake-backend";
+import { CARD, live_session_handlers, write_started_card } from "../../ui/pages-test/started-card";
+import { chunk, chunk_count } from "../../ui/pages-test/terminal-stream";
+
+const BUFFER = 256 * 1024;
+const MARK = "end of the buffered output";
+
+/** A pane's last 256 KiB as a session host keeps it: coloured build lines, then a last line to look for. */
+function buffered_output(): string {
+  let text = "";
+  for (let i = 0; text.length < BUFFER - 64; i++) text += `\x1b[32m✓\x1b[0m compiled src/module_${i % 300}.ts in ${i % 97} ms\r\n`;
+  return `${text}${MARK}\r\n`;
+}
+
+function summary(times: number[]): string {
+  const sorted = [...times].sort((a, b) => a - b);
+  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms over ${times.length}`;
+}
+
+async function open_card(on_open: (backend: FakeBackend, id: string) => void): Promise<FakeBackend> {
+  let backend!: FakeBackend;
+  backend = await open_page(
+    "index.html",
+    {
+      ...live_session_handlers(),
+      pty_open: (args) => {
+        on_open(backend, args.id);
+        return null;
+      },
+      pty_write: () => null,
+      pty_resize: () => null,
+      pty_close: () => null,
+    },
+    (home) => write_started_card(home).then(() => undefined),
+  );
+  await backend.ready;
+  await backend.page.setViewportSize({ width: 1400, height: 900 });
+  await backend.page.locator(`[data-card="${CARD}"]`).click();
+  await backend.page.locator(".session-toggle").waitFor();
+  return backend;
+}
+
+async function bench_attach(): Promise<void> {
+  const times: number[] = [];
+  for (let run = 0; run < 7; run++) {
+    const backend = await open_card((b, id) => void b.emit(`pty:${id}`, buffered_output()));
+    const elapsed = await backend.page.evaluate(async (mark) => {
+      const toggle = Array.from(document.querySelectorAll(".session-toggle button")).find((button) => button.textContent === "Terminal") as HTMLElement;
+      const start = performance.now();
+      toggle.click();
+      return new Promise<number>((resolve) => {
+        const look = () => {
+          const rows = document.querySelector(".xterm-rows");
+          if (rows?.textContent?.includes(mark)) resolve(performance.now() - start);
+          else requestAnimationFrame(look);
+        };
+        look();
+      });
+    }, MARK);
+    times.push(elapsed);
+    await backend.close();
+  }
+  console.log(`terminal view, attach with a full 256 KiB buffer to the frame showing its last line: ${summary(times)}  [limit 50 ms]`);
+}
+
+async function bench_burst(): Promise<void> {
+  let view = "";
+  const backend = await open_card((_b, id) => (view = id));
+  const { page } = backend;
+  await page.locator(".session-toggle button", { hasText: "Terminal" }).click();
+  while (!view) await new Promise((resolve) => setTimeout(resolve, 20));
+  await page.evaluate(() => {
+    (window as any).__longest = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) (window as any).__longest = Math.max((window as any).__longest, entry.duration);
+    }).observe({ type: "longtask" });
+  });
+  const writes = () => backend.calls.filter((call) => call.cmd === "pty_write" && call.args.id === view);
+  /** Chunks drawn so far: each answers a cursor report. */
+  const reports = () => writes().filter((call) => call.args.data.endsWith("R")).length;
+  const chunks = chunk_count(100 * 1024 * 1024);
+  const start = clock.now();
+  // As the session host does, the backend keeps at most a few events ahead of what the page has taken.
+  const burst = (async () => {
+    for (let k = 0; k < chunks; k++) {
+      while (reports() < k - 64) await new Promise((resolve) => setTimeout(resolve, 2));
+      void backend.emit(`pty:${view}`, chunk(k));
+    }
+  })();
+  const keys = page.locator(".xterm-helper-textarea");
+  const latencies: number[] = [];
+  for (let i = 0; reports() < chunks; i++) {
+    const key = "abcdefghij"[i % 10];
+    const seen = writes().filter((call) => call.args.data === key).length;
+    const pressed = clock.now();
+    await keys.press(key);
+    while (writes().filter((call) => call.args.data === key).length === seen) await new Promise((resolve) => setTimeout(resolve, 1));
+    latencies.push(clock.now() - pressed);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  await burst;
+  const drawn = clock.now() - start;
+  const longest = await page.evaluate(() => (window as any).__longest as number);
+  await backend.close();
+  console.log(`terminal view, 100 MB burst (${chunks} events of 64 KiB):`);
+  console.log(`  drawn in ${(drawn / 1000).toFixed(1)} s (${(100 / (drawn / 1000)).toFixed(1)} MB/s)`);
+  console.log(`  the page's longest task: ${longest.toFixed(0)} ms  [limit 50 ms]`);
+  console.log(`  a key typed during the burst, to its pty_write at the backend: ${summary(latencies)}  [limit 100 ms]`);
+}
+
+async function main(): Promise<void> {
+  try {
+    await bench_attach();
+    await bench_burst();
+  } finally {
+    await close_browser();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,127 @@
+#include "host/env/untracked_diff.hpp"
+
+#include "base/os_error.hpp"
+#include "host/env/unattended_git.hpp"
+#include "platform/environment.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace varnok::env {
+namespace {
+
+struct GitOutput {
+    std::string stdout_text;
+    int status = 0;
+};
+
+Result<GitOutput> run_git(const std::string& worktree, const std::vector<std::string>& args,
+                          const platform::EnvChanges& changes = {}) {
+    auto finished = platform::run_to_end(unattended_git(platform::Environment::process(), worktree, args, changes));
+    if (!finished) return fail("git: " + finished.error());
+    return GitOutput{std::move(finished->stdout_text), finished->code};
+}
+
+// A directory of our own for the throw-away index, removed with everything in it.
+class ScratchDirectory {
+public:
+    static Result<ScratchDirectory> make() {
+        const std::string base = platform::Environment::process().non_empty_text("TMPDIR").value_or("/tmp");
+        std::string pattern = base + "/varnok-untracked-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return fail("git: " + os_failure(base, errno));
+        return ScratchDirectory(std::move(pattern));
+    }
+    ScratchDirectory(ScratchDirectory&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    explicit ScratchDirectory(std::string path) : path_(std::move(path)) {}
+    std::string path_;
+};
+
+Result<void> write_whole(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("git: " + os_failure(path, errno));
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            const int error = count < 0 ? errno : EIO;
+            ::close(fd);
+            return fail("git: " + os_failure(path, error));
+        }
+        written += static_cast<size_t>(count);
+    }
+    ::close(fd);
+    return {};
+}
+
+Result<std::string> one_by_one(const std::string& worktree, const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+        auto added = run_git(worktree, {"diff", "--no-index", "--", "/dev/null", path});
+        if (!added) return added.failure();
+        text += added->stdout_text;
+    }
+    return text;
+}
+
+// Nothing when git refused the batch.
+Result<std::optional<std::string>> all_at_once(const std::string& worktree, const std::vector<std::string>& paths) {
+    auto scratch = ScratchDirectory::make();
+    if (!scratch) return scratch.failure();
+    std::string pathspecs;
+    for (const std::string& path : paths) pathspecs += path + '\0';
+    const std::string list = scratch->path() + "/paths";
+    auto written = write_whole(list, pathspecs);
+    if (!written) return written.failure();
+    const platform::EnvChanges index = {{"GIT_INDEX_FILE", scratch->path() + "/index"}};
+    auto added = run_git(worktree,
+                         {"--literal-pathspecs", "add", "--intent-to-add", "--pathspec-from-file=" + list,
+                          "--pathspec-file-nul"},
+                         index);
+    if (!added) return added.failure();
+    if (added->status != 0) return std::optional<std::string>();
+    auto diff = run_git(worktree, {"diff"}, index);
+    if (!diff) return diff.failure();
+    if (diff->status != 0) return std::optional<std::string>();
+    return std::optional<std::string>(std::move(diff->stdout_text));
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> untracked_files(const std::string& worktree) {
+    auto listing = run_git(worktree, {"ls-files", "--others", "--exclude-standard", "-z"});
+    if (!listing) return listing.failure();
+    std::vector<std::string> paths;
+    const std::string& text = listing->stdout_text;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\0', start);
+        if (end == std::string::npos) end = text.size();
+        std::string path = text.substr(start, end - start);
+        if (!path.empty() && path.back() != '/') paths.push_back(std::move(path));
+        start = end + 1;
+    }
+    return paths;
+}
+
+Result<std::string> untracked_diff(const std::string& worktree, const std::vector<std::string>& paths) {
+    if (paths.empty()) return std::string();
+    auto batch = all_at_once(worktree, paths);
+    if (!batch) return batch.failure();
+    if (*batch) return std::move(**batch);
+    return one_by_one(worktree, paths);
+}
+
+}  // namespace varnok::env

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""A command action in the real app: a card whose fake agent idles in Development (so its log is
+read live) runs the project's "Suite" button from the card head. The window opens in the card's
+worktree, its output can be captured while it runs, and when the line fails its end reaches the
+card's run record as the error with its duration and last lines; the live panel follows it.
+
+Run on a display with a session bus: xvfb-run -a dbus-run-session -- action_road.py VARNOK FAKE_AGENT_BIN
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+from desktop import Bridge, main_window_shown, report, wait_for
+from page_driver import PageDriver
+
+PROJECT = "0a0b0c19"
+CARD = "c1900001"
+WINDOW = f"suite-{CARD}"
+COMMAND = "echo running the suite in $(basename $PWD); sleep 3; echo suite failed; exit 4"
+
+
+def git(directory, *args):
+    subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True)
+
+
+def write_json(path, value):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        json.dump(value, out, indent=2)
+        out.write("\n")
+
+
+def read_json(path, default=None):
+    try:
+        with open(path) as file:
+            return json.load(file)
+    except (OSError, ValueError):
+        return default
+
+
+class ActionRoad:
+    def __init__(self, sandbox, agent_bin):
+        self.sandbox = sandbox
+        self.home = f"{sandbox}/home"
+        self.state = f"{sandbox}/state"
+        self.records = f"{sandbox}/agents"
+        os.makedirs(self.records)
+        self.environment = dict(
+            os.environ, HOME=self.home, VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
+            VARNOK_SLOT_DIR=f"{sandbox}/slots", FAKE_AGENT_DIR=self.records, FAKE_AGENT_SCRIPT="idle",
+            PATH=f"{agent_bin}:{os.environ['PATH']}",
+            GIT_AUTHOR_NAME="Action Test", GIT_AUTHOR_EMAIL="action@example.com",
+            GIT_COMMITTER_NAME="Action Test", GIT_COMMITTER_EMAIL="action@example.com")
+        self.project_dir = f"{self.state}/projects/{PROJECT}"
+
+    def set_up(self):
+        os.makedirs(self.home)
+        write_json(f"{self.home}/.claude.json", {"hasCompletedOnboarding": True})
+        api = f"{self.sandbox}/repos/api"
+        os.makedirs(api)
+        git(api, "init", "-q", "-b", "main")
+        git(api, "commit", "-q", "--allow-empty", "-m", "first")
+        write_json(f"{self.state}/active.json", {"maxConcurrent": 1, "activeProjectId": PROJECT})
+        write_json(f"{self.project_dir}/project.json", {
+            "name": "Actions", "repos": [{"name": "api", "path": api, "defaultBranch": "main"}],
+            "actions": [{"kind": "command", "name": "Suite", "command": COMMAND}]})
+        write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": [{
+            "id": CARD, "title": "Run the suite", "body": "Run the suite, please.", "column": "ready",
+            "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"},
+            "agent": "claude"}]})
+
+    def card(self):
+        tasks = read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]
+        return next((card for card in tasks if card["id"] == CARD), {})
+
+    def agent_pids(self):
+        return [start["pid"] for start in read_json(f"{self.records}/{CARD}.json", [])]
+
+    def log_tail(self):
+        try:
+            with open(f"{self.project_dir}/events/{CARD}.jsonl") as log:
+                return log.read().splitlines()[-3:]
+        except OSError as error:
+            return str(error)
+
+    def record(self):
+        return self.card().get("ranByAction", {}).get("Suite", {}).get("api", {})
+
+
+def run_from_the_card_head(road, app, page, failures):
+    page.run(f"document.querySelector('[data-card=\"{CARD}\"]').click()")
+    button = "document.querySelector('.review-pane .head-actions .run-action')"
+    if not page.wait_for(f"return {button}?.textContent === 'Suite'", 20):
+        failures.append("the card head shows no Suite button")
+        return False
+    page.run(f"{button}.click()")
+    if not wait_for(lambda: road.record().get("pane"), 30):
+        failures.append(f"the run recorded {road.record()}")
+        return False
+    record = road.record()
+    if record.get("session") != "varnok-actions" or record.get("window") != WINDOW:
+        failures.append(f"the run's record names {record}")
+    answer, windows = app.call("list_windows")
+    if answer != "ok" or WINDOW not in windows:
+        failures.append(f"the windows are {windows}")
+    captured = lambda: app.call("capture", {"at": {"window": {"card": None, "window": WINDOW}}})[1] or ""
+    if not wait_for(lambda: "running the suite in api" in captured(), 10):
+        failures.append(f"the window's output reads {captured()!r}")
+    return True
+
+
+def end_recorded(road, page, failures):
+    if not wait_for(lambda: "error" in road.record(), 60):
+        failures.append(f"the window's end was not recorded: {road.record()}; the card's log ends {road.log_tail()}")
+        return
+    record = road.record()
+    if "pane" in record:
+        failures.append(f"the record still holds its pane: {record}")
+    if not re.fullmatch(r"Suite exited 4 after [3-9]s:\nrunning the suite in api\nsuite failed", record["error"]):
+        failures.append(f"the record's error reads {record['error']!r}")
+    state = "return document.querySelector('.review-pane .action-run .run-state')?.textContent"
+    if not page.wait_for(f"{state} === 'FAILED'", 20):
+        failures.append(f"the live panel says {page.run(state)!r}")
+    last = page.run("return [...document.querySelectorAll('.review-pane .action-run .run-lines li')].pop()?.textContent")
+    if last != record["error"]:
+        failures.append(f"the live panel's last line reads {last!r}")
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except OSError:
+        return False
+
+
+def main():
+    binary, agent_bin = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory() as sandbox:
+        road = ActionRoad(sandbox, agent_bin)
+        road.set_up()
+        page = PageDriver(binary, road.environment)
+        try:
+            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
+                failures.append("the app did not start with its main window")
+            else:
+                app = Bridge(f"{sandbox}/bridge")
+                if not wait_for(lambda: road.card().get("column") == "development" and road.card().get("started"), 60):
+                    failures.append(f"the card did not start: {road.card().get('column')}")
+                elif run_from_the_card_head(road, app, page, failures):
+                    end_recorded(road, page, failures)
+                app.call("plugin:process|exit", {"code": 0})
+                app.close()
+        finally:
+            page.close()
+        # The agent's session end still writes to its card's log; the folder goes once it is over.
+        agents = road.agent_pids()
+        if not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
+            failures.append(f"the agent still runs after the app quit: {agents}")
+    sys.exit(report(failures))
+
+
+if __name__ == "__main__":
+    main()

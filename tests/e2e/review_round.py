@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""A review round in the real app: a comment written on a line of a card's diff becomes the round
+file the fake agent reads, and the agent's reply through the real MCP server shows under the comment.
+
+Run on a display with a session bus: xvfb-run -a dbus-run-session -- review_round.py VARNOK FAKE_AGENT_BIN
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+from desktop import Bridge, main_window_shown, report, wait_for
+from main_road import make_repo, read_json, write_json
+from page_driver import PageDriver
+
+PROJECT = "0a0b0c0d"
+CARD = "c0000001"
+
+
+class Review:
+    def __init__(self, sandbox, agent_bin):
+        self.sandbox = sandbox
+        self.home = f"{sandbox}/home"
+        self.state = f"{sandbox}/state"
+        self.records = f"{sandbox}/agents"
+        os.makedirs(self.records)
+        self.environment = dict(
+            os.environ, HOME=self.home, VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
+            VARNOK_SLOT_DIR=f"{sandbox}/slots", FAKE_AGENT_DIR=self.records,
+            PATH=f"{agent_bin}:{os.environ['PATH']}",
+            GIT_AUTHOR_NAME="Review Test", GIT_AUTHOR_EMAIL="review@example.com",
+            GIT_COMMITTER_NAME="Review Test", GIT_COMMITTER_EMAIL="review@example.com")
+        self.project_dir = f"{self.state}/projects/{PROJECT}"
+        self.worktree = f"{self.project_dir}/work/{CARD}/api"
+
+    def set_up(self):
+        os.makedirs(self.home)
+        with open(f"{self.home}/.gitconfig", "w") as config:
+            config.write("[user]\n\tname = Review Test\n\temail = review@example.com\n")
+        write_json(f"{self.home}/.claude.json", {"hasCompletedOnboarding": True})
+        api = make_repo(f"{self.sandbox}/repos/api")
+        write_json(f"{self.state}/active.json", {"maxConcurrent": 2, "activeProjectId": PROJECT})
+        write_json(f"{self.project_dir}/project.json",
+                   {"name": "Review", "repos": [{"name": "api", "path": api, "defaultBranch": "main"}]})
+        write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": [{
+            "id": CARD, "title": "Write the notes", "body": "Write the notes, please.", "column": "ready",
+            "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"},
+            "agent": "claude"}]})
+        # The first turn signals completion; the second answers the review round it is sent.
+        with open(f"{self.records}/{CARD}.script", "w") as out:
+            out.write("complete,reply-round")
+
+    def card(self):
+        tasks = read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]
+        return next((task for task in tasks if task["id"] == CARD), {})
+
+    def log_says(self, step):
+        try:
+            with open(f"{self.records}/{CARD}.log") as log:
+                return any(line.startswith(step) for line in log)
+        except OSError:
+            return False
+
+
+def write_comment(review, page, failures):
+    """Opens the card's diff, clicks a line's number and adds a comment as a person types it."""
+    with open(f"{review.worktree}/notes.txt", "w") as notes:
+        notes.write("first\nsecond\n")
+    page.run("document.querySelector(arguments[0]).click()", f'[data-card="{CARD}"]')
+    line = "[...document.querySelectorAll('.review-diff tr')].find((row) => row.textContent.includes('second'))"
+    if not page.wait_for(f"return !!{line}", 30):
+        failures.append(f"the review pane shows no diff line 'second': {page.run('return document.querySelector(\".review-pane\")?.textContent')}")
+        return None
+    page.run(f"{line}.querySelector('.diff-gutter').click()")
+    if not page.wait_for("return document.activeElement === document.querySelector('.comment-form textarea')", 10):
+        failures.append("a click on the line's number did not open the comment form with its text area focused")
+        return None
+    subprocess.run(["xdotool", "type", "--delay", "20", "Say why."], check=True)
+    if not page.wait_for("return document.querySelector('.comment-form textarea').value === 'Say why.'", 10):
+        failures.append("the comment form did not take what was typed")
+        return None
+    page.run("[...document.querySelectorAll('.comment-form button')].find((b) => b.textContent === 'Add comment').click()")
+    if not wait_for(lambda: len(review.card().get("draft", [])) == 1, 20):
+        failures.append(f"the comment is not in board.json: {review.card().get('draft')}")
+        return None
+    comment = review.card()["draft"][0]
+    expected = {"status": "open", "repo": "api", "file": "notes.txt", "changeKey": "I2", "line": 2,
+                "context": "second", "body": "Say why."}
+    wrong = {key: comment.get(key) for key, value in expected.items() if comment.get(key) != value}
+    if wrong:
+        failures.append(f"the filed comment differs: {wrong}")
+    return comment["id"]
+
+
+def submit_and_read_the_reply(review, page, failures, comment):
+    page.run("[...document.querySelectorAll('.submit-bar button')].find((b) => b.textContent === 'Submit Review').click()")
+    round_file = f"{review.project_dir}/reviews/{CARD}/review-1.md"
+    if not wait_for(lambda: os.path.exists(round_file), 20):
+        failures.append(f"no round file; the pane says {page.run('return document.querySelector(\".submit-error\")?.textContent')}")
+        return
+    with open(round_file, encoding="utf-8") as text:
+        if f"### {comment} \u2014 api/notes.txt:2\n\n```\nsecond\n```\n\nSay why.\n" not in text.read():
+            failures.append("the round file does not hold the comment's block")
+    if not wait_for(lambda: review.log_says("tool reply ok"), 30):
+        failures.append("the fake agent did not answer the round through the MCP server")
+        return
+    answered = lambda: review.card().get("draft", [{}])[0]
+    if not wait_for(lambda: answered().get("status") == "answered", 20):
+        failures.append(f"the comment was not answered in board.json: {answered()}")
+    if answered().get("sentRound") != 1 or review.card().get("column") != "development":
+        failures.append(f"after the round the comment is {answered()} and the card in {review.card().get('column')}")
+    page.run("[...document.querySelectorAll('.review-pane button')].find((b) => b.textContent === 'Files')?.click()")
+    if not page.wait_for(f"return document.querySelector('#comment-{comment} .comment-reply.from-agent')?.textContent.includes('Answered {comment}.')", 20):
+        failures.append("the agent's reply does not show under the comment")
+
+
+def main():
+    binary, agent_bin = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory() as sandbox:
+        review = Review(sandbox, agent_bin)
+        review.set_up()
+        page = PageDriver(binary, review.environment)
+        try:
+            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
+                failures.append("the app did not start with its main window")
+            else:
+                app = Bridge(f"{sandbox}/bridge")
+                if not wait_for(lambda: review.card().get("column") == "review", 60):
+                    failures.append(f"the card did not reach Review: {review.card().get('column')}")
+                else:
+                    comment = write_comment(review, page, failures)
+                    if comment:
+                        submit_and_read_the_reply(review, page, failures, comment)
+                app.call("plugin:process|exit", {"code": 0})
+                app.close()
+        finally:
+            page.close()
+    sys.exit(report(failures))
+
+
+if __name__ == "__main__":
+    main()

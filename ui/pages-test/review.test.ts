@@ -1,0 +1,74 @@
+import { readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { afterAll, describe, expect, test } from "vitest";
+import type { ReviewComment } from "../src/store/board-types";
+import { close_browser, open_page, type FakeBackend } from "./fake-backend";
+import { CARD, git_handlers, PROJECT, write_review_card } from "./review-fixture";
+
+afterAll(close_browser);
+
+const comment = (id: string, fields: Partial<ReviewComment>): ReviewComment => ({
+  id,
+  status: "open",
+  replies: [],
+  repo: "api",
+  file: "src/app.ts",
+  changeKey: "",
+  context: "",
+  body: `Comment ${id}.`,
+  ...fields,
+});
+
+async function open_review(draft: ReviewComment[] = []): Promise<FakeBackend> {
+  const backend = await open_page("index.html", git_handlers(), (home) => write_review_card(home, draft).then(() => undefined));
+  await backend.page.setViewportSize({ width: 1400, height: 900 });
+  await backend.ready;
+  await backend.page.locator(`[data-card="${CARD}"]`).click();
+  await backend.page.locator(".diff-body .review-diff").waitFor();
+  return backend;
+}
+
+const saved_draft = async (backend: FakeBackend): Promise<ReviewComment[]> =>
+  JSON.parse(await readFile(join(backend.home, ".varnok/projects", PROJECT, "board.json"), "utf8")).tasks[0].draft;
+
+describe("the review in the card pane's Files tab", () => {
+  test("the diff is drawn with its files, and comments hang as rows under their lines", async () => {
+    const backend = await open_review([
+      comment("aaaa0001", { changeKey: "I3", line: 3, context: "const c = 4;" }),
+      comment("aaaa0002", { changeKey: "I99", context: "const b = 3;" }),
+      comment("aaaa0003", { changeKey: "D7", context: "long gone" }),
+    ]);
+    const { page } = backend;
+    expect(await page.locator(".file-list .file-row .file-name").allTextContents()).toEqual(["app.ts3", "notes.md"]);
+    expect(await page.locator(".file-list .file-row .file-detail").allTextContents()).toEqual(["src · +2 −1", ". · +1 −0"]);
+    // Each comment row follows its own line: by key, and by its text when the key moved.
+    const row_after = (text: string) =>
+      page.locator(".review-diff tr", { hasText: text }).first().evaluate((line) => line.nextElementSibling?.querySelector(".review-comment")?.id);
+    expect(await row_after("const c = 4;")).toBe("comment-aaaa0001");
+    expect(await row_after("const b = 3;")).toBe("comment-aaaa0002");
+    expect(await page.locator(".gone-comments h4").textContent()).toBe("1 comment whose line is gone");
+    expect(await page.locator(".gone-comments .review-comment").getAttribute("id")).toBe("comment-aaaa0003");
+    expect(await page.locator(".submit-bar strong").textContent()).toBe("3 comments ready");
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+
+  test("a click on a line number opens the comment form on that line; Add comment files it as a draft", async () => {
+    const backend = await open_review();
+    const { page } = backend;
+    await page.locator(".review-diff tr", { hasText: "const c = 4;" }).locator(".diff-gutter").last().click();
+    const form = page.locator(".review-diff .comment-form");
+    expect(await form.locator(".anchor-context").textContent()).toBe("const c = 4;");
+    expect(await form.locator("textarea").getAttribute("placeholder")).toBe("What should the agent change here?");
+    expect(await form.locator(".comment-count").textContent()).toBe("0 comments in this review");
+    await form.locator("textarea").fill("Name this better.");
+    await form.getByRole("button", { name: "Add comment" }).click();
+    await expect.poll(async () => (await saved_draft(backend))?.length).toBe(1);
+    const [saved] = await saved_draft(backend);
+    expect(saved).toEqual({ id: saved.id, status: "open", replies: [], repo: "api", file: "src/app.ts", changeKey: "I3", line: 3, context: "const c = 4;", body: "Name this better." });
+    expect(saved.id).toMatch(/^[0-9a-f]{8}$/);
+    await page.locator(`#comment-${saved.id}`).waitFor();
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+});

@@ -1,0 +1,92 @@
+import { afterAll, expect, test } from "vitest";
+import { close_browser, open_page, type FakeBackend } from "./fake-backend";
+import { CARD, live_session_handlers, write_started_card } from "./started-card";
+import { chunk, chunk_count, expected_report } from "./terminal-stream";
+
+afterAll(close_browser);
+
+interface Opened {
+  id: string;
+  cols: number;
+  rows: number;
+}
+
+/** The started card's Terminal: answers the first view's id and size once it opened. */
+async function open_terminal(): Promise<{ backend: FakeBackend; view: Promise<Opened> }> {
+  let opened: ((view: Opened) => void) | undefined;
+  const view = new Promise<Opened>((resolve) => (opened = resolve));
+  const backend = await open_page(
+    "index.html",
+    {
+      ...live_session_handlers(),
+      pty_open: (args) => {
+        opened?.({ id: args.id, cols: args.cols, rows: args.rows });
+        opened = undefined;
+        return null;
+      },
+      pty_write: () => null,
+      pty_resize: () => null,
+      pty_close: () => null,
+    },
+    (home) => write_started_card(home).then(() => undefined),
+  );
+  await backend.ready;
+  await backend.page.locator(`[data-card="${CARD}"]`).click();
+  await backend.page.locator(".session-toggle button", { hasText: "Terminal" }).click();
+  return { backend, view };
+}
+
+/** What the view typed into the pane, in order. */
+function typed(backend: FakeBackend, id: string): string[] {
+  return backend.calls.filter((call) => call.cmd === "pty_write" && call.args.id === id).map((call) => call.args.data as string);
+}
+
+/** How many of the view's chunks the terminal has drawn: each answers a cursor report. */
+const reports = (backend: FakeBackend, id: string) => typed(backend, id).filter((data) => data.endsWith("R")).length;
+
+test("a view gets 50 MB of output whole and in order, and a key typed during the burst goes out before it is drawn", async () => {
+  const { backend, view } = await open_terminal();
+  const { id, cols, rows } = await view;
+  expect(id).toMatch(new RegExp(`^${CARD}:[0-9a-f-]{36}$`));
+  const chunks = chunk_count(50 * 1024 * 1024);
+  const expected = Array.from({ length: chunks }, (_, k) => expected_report(k, cols, rows));
+
+  // As the session host does, the backend keeps at most a few events ahead of what the page has taken.
+  for (let k = 0; k < chunks; k++) {
+    while (reports(backend, id) < k - 64) await new Promise((resolve) => setTimeout(resolve, 2));
+    void backend.emit(`pty:${id}`, chunk(k));
+    if (k === chunks / 4) await backend.page.locator(".xterm-helper-textarea").press("x");
+  }
+
+  await expect.poll(() => reports(backend, id), { timeout: 60_000, interval: 200 }).toBe(chunks);
+  const writes = typed(backend, id);
+  expect(writes.filter((data) => data !== "x")).toEqual(expected);
+  expect(writes.indexOf("x")).toBeLessThan(writes.length - 1);
+  expect(backend.problems).toEqual([]);
+  await backend.close();
+}, 120_000);
+
+test("a view flooded far beyond what it can draw lets go of that view and attaches afresh", async () => {
+  const { backend, view } = await open_terminal();
+  const { id } = await view;
+  await Promise.all(Array.from({ length: chunk_count(24 * 1024 * 1024) }, (_, k) => backend.emit(`pty:${id}`, chunk(k))));
+  await expect.poll(() => backend.calls.filter((call) => call.cmd === "pty_open").length, { timeout: 60_000 }).toBe(2);
+  const [, again] = backend.calls.filter((call) => call.cmd === "pty_open");
+  expect(again.args.id).not.toBe(id);
+  expect(backend.calls.some((call) => call.cmd === "pty_close" && call.args.id === id)).toBe(true);
+  // Keys go to the new view.
+  await backend.page.locator(".xterm-helper-textarea").press("y");
+  await expect.poll(() => typed(backend, again.args.id)).toContain("y");
+  await backend.close();
+}, 120_000);
+
+test("Shift+Enter sends ESC CR and nothing else; Enter sends CR", async () => {
+  const { backend, view } = await open_terminal();
+  const { id } = await view;
+  const keys = backend.page.locator(".xterm-helper-textarea");
+  await keys.press("Shift+Enter");
+  await keys.press("Enter");
+  await expect.poll(() => typed(backend, id)).toEqual(["\x1b\r", "\r"]);
+  await expect.poll(() => backend.calls.some((call) => call.cmd === "pty_resize" && call.args.id === id)).toBe(true);
+  await backend.close();
+});

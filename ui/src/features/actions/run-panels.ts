@@ -1,0 +1,123 @@
+/**
+ * What the card head's and the project row's action controllers share: the action whose
+ * params form is open, the values typed there, and the live run of each card or project,
+ * which follows its run line by line and then its window until it closes.
+ */
+
+import type { Action } from "../../store/projects";
+import type { BoardController } from "../board";
+import { Controller } from "../../ui/controller";
+import type { ActionRuns } from "./action-runs";
+import { kill_run_window } from "./command-run";
+import { ended_run, started_run, window_closed, window_killed, type LiveRun } from "./live-run";
+import { initial_typed, type Typed } from "./params";
+import type { RunLog } from "./run-log";
+import type { RepoRecords } from "./run-records";
+
+export interface PanelState {
+  /** The action whose params form is open. */
+  arming: Action | undefined;
+  typed: Readonly<Record<string, string>>;
+  /** The live run of each card (or project), by its id. */
+  live: Readonly<Record<string, LiveRun>>;
+  counter: number;
+}
+
+export const NO_PANELS: PanelState = { arming: undefined, typed: {}, live: {}, counter: 0 };
+
+export abstract class RunPanels<S extends PanelState> extends Controller<S> {
+  protected constructor(
+    protected readonly runs: ActionRuns,
+    state: S,
+  ) {
+    super(state);
+  }
+
+  /** The board whose cards and records the runs follow. */
+  get board(): BoardController {
+    return this.runs.b;
+  }
+
+  /** Opens the params form, filled with the defaults; the live run shown there makes room for it. */
+  protected arm_for(key: string, action: Action): void {
+    this.update((state) => ({ ...state, arming: action, typed: initial_typed(action), live: without(state.live, key) }));
+  }
+
+  type(name: string, text: string): void {
+    this.update((state) => ({ ...state, typed: { ...state.typed, [name]: text } }));
+  }
+
+  disarm(): void {
+    this.update((state) => (state.arming ? { ...state, arming: undefined } : state));
+  }
+
+  protected clear_form(): void {
+    this.update((state) => ({ ...state, arming: undefined, typed: {} }));
+  }
+
+  protected live_of(key: string): LiveRun | undefined {
+    const live = this.snapshot().live;
+    return Object.hasOwn(live, key) ? live[key] : undefined;
+  }
+
+  private change_live(key: string, id: number | undefined, change: (run: LiveRun) => LiveRun | undefined): void {
+    this.update((state) => {
+      const run = Object.hasOwn(state.live, key) ? state.live[key] : undefined;
+      if (!run || (id !== undefined && run.id !== id)) return state;
+      const next = change(run);
+      return next === undefined || next === run ? state : { ...state, live: { ...state.live, [key]: next } };
+    });
+  }
+
+  /**
+   * Starts a live run under the key (it replaces an earlier one, whose later lines and end are
+   * dropped) and follows the run until it ends; a run that throws ends failed and rejects.
+   */
+  protected async follow_run(key: string, action: Action, disarm: boolean, run: (log: RunLog) => Promise<RepoRecords>): Promise<RepoRecords> {
+    const id = this.snapshot().counter + 1;
+    this.update((state) => ({
+      ...state,
+      counter: id,
+      ...(disarm ? { arming: undefined } : {}),
+      live: { ...state.live, [key]: started_run(id, action, Date.now()) },
+    }));
+    const log: RunLog = {
+      say: (line) => this.change_live(key, id, (live) => ({ ...live, lines: [...live.lines, line] })),
+      hold: (stop) => this.change_live(key, id, (live) => ({ ...live, stop })),
+    };
+    let records: RepoRecords | undefined;
+    try {
+      records = await run(log);
+      return records;
+    } finally {
+      this.change_live(key, id, (live) => ended_run(live, records));
+    }
+  }
+
+  /** After a change of the records: a live run whose window's end was handled drops the window. */
+  protected watch_window(key: string, records: RepoRecords | undefined): void {
+    this.change_live(key, undefined, (live) => window_closed(live, records));
+  }
+
+  protected stop_run(key: string): void {
+    this.live_of(key)?.stop?.();
+  }
+
+  protected dismiss_run(key: string): void {
+    this.update((state) => (Object.hasOwn(state.live, key) ? { ...state, live: without(state.live, key) } : state));
+  }
+
+  protected async kill_run(key: string): Promise<void> {
+    const live = this.live_of(key);
+    if (!live?.window || !live.session) return;
+    await kill_run_window(live.session, live.window);
+    this.change_live(key, live.id, window_killed);
+  }
+}
+
+function without(live: Readonly<Record<string, LiveRun>>, key: string): Record<string, LiveRun> {
+  const { [key]: _gone, ...rest } = live;
+  return rest;
+}
+
+export type { Typed };

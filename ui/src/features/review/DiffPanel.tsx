@@ -1,0 +1,19 @@
+import { useMemo, type ReactNode } from "react";
+import { Diff, Hunk } from "react-diff-view";
+import "react-diff-view/style/index.css";
+import { diff_file_path, type DiffChange, type DiffFile } from "./diff-records";
+import { hunk_tokens } from "./highlight";
+import { useDrawnHunks } from "./useDrawnHunks";
+
+/** One file's hunks in a single column, with rows hung under lines by change key. */
+export function DiffPanel({ file, rows, on_line }: { file: DiffFile; rows: Record<string, ReactNode>; on_line?: (change: DiffChange) => void }) {
+  const tokens = useMemo(() => hunk_tokens(diff_file_path(file), file.hunks), [file]);
+  const drawn = useDrawnHunks(file.hunks);
+  const gutter_events = useMemo(() => (on_line ? { onClick: ({ change }: { change: DiffChange | null }) => change && on_line(change) } : {}), [on_line]);
+  if (file.hunks.length === 0) return <p className="pane-note">No lines to show: a binary file, or only its mode or name changed.</p>;
+  return (
+    <Diff viewType="unified" diffType={file.type} hunks={drawn} tokens={tokens ?? null} widgets={rows} gutterEvents={gutter_events} className="review-diff">
+      {(hunks) => hunks.map((hunk) => <Hunk key={hunk.content} hunk={hunk} />)}
+    </Diff>
+  );
+}

@@ -1,0 +1,5 @@
+/** The review of a card: its diff per repo, its files, line comments and review rounds. */
+export { ReviewPane, type ReviewPaneProps, type EditBuffer } from "./ReviewPane";
+export { board_review, type ReviewBoard } from "./review-board";
+export { review_anchoring } from "./review-anchoring";
+export { ready_comments } from "./comment-placing";

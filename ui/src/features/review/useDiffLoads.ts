@@ -1,0 +1,77 @@
+import { useEffect, useRef, useState } from "react";
+import { failure_text } from "../../bridge/transport";
+import type { Task } from "../../store/board-types";
+import { card_worktree_dir } from "../../store/paths";
+import type { Repo } from "../../store/projects";
+import type { StateRoot } from "../../store/root";
+import type { DiffResult } from "./diff-records";
+import { read_card_diff } from "./diff-loading";
+import { diff_source, type DiffScope, type DiffSource } from "./diff-sources";
+
+export interface DiffLoads {
+  /** Each repo's card worktree path; undefined until known. */
+  worktrees: Record<string, string> | undefined;
+  /** Each repo's diff over the scope; undefined while the first load runs. */
+  diffs: Record<string, DiffResult> | undefined;
+  /** The active repo's source; undefined while it is read. */
+  source: DiffSource | undefined;
+}
+
+/**
+ * Reads every repo's diff at once whenever the card, its repos, its start, the scope, the settle
+ * stamp or the refresh counter changes; only the latest load's answers are kept.
+ */
+export function useDiffLoads(props: {
+  root: StateRoot;
+  project: string;
+  card: Task;
+  repos: Repo[];
+  active: Repo | undefined;
+  scope: DiffScope;
+  stamp: string;
+  on_loaded(diffs: Record<string, DiffResult>): void;
+  on_error(text: string): void;
+}): DiffLoads {
+  const { root, project, card, repos, active, scope, stamp } = props;
+  const [worktrees, set_worktrees] = useState<Record<string, string>>();
+  const [diffs, set_diffs] = useState<Record<string, DiffResult>>();
+  const [source, set_source] = useState<DiffSource>();
+  const latest = useRef(0);
+  const callbacks = useRef(props);
+  callbacks.current = props;
+  const repo_names = repos.map((repo) => repo.name).join("\n");
+
+  useEffect(() => {
+    let live = true;
+    Promise.all(repos.map(async (repo) => [repo.name, await card_worktree_dir(root, { project, card: card.id, repo: repo.name })] as const)).then(
+      (pairs) => live && set_worktrees(Object.fromEntries(pairs)),
+      (error) => live && callbacks.current.on_error(failure_text(error)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [root, project, card.id, repo_names]);
+
+  useEffect(() => {
+    if (!worktrees) return;
+    const token = ++latest.current;
+    callbacks.current.on_error("");
+    Promise.all(repos.map(async (repo) => [repo.name, await read_card_diff(card, repo, worktrees[repo.name], scope)] as const)).then(
+      (pairs) => {
+        if (token !== latest.current) return;
+        const loaded = Object.fromEntries(pairs);
+        set_diffs(loaded);
+        callbacks.current.on_loaded(loaded);
+      },
+      (error) => token === latest.current && callbacks.current.on_error(failure_text(error)),
+    );
+  }, [worktrees, card.id, repo_names, card.started, scope, stamp]);
+
+  useEffect(() => {
+    set_source(undefined);
+    if (!worktrees || !active) return;
+    set_source(diff_source(card, active, worktrees[active.name]));
+  }, [worktrees, card.id, card.started, active?.name]);
+
+  return { worktrees, diffs, source };
+}

@@ -1,0 +1,33 @@
+import * as fsp from "node:fs/promises";
+import * as path from "node:path";
+import { expect, it } from "vitest";
+import { AppendedLines } from "../src/store/appended-lines";
+import { use_fixture, write_text } from "./fixture";
+
+const f = use_fixture();
+const file = () => path.join(f.root, "projects", "p1", "events", "c1.jsonl");
+const texts = (lines: Uint8Array[]) => lines.map((line) => new TextDecoder().decode(line));
+
+it("reads a long file in pieces without losing or cutting a line at a piece's edge", async () => {
+  // Lines of every length around the 4 MiB pieces, one longer than a piece, and a half-written last one.
+  const lines = ["a".repeat(4 * 1024 * 1024 - 3), "bb", "c".repeat(5 * 1024 * 1024), "", "é".repeat(1000)];
+  await write_text(file(), lines.join("\n") + "\nhalf");
+  const reader = new AppendedLines(file());
+  const first = await reader.read();
+  expect(first.restarted).toBe(false);
+  expect(texts(first.lines)).toEqual(lines.filter((line) => line !== ""));
+
+  await fsp.appendFile(file(), "-line\nnext\n");
+  expect(texts((await reader.read()).lines)).toEqual(["half-line", "next"]);
+  expect((await reader.read()).lines).toEqual([]);
+});
+
+it("starts again from the first line of a file that was cut", async () => {
+  await write_text(file(), "one\ntwo\n");
+  const reader = new AppendedLines(file());
+  await reader.read();
+  await write_text(file(), "new\n");
+  const again = await reader.read();
+  expect(again.restarted).toBe(true);
+  expect(texts(again.lines)).toEqual(["new"]);
+});

@@ -1,0 +1,101 @@
+import * as fsp from "node:fs/promises";
+import * as path from "node:path";
+import { describe, expect, it } from "vitest";
+import { read_card_diff } from "../../../src/features/review/diff-loading";
+import { diff_file_path, file_stats, type DiffResult } from "../../../src/features/review/diff-records";
+import { diff_scopes, diff_source } from "../../../src/features/review/diff-sources";
+import { git } from "../../git-backend";
+import { commit_all, run, use_review_world, write } from "./review-world";
+
+const summary = (result: DiffResult) => result.files.map((file) => `${diff_file_path(file)} ${file.type} +${file_stats(file).added} -${file_stats(file).removed}`);
+
+describe("a card's diff", () => {
+  const w = use_review_world();
+
+  it("over fork holds committed, uncommitted and untracked work, never ignored files; commit holds only HEAD's", async () => {
+    await write(w.worktree, "a.txt", "one\ntwo\nthree\n");
+    await commit_all(w.worktree, "three");
+    await write(w.worktree, "b.txt", "bee\nmore\n");
+    await write(w.worktree, "new.txt", "fresh\nlines\n");
+    await write(w.worktree, "debug.log", "ignored\n");
+    const fork = await read_card_diff(w.card, w.repo, w.worktree, "fork");
+    expect(summary(fork)).toEqual(["a.txt modify +1 -0", "b.txt modify +1 -0", "new.txt add +2 -0"]);
+    expect([fork.added, fork.removed]).toEqual([4, 0]);
+    expect(summary(await read_card_diff(w.card, w.repo, w.worktree, "commit"))).toEqual(["a.txt modify +1 -0"]);
+  });
+
+  it("shows each kind of untracked file as an added file", async () => {
+    await write(w.worktree, "bin.dat", new Uint8Array([0, 1, 2, 0]));
+    await write(w.worktree, "run.sh", "#!/bin/sh\n", 0o755);
+    await write(w.worktree, "empty", "");
+    await write(w.worktree, "no newline", "last");
+    await write(w.worktree, "ü.txt", "u\n");
+    await write(w.worktree, "deep/er/x.txt", "deep\n");
+    await fsp.symlink("a.txt", path.join(w.worktree, "link"));
+    run(w.worktree, "init", "-q", "nested");
+    await write(w.worktree, "nested/inside", "nested\n");
+    const result = await read_card_diff(w.card, w.repo, w.worktree, "fork");
+    const by_path = new Map(result.files.map((file) => [diff_file_path(file), file]));
+    expect([...by_path.keys()].sort()).toEqual(["bin.dat", "deep/er/x.txt", "empty", "link", "no newline", "run.sh", "ü.txt"]);
+    expect(by_path.get("bin.dat")!.hunks).toEqual([]);
+    expect(by_path.get("run.sh")!.newMode).toBe("100755");
+    expect(by_path.get("link")!.newMode).toBe("120000");
+    expect(by_path.get("link")!.hunks[0].changes[0].content).toBe("a.txt");
+    expect(by_path.get("no newline")!.newEndingNewLine).toBe(false);
+    expect(file_stats(by_path.get("ü.txt")!)).toEqual({ added: 1, removed: 0 });
+    expect(run(w.worktree, "status", "--porcelain")).toContain("?? ");
+  });
+
+  it("over trunk measures from the default branch, and is not offered when the base is the default branch", async () => {
+    run(w.repo.path, "branch", "dev", "main");
+    await write(w.repo.path, "main-only.txt", "m\n");
+    await commit_all(w.repo.path, "later on main");
+    const card = { ...w.card, baseByRepo: { api: "dev" } };
+    expect(diff_scopes(w.card, w.repo)).toEqual(["fork", "commit"]);
+    expect(diff_scopes(card, w.repo)).toEqual(["fork", "trunk", "commit"]);
+    expect(diff_scopes({ ...card, started: false }, w.repo)).toEqual(["fork", "trunk"]);
+    await write(w.worktree, "c.txt", "see\n");
+    expect(summary(await read_card_diff(card, w.repo, w.worktree, "trunk"))).toEqual(["c.txt add +1 -0"]);
+  });
+
+  it("reads a whole root commit, and fails with git's words when the fork point cannot be found", async () => {
+    const orphan = { ...w.card, baseByRepo: { api: "nope" } };
+    await expect(read_card_diff(orphan, w.repo, w.worktree, "fork")).rejects.toThrow(/merge-base --end-of-options nope HEAD exited 1/);
+    expect(await read_card_diff({ ...w.card, baseByRepo: {} }, w.repo, w.worktree, "fork")).toEqual({ files: [], added: 0, removed: 0 });
+    run(w.worktree, "checkout", "-q", "--orphan", "fresh");
+    run(w.worktree, "commit", "-q", "-m", "root");
+    expect(summary(await read_card_diff(w.card, w.repo, w.worktree, "commit"))).toEqual([".gitignore add +1 -0", "a.txt add +2 -0", "b.txt add +1 -0"]);
+  });
+
+  it("reads only the branch's commits once the worktree is gone, and nothing once the branch is gone", async () => {
+    await write(w.worktree, "a.txt", "one\n");
+    await commit_all(w.worktree, "cut");
+    await write(w.worktree, "uncommitted.txt", "lost\n");
+    run(w.repo.path, "worktree", "remove", "--force", w.worktree);
+    expect(summary(await read_card_diff(w.card, w.repo, w.worktree, "fork"))).toEqual(["a.txt modify +0 -1"]);
+    expect(summary(await read_card_diff(w.card, w.repo, w.worktree, "commit"))).toEqual(["a.txt modify +0 -1"]);
+    run(w.repo.path, "branch", "-D", "k1");
+    expect((await read_card_diff(w.card, w.repo, w.worktree, "fork")).files).toEqual([]);
+  });
+
+  it("reads a landed card's merge in the repo's checkout: before..after, or since the default branch", async () => {
+    const before = run(w.repo.path, "rev-parse", "main");
+    await write(w.worktree, "landed.txt", "in\n");
+    await commit_all(w.worktree, "work");
+    run(w.repo.path, "merge", "-q", "--ff-only", "k1");
+    const after = run(w.repo.path, "rev-parse", "main");
+    const landed = { ...w.card, started: false, column: "done", landedByRepo: { api: { before, after } } };
+    expect(diff_source(landed, w.repo, w.worktree)).toEqual({ kind: "commit", root: w.repo.path, rev: after });
+    expect(summary(await read_card_diff(landed, w.repo, w.worktree, "fork"))).toEqual(["landed.txt add +1 -0"]);
+    expect(summary(await read_card_diff(landed, w.repo, w.worktree, "trunk"))).toEqual([]);
+    const neither = { ...w.card, started: false };
+    expect(diff_source(neither, w.repo, w.worktree)).toBeUndefined();
+    expect(await read_card_diff(neither, w.repo, w.worktree, "fork")).toEqual({ files: [], added: 0, removed: 0 });
+  });
+
+  it("never reads a base or revision as an option", async () => {
+    const card = { ...w.card, baseByRepo: { api: "--output=/tmp/x" } };
+    await expect(read_card_diff(card, w.repo, w.worktree, "fork")).rejects.toThrow(/--end-of-options --output=\/tmp\/x HEAD exited/);
+    expect(git(w.repo.path, ["status"]).code).toBe(0);
+  });
+});
