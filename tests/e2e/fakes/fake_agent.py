@@ -38,13 +38,16 @@ agent/one_shot.py.
 
 Every turn fires UserPromptSubmit, runs a Bash call (PostToolUse), does its work and fires Stop;
 SIGTERM or SIGHUP fire SessionEnd and end the agent by that signal.
+
+Started as the project assistant (Claude Code with --input-format stream-json, Codex with exec
+read-only), it plays stream-JSON turns instead: see agent/stream.py (FAKE_STREAM).
 """
 import os
 import sys
 import time
 
 sys.dont_write_bytecode = True  # runs from the source tree, which it leaves as it found it
-from agent import command_lines, one_shot, probes, session  # noqa: E402
+from agent import command_lines, one_shot, probes, session, stream  # noqa: E402
 from agent.records import Records  # noqa: E402
 
 
@@ -58,6 +61,8 @@ def main():
     records = Records(program)
     records.record_start({"pid": os.getpid(), "program": program, "argv": sys.argv[1:], "env": dict(os.environ),
                           "cwd": os.getcwd(), "at": time.time()})
+    if stream.is_assistant_start(program, sys.argv[1:]):
+        sys.exit(stream.run(program, sys.argv[1:], records))
     if one_shot.is_one_shot(program, sys.argv[1:]):
         sys.exit(one_shot.run(program, sys.argv[1:], records))
     try:

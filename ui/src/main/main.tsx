@@ -5,6 +5,7 @@ import "../features/board/board.css";
 import "../features/board/form/form.css";
 import "../features/board/merge-view/merge-view.css";
 import "../features/settings/settings.css";
+import "../features/assistant/assistant.css";
 import "../features/actions/actions.css";
 import "../features/update/update.css";
 import { AppController } from "../features/chrome";

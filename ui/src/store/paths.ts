@@ -140,6 +140,9 @@ export const assistant_settings_file = async (root: StateRoot, project: string) 
   root.home_file(project_parts(project), "assistant-settings.json");
 export const assistant_instructions_file = async (root: StateRoot, project: string) =>
   root.home_file(project_parts(project), "assistant-instructions.md");
+/** The assistant's own MCP configuration: the server with the assistant role's variables. */
+export const assistant_mcp_config_file = async (root: StateRoot, project: string) =>
+  root.home_file(project_parts(project), "assistant-mcp.json");
 export const project_codex_dir = async (root: StateRoot, project: string) => root.home_dir(...project_parts(project, "codex"));
 export const project_codex_file = async (root: StateRoot, { project, name }: { project: string; name: string }) =>
   root.home_file(project_parts(project, "codex"), component("file name", name));

@@ -23,9 +23,13 @@ export interface AgentHandlers {
   stderr(line: string): void;
   /** Called once, after which no line of that process arrives. */
   ended(exit: TurnExit): void;
+  /** Hears the handle before the process starts, so its first lines can be told apart from an earlier process's. */
+  handle?(handle: AgentHandle): void;
 }
 
 export interface AgentHandle {
+  /** The process id the launcher chose. */
+  id: string;
   write(data: string): Promise<null>;
   kill(): Promise<null>;
 }
@@ -64,11 +68,13 @@ export async function launch_agent_process(launch: AgentLaunch, handlers: AgentH
   function stop_listening() {
     for (const stop of stops.splice(0)) stop();
   }
+  const handle: AgentHandle = { id, write: (data) => claude_write(id, data), kill: () => claude_kill(id) };
+  handlers.handle?.(handle);
   try {
     await start(launch, id);
   } catch (error) {
     stop_listening();
     throw error;
   }
-  return { write: (data) => claude_write(id, data), kill: () => claude_kill(id) };
+  return handle;
 }

@@ -61,6 +61,12 @@ export { useMergeSlots } from "./merge-view/useMergeSlots";
 export { CardMenu } from "./card-menu/CardMenu";
 export { card_menu_items, delete_note, reset_note, type CardMenuKind } from "./card-menu/card-menu";
 export { card_menu_action } from "./card-menu/card-menu-actions";
+export { retarget_list } from "./merge/retarget";
+export { update_card_fields, type FieldChanges } from "./filing/update-card-fields";
+export { file_created_card } from "./events/file-created-card";
+export { handle_card_event } from "./events/card-events";
+export { column_after_approved } from "./columns";
+export { RefusedLine } from "./events/refused-line";
 // What the project's actions build their runs from.
 export { find_card, patch_card } from "./board-edits";
 export { ensure_card_port } from "./controller/card-primitives";

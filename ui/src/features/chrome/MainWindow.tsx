@@ -20,6 +20,7 @@ import { ProjectConfiguration } from "./ProjectConfiguration";
 import { initialise_picked, new_project } from "./start/first-project";
 import { StartScreen } from "./start/StartScreen";
 import { start_main_window } from "./start-up";
+import { AssistantDock } from "../assistant";
 import { ProjectTabs } from "./tabs/ProjectTabs";
 import { Toasts } from "./Toasts";
 
@@ -32,7 +33,11 @@ export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
   const board = useController(app.board);
   const rows = useAgentRows(app);
-  const [view] = useState(() => new BoardView(app.board));
+  const [view] = useState(() => {
+    const made = new BoardView(app.board);
+    made.other_reference = (card) => app.assistant.reference_card(card);
+    return made;
+  });
   const merge_slots = useMergeSlots(app.board);
   const operations = useMemo(() => board_pane_operations(app.board), [app.board]);
   const [actions] = useState(
@@ -137,6 +142,7 @@ export function MainWindow({ app }: { app: AppController }) {
           project_run={<ProjectRunPanel actions={actions.project} />}
           running_actions={running_actions}
         />
+        <AssistantDock assistant={app.assistant} board={app.board} />
       </ModelSourceContext.Provider>
       <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />
       {chrome.configuring && (

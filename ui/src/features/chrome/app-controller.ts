@@ -8,6 +8,8 @@ import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } 
 import { CardPaneController } from "../card";
 import { PrerequisiteChecker, type Problem } from "../settings";
 import { UpdateController } from "../update";
+import { AssistantController, assistant_extensions, introduce_assistant } from "../assistant";
+import { assistant_loans } from "./assistant-loans";
 import { chrome_alone, type ChromeExtensions } from "./chrome-extensions";
 import * as errors from "./error-lines";
 import { notify_need } from "./need-notice";
@@ -64,6 +66,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
   /** What the window keeps for its card pane. */
   readonly pane = new CardPaneController();
   readonly checker = new PrerequisiteChecker();
+  readonly assistant: AssistantController;
   /** When the last prerequisite check ended, in milliseconds. */
   check_ended = 0;
   /** The window has the keyboard focus (notifications are not raised then). */
@@ -106,6 +109,10 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
     });
     this.board = new BoardController(store, this);
     this.board.extensions = { ...this.board.extensions, ...review_anchoring(store.root) };
+    const host = { root: store.root, agent_problem: (agent: AgentKind) => this.checker.check_agent_login(agent), default_agent: () => this.preferred_agent() };
+    this.assistant = new AssistantController(this.board, this, host, assistant_loans(this));
+    this.board.extensions = { ...this.board.extensions, ...assistant_extensions(this.assistant) };
+    this.extensions = { ...this.extensions, introduce_assistant: (project, text) => introduce_assistant(this.assistant, project, text) };
   }
 
   /** Changes part of the snapshot. */

@@ -12,6 +12,7 @@ import { set_zoom as apply_webview_zoom } from "../../bridge/webview";
 import { install_agent_files } from "../../store/agent/install";
 import { list_projects, type Project } from "../../store/projects";
 import { follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
+import { drop_on_unload, follow_open_projects } from "../assistant";
 import type { AppController } from "./app-controller";
 import { wire_capture } from "./capture-wiring";
 import { follow_notification_clicks } from "./notification-click";
@@ -37,6 +38,8 @@ export function start_main_window(app: AppController): () => void {
   undo.push(follow_repo_refs(app.board));
   undo.push(follow_taken_over(app.board));
   undo.push(wire_capture(app, entered));
+  undo.push(follow_open_projects(app.assistant));
+  undo.push(drop_on_unload(app.assistant));
   return () => {
     mounted = false;
     for (const step of undo) step();

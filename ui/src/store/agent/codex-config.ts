@@ -15,16 +15,8 @@ export function toml_string(value: string): string {
   return JSON.stringify(value.toWellFormed()).replaceAll("\x7f", "\\u007f");
 }
 
-/**
- * `migrations` are recorded as already answered: Codex otherwise stops before the first prompt
- * to offer the newer model, and an answered offer keeps the model it was given.
- */
-export function codex_config_text(
-  executable: string,
-  trusted: string[],
-  defaults: CodexDefaults = {},
-  migrations: ModelMigration[] = [],
-): string {
+/** The lines every Codex home starts with: the user's model and effort, then this executable as the MCP server. */
+export function codex_config_head(executable: string, defaults: CodexDefaults = {}): string[] {
   const lines = ["check_for_update_on_startup = false"];
   if (defaults.model !== undefined) lines.push(`model = ${toml_string(defaults.model)}`);
   if (defaults.effort !== undefined) lines.push(`model_reasoning_effort = ${toml_string(defaults.effort)}`);
@@ -35,6 +27,20 @@ export function codex_config_text(
     `args = [${toml_string("--mcp")}]`,
     `default_tools_approval_mode = ${toml_string("approve")}`,
   );
+  return lines;
+}
+
+/**
+ * `migrations` are recorded as already answered: Codex otherwise stops before the first prompt
+ * to offer the newer model, and an answered offer keeps the model it was given.
+ */
+export function codex_config_text(
+  executable: string,
+  trusted: string[],
+  defaults: CodexDefaults = {},
+  migrations: ModelMigration[] = [],
+): string {
+  const lines = codex_config_head(executable, defaults);
   for (const path of trusted) {
     lines.push("", `[projects.${toml_string(path)}]`, `trust_level = ${toml_string("trusted")}`);
   }

@@ -48,7 +48,7 @@ export interface BoardExtensions {
   /** Moves the project assistant's checkouts to their repos' default branches; rejects with the failure. */
   refresh_assistant_checkouts(project: Project): Promise<void>;
   /** Drops the assistant session ids of a board that belong to another project; answers the board. */
-  drop_foreign_assistant_sessions(project: Project, board: Board): Board;
+  drop_foreign_assistant_sessions(project: Project, board: Board): Promise<Board>;
   /** Answers every open ask of the open project's assistant with the text. */
   answer_open_asks(text: string): void;
   /** Forgets a project's assistant conversation and ends its agent process. */
@@ -69,7 +69,7 @@ export function board_alone(): BoardExtensions {
     ask_assistant: async (_project, action) => ({ error: `${action.name} asks the project assistant, which is not available in this build yet.` }),
     release_assistant: async () => false,
     refresh_assistant_checkouts: async () => undefined,
-    drop_foreign_assistant_sessions: (_project, board) => board,
+    drop_foreign_assistant_sessions: async (_project, board) => board,
     answer_open_asks: () => undefined,
     drop_assistant: () => undefined,
   };

@@ -79,7 +79,7 @@ async function load_board(b: BoardController, session: ProjectSession): Promise<
   }
   const { selected: _selected, ...board } = fill_ran_at(stored, with_log).board;
   b.set_selection_state(undefined, []);
-  await b.set_board(session, b.extensions.drop_foreign_assistant_sessions(session.project, board as Board));
+  await b.set_board(session, await b.extensions.drop_foreign_assistant_sessions(session.project, board as Board));
 }
 
 /** Sessions, worktrees and hook states read from the machine; what contradicts the board is settled. */

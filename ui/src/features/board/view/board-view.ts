@@ -68,9 +68,13 @@ export class BoardView extends Controller<BoardViewSnapshot> {
     this.search_field?.select();
   }
 
-  /** A Shift-click: the card goes to a focused wait picker (the assistant's composer takes the others). */
+  /** Where a Shift-click goes while no wait picker has the focus (the assistant's prompt). */
+  other_reference: ((card_id: string) => void) | undefined;
+
+  /** A Shift-click: the card goes to a focused wait picker, else to `other_reference`. */
   reference(card_id: string): void {
     if (this.snapshot().picker_focused) this.update((state) => ({ ...state, referenced: card_id }));
+    else this.other_reference?.(card_id);
   }
 
   reference_taken(): void {

@@ -1,0 +1,99 @@
+import { appendFile, mkdir, readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { afterAll, describe, expect, test } from "vitest";
+import { card, TWO_REPOS, write_board } from "./board-fixture";
+import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
+
+afterAll(close_browser);
+
+/** What a page draws can take long on a machine busy with other builds. */
+const SLOW = { timeout: 30_000 };
+
+const CARDS = [card("c0000001", "Fix the login form"), card("c0000002", "Old idea")];
+const shots = join(dist, "..", "shots");
+
+async function shot(backend: FakeBackend, name: string): Promise<void> {
+  await mkdir(shots, { recursive: true });
+  await backend.page.screenshot({ path: join(shots, `${name}.png`) });
+}
+
+const project_dir = (home: string) => join(home, ".varnok", "projects", TWO_REPOS.id);
+
+async function open_dock(board: object = {}, lines: object[] = []): Promise<FakeBackend> {
+  const backend = await open_page("index.html", {}, async (home) => {
+    await write_board(home, TWO_REPOS, CARDS);
+    await writeFile(join(project_dir(home), "board.json"), JSON.stringify({ version: 2, tasks: CARDS, ...board }));
+    await mkdir(join(project_dir(home), "events"), { recursive: true });
+    await appendFile(join(project_dir(home), "events", "assistant.jsonl"), lines.map((varnok) => JSON.stringify({ at: 1, varnok }) + "\n").join(""));
+  });
+  await backend.page.setViewportSize({ width: 1400, height: 860 });
+  await backend.ready;
+  await backend.page.locator(".dock").waitFor();
+  // The project's opening has read its board once the assistant log is followed; a change made
+  // before that would be overwritten by the board as read.
+  const log = join(project_dir(backend.home), "events", "assistant.jsonl");
+  await expect.poll(() => backend.calls.some((call) => call.cmd === "plugin:fs|watch" && call.args.paths.includes(log)), SLOW).toBe(true);
+  return backend;
+}
+
+async function saved_board(backend: FakeBackend) {
+  return JSON.parse(await readFile(join(project_dir(backend.home), "board.json"), "utf8"));
+}
+
+async function log_events(backend: FakeBackend) {
+  const text = await readFile(join(project_dir(backend.home), "events", "assistant.jsonl"), "utf8");
+  return text
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line).varnok);
+}
+
+describe("the assistant dock", () => {
+  test("a fresh project: collapsed with its head, examples and controls; Ctrl+J opens it", async () => {
+    const backend = await open_dock();
+    const page = backend.page;
+    const dock = page.locator(".dock");
+    expect(await dock.getAttribute("class")).toBe("dock");
+    expect(await dock.locator(".dock-meta").textContent()).toBe("starts with your first message");
+    expect(await dock.locator(".dock-examples button").allTextContents()).toEqual(["What's waiting on me?", "Split a ticket into cards", "Why hasn't 8f21 landed?"]);
+    expect(await dock.locator(".dock-auto").getAttribute("title")).toBe("Ask before applying proposals.");
+    expect(await dock.locator(".dock-key").textContent()).toBe("⌘J");
+    expect(await dock.locator(".dock-prompt textarea").getAttribute("placeholder")).toBe("Ask about the board or add work…");
+    await page.keyboard.press("Control+j");
+    await expect.poll(() => dock.getAttribute("class"), SLOW).toBe("dock open");
+    await expect.poll(async () => (await saved_board(backend)).dockOpen, SLOW).toBe(true);
+    expect(await dock.locator(".dock-head .dock-clear").isDisabled()).toBe(true);
+    expect(await dock.locator(".hint").textContent()).toBe("⏎ send · ⎋ collapse");
+    await dock.locator(".dock-auto").click();
+    await expect.poll(async () => (await saved_board(backend)).assistant?.auto, SLOW).toBe(true);
+    expect(await dock.locator(".dock-auto").getAttribute("title")).toMatch(/^Auto-apply is on\. Done, delete, reset, removing a repo and changes to what runs or who may do what still need approval\.$/);
+    await shot(backend, "assistant-dock-open");
+    await backend.close();
+  }, 120_000);
+
+  test("an open proposal left in the log: its card, the waiting state, and a refusal that asks what instead", async () => {
+    const backend = await open_dock({ dockOpen: true, assistant: { consumedEvents: 0 } }, [
+      { type: "propose", id: "p0000001", tool: "move_task", args: { tasks: ["c0000001"], column: "review" } },
+      { type: "propose", id: "p0000002", tool: "delete_task", args: { id: "c0000002" } },
+      { type: "answer", proposal: "p0000002", ok: true, by: "remote" },
+    ]);
+    const page = backend.page;
+    const cards = page.locator(".confirm");
+    await expect.poll(() => cards.count(), SLOW).toBe(2);
+    expect(await cards.nth(0).locator(".confirm-title").textContent()).toBe("Allow move_task?");
+    expect(await cards.nth(0).locator(".confirm-who").textContent()).toBe("Varnok · not the move you asked for");
+    expect(await cards.nth(0).locator(".confirm-what").textContent()).toBe("Move Fix the login form to Review.");
+    expect(await cards.nth(0).locator(".confirm-note").textContent()).toBe("auto mode is off");
+    expect(await cards.nth(1).locator(".confirm-who").textContent()).toBe("Varnok · always asked");
+    expect(await cards.nth(1).locator(".confirm-outside").count()).toBe(1);
+    expect(await page.locator(".dock .sub").first().textContent()).toContain("waiting");
+    await shot(backend, "assistant-dock-proposals");
+
+    await cards.nth(0).locator(".no").click();
+    await expect.poll(async () => (await log_events(backend)).at(-1), SLOW).toEqual({ type: "answer", proposal: "p0000001", ok: false });
+    expect(await page.locator(".dock-prompt textarea").getAttribute("placeholder")).toBe("What should happen instead?");
+    await expect.poll(() => page.locator(".transcript-line.result").first().textContent(), SLOW).toBe("⎿ Not allowed.");
+    expect((await saved_board(backend)).tasks.map((one: { id: string }) => one.id)).toEqual(["c0000001", "c0000002"]);
+    await backend.close();
+  }, 120_000);
+});

@@ -1,0 +1,16 @@
+/** The assistant's limits, each with its reason. */
+
+/** Error-output lines kept per conversation: enough to show why a process died, not a log. */
+export const STDERR_LINES_KEPT = 8;
+
+/** The smallest open dock, in pixels: the prompt row and a few lines of conversation. */
+export const DOCK_MIN_HEIGHT = 160;
+
+/** Room the board and card panes keep above an open dock, in pixels. */
+export const PANES_MIN_HEIGHT = 300;
+
+/** The open dock's height until the person resizes it. */
+export const DOCK_DEFAULT_HEIGHT = 300;
+
+/** The prompt grows with its text up to this height, then scrolls. */
+export const PROMPT_MAX_HEIGHT = 84;
