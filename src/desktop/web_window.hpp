@@ -52,7 +52,7 @@ using InvokeHandler = std::function<void(app::Invocation)>;
 
 class WebWindow : public std::enable_shared_from_this<WebWindow> {
 public:
-    // Creates the window, shown unless the spec says otherwise, and starts loading its page. Loop thread.
+    // Creates the window (hidden when its WindowSpec::shown is false) and starts loading its page. Loop thread.
     static std::shared_ptr<WebWindow> open(const WindowSpec& spec, const WebViewSetup& setup, app::MainLoop& loop,
                                            InvokeHandler invoke);
     ~WebWindow();

@@ -8,6 +8,7 @@ import { home_directory } from "../../bridge/path";
 import type { Task } from "../../store/board-types";
 import { Controller } from "../../ui/controller";
 import type { BoardController } from "../board";
+import type { EditBuffer } from "../review";
 import { RolloutSessions } from "../transcript";
 import { default_tab, type PaneTab } from "./pane-tabs";
 
@@ -18,12 +19,6 @@ export interface ShownWindow {
   window: string;
   /** The run belongs to the project, not to the selected card. */
   project_level: boolean;
-}
-
-/** A file being edited: its text when the edit began (or was last refreshed) and the text being edited. */
-export interface EditBuffer {
-  was: string;
-  text: string;
 }
 
 export interface CardPaneState {

@@ -1,8 +1,9 @@
 /** The card pane's head: the line under the title and the row of buttons, by the card's state. */
 
-import type { ReviewComment, Task } from "../../store/board-types";
+import type { Task } from "../../store/board-types";
 import type { CustomColumn } from "../../store/projects";
 import { board_columns, column_label, type LiveTaskState } from "../board";
+import { ready_comments } from "../review";
 
 export type HeadAction = "rebase" | "branch" | "start" | "review" | "approve" | "next" | "archive";
 
@@ -37,10 +38,6 @@ export function is_archivable(card: Task): boolean {
 }
 
 /** The comments a review round would send: open and not resolved. */
-export function ready_comments(draft: readonly ReviewComment[] | undefined): ReviewComment[] {
-  return (draft ?? []).filter((comment) => comment.status === "open" && !comment.resolved);
-}
-
 function approve_title(card: Task): string | undefined {
   const n = ready_comments(card.draft).length;
   if (n === 0) return undefined;

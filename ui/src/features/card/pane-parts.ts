@@ -9,7 +9,7 @@ import type { ReactNode } from "react";
 import type { Task } from "../../store/board-types";
 import type { Project } from "../../store/projects";
 import type { LiveTaskState } from "../board";
-import type { EditBuffer } from "./card-pane-controller";
+import type { EditBuffer } from "../review";
 
 export interface EditorPart {
   card: Task;

@@ -68,6 +68,6 @@ export function comment_order(comments: ReviewComment[], repos: string[], diffs:
 }
 
 /** What a round would send: open comments that are not resolved. */
-export function ready_comments(comments: ReviewComment[]): ReviewComment[] {
-  return comments.filter((comment) => comment.status === "open" && !comment.resolved);
+export function ready_comments(comments: readonly ReviewComment[] | undefined): ReviewComment[] {
+  return (comments ?? []).filter((comment) => comment.status === "open" && !comment.resolved);
 }
