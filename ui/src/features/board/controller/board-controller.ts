@@ -110,6 +110,19 @@ export class BoardController extends Controller<BoardSnapshot> {
     return session && !session.disposed && session.id === project_id ? session : undefined;
   }
 
+  /**
+   * The open session of that project once its board is read from its file (a change made while
+   * it opens waits for that); none when the project is not open, or was left while waiting.
+   */
+  private async loaded_session_of(project_id: string): Promise<ProjectSession | undefined> {
+    const session = this.session_of(project_id);
+    if (!session || session.is_loaded) return session;
+    await session.until_loaded().catch((error) => {
+      if (!session.disposed) throw error;
+    });
+    return this.session_of(project_id);
+  }
+
   /** Makes a new session the open one; the one it replaces is disposed first. */
   enter(session: ProjectSession): void {
     this.session?.dispose();
@@ -167,7 +180,7 @@ export class BoardController extends Controller<BoardSnapshot> {
 
   /** The latest board when the project is open, else the board as stored. */
   async board_of(project_id: string): Promise<Board> {
-    const session = this.session_of(project_id);
+    const session = await this.loaded_session_of(project_id);
     return session ? session.board : this.store.boards.load_board(project_id);
   }
 
@@ -176,7 +189,7 @@ export class BoardController extends Controller<BoardSnapshot> {
    * project, in one load-change-save step for another. Answers the board written.
    */
   async change_board(project_id: string, change: (board: Board) => Board): Promise<Board> {
-    const session = this.session_of(project_id);
+    const session = await this.loaded_session_of(project_id);
     if (!session) return this.store.boards.update_board(project_id, change);
     const board = change(session.board);
     if (board !== session.board) await this.set_board(session, board);

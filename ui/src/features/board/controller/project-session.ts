@@ -12,11 +12,51 @@ export class ProjectSession {
   opened = false;
   private disposed_ = false;
   private readonly stops = new Set<() => void>();
+  private loaded_ = true;
+  private load: Promise<void> = Promise.resolve();
+  private settle_load: (failure?: unknown) => void = () => undefined;
 
+  /** A session whose board is the one read from its file. */
   constructor(
     public project: Project,
     public board: Board,
   ) {}
+
+  /**
+   * A session that shows `shown` while its board is read from its file. Until `mark_loaded`,
+   * `shown` is only what the window showed last (or nothing): a change made on it would save
+   * over the stored cards, so changes wait for the load.
+   */
+  static opening(project: Project, shown: Board): ProjectSession {
+    const session = new ProjectSession(project, shown);
+    session.loaded_ = false;
+    session.load = new Promise<void>((resolve, reject) => {
+      session.settle_load = (failure) => (failure === undefined ? resolve() : reject(failure));
+    });
+    // Nobody may be waiting when a load fails; the opening reports the failure itself.
+    session.load.catch(() => undefined);
+    return session;
+  }
+
+  get is_loaded(): boolean {
+    return this.loaded_;
+  }
+
+  /** Settles once the board is read from its file; rejects when it could not be, or the project was left first. */
+  until_loaded(): Promise<void> {
+    return this.load;
+  }
+
+  /** The board read from its file is now `board`. */
+  mark_loaded(): void {
+    this.loaded_ = true;
+    this.settle_load();
+  }
+
+  /** The board could not be read: changes waiting for it are refused rather than saved over it. */
+  fail_load(failure: unknown): void {
+    this.settle_load(failure);
+  }
 
   get id(): string {
     return this.project.id;
@@ -40,6 +80,7 @@ export class ProjectSession {
 
   dispose(): void {
     this.disposed_ = true;
+    this.settle_load(new Error(`${this.project.name} is no longer open.`));
     for (const stop of this.stops) stop();
     this.stops.clear();
   }

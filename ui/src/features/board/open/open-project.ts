@@ -30,7 +30,7 @@ class Overtaken extends Error {}
 export async function open_project(b: BoardController, project: Project): Promise<void> {
   b.chrome.clear_transient_view();
   const leaving = b.open_session();
-  const session = new ProjectSession(project, b.store.boards.cached_board(project.id) ?? empty_board());
+  const session = ProjectSession.opening(project, b.store.boards.cached_board(project.id) ?? empty_board());
   b.enter(session);
   const step = () => {
     if (session.disposed) throw new Overtaken();
@@ -44,7 +44,10 @@ export async function open_project(b: BoardController, project: Project): Promis
     // The project being left may still be applying a read of its logs; its writes land first.
     await b.log_handlers_idle();
     step();
-    await load_board(b, session);
+    await load_board(b, session).catch((error) => {
+      session.fail_load(error);
+      throw error;
+    });
     step();
     await b.store.settings.set_active_project(project.id);
     await read_project_log(b, session);
@@ -80,6 +83,7 @@ async function load_board(b: BoardController, session: ProjectSession): Promise<
   const { selected: _selected, ...board } = fill_ran_at(stored, with_log).board;
   b.set_selection_state(undefined, []);
   await b.set_board(session, await b.extensions.drop_foreign_assistant_sessions(session.project, board as Board));
+  session.mark_loaded();
 }
 
 /** Sessions, worktrees and hook states read from the machine; what contradicts the board is settled. */

@@ -2,6 +2,7 @@ import * as fs from "node:fs";
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
+import { file_card, type TaskFields } from "../../../../src/features/board/filing/file-card";
 import { open_project } from "../../../../src/features/board/open/open-project";
 import type { Task } from "../../../../src/store/board-types";
 import { git } from "../../../git-backend";
@@ -31,6 +32,10 @@ function boards_at_starts(w: BoardWorld): string[][] {
     return start_agent(args);
   };
   return seen;
+}
+
+function fields(title: string): TaskFields {
+  return { title, body: "", repos: ["api"], baseByRepo: { api: "main" }, agent: "claude" };
 }
 
 async function open(): Promise<void> {
@@ -91,6 +96,29 @@ describe("open_project", () => {
     ]);
     expect(w.b.snapshot().opened).toBe(false);
     expect(w.host.starts).toEqual([]);
+  });
+
+  it("applies a change made while the board is still being read to the stored board, and keeps its selection", async () => {
+    await save_board(w, [card("0c000001", { column: "backlog" }), card("0c000002", { column: "review" })]);
+    const opening = open();
+    // The window shows an empty board until the file is read; a card filed now must not replace the stored ones.
+    await file_card(w.b, "0c000003", fields("Filed while opening"), false, undefined, w.project.id);
+    await opening;
+
+    expect((await board_on_disk(w)).tasks.map((one) => one.id)).toEqual(["0c000001", "0c000002", "0c000003"]);
+    expect(w.b.snapshot().board.tasks.map((one) => one.id)).toEqual(["0c000001", "0c000002", "0c000003"]);
+    expect(w.b.snapshot().selected).toBe("0c000003");
+  });
+
+  it("refuses a change waiting for a board that could not be read, rather than saving over it", async () => {
+    await save_board(w, [card("0d000001", { column: "backlog" })]);
+    const board_file = path.join(w.f.root, "projects", w.project.id, "board.json");
+    await fsp.writeFile(board_file, "{ torn");
+    const opening = open();
+    await expect(file_card(w.b, "0d000002", fields("Filed while opening"), false, undefined, w.project.id)).rejects.toThrow();
+    await opening;
+
+    expect(await fsp.readFile(board_file, "utf8")).toBe("{ torn");
   });
 });
 
