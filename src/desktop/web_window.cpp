@@ -70,6 +70,9 @@ void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
                                          manager, "is-controlled-by-automation", setup.automation, nullptr));
     g_object_unref(manager);
+    // Held by this window as well as by its GTK window, which may be destroyed first (a close
+    // that is not turned into a hide): disconnecting from a finalized view is undefined.
+    g_object_ref_sink(view_);
     if (!setup.accelerated) {
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -104,6 +107,7 @@ void WebWindow::destroy() {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
     g_object_unref(window_);
+    g_object_unref(view_);
     window_ = nullptr;
     view_ = nullptr;
 }

@@ -9,6 +9,7 @@ waits on and ends the app with status 0 once that agent is idle, leaving no agen
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- quit_and_notifications.py VARNOK FAKE_AGENT_BIN
 """
+import json
 import os
 import subprocess
 import sys
@@ -71,11 +72,43 @@ class Machine:
     def agents(self):
         return [start["pid"] for card in CARDS for start in read_json(f"{self.records}/{card}.json", [])]
 
+    def story(self, card):
+        """What a card's agent did and the last lines its log got, to tell why a check failed."""
+        project = CARDS[card][0]
+        try:
+            with open(f"{self.records}/{card}.log") as log:
+                steps = log.read().splitlines()[-12:]
+        except OSError:
+            steps = []
+        log_file = f"{self.state}/projects/{project}/events/{card}.jsonl"
+        if not os.path.exists(log_file):
+            return f"{card}: agent {steps}; no log; events {sorted(os.listdir(os.path.dirname(log_file))) if os.path.isdir(os.path.dirname(log_file)) else 'none'}; board {self.board(project)}"
+        lines = []
+        for line in read_lines(log_file)[-8:]:
+            hook = line.get("hook") or {}
+            lines.append(hook.get("hook_event_name") or line.get("varnok", {}).get("type") or line.get("text") or sorted(line))
+        return f"{card}: agent {steps}; log {lines}"
+
     def settings(self):
         return read_json(f"{self.state}/active.json", {})
 
     def board(self, project):
         return read_json(f"{self.state}/projects/{project}/board.json", {})
+
+
+def read_lines(path):
+    """The log's lines parsed; a line that is no JSON object stays as its text."""
+    def parsed(line):
+        try:
+            value = json.loads(line)
+            return value if isinstance(value, dict) else {"text": line[:120]}
+        except ValueError:
+            return {"text": line[:120]}
+    try:
+        with open(path, encoding="utf-8", errors="replace") as file:
+            return [parsed(line) for line in file if line.strip()]
+    except OSError:
+        return []
 
 
 def alive(pid):
@@ -140,7 +173,7 @@ def check_quit_when_finished(machine, tray, process, failures):
     tray.choose(ids["Quit when agents finish"])
     waiting = "Quit waits on Keep the docs working"
     if not wait_for(lambda: tray.menu()[0][:1] == [(waiting, False)], 20):
-        failures.append(f"while waiting the tray shows {tray.menu()[0]}")
+        failures.append(f"while waiting the tray shows {tray.menu()[0]}; {machine.story('c0000001')}")
     if process.poll() is not None:
         failures.append("the app ended while an agent still worked")
         return
@@ -148,7 +181,7 @@ def check_quit_when_finished(machine, tray, process, failures):
     try:
         status = process.wait(40)
     except subprocess.TimeoutExpired:
-        failures.append("the app did not end once the agent was idle")
+        failures.append(f"the app did not end once the agent was idle; {machine.story('c0000002')}")
         return
     if status != 0:
         failures.append(f"the app ended with status {status}")
@@ -161,7 +194,7 @@ def main():
     with tempfile.TemporaryDirectory() as sandbox:
         machine = Machine(sandbox, agent_bin)
         machine.set_up()
-        process = subprocess.Popen([binary], env=machine.environment, stderr=subprocess.DEVNULL)
+        process = subprocess.Popen([binary], env=machine.environment, stderr=open(f"{sandbox}/app.err", "wb"))
         agents = []
         try:
             started = wait_for(main_window_shown, 30) and wait_for(services.registered_items, 30)
@@ -184,6 +217,9 @@ def main():
             failures.append("no agent ever started")
         elif not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
             failures.append(f"agents still run after the app quit: {[pid for pid in agents if alive(pid)]}")
+        if failures:
+            with open(f"{sandbox}/app.err", errors="replace") as err:
+                print("the app's error output:", err.read()[-3000:])
     sys.exit(report(failures))
 
 
