@@ -355,6 +355,7 @@ export function BoardColumns(props: BoardColumnsProps) {
               <div className="column-list">
                 {cards.map((card) => {
                   const record = live[card.id];
+                  const mark = marks.get(card.id);
                   const action = turns_by_card[card.id];
                   const untrusted = is_untrusted(card, record, first_repo_path, props.trusted);
                   const needs = card_needs(card, {
@@ -371,8 +372,8 @@ export function BoardColumns(props: BoardColumnsProps) {
                       key={card.id}
                       card={card}
                       live={record}
-                      mark={marks.get(card.id)}
-                      slots_free={props.slots_free}
+                      mark={mark}
+                      queued={mark !== undefined && "number" in mark && !props.slots_free}
                       several_repos={project.repos.length > 1}
                       custom_column={custom_column}
                       actions={project.actions ?? NO_ACTIONS}

@@ -33,9 +33,9 @@ export function is_finished_for(blocker: Task, waiter: Task): boolean {
 
 /** The cards the card waits for that are still on the board and not finished for it, in its order. */
 export function unfinished_waits(card: Task, cards: readonly Task[]): Task[] {
-  const by_id = new Map(cards.map((other) => [other.id, other]));
+  // Looked up one by one: a card waits for a few others, and a board walks every card through here.
   return (card.startsAfter ?? [])
-    .map((id) => by_id.get(id))
+    .map((id) => cards.find((other) => other.id === id))
     .filter((blocker): blocker is Task => blocker !== undefined && !is_finished_for(blocker, card));
 }
 

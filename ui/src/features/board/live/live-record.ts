@@ -65,7 +65,22 @@ function session_change(old: LiveTaskState, patch: LivePatch): SessionChange {
 export function apply_live_patch(old: LiveTaskState, patch: LivePatch): { record: LiveTaskState; session_change: SessionChange } {
   const clears_blocked = "sub" in patch && patch.sub !== "blocked";
   const merged: LivePatch = { ...old, ...(clears_blocked ? { blockedBy: undefined, blockedDetail: undefined } : {}), ...patch };
-  return { record: without_absent(merged), session_change: session_change(old, patch) };
+  const record = without_absent(merged);
+  // A patch that changes nothing keeps the record itself, so the tiles that show it need not redraw.
+  return { record: same_live_record(old, record) ? old : record, session_change: session_change(old, patch) };
+}
+
+/** Whether two records say the same: their keys equal, one level into the objects they hold. */
+export function same_live_record(a: LiveTaskState, b: LiveTaskState): boolean {
+  const keys = Object.keys(a) as (keyof LiveTaskState)[];
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((key) => Object.hasOwn(b, key) && (a[key] === b[key] || same_shallow(a[key], b[key])));
+}
+
+function same_shallow(a: unknown, b: unknown): boolean {
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null || Array.isArray(a) !== Array.isArray(b)) return false;
+  const a_keys = Object.keys(a);
+  return a_keys.length === Object.keys(b).length && a_keys.every((key) => Object.hasOwn(b, key) && (a as Record<string, unknown>)[key] === (b as Record<string, unknown>)[key]);
 }
 
 /** The running count moved by a session change; it never falls below 0. */

@@ -1,7 +1,7 @@
 import type { Turn } from "../../../backend/agent-processes";
 import { Controller } from "../../../ui/controller";
 import type { AgentRow } from "./agent-rows";
-import { apply_live_patch, moved_count, type LivePatch, type LiveTaskState } from "./live-record";
+import { apply_live_patch, moved_count, same_live_record, type LivePatch, type LiveTaskState } from "./live-record";
 import { card_session_name, running_count } from "./sessions";
 
 /** Live records of one project, by card id. */
@@ -62,19 +62,24 @@ export class LiveStore extends Controller<LiveSnapshot> {
       for (const { project, card, patch } of patches) {
         const old = Object.hasOwn(records, project) && Object.hasOwn(records[project], card) ? records[project][card] : {};
         const { record, session_change } = apply_live_patch(old, patch);
-        records = { ...records, [project]: { ...(records[project] ?? {}), [card]: record } };
+        if (record !== old) records = { ...records, [project]: { ...(records[project] ?? {}), [card]: record } };
         if (session_change !== 0) {
           running = moved_count(running, session_change);
           sessions = with_session(sessions, card_session_name(card), session_change > 0);
         }
       }
+      if (records === state.records && running === state.running && sessions === state.sessions) return state;
       return { ...state, records, running, sessions };
     });
   }
 
-  /** Replaces a project's records whole, as read from the machine. */
+  /** Replaces a project's records whole, as read from the machine; a record read the same as before stays the same object. */
   replace_live(project: string, records: Record<string, LiveTaskState>): void {
-    this.update((state) => ({ ...state, records: { ...state.records, [project]: records } }));
+    this.update((state) => {
+      const before = this.project(project);
+      const kept = keep_unchanged(before, records);
+      return kept === before && Object.hasOwn(state.records, project) ? state : { ...state, records: { ...state.records, [project]: kept } };
+    });
   }
 
   /** Remembers a listing of sessions, turns and slots, and recounts what runs from it. */
@@ -85,6 +90,19 @@ export class LiveStore extends Controller<LiveSnapshot> {
   set_other_rows(other_rows: readonly AgentRow[]): void {
     this.update((state) => ({ ...state, other_rows }));
   }
+}
+
+/** The new records, each one read the same as before replaced by the old object; the old map when nothing changed. */
+function keep_unchanged(before: ProjectLive, after: Record<string, LiveTaskState>): ProjectLive {
+  let changed = Object.keys(before).length !== Object.keys(after).length;
+  const kept: Record<string, LiveTaskState> = {};
+  for (const [card, record] of Object.entries(after)) {
+    const old = Object.hasOwn(before, card) ? before[card] : undefined;
+    const same = old !== undefined && same_live_record(old, record);
+    kept[card] = same ? old : record;
+    changed ||= !same;
+  }
+  return changed ? kept : before;
 }
 
 function with_session(sessions: ReadonlySet<string>, name: string, present: boolean): ReadonlySet<string> {

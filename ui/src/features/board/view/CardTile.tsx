@@ -11,6 +11,7 @@ import {
   clock_text,
   has_state_line,
   state_detail,
+  same_mark,
   state_pulses,
   waits_badge,
   who_line,
@@ -36,7 +37,8 @@ export interface CardTileProps {
   card: Task;
   live: LiveTaskState | undefined;
   mark: QueueMark | undefined;
-  slots_free: boolean;
+  /** A numbered Ready card while no slot is free. */
+  queued: boolean;
   several_repos: boolean;
   custom_column: boolean;
   actions: readonly Action[];
@@ -173,6 +175,15 @@ function Figures({ card }: { card: Task }) {
   );
 }
 
+/**
+ * Whether a tile would draw the same: every prop the same, its queue mark by what it says (the
+ * marks are worked out afresh whenever the columns are).
+ */
+function same_tile(a: CardTileProps, b: CardTileProps): boolean {
+  const keys = Object.keys(b) as (keyof CardTileProps)[];
+  return keys.every((key) => (key === "mark" ? same_mark(a.mark, b.mark) : a[key] === b[key]));
+}
+
 /** One card on the board, its lines top to bottom, each only while it has something to say. */
 export const CardTile = memo(function CardTile(p: CardTileProps) {
   const { card, live, mark } = p;
@@ -210,8 +221,7 @@ export const CardTile = memo(function CardTile(p: CardTileProps) {
           {waits_badge(waits).text}
         </span>
       ) : (
-        number !== undefined &&
-        !p.slots_free && (
+        p.queued && (
           <span className="card-queued" title="Ready is waiting for a free slot">
             queued
           </span>
@@ -257,4 +267,4 @@ export const CardTile = memo(function CardTile(p: CardTileProps) {
       <WhoLine card={card} custom_column={p.custom_column} />
     </article>
   );
-});
+}, same_tile);

@@ -46,12 +46,31 @@ export interface TickText {
   mark?: string;
 }
 
-/** Keeps an element's text (and mark class) in step with the ticker; answers how to stop. */
-export function tick_element(ticker: Ticker, element: HTMLElement, shown_first: TickText, show: (now: number) => TickText): () => void {
+/** The part of an element that a tick writes: its text and its classes. */
+export type TickedElement = Pick<HTMLElement, "firstChild" | "textContent" | "classList">;
+
+const TEXT_NODE = 3;
+
+/**
+ * Puts the text into the element's one text node: changing a text node's data in place costs the
+ * page far less than replacing the element's children, which is what setting textContent does.
+ */
+export function write_text(element: TickedElement, text: string): void {
+  const node = element.firstChild;
+  if (node !== null && node.nodeType === TEXT_NODE && node.nextSibling === null && text !== "") (node as Text).data = text;
+  else element.textContent = text;
+}
+
+/**
+ * Keeps an element's text (and mark class) in step with the ticker; answers how to stop. A tick
+ * writes only what changed and reads nothing back from the page, so a tick over many elements
+ * lays the page out once, after the last write.
+ */
+export function tick_element(ticker: Ticker, element: TickedElement, shown_first: TickText, show: (now: number) => TickText): () => void {
   let shown = shown_first;
   return ticker.subscribe((now) => {
     const next = show(now);
-    if (next.text !== shown.text) element.textContent = next.text;
+    if (next.text !== shown.text) write_text(element, next.text);
     if (next.mark !== shown.mark) {
       if (shown.mark) element.classList.remove(shown.mark);
       if (next.mark) element.classList.add(next.mark);

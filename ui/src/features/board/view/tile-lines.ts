@@ -23,6 +23,14 @@ export function ready_queue_marks(ready: readonly Task[], all: readonly Task[]):
   return marks;
 }
 
+/** Whether two marks say the same: the same number, or the same cards waited for in the same order. */
+export function same_mark(a: QueueMark | undefined, b: QueueMark | undefined): boolean {
+  if (a === b) return true;
+  if (a === undefined || b === undefined) return false;
+  if ("number" in a) return "number" in b && a.number === b.number;
+  return "waits" in b && a.waits.length === b.waits.length && a.waits.every((card, i) => card === b.waits[i]);
+}
+
 /** "12s", "3m 04s", "2h 05m": how long a live agent has been in its state. */
 export function clock_text(elapsed_ms: number): string {
   const seconds = Math.max(0, Math.floor(elapsed_ms / SECOND));

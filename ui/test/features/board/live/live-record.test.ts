@@ -5,6 +5,7 @@ import {
   gone_patch,
   moved_count,
   observed_live_state,
+  same_live_record,
   type LivePatch,
   type LiveTaskState,
 } from "../../../../src/features/board/live/live-record";
@@ -45,6 +46,22 @@ describe("apply_live_patch", () => {
     [2, 0, 2],
   ] as const)("a count of %i moved by %i is %i", (count, change, expected) => {
     expect(moved_count(count, change)).toBe(expected);
+  });
+});
+
+describe("records that say the same stay the same object", () => {
+  it.each<[string, LiveTaskState, LivePatch, boolean]>([
+    ["the same values again", blocked, { session: true, sub: "blocked", since: 1 }, true],
+    ["an absent key removed again", { session: true }, { committing: undefined, merging: undefined }, true],
+    ["an equal object in a key", { blockedWhy: { api: "dirty" } }, { blockedWhy: { api: "dirty" } }, true],
+    ["a changed value", blocked, { since: 2 }, false],
+    ["a changed entry of an object", { blockedWhy: { api: "dirty" } }, { blockedWhy: { api: "behind" } }, false],
+    ["a new key", { session: true }, { merging: true }, false],
+    ["false where the key was absent", {}, { rebasing: false }, false],
+  ])("%s", (_, old, patch, kept) => {
+    const { record } = apply_live_patch(old, patch);
+    expect(record === old).toBe(kept);
+    expect(same_live_record(old, record)).toBe(kept);
   });
 });
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Ticker } from "../../../../src/features/board/view/ticker";
+import { Ticker, tick_element, write_text } from "../../../../src/features/board/view/ticker";
 
 afterEach(() => vi.useRealTimers());
 
@@ -20,5 +20,45 @@ describe("the shared ticker", () => {
     stop_b();
     expect(ticker.running).toBe(false);
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe("a ticking element", () => {
+  /** An element as the ticker sees it: its one text node, its classes, and a count of whole rewrites. */
+  function element(text: string) {
+    const node = { nodeType: 3, nextSibling: null, data: text };
+    const classes = new Set<string>();
+    const fake = {
+      firstChild: node as unknown as ChildNode,
+      rewrites: 0,
+      classList: { add: (name: string) => classes.add(name), remove: (name: string) => classes.delete(name) } as unknown as DOMTokenList,
+      get textContent() {
+        return node.data;
+      },
+      set textContent(value: string) {
+        fake.rewrites++;
+        node.data = value;
+      },
+    };
+    return { fake, node, classes };
+  }
+
+  it("writes a changed text into the node it has, and a mark only when it changes", () => {
+    const ticker = new Ticker(1000, () => 0);
+    const { fake, node, classes } = element("You · 1s ago");
+    const shown = ["You · 1s ago", "You · 2s ago", "You · 2s ago", "You · 1d ago"];
+    let at = 0;
+    tick_element(ticker, fake, { text: shown[0] }, () => ({ text: shown[at], ...(at === 3 ? { mark: "aged" } : {}) }));
+    for (at = 1; at < shown.length; at++) ticker.tick();
+    expect(node.data).toBe("You · 1d ago");
+    expect(fake.rewrites).toBe(0);
+    expect([...classes]).toEqual(["aged"]);
+  });
+
+  it("fills an element that has no text node yet", () => {
+    const { fake } = element("");
+    fake.firstChild = null as unknown as ChildNode;
+    write_text(fake, "3s");
+    expect(fake.rewrites).toBe(1);
   });
 });

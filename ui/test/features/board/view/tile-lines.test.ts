@@ -5,6 +5,7 @@ import {
   clock_text,
   has_state_line,
   ready_queue_marks,
+  same_mark,
   state_detail,
   time_ago,
   waits_badge,
@@ -26,6 +27,18 @@ describe("Ready numbering", () => {
     expect(marks.get("r1")).toEqual({ waits: [blocker] });
     expect([marks.get("r2"), marks.get("r3"), marks.get("r4")]).toEqual([{ number: 1 }, { number: 2 }, { number: 3 }]);
     expect(waits_badge([blocker, done])).toEqual({ text: "after Login", title: "Waiting for Login, Old" });
+  });
+
+  it("marks worked out again say the same until a number or a waited card changes", () => {
+    const again = ready_queue_marks(ready, [blocker, done, ...ready]);
+    const before = ready_queue_marks(ready, [blocker, done, ...ready]);
+    expect(ready.every((card) => same_mark(before.get(card.id), again.get(card.id)))).toBe(true);
+    const renamed = { ...blocker, title: "Sign in" };
+    const after_rename = ready_queue_marks(ready, [renamed, done, ...ready]);
+    expect(same_mark(before.get("r1"), after_rename.get("r1"))).toBe(false);
+    expect(same_mark({ number: 1 }, { number: 2 })).toBe(false);
+    expect(same_mark({ number: 1 }, undefined)).toBe(false);
+    expect(same_mark({ waits: [blocker] }, { waits: [blocker, done] })).toBe(false);
   });
 });
 

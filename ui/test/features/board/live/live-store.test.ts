@@ -1,0 +1,18 @@
+import { describe, expect, it } from "vitest";
+import { LiveStore } from "../../../../src/features/board/live/live-store";
+
+describe("the live store keeps what did not change", () => {
+  it("a re-read with the same records keeps the snapshot; a changed record is the only new one", () => {
+    const live = new LiveStore();
+    live.replace_live("p", { a: { session: true, sub: "idle" }, b: { worktree: true } });
+    const first = live.snapshot();
+    live.replace_live("p", { a: { session: true, sub: "idle" }, b: { worktree: true } });
+    live.set_live("p", "a", { sub: "idle" });
+    expect(live.snapshot()).toBe(first);
+    live.replace_live("p", { a: { session: true, sub: "working" }, b: { worktree: true } });
+    expect(live.record("p", "a")).toEqual({ session: true, sub: "working" });
+    expect(live.record("p", "b")).toBe(first.records.p.b);
+    live.replace_live("p", { a: { session: true, sub: "working" } });
+    expect(Object.keys(live.project("p"))).toEqual(["a"]);
+  });
+});
