@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import type { Board, Task } from "../../store/board-types";
 import type { Action, Project } from "../../store/projects";
 import { plural } from "../../ui/plural";
@@ -13,7 +13,8 @@ import { Cables } from "./view/Cables";
 import { card_key_intent, focus_target, needs_second_press, neighbour_column, reorder_place } from "./view/card-keys";
 import { is_archivable } from "./cleanup/archive";
 import { CardTile, type TileSlots } from "./view/CardTile";
-import { collapse_columns, drop_before, type CardMiddle } from "./view/layout";
+import { measure_column, measure_columns, drop_spot, strip_origin, type ColumnGeometry, type DropSpot, type StripOrigin } from "./view/drop-geometry";
+import { collapse_columns } from "./view/layout";
 import { HOVER_OPEN_DELAY_MS } from "./view/limits";
 import { cards_to_move, extend_range, select_column, toggle_card, type Selection } from "./view/multi-selection";
 import { Ticker } from "./view/ticker";
@@ -57,12 +58,10 @@ const CARD_TYPE = "application/x-varnok-card";
 const NO_SLOTS: TileSlots = {};
 const NO_ACTIONS: readonly Action[] = [];
 
-/** Where a column's cards stand, relative to the top of its list. */
-interface ColumnPlaces {
-  column: string;
-  middles: CardMiddle[];
-  tops: Map<string, number>;
-  end: number;
+/** What a drag knows of the page: the strip's origin, kept in step with its scrolling, and the columns measured so far. */
+interface DragGeometry {
+  origin: StripOrigin;
+  columns: Map<string, ColumnGeometry>;
 }
 
 function held_back(action: string): string {
@@ -86,7 +85,8 @@ export function BoardColumns(props: BoardColumnsProps) {
   const drop_line = useRef<HTMLDivElement>(null);
   const [last_focused, set_last_focused] = useState<string | undefined>(undefined);
   const [pending, set_pending] = useState<{ card: string; column: string } | undefined>(undefined);
-  const places = useRef<ColumnPlaces | undefined>(undefined);
+  const geometry = useRef<DragGeometry | undefined>(undefined);
+  const line_frame = useRef<number | undefined>(undefined);
   const hover_timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   useEffect(() => {
@@ -215,6 +215,12 @@ export function BoardColumns(props: BoardColumnsProps) {
     }
     event.dataTransfer.setData(CARD_TYPE, card.id);
     event.dataTransfer.effectAllowed = "move";
+    // Read before this drag's own redraw changes anything, while reading the page costs no layout.
+    const element = strip.current;
+    if (element) {
+      const origin = strip_origin(element);
+      geometry.current = { origin, columns: measure_columns(element, origin) };
+    }
     if (selection.selected !== card.id && !selection.rest.includes(card.id)) handlers.set_selection(selection.selected, []);
     set_dragged(card.id);
   };
@@ -222,24 +228,32 @@ export function BoardColumns(props: BoardColumnsProps) {
   const end_drag = () => {
     set_dragged(undefined);
     drop.current = undefined;
+    if (line_frame.current !== undefined) cancelAnimationFrame(line_frame.current);
+    line_frame.current = undefined;
     if (drop_line.current) drop_line.current.hidden = true;
     set_drag_open(undefined);
-    places.current = undefined;
+    geometry.current = undefined;
   };
 
-  /** The places of the column's cards, read once per column while a drag passes over it. */
-  const column_places = (column: string, list: HTMLElement): ColumnPlaces => {
-    if (places.current?.column !== column) {
-      const origin = list.getBoundingClientRect().top;
-      const boxes = Array.from(list.querySelectorAll<HTMLElement>("[data-card]")).map((tile) => ({ id: tile.dataset.card!, box: tile.getBoundingClientRect() }));
-      places.current = {
-        column,
-        middles: boxes.map(({ id, box }) => ({ id, middle: (box.top + box.bottom) / 2 - origin })),
-        tops: new Map(boxes.map(({ id, box }) => [id, box.top - origin])),
-        end: boxes.length > 0 ? boxes[boxes.length - 1].box.bottom - origin : 0,
-      };
-    }
-    return places.current;
+  // A column opened by the drag moves the columns after it: they are measured again.
+  useLayoutEffect(() => geometry.current?.columns.clear(), [drag_open]);
+
+  /** The column's geometry: as the drag started, or read again after a column opened for it. */
+  const column_geometry = (column: string, section: HTMLElement): ColumnGeometry | undefined => {
+    const element = strip.current;
+    const list = section.querySelector<HTMLElement>(".column-list");
+    if (!element || !list) return undefined;
+    geometry.current ??= { origin: strip_origin(element), columns: new Map() };
+    const known = geometry.current.columns.get(column);
+    if (known) return known;
+    const measured = measure_column(list, geometry.current.origin);
+    geometry.current.columns.set(column, measured);
+    return measured;
+  };
+
+  const on_strip_scroll = () => {
+    const element = strip.current;
+    if (geometry.current && element) geometry.current.origin = { ...geometry.current.origin, scroll_left: element.scrollLeft, scroll_top: element.scrollTop };
   };
 
   const on_drag_over = (event: DragEvent, column: string) => {
@@ -248,29 +262,28 @@ export function BoardColumns(props: BoardColumnsProps) {
     event.dataTransfer.dropEffect = "move";
     if (collapsed.has(column) && drag_open !== column) {
       set_drag_open(column);
-      places.current = undefined;
       return;
     }
-    const list = (event.currentTarget as HTMLElement).querySelector<HTMLElement>(".column-list");
-    if (!list) return;
-    const measured = column_places(column, list);
-    const box = list.getBoundingClientRect();
-    const before = drop_before(measured.middles, event.clientY - box.top, dragged);
-    if (drop.current?.column === column && drop.current.before === before) return;
-    drop.current = { column, before };
-    show_drop_line(box, before === null ? measured.end : (measured.tops.get(before) ?? 0));
+    const measured = column_geometry(column, event.currentTarget as HTMLElement);
+    if (!measured) return;
+    const spot = drop_spot(measured, geometry.current!.origin, event.clientY, dragged);
+    if (drop.current?.column === column && drop.current.before === spot.before) return;
+    drop.current = { column, before: spot.before };
+    show_drop_line(spot.line);
   };
 
-  /** Puts the drop line at that height of a column's list. */
-  const show_drop_line = (list: DOMRect, top: number) => {
-    const line = drop_line.current;
-    const element = strip.current;
-    if (!line || !element) return;
-    const origin = element.getBoundingClientRect();
-    line.style.left = `${list.left - origin.left + element.scrollLeft}px`;
-    line.style.width = `${list.width}px`;
-    line.style.top = `${list.top - origin.top + element.scrollTop + top}px`;
-    line.hidden = false;
+  /** Puts the drop line there at the next frame: a burst of dragover events moves it once. */
+  const show_drop_line = (line: DropSpot["line"]) => {
+    if (line_frame.current !== undefined) cancelAnimationFrame(line_frame.current);
+    line_frame.current = requestAnimationFrame(() => {
+      line_frame.current = undefined;
+      const element = drop_line.current;
+      if (!element) return;
+      element.style.left = `${line.left}px`;
+      element.style.width = `${line.width}px`;
+      element.style.top = `${line.top}px`;
+      element.hidden = false;
+    });
   };
 
   const on_drop = (event: DragEvent, column: string) => {
@@ -313,7 +326,7 @@ export function BoardColumns(props: BoardColumnsProps) {
 
   return (
     <TickerContext.Provider value={ticker}>
-      <div className="board-columns" ref={strip} onDragEnd={end_drag}>
+      <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={on_strip_scroll}>
         {order.map((column) => {
           const cards = by_column.get(column) ?? [];
           const folded = collapsed.has(column) && hover_open !== column && drag_open !== column;

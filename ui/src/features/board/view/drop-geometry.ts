@@ -1,0 +1,80 @@
+/**
+ * Where the columns and their cards stand while a card is dragged, read from the page once when
+ * the drag starts, so each dragover is arithmetic: reading a box there would lay the page out
+ * again for every move of the pointer. Everything is in the strip's content coordinates, which a
+ * scroll of the strip does not change.
+ */
+
+import { drop_before, type CardMiddle } from "./layout";
+
+/** A column's card list: its box, and where its cards stand. */
+export interface ColumnGeometry {
+  left: number;
+  width: number;
+  middles: CardMiddle[];
+  tops: ReadonlyMap<string, number>;
+  /** Where a card dropped at the end would go: below the last card, or the list's top. */
+  end: number;
+}
+
+/** Where the strip's content is, in the viewport, at a scroll position. */
+export interface StripOrigin {
+  left: number;
+  top: number;
+  scroll_left: number;
+  scroll_top: number;
+}
+
+/** The drop a pointer height makes in a column, and where its line goes. */
+export interface DropSpot {
+  before: string | null;
+  /** The line's box in the strip's content coordinates. */
+  line: { left: number; top: number; width: number };
+}
+
+/** A viewport height as a height in the strip's content. */
+export function content_y(origin: StripOrigin, client_y: number): number {
+  return client_y - origin.top + origin.scroll_top;
+}
+
+/** The drop at that pointer height over the column: before the first card below it (the dragged one left out), else at the end. */
+export function drop_spot(geometry: ColumnGeometry, origin: StripOrigin, client_y: number, dragged: string | undefined): DropSpot {
+  const before = drop_before(geometry.middles, content_y(origin, client_y), dragged);
+  const top = before === null ? geometry.end : (geometry.tops.get(before) ?? geometry.end);
+  return { before, line: { left: geometry.left, top, width: geometry.width } };
+}
+
+/** The strip's origin as it stands now (one read of the page). */
+export function strip_origin(strip: HTMLElement): StripOrigin {
+  const box = strip.getBoundingClientRect();
+  return { left: box.left, top: box.top, scroll_left: strip.scrollLeft, scroll_top: strip.scrollTop };
+}
+
+/** Reads a column's list and its cards from the page, in the strip's content coordinates. */
+export function measure_column(list: HTMLElement, origin: StripOrigin): ColumnGeometry {
+  const to_content = (box: DOMRect) => ({
+    left: box.left - origin.left + origin.scroll_left,
+    top: box.top - origin.top + origin.scroll_top,
+    bottom: box.bottom - origin.top + origin.scroll_top,
+  });
+  const own = list.getBoundingClientRect();
+  const list_box = to_content(own);
+  const cards = Array.from(list.querySelectorAll<HTMLElement>("[data-card]")).map((tile) => ({ id: tile.dataset.card!, box: to_content(tile.getBoundingClientRect()) }));
+  return {
+    left: list_box.left,
+    width: own.width,
+    middles: cards.map(({ id, box }) => ({ id, middle: (box.top + box.bottom) / 2 })),
+    tops: new Map(cards.map(({ id, box }) => [id, box.top])),
+    end: cards.length > 0 ? cards[cards.length - 1].box.bottom : list_box.top,
+  };
+}
+
+/** Every column's geometry, read in one go while the page is laid out (as a drag starts). */
+export function measure_columns(strip: HTMLElement, origin: StripOrigin): Map<string, ColumnGeometry> {
+  const columns = new Map<string, ColumnGeometry>();
+  for (const section of Array.from(strip.querySelectorAll<HTMLElement>("[data-column]"))) {
+    const list = section.querySelector<HTMLElement>(".column-list");
+    if (list) columns.set(section.dataset.column!, measure_column(list, origin));
+  }
+  return columns;
+}
