@@ -74,10 +74,11 @@ export function apply_live_patch(old: LiveTaskState, patch: LivePatch): { record
 export function same_live_record(a: LiveTaskState, b: LiveTaskState): boolean {
   const keys = Object.keys(a) as (keyof LiveTaskState)[];
   if (keys.length !== Object.keys(b).length) return false;
-  return keys.every((key) => Object.hasOwn(b, key) && (a[key] === b[key] || same_shallow(a[key], b[key])));
+  return keys.every((key) => Object.hasOwn(b, key) && (a[key] === b[key] || same_fields(a[key], b[key])));
 }
 
-function same_shallow(a: unknown, b: unknown): boolean {
+/** Whether two values are objects with the same own keys holding the same values. */
+export function same_fields(a: unknown, b: unknown): boolean {
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null || Array.isArray(a) !== Array.isArray(b)) return false;
   const a_keys = Object.keys(a);
   return a_keys.length === Object.keys(b).length && a_keys.every((key) => Object.hasOwn(b, key) && (a as Record<string, unknown>)[key] === (b as Record<string, unknown>)[key]);

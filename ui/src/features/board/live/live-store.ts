@@ -1,7 +1,7 @@
 import type { Turn } from "../../../backend/agent-processes";
 import { Controller } from "../../../ui/controller";
 import type { AgentRow } from "./agent-rows";
-import { apply_live_patch, moved_count, same_live_record, type LivePatch, type LiveTaskState } from "./live-record";
+import { apply_live_patch, moved_count, same_fields, same_live_record, type LivePatch, type LiveTaskState } from "./live-record";
 import { card_session_name, running_count } from "./sessions";
 
 /** Live records of one project, by card id. */
@@ -84,11 +84,15 @@ export class LiveStore extends Controller<LiveSnapshot> {
 
   /** Remembers a listing of sessions, turns and slots, and recounts what runs from it. */
   set_counts(sessions: ReadonlySet<string>, turns: readonly Turn[], machine: number | null): void {
-    this.update((state) => ({ ...state, sessions, turns, machine, running: running_count(sessions, turns, machine) }));
+    this.update((state) => {
+      // A listing like the last one changes nothing, so the board does not redraw every poll.
+      if (same_sessions(state.sessions, sessions) && same_list(state.turns, turns) && state.machine === machine) return state;
+      return { ...state, sessions, turns, machine, running: running_count(sessions, turns, machine) };
+    });
   }
 
   set_other_rows(other_rows: readonly AgentRow[]): void {
-    this.update((state) => ({ ...state, other_rows }));
+    this.update((state) => (same_list(state.other_rows, other_rows) ? state : { ...state, other_rows }));
   }
 }
 
@@ -103,6 +107,15 @@ function keep_unchanged(before: ProjectLive, after: Record<string, LiveTaskState
     changed ||= !same;
   }
   return changed ? kept : before;
+}
+
+function same_sessions(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
+  return a.size === b.size && [...a].every((name) => b.has(name));
+}
+
+/** Lists of flat records (turns, agent rows) that hold the same entries in the same order. */
+function same_list<T extends object>(a: readonly T[], b: readonly T[]): boolean {
+  return a.length === b.length && a.every((entry, i) => same_fields(entry, b[i]));
 }
 
 function with_session(sessions: ReadonlySet<string>, name: string, present: boolean): ReadonlySet<string> {

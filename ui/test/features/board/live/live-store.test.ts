@@ -15,4 +15,20 @@ describe("the live store keeps what did not change", () => {
     live.replace_live("p", { a: { session: true, sub: "working" } });
     expect(Object.keys(live.project("p"))).toEqual(["a"]);
   });
+
+  it("a listing like the last one keeps the snapshot; a different one recounts", () => {
+    const live = new LiveStore();
+    live.set_counts(new Set(["varnok-a"]), [{ card: "b", action: "Lint" }], 2);
+    live.set_other_rows([{ project: "Other", title: "Fix", column: "Review" }]);
+    const first = live.snapshot();
+    live.set_counts(new Set(["varnok-a"]), [{ card: "b", action: "Lint" }], 2);
+    live.set_other_rows([{ project: "Other", title: "Fix", column: "Review" }]);
+    expect(live.snapshot()).toBe(first);
+    live.set_counts(new Set(["varnok-a", "varnok-c"]), [{ card: "b", action: "Lint" }], null);
+    expect(live.snapshot().sessions).toEqual(new Set(["varnok-a", "varnok-c"]));
+    live.set_counts(new Set(["varnok-a", "varnok-c"]), [{ card: "b", action: "Lint" }], 5);
+    expect(live.snapshot().running).toBe(6);
+    live.set_counts(new Set(["varnok-a", "varnok-c"]), [{ card: "b", action: "Test" }], 5);
+    expect(live.snapshot().turns).toEqual([{ card: "b", action: "Test" }]);
+  });
 });
