@@ -1,7 +1,7 @@
 import { mkdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
-import { FILLED, TWO_REPOS, write_board } from "./board-fixture";
+import { card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 
 afterAll(close_browser);
@@ -124,6 +124,38 @@ describe("moving cards", () => {
     await tile(backend, "b0000001").dragTo(column, { targetPosition: { x: 40, y } });
     await expect.poll(() => saved_order(backend, "ready")).toEqual(order);
     expect(await drawn(backend, "ready")).toEqual(order);
+    await backend.close();
+  });
+
+  test("a drop after the strip scrolled mid-drag lands before the card under the pointer", { timeout: 60_000 }, async () => {
+    const tall = [card("b0000001", "Write the changelog"), ...Array.from({ length: 40 }, (_, i) => card(`c00000${String(i).padStart(2, "0")}`, `Ready card ${i}`, { column: "ready" }))];
+    const backend = await open_board(tall, BUSY);
+    const page = backend.page;
+    const source = (await tile(backend, "b0000001").boundingBox())!;
+    const column = (await page.locator('[data-column="ready"]').boundingBox())!;
+    await page.mouse.move(source.x + 20, source.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(column.x + 40, column.y + 60, { steps: 4 });
+    // The strip scrolls while the card is held; the card under the pointer is then one far down the column.
+    const scrolled = await page.locator(".board-columns").evaluate((strip) => {
+      strip.scrollTop = 700;
+      strip.dispatchEvent(new Event("scroll"));
+      return strip.scrollTop;
+    });
+    expect(scrolled).toBeGreaterThan(300);
+    const target = await page.evaluate(() => {
+      const strip = document.querySelector(".board-columns")!.getBoundingClientRect();
+      const tiles = Array.from(document.querySelectorAll<HTMLElement>('[data-column="ready"] [data-card]'));
+      const shown = tiles.find((one) => one.getBoundingClientRect().top > strip.top + 200)!;
+      const box = shown.getBoundingClientRect();
+      return { id: shown.dataset.card!, y: box.top + box.height * 0.25 };
+    });
+    await page.mouse.move(column.x + 40, target.y, { steps: 4 });
+    await page.mouse.up();
+    await expect.poll(async () => {
+      const order = await saved_order(backend, "ready");
+      return order[order.indexOf("b0000001") + 1];
+    }, { timeout: 10_000 }).toBe(target.id);
     await backend.close();
   });
 
