@@ -19,7 +19,8 @@ import { HOVER_OPEN_DELAY_MS } from "./view/limits";
 import { cards_to_move, extend_range, select_column, toggle_card, type Selection } from "./view/multi-selection";
 import { Ticker } from "./view/ticker";
 import { ready_queue_marks } from "./view/tile-lines";
-import { TickerContext } from "./view/useTicking";
+import { OnScreen } from "./view/on-screen";
+import { SightContext, TickerContext } from "./view/useTicking";
 
 /** What the columns ask of the board around them. */
 export interface BoardHandlers {
@@ -74,6 +75,9 @@ export function BoardColumns(props: BoardColumnsProps) {
   const custom = project.columns ?? [];
   const [ticker] = useState(() => new Ticker());
   const strip = useRef<HTMLDivElement>(null);
+  // Clocks and who lines far from the screen wait to be written until they come near it.
+  const [sight] = useState(() => new OnScreen(() => strip.current));
+  useEffect(() => () => sight.disconnect(), [sight]);
   const [width, set_width] = useState<number | undefined>(undefined);
   const [show_archived, set_show_archived] = useState(false);
   const [hover_open, set_hover_open] = useState<string | undefined>(undefined);
@@ -326,6 +330,7 @@ export function BoardColumns(props: BoardColumnsProps) {
 
   return (
     <TickerContext.Provider value={ticker}>
+      <SightContext.Provider value={sight}>
       <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={on_strip_scroll}>
         {order.map((column) => {
           const cards = by_column.get(column) ?? [];
@@ -418,6 +423,7 @@ export function BoardColumns(props: BoardColumnsProps) {
         <div className="drop-line" ref={drop_line} hidden />
         <Cables strip={strip} links={links} settle_key={settle_key} />
       </div>
+      </SightContext.Provider>
     </TickerContext.Provider>
   );
 }

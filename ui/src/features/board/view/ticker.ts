@@ -62,13 +62,22 @@ export function write_text(element: TickedElement, text: string): void {
 }
 
 /**
- * Keeps an element's text (and mark class) in step with the ticker; answers how to stop. A tick
- * writes only what changed and reads nothing back from the page, so a tick over many elements
- * lays the page out once, after the last write.
+ * Keeps an element's text (and mark class) in step with the ticker. A tick writes only what
+ * changed and reads nothing back from the page, so a tick over many elements lays the page out
+ * once, after the last write. Answers how to stop, and `near`: while the element is told it is
+ * far from the screen, ticks only mark it stale, and it is written when it comes near again.
  */
-export function tick_element(ticker: Ticker, element: TickedElement, shown_first: TickText, show: (now: number) => TickText): () => void {
+export function tick_element(
+  ticker: Ticker,
+  element: TickedElement,
+  shown_first: TickText,
+  show: (now: number) => TickText,
+  clock: () => number = Date.now,
+): { stop: () => void; near: (is_near: boolean) => void } {
   let shown = shown_first;
-  return ticker.subscribe((now) => {
+  let far = false;
+  let stale = false;
+  const write = (now: number) => {
     const next = show(now);
     if (next.text !== shown.text) write_text(element, next.text);
     if (next.mark !== shown.mark) {
@@ -76,5 +85,17 @@ export function tick_element(ticker: Ticker, element: TickedElement, shown_first
       if (next.mark) element.classList.add(next.mark);
     }
     shown = next;
+  };
+  const stop = ticker.subscribe((now) => {
+    if (far) stale = true;
+    else write(now);
   });
+  const near = (is_near: boolean) => {
+    far = !is_near;
+    if (is_near && stale) {
+      stale = false;
+      write(clock());
+    }
+  };
+  return { stop, near };
 }

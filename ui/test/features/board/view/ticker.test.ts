@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Ticker, tick_element, write_text } from "../../../../src/features/board/view/ticker";
+import { Ticker, tick_element, write_text, type TickedElement } from "../../../../src/features/board/view/ticker";
 
 afterEach(() => vi.useRealTimers());
 
@@ -60,5 +60,34 @@ describe("a ticking element", () => {
     fake.firstChild = null as unknown as ChildNode;
     write_text(fake, "3s");
     expect(fake.rewrites).toBe(1);
+  });
+});
+
+describe("a ticking element far from the screen", () => {
+  it("is not written while far, and is written once, with the time then, when it comes near", () => {
+    let clock = 1;
+    const ticker = new Ticker(1000, () => clock);
+    const written: string[] = [];
+    const fake = {
+      firstChild: null,
+      classList: { add: () => undefined, remove: () => undefined } as unknown as DOMTokenList,
+      set textContent(value: string) {
+        written.push(value);
+      },
+    } as unknown as TickedElement;
+    const ticking = tick_element(ticker, fake, { text: "0s" }, (now) => ({ text: `${now}s` }), () => clock);
+    ticker.tick();
+    ticking.near(false);
+    clock = 2;
+    ticker.tick();
+    clock = 3;
+    ticker.tick();
+    expect(written).toEqual(["1s"]);
+    clock = 7;
+    ticking.near(true);
+    ticking.near(true);
+    expect(written).toEqual(["1s", "7s"]);
+    ticking.stop();
+    expect(ticker.running).toBe(false);
   });
 });
