@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useLayoutEffect, useRef } from "react";
+import { createContext, useContext, useLayoutEffect, useRef } from "react";
 import type { Sight } from "./on-screen";
 import { tick_element, Ticker, type TickText } from "./ticker";
 
@@ -16,29 +16,18 @@ export function useTicking<E extends HTMLElement>(show: (now: number) => TickTex
   const ticker = useContext(TickerContext);
   const sight = useContext(SightContext);
   const ref = useRef<E>(null);
-  const ticking = useRef<ReturnType<typeof tick_element> | undefined>(undefined);
-  const near = useRef(true);
   const now = show(Date.now());
   const latest = useRef(show);
   latest.current = show;
   useLayoutEffect(() => {
-    if (!ref.current) return;
-    const own = tick_element(ticker, ref.current, now, (at) => latest.current(at));
-    ticking.current = own;
-    if (!near.current) own.near(false);
+    const element = ref.current;
+    if (!element) return;
+    const ticking = tick_element(ticker, element, now, (at) => latest.current(at));
+    const unwatch = sight?.watch(element, ticking.near);
     return () => {
-      own.stop();
-      if (ticking.current === own) ticking.current = undefined;
+      ticking.stop();
+      unwatch?.();
     };
   });
-  // Watched after the commit, when the strip the sight looks through is on the page.
-  useEffect(() => {
-    const element = ref.current;
-    if (!element || !sight) return;
-    return sight.watch(element, (is_near) => {
-      near.current = is_near;
-      ticking.current?.near(is_near);
-    });
-  }, [sight]);
   return { ref, now };
 }
