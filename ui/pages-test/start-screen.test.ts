@@ -37,7 +37,12 @@ describe("start screen", () => {
     await field.pressSequentially("~/code/sh");
     await field.fill("~/code/shop");
     await expect.poll(() => result_line(page)).toEqual({ kind: "repo ok", text: `${repo} · branches from main` });
-    expect(checked_folders()).toEqual([repo]);
+    // Typing runs the check only when it pauses; a machine slow enough to pause between keys may
+    // check a folder on the way, but a check per key would check home for "~" and again for "~/".
+    const checked = checked_folders();
+    expect(checked.at(-1)).toBe(repo);
+    expect(new Set(checked).size).toBe(checked.length);
+    for (const folder of checked) expect(repo.startsWith(folder)).toBe(true);
     expect(await use_enabled(page)).toBe(true);
 
     await field.fill(join(backend.home, "missing"));
