@@ -1,10 +1,12 @@
 /**
  * Figures of the terminal view in the built page (headless Chromium, the fake backend), printed:
  *   - attach with a full 256 KiB buffer: from the Terminal toggle to the frame that shows its last line;
- *   - a 100 MB burst: the page's longest task, the time until a key typed during it reaches the
- *     backend, and how long the burst takes to draw.
- * Run from ui/ after a build: node test/run-module.mjs ../bench/ui/terminal-bench.ts
+ *   - a burst (100 MB unless a size in MB is given): the page's longest task, the time until a key
+ *     typed during it reaches the backend, and how long the burst takes to draw.
+ * Each figure is printed with the machine's load average, as the machine may be shared.
+ * Run from ui/ after a build: node test/run-module.mjs ../bench/ui/terminal-bench.ts [burst MB]
  */
+import { loadavg } from "node:os";
 import { performance as clock } from "node:perf_hooks";
 import { close_browser, open_page, type FakeBackend } from "../../ui/pages-test/fake-backend";
 import { CARD, live_session_handlers, write_started_card } from "../../ui/pages-test/started-card";
@@ -12,6 +14,11 @@ import { chunk, chunk_count } from "../../ui/pages-test/terminal-stream";
 
 const BUFFER = 256 * 1024;
 const MARK = "end of the buffered output";
+const BURST_MB = Number(process.argv[2] ?? 100);
+
+function load(): string {
+  return `load ${loadavg().map((figure) => figure.toFixed(1)).join(" ")}`;
+}
 
 /** A pane's last 256 KiB as a session host keeps it: coloured build lines, then a last line to look for. */
 function buffered_output(): string {
@@ -68,17 +75,23 @@ async function bench_attach(): Promise<void> {
     times.push(elapsed);
     await backend.close();
   }
-  console.log(`terminal view, attach with a full 256 KiB buffer to the frame showing its last line: ${summary(times)}  [limit 50 ms]`);
+  console.log(`terminal view, attach with a full 256 KiB buffer to the frame showing its last line: ${summary(times)}  [limit 50 ms]  (${load()})`);
 }
 
 async function bench_burst(): Promise<void> {
   let view = "";
-  const backend = await open_card((_b, id) => (view = id));
+  // As the session host does, the view's first event is the pane's buffer: empty here.
+  const backend = await open_card((b, id) => {
+    view = id;
+    void b.emit(`pty:${id}`, "");
+  });
   const { page } = backend;
   await page.locator(".session-toggle button", { hasText: "Terminal" }).click();
   while (!view) await new Promise((resolve) => setTimeout(resolve, 20));
   await page.evaluate(() => {
     (window as any).__longest = 0;
+    (window as any).__key_waits = [];
+    document.addEventListener("keydown", (event) => (window as any).__key_waits.push(performance.now() - event.timeStamp), true);
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) (window as any).__longest = Math.max((window as any).__longest, entry.duration);
     }).observe({ type: "longtask" });
@@ -86,7 +99,7 @@ async function bench_burst(): Promise<void> {
   const writes = () => backend.calls.filter((call) => call.cmd === "pty_write" && call.args.id === view);
   /** Chunks drawn so far: each answers a cursor report. */
   const reports = () => writes().filter((call) => call.args.data.endsWith("R")).length;
-  const chunks = chunk_count(100 * 1024 * 1024);
+  const chunks = chunk_count(BURST_MB * 1024 * 1024);
   const start = clock.now();
   // As the session host does, the backend keeps at most a few events ahead of what the page has taken.
   const burst = (async () => {
@@ -95,13 +108,15 @@ async function bench_burst(): Promise<void> {
       void backend.emit(`pty:${view}`, chunk(k));
     }
   })();
-  const keys = page.locator(".xterm-helper-textarea");
+  // Keys go to the focused widget as a person types them: a locator's press would first wait for
+  // the element to stand still over several frames, which measures the test's driver.
+  await page.locator(".xterm-helper-textarea").focus();
   const latencies: number[] = [];
   for (let i = 0; reports() < chunks; i++) {
     const key = "abcdefghij"[i % 10];
     const seen = writes().filter((call) => call.args.data === key).length;
     const pressed = clock.now();
-    await keys.press(key);
+    await page.keyboard.press(key);
     while (writes().filter((call) => call.args.data === key).length === seen) await new Promise((resolve) => setTimeout(resolve, 1));
     latencies.push(clock.now() - pressed);
     await new Promise((resolve) => setTimeout(resolve, 200));
@@ -109,11 +124,13 @@ async function bench_burst(): Promise<void> {
   await burst;
   const drawn = clock.now() - start;
   const longest = await page.evaluate(() => (window as any).__longest as number);
+  const key_waits = await page.evaluate(() => (window as any).__key_waits as number[]);
   await backend.close();
-  console.log(`terminal view, 100 MB burst (${chunks} events of 64 KiB):`);
-  console.log(`  drawn in ${(drawn / 1000).toFixed(1)} s (${(100 / (drawn / 1000)).toFixed(1)} MB/s)`);
+  console.log(`terminal view, ${BURST_MB} MB burst (${chunks} events of 64 KiB), ${load()}:`);
+  console.log(`  drawn in ${(drawn / 1000).toFixed(1)} s (${(BURST_MB / (drawn / 1000)).toFixed(1)} MB/s)`);
   console.log(`  the page's longest task: ${longest.toFixed(0)} ms  [limit 50 ms]`);
   console.log(`  a key typed during the burst, to its pty_write at the backend: ${summary(latencies)}  [limit 100 ms]`);
+  console.log(`  of which a key waited in the page for its handler: ${summary(key_waits)}`);
 }
 
 async function main(): Promise<void> {

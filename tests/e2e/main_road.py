@@ -103,13 +103,6 @@ class Road:
     def starts(self, card):
         return read_json(f"{self.records}/{card}.json", [])
 
-    def log_says(self, card, step):
-        try:
-            with open(f"{self.records}/{card}.log") as log:
-                return any(line.startswith(step) for line in log)
-        except OSError:
-            return False
-
 
 def card_sessions(app):
     answer, names = app.call("list_sessions")

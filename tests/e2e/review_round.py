@@ -54,12 +54,16 @@ class Review:
         tasks = read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]
         return next((task for task in tasks if task["id"] == CARD), {})
 
-    def log_says(self, step):
+    def agent_log(self):
+        """The fake agent's steps, without the time each line starts with."""
         try:
             with open(f"{self.records}/{CARD}.log") as log:
-                return any(line.startswith(step) for line in log)
+                return [line.rstrip("\n").partition(" ")[2] for line in log]
         except OSError:
-            return False
+            return []
+
+    def log_says(self, step):
+        return step in self.agent_log()
 
 
 def write_comment(review, page, failures):
@@ -107,7 +111,7 @@ def submit_and_read_the_reply(review, page, failures, comment):
         if f"### {comment} \u2014 api/notes.txt:2\n\n```\nsecond\n```\n\nSay why.\n" not in text.read():
             failures.append("the round file does not hold the comment's block")
     if not wait_for(lambda: review.log_says("tool reply ok"), 30):
-        failures.append("the fake agent did not answer the round through the MCP server")
+        failures.append(f"the fake agent did not answer the round through the MCP server: {review.agent_log()}")
         return
     answered = lambda: review.card().get("draft", [{}])[0]
     if not wait_for(lambda: answered().get("status") == "answered", 20):

@@ -96,4 +96,42 @@ describe("the assistant dock", () => {
     expect((await saved_board(backend)).tasks.map((one: { id: string }) => one.id)).toEqual(["c0000001", "c0000002"]);
     await backend.close();
   }, 120_000);
+  test("the prompt walks back through the messages sent, and the prose's cards are badges that open them", async () => {
+    const backend = await open_dock({ dockOpen: true });
+    const page = backend.page;
+    const started: string[] = [];
+    backend.handlers.claude_assistant = (args) => void started.push(args.id);
+    backend.handlers.claude_write = () => null;
+    const prompt = page.locator(".dock-prompt textarea");
+    for (const message of ["first", "second"]) {
+      await prompt.fill(message);
+      await prompt.press("Enter");
+      await expect.poll(() => prompt.inputValue(), SLOW).toBe("");
+    }
+    await expect.poll(() => page.locator(".dock-transcript .said").count(), SLOW).toBe(2);
+
+    await prompt.fill("draft");
+    const walked: string[] = [];
+    for (const key of ["ArrowUp", "ArrowUp", "ArrowUp", "ArrowDown", "ArrowDown"]) {
+      await prompt.press(key);
+      walked.push(await prompt.inputValue());
+    }
+    expect(walked).toEqual(["second", "first", "first", "second", "draft"]);
+    await prompt.press("ArrowUp");
+    await prompt.press("End");
+    await prompt.pressSequentially("!");
+    await prompt.press("ArrowDown");
+    expect(await prompt.inputValue()).toBe("second!");
+
+    await expect.poll(() => started.length, SLOW).toBe(1);
+    const said = { type: "assistant", message: { content: [{ type: "text", text: 'Moved c0000002 behind "Fix the login form"; `c0000009` is no card.' }] } };
+    await backend.emit(`claude:${started[0]}`, JSON.stringify(said));
+    const badges = page.locator(".dock-transcript .transcript-prose .card-badge");
+    await expect.poll(() => badges.allTextContents(), SLOW).toEqual(["c0000002", "Fix the login form"]);
+    expect(await badges.first().getAttribute("title")).toBe("Old idea · Backlog");
+    await shot(backend, "assistant-dock-card-badges");
+    await badges.first().click();
+    await expect.poll(async () => (await saved_board(backend)).selected, SLOW).toBe("c0000002");
+    await backend.close();
+  }, 120_000);
 });

@@ -125,23 +125,31 @@ describe("tail_events", () => {
     expect(r.batches).toEqual([{ ns: [3], total: 4 }]);
   });
 
-  it("joins a trigger that comes during a run instead of running twice at once", async () => {
+  it("runs once more after a run that a change came during, never two at once", async () => {
     await write_text(log_path(), "");
     let release!: () => void;
     let running = 0;
     let most = 0;
-    const handler: TailHandler = async () => {
+    const batches: number[][] = [];
+    const handler: TailHandler = async (batch) => {
+      batches.push(batch.map((line) => line.n));
       most = Math.max(most, ++running);
-      await new Promise<void>((resolve) => (release = resolve));
+      if (batches.length === 1) await new Promise<void>((resolve) => (release = resolve));
       running--;
     };
     await start(handler);
     await append(lines(0));
-    await vi.advanceTimersByTimeAsync(1500);
     f.bridge.changed(log_path());
-    await vi.advanceTimersByTimeAsync(1500);
+    await vi.advanceTimersByTimeAsync(60);
+    // This change comes after the running pass read the log: it must not wait for the poll.
+    await append(lines(1));
+    f.bridge.changed(log_path());
+    f.bridge.changed(log_path());
+    await vi.advanceTimersByTimeAsync(60);
+    expect(batches).toEqual([[0]]);
     release();
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(60);
+    expect(batches).toEqual([[0], [1]]);
     expect(most).toBe(1);
   });
 

@@ -159,6 +159,37 @@ TEST(ViewSender, KeepsEachViewsOwnOutput) {
     EXPECT_EQ(view.output->views.size(), 2u);
 }
 
+// A view attached to a full buffer gets all of it in one event, larger than a round's limit, so the page
+// can draw it at once; the live text follows in order, nothing of it in the replay and nothing repeated.
+TEST(ViewSender, ReplaysAFullBufferWholeThenTheLiveTextInOrder) {
+    OutputWithView view;
+    view.output->views.clear();
+    OutputFeed feed(view.output);
+    std::string printed;
+    for (int i = 0; printed.size() < 2 * OutputBuffer::default_capacity; ++i) {
+        const std::string line = "before " + std::to_string(i) + " \xe2\x9c\x93\r\n";
+        feed.take(line);
+        printed += line;
+    }
+    ASSERT_TRUE(attach_view(*view.output, "late", view));
+    ASSERT_EQ(view.texts().size(), 1u);
+    const std::string replay = view.texts()[0];
+    EXPECT_GT(replay.size(), view_event_limit);
+    EXPECT_GE(replay.size(), OutputBuffer::default_capacity - 64);
+    EXPECT_TRUE(printed.ends_with(replay));
+    std::string live;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string line = "after " + std::to_string(i) + "\r\n";
+        feed.take(line);
+        live += line;
+    }
+    while (view.round()) {
+    }
+    std::string received;
+    for (size_t i = 1; i < view.texts().size(); ++i) received += view.texts()[i];
+    EXPECT_EQ(received, live);
+}
+
 // The reader only queues: a view whose events cannot be delivered (a sink that blocks) never holds it.
 TEST(ViewSender, NeverHoldsTheReader) {
     struct Stuck : EventEmitter {

@@ -70,13 +70,49 @@ export function stat(path: string): Promise<FileInfo> {
  * "read", then "plugin:resources|close"). The main window needs "seek" and "read" granted.
  */
 export async function read_from(path: string, offset: number, length: number): Promise<Uint8Array> {
-  const rid = await call<number>("plugin:fs|open", { path, options: { read: true } });
+  return read_open(await open_to_read(path), offset, length);
+}
+
+/**
+ * A file's size and its bytes from `offset` up to that size; nothing is read when the file is
+ * not longer than `offset`. The size and the handle are asked for at once, so a growing file
+ * costs one answer less to follow than a `stat` and then a `read_from`.
+ */
+export async function read_growth(path: string, offset: number): Promise<{ size: number; bytes: Uint8Array }> {
+  const [info, rid] = await Promise.allSettled([stat(path), open_to_read(path)]);
+  if (info.status === "rejected") {
+    if (rid.status === "fulfilled") let_go(rid.value);
+    throw info.reason;
+  }
+  const { size } = info.value;
+  if (rid.status === "rejected") {
+    if (size <= offset) return { size, bytes: new Uint8Array(0) };
+    throw rid.reason;
+  }
+  if (size <= offset) {
+    let_go(rid.value);
+    return { size, bytes: new Uint8Array(0) };
+  }
+  return { size, bytes: await read_open(rid.value, offset, size - offset) };
+}
+
+function open_to_read(path: string): Promise<number> {
+  return call<number>("plugin:fs|open", { path, options: { read: true } });
+}
+
+/** Reads through a handle, then lets it go: the bytes are the caller's before the close is answered. */
+async function read_open(rid: number, offset: number, length: number): Promise<Uint8Array> {
   try {
     await call<number>("plugin:fs|seek", { rid, offset, whence: 0 });
     return as_bytes(await call<unknown>("plugin:fs|read", { rid, len: length }));
   } finally {
-    await close_resource(rid);
+    let_go(rid);
   }
+}
+
+/** Closes a handle without waiting; a failed close changes nothing for a reader that has its bytes. */
+function let_go(rid: number): void {
+  void close_resource(rid).catch(() => undefined);
 }
 
 /**

@@ -1,10 +1,11 @@
-import { useCallback, useEffect, useReducer, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import { failure_text } from "../../bridge/transport";
 import { save_project } from "../../store/projects";
 import { assistant_scratch_dir } from "../../store/paths";
 import { useController } from "../../ui/controller";
-import { AgentPicker, type BoardController } from "../board";
-import { AttachmentStrip, usePastedImages } from "../composer";
+import type { CardName } from "../../ui/card-mentions";
+import { AgentPicker, column_label, select_card, type BoardController } from "../board";
+import { AttachmentStrip, history_walk, leave_walk, NOT_WALKING, usePastedImages, type WalkState } from "../composer";
 import { TranscriptView } from "../transcript";
 import type { AssistantController } from "./assistant-controller";
 import {
@@ -18,7 +19,7 @@ import {
   PLACEHOLDER,
   prompt_hint,
   REFUSING_PLACEHOLDER,
-  sent_messages,
+  said_messages,
   shown_state,
   with_reference,
 } from "./dock-model";
@@ -41,17 +42,23 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
   const [refusing, set_refusing] = useState<Proposal | undefined>(undefined);
   const [answered, set_answered] = useState<Map<string, boolean>>(new Map());
   const [live_height, set_live_height] = useState<number | undefined>(undefined);
-  const [walk, set_walk] = useState<{ index: number; typed: string } | undefined>(undefined);
+  const [walk, set_walk] = useState<WalkState>(NOT_WALKING);
   const prompt = useRef<HTMLTextAreaElement>(null);
   const dock = useRef<HTMLDivElement>(null);
   const transcript = useRef<HTMLDivElement>(null);
   const project_id = project?.id ?? "";
   const attach = usePastedImages(() => assistant_scratch_dir(b.root, project_id), project_id);
   const conversation = project ? a.conversation() : undefined;
+  const cards = useMemo(
+    () => new Map<string, CardName>(board.tasks.map((card) => [card.id, { title: card.title, column: column_label(card.column, project?.columns ?? []) }])),
+    [board.tasks, project?.columns],
+  );
+  const open_card = useCallback((card: string) => void select_card(b, card), [b]);
 
   useEffect(() => (project_id ? a.sessions.watch_conversation(project_id, redraw) : undefined), [a, project_id]);
   useEffect(() => {
     set_text("");
+    set_walk(NOT_WALKING);
     set_refusing(undefined);
     set_answered(new Map());
   }, [project_id]);
@@ -80,7 +87,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
     if (card === undefined) return;
     a.reference_card(undefined);
     set_text((current) => with_reference(current, card));
-    set_walk(undefined);
+    set_walk(leave_walk);
     save_open(true);
     requestAnimationFrame(() => {
       const field = prompt.current;
@@ -116,7 +123,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
     if (message.trim() === "") return;
     set_text("");
     attach.sent();
-    set_walk(undefined);
+    set_walk(leave_walk);
     if (opens) save_open(true);
     if (refusing) {
       set_refusing(undefined);
@@ -140,22 +147,18 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
     } else if (event.key === "Escape") {
       save_open(false);
       field.blur();
-    } else if ((event.key === "ArrowUp" || event.key === "ArrowDown") && !event.metaKey && !event.ctrlKey && !event.altKey && !event.shiftKey) {
+    } else {
       walk_history(event, field);
     }
   };
   const walk_history = (event: KeyboardEvent<HTMLTextAreaElement>, field: HTMLTextAreaElement) => {
-    const before = field.value.slice(0, field.selectionStart);
-    const after = field.value.slice(field.selectionEnd);
-    const up = event.key === "ArrowUp";
-    if ((up && before.includes("\n")) || (!up && after.includes("\n"))) return;
-    const earlier = sent_messages(entries);
-    const index = (walk?.index ?? -1) + (up ? 1 : -1);
-    if (index >= earlier.length || (index < -1) || (!up && walk === undefined)) return;
+    const area = { text, selection_start: field.selectionStart, selection_end: field.selectionEnd };
+    const step = history_walk(walk, said_messages(entries), event, area);
+    if (!step.handled) return;
     event.preventDefault();
-    const typed = walk?.typed ?? text;
-    set_walk(index < 0 ? undefined : { index, typed });
-    set_text(index < 0 ? typed : earlier[index]);
+    set_walk(step.state);
+    set_text(step.text);
+    requestAnimationFrame(() => prompt.current?.setSelectionRange(step.text.length, step.text.length));
   };
 
   const refuse = (proposal: Proposal) => {
@@ -285,7 +288,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
       {open && (
         <div className="dock-transcript" ref={transcript}>
           {entries.length === 0 && !content && examples}
-          <TranscriptView entries={entries} working={state === "working"} proposal={proposal_row} />
+          <TranscriptView entries={entries} working={state === "working"} proposal={proposal_row} cards={cards} onOpen={open_card} />
         </div>
       )}
       {(attach.items.length > 0 || attach.note) && (
@@ -304,7 +307,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
           placeholder={refusing ? REFUSING_PLACEHOLDER : PLACEHOLDER}
           onChange={(event) => {
             set_text(event.target.value);
-            set_walk(undefined);
+            set_walk(leave_walk);
           }}
           onKeyDown={on_prompt_key}
           onFocus={() => !open && save_open(true)}

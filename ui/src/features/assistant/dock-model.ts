@@ -57,7 +57,7 @@ export function with_reference(prompt: string, card: string): string {
   return prompt === "" ? card : `${prompt} ${card}`;
 }
 
-/** The earlier messages the person sent, newest first. */
-export function sent_messages(entries: readonly TranscriptEntry[]): string[] {
-  return entries.flatMap((entry) => (entry.kind === "user" ? [entry.text] : [])).reverse();
+/** The messages the person sent in the conversation, oldest first, as the history walk takes them. */
+export function said_messages(entries: readonly TranscriptEntry[]): string[] {
+  return entries.flatMap((entry) => (entry.kind === "user" ? [entry.text] : []));
 }

@@ -1,4 +1,5 @@
 import { X } from "lucide-react";
+import { CardBadge } from "../../ui/CardBadge";
 import type { ErrorList } from "./error-lines";
 
 interface Props {
@@ -19,14 +20,11 @@ export function ErrorStrip({ errors, on_board, select, dismiss, dismiss_all }: P
         {errors.lines.map((line) => (
           <div className="error-line" key={line.id}>
             {line.card !== undefined && (
-              <button
-                className="card-badge"
-                title={line.card}
+              <CardBadge
+                text={line.card}
                 disabled={line.task === undefined || !on_board(line.task)}
-                onClick={() => line.task !== undefined && select(line.task)}
-              >
-                {line.card}
-              </button>
+                open={() => line.task !== undefined && select(line.task)}
+              />
             )}
             <pre>{line.text}</pre>
             <button className="dismiss" title="Dismiss" onClick={() => dismiss(line.id)}>

@@ -43,9 +43,12 @@ export async function read_card_diff(card: Task, repo: Repo, worktree: string, s
   if (scope === "commit") return parse_diff_result(await last_commit_text(worktree, "HEAD"));
   const base = base_reference(card, repo, scope);
   if (base === undefined) return EMPTY_DIFF;
-  const fork_point = await git_text(worktree, ["merge-base", "--end-of-options", base, "HEAD"]);
-  const tracked = await diff_text(worktree, ["diff", "--end-of-options", fork_point]);
-  return parse_diff_result(await add_untracked_files(worktree, tracked));
+  // One git run diffs the worktree against the fork point; the untracked files are read beside it.
+  const [tracked, untracked] = await Promise.all([
+    diff_text(worktree, ["diff", "--merge-base", "--end-of-options", base, "--"]),
+    git_untracked_diff(worktree),
+  ]);
+  return parse_diff_result(joined_diff(tracked, untracked));
 }
 
 async function read_landed_diff(card: Task, repo: Repo, scope: DiffScope): Promise<DiffResult> {
@@ -69,7 +72,6 @@ export async function read_branch_diff(card: Task, repo: Repo, scope: DiffScope)
 }
 
 /** The tracked text followed by each untracked, not ignored file as a new file. */
-export async function add_untracked_files(worktree: string, tracked: string): Promise<string> {
-  const untracked = await git_untracked_diff(worktree);
+function joined_diff(tracked: string, untracked: string): string {
   return [tracked, untracked].filter((piece) => piece !== "").join(tracked.endsWith("\n") || tracked === "" ? "" : "\n");
 }

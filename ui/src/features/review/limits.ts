@@ -8,5 +8,8 @@ export const MOST_DRAWN_LINES = 5_000;
 export const MOST_HIGHLIGHTED_LINES = 5_000;
 /** The band of comments on all the changes scrolls on its own above this height, in pixels. */
 export const ALL_CHANGES_BAND_HEIGHT = 240;
-/** A diff's first this many changes are drawn at once, twice as many after each frame, so a long one shows its start at once. */
-export const CHANGES_PER_STEP = 500;
+/**
+ * A diff's first this many changes are drawn at once, twice as many after each frame, so a long
+ * one shows its start at once: more rows than a tall screen holds, and few enough to draw in a frame.
+ */
+export const CHANGES_PER_STEP = 100;

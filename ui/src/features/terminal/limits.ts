@@ -1,11 +1,19 @@
 /** Limits of the terminal view, each with its reason. */
 
 /**
- * The most characters handed to the widget in one write. The widget parses one write in one
- * go on the page's only thread: about 256 K characters take a few milliseconds, so input and
- * drawing stay responsive during a burst, while a full frame still moves some 15 MB a second.
+ * The most characters handed to the widget for one frame: a full frame still moves some 15 MB
+ * a second, more than the session host sends a view.
  */
 export const WRITE_LIMIT = 256 * 1024;
+
+/**
+ * The most characters in one of the widget's writes. The widget parses each write in one go on
+ * the page's only thread and lets the page run between its writes once it has parsed for about
+ * 12 ms; output that scrolls costs it tens of microseconds a line, so a whole frame's 256 K
+ * characters in one write held the page for hundreds of milliseconds, keys and bridge answers
+ * included. About 16 K characters take a few milliseconds.
+ */
+export const WRITE_PIECE = 16 * 1024;
 
 /**
  * The most characters a view holds before it gives up on them and attaches afresh. That is

@@ -1,22 +1,45 @@
 /**
  * Hands a pane's output to the terminal widget at most once per animation frame. Chunks that
- * arrive in between are joined into the next write, up to a limit; the next write waits until
- * the widget has parsed the last one (its write callback), so a burst queues here in order
- * and is drawn as fast as the widget can, without blocking the page. A backlog beyond its
- * bound is dropped and the owner told, so it can attach afresh.
+ * arrive in between are joined into the next frame's output, up to a limit, and handed over in
+ * pieces the widget parses one at a time, letting the page run in between; the next frame's
+ * output waits until the widget has parsed the last piece (its write callback), so a burst
+ * queues here in order and is drawn as fast as the widget can, without blocking the page. A
+ * backlog beyond its bound is dropped and the owner told, so it can attach afresh.
+ *
+ * A view's first output is the pane's buffer, a whole screen and its scrollback: it is handed
+ * over at once and in one write, so the widget parses it in one go and the next frame shows
+ * the screen as it is.
  */
 
-import { BACKLOG_LIMIT, WRITE_LIMIT } from "./limits";
+import { BACKLOG_LIMIT, WRITE_LIMIT, WRITE_PIECE } from "./limits";
 
 export interface PacerSink {
-  /** Writes to the widget; `parsed` is called once the widget has taken it in. */
-  write(data: string, parsed: () => void): void;
+  /** Writes to the widget; `parsed`, when given, is called once the widget has taken it in. */
+  write(data: string, parsed?: () => void): void;
   /** Calls `run` before the next frame is drawn. */
   schedule(run: () => void): void;
 }
 
 function is_high_surrogate(code: number): boolean {
   return code >= 0xd800 && code <= 0xdbff;
+}
+
+/** How many characters of `text` from `from` on fit in `room` without cutting a character in two. */
+function whole_characters(text: string, room: number, from = 0): number {
+  if (room >= text.length - from) return text.length - from;
+  return is_high_surrogate(text.charCodeAt(from + room - 1)) ? room - 1 : room;
+}
+
+/** The text in pieces of at most `size` characters, never cutting a character in two. */
+export function in_pieces(text: string, size: number): string[] {
+  const pieces: string[] = [];
+  for (let at = 0; at < text.length; ) {
+    // A piece of one character where that character is a pair and the size is 1.
+    const length = whole_characters(text, size, at) || 2;
+    pieces.push(text.slice(at, at + length));
+    at += length;
+  }
+  return pieces;
 }
 
 export class OutputPacer {
@@ -27,6 +50,8 @@ export class OutputPacer {
   private scheduled = false;
   private writing = false;
   private stopped = false;
+  /** Nothing written since the start or `resume`: the next output is the pane's buffer. */
+  private first = true;
 
   constructor(
     private readonly sink: PacerSink,
@@ -34,10 +59,14 @@ export class OutputPacer {
     private readonly on_behind: () => void,
     private readonly limit = WRITE_LIMIT,
     private readonly backlog_limit = BACKLOG_LIMIT,
+    private readonly piece = WRITE_PIECE,
   ) {}
 
   push(chunk: string): void {
-    if (this.stopped || chunk === "") return;
+    if (this.stopped) return;
+    const buffer = this.first;
+    this.first = false;
+    if (chunk === "") return;
     this.pending.push(chunk);
     this.pending_size += chunk.length;
     if (this.pending_size > this.backlog_limit) {
@@ -45,12 +74,14 @@ export class OutputPacer {
       this.on_behind();
       return;
     }
-    this.request_frame();
+    if (buffer) this.write_buffer();
+    else this.request_frame();
   }
 
   /** Takes output again after `on_behind` (the owner attached afresh). */
   resume(): void {
     this.stopped = false;
+    this.first = true;
   }
 
   /** Characters received and not yet handed to the widget. */
@@ -73,8 +104,19 @@ export class OutputPacer {
 
   private flush(): void {
     this.scheduled = false;
-    if (this.stopped || this.pending_size === 0) return;
-    const data = this.take();
+    if (this.stopped || this.writing || this.pending_size === 0) return;
+    const pieces = in_pieces(this.take(), this.piece);
+    const last = pieces.pop()!;
+    for (const piece of pieces) this.sink.write(piece);
+    this.write_last(last);
+  }
+
+  private write_buffer(): void {
+    if (this.writing) return;
+    this.write_last(this.take());
+  }
+
+  private write_last(data: string): void {
     this.writing = true;
     this.sink.write(data, () => {
       this.writing = false;
@@ -82,20 +124,19 @@ export class OutputPacer {
     });
   }
 
-  /** The next write: whole chunks from the front, the last one cut at the limit (never inside a character). */
+  /** The next frame's output: whole chunks from the front, the last one cut at the limit (never inside a character). */
   private take(): string {
     const parts: string[] = [];
     let size = 0;
     while (this.head < this.pending.length && size < this.limit) {
       const chunk = this.pending[this.head];
-      let room = this.limit - size;
-      if (chunk.length <= room) {
+      const room = whole_characters(chunk, this.limit - size);
+      if (room === chunk.length) {
         parts.push(chunk);
         size += chunk.length;
         this.head++;
         continue;
       }
-      if (is_high_surrogate(chunk.charCodeAt(room - 1))) room -= 1;
       if (room === 0) break;
       parts.push(chunk.slice(0, room));
       size += room;

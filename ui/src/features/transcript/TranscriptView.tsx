@@ -4,6 +4,7 @@ import { fold_label, folds, group_entries, run_key, run_open, type TranscriptGro
 import { is_running, type ToolEntry, type TranscriptEntry } from "./transcript-model";
 import { open_url } from "../../bridge/opener";
 import { Markdown } from "../../ui/Markdown";
+import type { CardNames } from "../../ui/card-mentions";
 
 export interface TranscriptViewProps {
   entries: readonly TranscriptEntry[];
@@ -11,7 +12,13 @@ export interface TranscriptViewProps {
   working: boolean;
   /** Draws a proposal row; without it proposal rows draw nothing. */
   proposal?: (id: string) => ReactNode;
+  /** The board's cards: the prose draws the ones it names as badges. */
+  cards?: CardNames;
+  /** Opens a card whose badge was pressed. */
+  onOpen?: (card: string) => void;
 }
+
+type RowProps = Pick<TranscriptViewProps, "proposal" | "cards" | "onOpen"> & { entry: TranscriptEntry };
 
 const SHELL_TOOLS = new Set(["Bash", "exec"]);
 
@@ -36,7 +43,7 @@ const ToolRow = memo(function ToolRow({ row }: { row: ToolEntry }) {
   );
 });
 
-const SingleRow = memo(function SingleRow({ entry, proposal }: { entry: TranscriptEntry; proposal?: (id: string) => ReactNode }) {
+const SingleRow = memo(function SingleRow({ entry, proposal, cards, onOpen }: RowProps) {
   switch (entry.kind) {
     case "user":
       return (
@@ -45,7 +52,7 @@ const SingleRow = memo(function SingleRow({ entry, proposal }: { entry: Transcri
         </div>
       );
     case "text":
-      return entry.open ? <p className="transcript-prose">{entry.text}</p> : <Markdown className="transcript-prose" text={entry.text} open_link={open_link} />;
+      return entry.open ? <p className="transcript-prose">{entry.text}</p> : <Markdown className="transcript-prose" text={entry.text} open_link={open_link} cards={cards} open_card={onOpen} />;
     case "note":
       return <div className="transcript-line note">{entry.text}</div>;
     case "proposal":
@@ -56,14 +63,14 @@ const SingleRow = memo(function SingleRow({ entry, proposal }: { entry: Transcri
 });
 
 /** The rows of a transcript as a terminal-like log; long runs of tool calls fold into one line. */
-export function TranscriptView({ entries, working, proposal }: TranscriptViewProps) {
+export function TranscriptView({ entries, working, proposal, cards, onOpen }: TranscriptViewProps) {
   const [toggled, set_toggled] = useState<ReadonlyMap<string, boolean>>(new Map());
   const groups = group_entries(entries);
   const last_run = groups.findLast((group) => group.kind === "run");
   const flip = (key: string, open: boolean) => set_toggled((known) => new Map(known).set(key, !open));
 
   const draw = (group: TranscriptGroup) => {
-    if (group.kind === "single") return <SingleRow key={group.index} entry={group.entry} proposal={proposal} />;
+    if (group.kind === "single") return <SingleRow key={group.index} entry={group.entry} proposal={proposal} cards={cards} onOpen={onOpen} />;
     const rows = group.rows.map((row, i) => <ToolRow key={group.index + i} row={row} />);
     if (!folds(group.rows)) return rows;
     const key = run_key(group.rows);

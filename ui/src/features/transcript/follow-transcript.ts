@@ -4,7 +4,7 @@ import { exists } from "../../bridge/fs";
 import { error_text } from "../../bridge/transport";
 import { AppendedLines } from "../../store/appended-lines";
 import { watch_debounced } from "../../store/watch";
-import { SingleFlight } from "../../ui/single-flight";
+import { SingleFlight } from "../../store/single-flight";
 import { read_claude_line } from "./claude-reader";
 import { TRANSCRIPT_POLL_MS, TRANSCRIPT_WATCH_DEBOUNCE_MS } from "./limits";
 import type { LineReader } from "./line-reader";

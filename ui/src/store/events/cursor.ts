@@ -1,4 +1,4 @@
-import { read_from, stat } from "../../bridge/fs";
+import { read_from, read_growth, stat } from "../../bridge/fs";
 import { numbered, type EventLine } from "./lines";
 
 const LINE_FEED = 0x0a;
@@ -54,11 +54,18 @@ export class LogCursor {
 
   /** The number of complete non-empty lines, after reading what was appended since the last call. */
   async advance(): Promise<number> {
+    if (this.offset > 0) {
+      const grown = await read_growth(this.file, this.offset);
+      if (grown.size >= this.offset) {
+        this.take(grown.bytes);
+        return this.count;
+      }
+      // A log that shrank was replaced: count it again from its start.
+      this.restart();
+    }
     const { size } = await stat(this.file);
-    // A log that shrank was replaced: count it again from its start.
-    if (size < this.offset) this.restart();
-    if (this.offset === 0) await this.take_known_position(size);
-    if (size > this.offset) await this.read_new(size);
+    await this.take_known_position(size);
+    if (size > this.offset) this.take(await read_from(this.file, this.offset, size - this.offset));
     return this.count;
   }
 
@@ -98,9 +105,8 @@ export class LogCursor {
     this.kept = [];
   }
 
-  /** Counts the new complete lines by their line feeds; only the lines still wanted are decoded. */
-  private async read_new(size: number): Promise<void> {
-    const bytes = await read_from(this.file, this.offset, size - this.offset);
+  /** Counts the new complete lines of bytes read from the offset; only the lines still wanted are decoded. */
+  private take(bytes: Uint8Array): void {
     const end = bytes.lastIndexOf(LINE_FEED);
     if (end < 0) return;
     for (let start = 0; start <= end; ) {

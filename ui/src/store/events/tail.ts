@@ -2,6 +2,7 @@ import { write_text_file } from "../../bridge/fs";
 import { error_text } from "../../bridge/transport";
 import { event_log_file, type ProjectLog } from "../paths";
 import type { StateRoot } from "../root";
+import { SingleFlight } from "../single-flight";
 import { watch_debounced } from "../watch";
 import { LogCursor, type LogPositions } from "./cursor";
 import type { EventLine } from "./lines";
@@ -19,13 +20,13 @@ export type TailHandler = (lines: EventLine[], total: number) => unknown;
 /**
  * One log followed from a consumed count. Each run hands the handler the lines after the
  * count; a handler that stops early is not offered the same lines again for 30 seconds
- * unless the log's line count changes. Runs never overlap: a run asked for while one is
- * under way joins it.
+ * unless the log's line count changes. Runs never overlap: runs asked for while one is under
+ * way make one more after it, since that one may have read the log before their change.
  */
 export class LogTail {
   private held_total = 0;
   private hold_until = 0;
-  private running: Promise<void> | undefined;
+  private readonly flight = new SingleFlight(() => this.run_once());
   private readonly cursor: LogCursor;
 
   constructor(
@@ -39,10 +40,7 @@ export class LogTail {
   }
 
   run(): Promise<void> {
-    this.running ??= this.run_once().finally(() => {
-      this.running = undefined;
-    });
-    return this.running;
+    return this.flight.run();
   }
 
   private async run_once(): Promise<void> {

@@ -60,7 +60,7 @@ describe("a card's diff", () => {
 
   it("reads a whole root commit, and fails with git's words when the fork point cannot be found", async () => {
     const orphan = { ...w.card, baseByRepo: { api: "nope" } };
-    await expect(read_card_diff(orphan, w.repo, w.worktree, "fork")).rejects.toThrow(/merge-base --end-of-options nope HEAD exited 1/);
+    await expect(read_card_diff(orphan, w.repo, w.worktree, "fork")).rejects.toThrow(/--end-of-options nope -- exited 128\nfatal: bad revision 'nope'/);
     expect(await read_card_diff({ ...w.card, baseByRepo: {} }, w.repo, w.worktree, "fork")).toEqual({ files: [], added: 0, removed: 0 });
     run(w.worktree, "checkout", "-q", "--orphan", "fresh");
     run(w.worktree, "commit", "-q", "-m", "root");
@@ -95,7 +95,12 @@ describe("a card's diff", () => {
 
   it("never reads a base or revision as an option", async () => {
     const card = { ...w.card, baseByRepo: { api: "--output=/tmp/x" } };
-    await expect(read_card_diff(card, w.repo, w.worktree, "fork")).rejects.toThrow(/--end-of-options --output=\/tmp\/x HEAD exited/);
+    await expect(read_card_diff(card, w.repo, w.worktree, "fork")).rejects.toThrow(/--end-of-options --output=\/tmp\/x -- exited/);
     expect(git(w.repo.path, ["status"]).code).toBe(0);
+  });
+
+  it("reads a base that is also the name of a file as the base", async () => {
+    await write(w.worktree, "main", "a file named like the base\n");
+    expect(summary(await read_card_diff(w.card, w.repo, w.worktree, "fork"))).toEqual(["main add +1 -0"]);
   });
 });

@@ -1,18 +1,26 @@
 import { expect, it } from "vitest";
-import { OutputPacer } from "../../../src/features/terminal/output-pacer";
+import { in_pieces, OutputPacer } from "../../../src/features/terminal/output-pacer";
 import { terminal_key } from "../../../src/features/terminal/terminal-keys";
 
-/** A widget and a frame clock driven by the test. */
-function harness(limit: number, backlog_limit = 1_000_000) {
-  const writes: string[] = [];
+/**
+ * A widget and a frame clock driven by the test. `writes` holds each frame's output as the
+ * widget got it, `pieces` each frame's writes. Unless told otherwise, the view's first output
+ * (the pane's buffer) has been written and parsed, so what the test pushes is live output.
+ */
+function harness(limit: number, backlog_limit = 1_000_000, piece = limit, after_buffer = true) {
+  const pieces: string[][] = [];
   const frames: (() => void)[] = [];
   let behind = 0;
   let parsed: (() => void) | undefined;
+  let frame_pieces: string[] = [];
   const pacer = new OutputPacer(
     {
       write: (data, done) => {
         expect(parsed).toBeUndefined();
-        writes.push(data);
+        frame_pieces.push(data);
+        if (done === undefined) return;
+        pieces.push(frame_pieces);
+        frame_pieces = [];
         parsed = done;
       },
       schedule: (run) => frames.push(run),
@@ -20,18 +28,28 @@ function harness(limit: number, backlog_limit = 1_000_000) {
     () => behind++,
     limit,
     backlog_limit,
+    piece,
   );
+  const parse = () => {
+    const done = parsed;
+    parsed = undefined;
+    done?.();
+  };
+  if (after_buffer) {
+    pacer.push("$");
+    parse();
+    pieces.splice(0);
+  }
   return {
     pacer,
-    writes,
+    get writes() {
+      return pieces.map((frame) => frame.join(""));
+    },
+    pieces,
     frames,
     behind: () => behind,
     frame: () => frames.splice(0).forEach((run) => run()),
-    parse: () => {
-      const done = parsed;
-      parsed = undefined;
-      done?.();
-    },
+    parse,
   };
 }
 
@@ -51,8 +69,8 @@ it("joins the chunks of one frame into one write and waits for the widget before
   expect(h.frames).toHaveLength(0);
 });
 
-it("hands a burst over in order, at most the limit per write, never cutting a character in two", () => {
-  const h = harness(7);
+it("hands a burst over in order, at most the limit per frame, never cutting a character in two", () => {
+  const h = harness(7, 1_000_000, 3);
   const chunks = ["0123", "456789ab", "c😀d", "ef", "😀😀😀😀", "g"];
   chunks.forEach((chunk) => h.pacer.push(chunk));
   while (h.frames.length > 0) {
@@ -65,7 +83,60 @@ it("hands a burst over in order, at most the limit per write, never cutting a ch
     expect(write).toBe(Array.from(write).join(""));
     expect(/^[\udc00-\udfff]|[\ud800-\udbff]$/.test(write)).toBe(false);
   }
+  for (const piece of h.pieces.flat()) expect(/^[\udc00-\udfff]|[\ud800-\udbff]$/.test(piece)).toBe(false);
   expect(h.pacer.backlog).toBe(0);
+});
+
+it("hands a frame's output over in pieces, in order, and waits for the last one before the next frame", () => {
+  const h = harness(10, 1_000_000, 3);
+  h.pacer.push("0123");
+  h.pacer.push("456789abcdef");
+  h.frame();
+  expect(h.pieces).toEqual([["012", "345", "678", "9"]]);
+  h.pacer.push("ghi");
+  h.frame();
+  expect(h.pieces).toHaveLength(1);
+  h.parse();
+  h.frame();
+  h.parse();
+  expect(h.pieces).toEqual([
+    ["012", "345", "678", "9"],
+    ["abc", "def", "ghi"],
+  ]);
+  expect(h.pacer.backlog).toBe(0);
+});
+
+it.each([
+  { text: "abcdefg", size: 3, pieces: ["abc", "def", "g"] },
+  { text: "ab😀cd", size: 3, pieces: ["ab", "😀c", "d"] },
+  { text: "😀😀", size: 1, pieces: ["😀", "😀"] },
+  { text: "abc", size: 5, pieces: ["abc"] },
+  { text: "", size: 5, pieces: [] },
+])("cuts $text in pieces of $size without cutting a character", ({ text, size, pieces }) => {
+  expect(in_pieces(text, size)).toEqual(pieces);
+});
+
+it("writes a view's first output, the pane's buffer, at once and whole; live output follows it in order", () => {
+  const h = harness(100, 1_000_000, 3, false);
+  h.pacer.push("the buffer");
+  expect(h.pieces).toEqual([["the buffer"]]);
+  h.pacer.push("live");
+  h.pacer.push("!");
+  h.frame();
+  expect(h.pieces).toHaveLength(1);
+  h.parse();
+  h.frame();
+  h.parse();
+  expect(h.pieces).toEqual([["the buffer"], ["liv", "e!"]]);
+  expect(h.frames).toHaveLength(0);
+
+  // An empty buffer is a view's first output too: what follows is live.
+  const empty = harness(100, 1_000_000, 3, false);
+  empty.pacer.push("");
+  empty.pacer.push("live");
+  expect(empty.pieces).toEqual([]);
+  empty.frame();
+  expect(empty.pieces).toEqual([["liv", "e"]]);
 });
 
 it("drops a backlog beyond its bound, says so once, and takes output again when resumed", () => {
@@ -82,6 +153,7 @@ it("drops a backlog beyond its bound, says so once, and takes output again when 
   expect(h.behind()).toBe(1);
   h.pacer.resume();
   h.pacer.push("fresh");
+  expect(h.writes).toEqual(["0123", "fres"]);
   h.frame();
   h.parse();
   h.frame();

@@ -10,7 +10,7 @@ import { EventChain } from "../events/event-chain";
 import { refresh_staleness } from "../landing/staleness";
 import { LiveStore } from "../live/live-store";
 import { run_merge_queue } from "../merge/merge-queue";
-import { SingleFlight } from "../../../ui/single-flight";
+import { SingleFlight } from "../../../store/single-flight";
 import { ready_queue_pass } from "../start/ready-queue";
 import type { BoardChrome } from "./board-chrome";
 import { board_alone, type BoardExtensions } from "./board-extensions";
