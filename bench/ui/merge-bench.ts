@@ -7,7 +7,7 @@
  *     pushed to a local bare origin (git's time measured in the same run, around each command).
  * Run from ui/: node test/run-module.mjs ../bench/ui/merge-bench.ts
  */
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import * as fs from "node:fs";
 import * as os from "node:os";
 import * as path from "node:path";
@@ -106,13 +106,13 @@ function quiet_chrome(): BoardChrome {
   };
 }
 
-/** Git run for real, each command timed; the session host idle. */
+/** Git run for real, each command timed and several at once as the backend's workers run them; the session host idle. */
 function serve(bridge: NodeBridge): { runs: number; ms: number } {
   const spent = { runs: 0, ms: 0 };
   Object.assign(bridge.commands, {
-    git_run: (a: { dir: string; args: string[] }) => {
+    git_run: async (a: { dir: string; args: string[] }) => {
       const start = performance.now();
-      const out = git(a.dir, a.args);
+      const out = await git_in_background(a.dir, a.args);
       spent.ms += performance.now() - start;
       spent.runs++;
       return out;
@@ -125,6 +125,18 @@ function serve(bridge: NodeBridge): { runs: number; ms: number } {
     turns_running: () => [],
   });
   return spent;
+}
+
+function git_in_background(dir: string, args: string[]): Promise<{ code: number | null; stdout: string; stderr: string }> {
+  return new Promise((resolve, reject) => {
+    const child = spawn("git", ["-C", dir, ...args]);
+    let stdout = "";
+    let stderr = "";
+    child.stdout.setEncoding("utf8").on("data", (chunk: string) => (stdout += chunk));
+    child.stderr.setEncoding("utf8").on("data", (chunk: string) => (stderr += chunk));
+    child.on("error", reject);
+    child.on("close", (code) => resolve({ code, stdout, stderr }));
+  });
 }
 
 /** What one trivial git command costs on this machine right now: the floor under every figure here. */
@@ -151,22 +163,32 @@ async function open_board(store: AppStore, project: Project, tasks: Task[]): Pro
   return controller;
 }
 
+/** One refresh asked for and waited on: its wall time and the git commands it ran. */
+async function timed_refresh(board: BoardController, spent: { runs: number }): Promise<{ ms: number; runs: number }> {
+  const before = spent.runs;
+  const start = performance.now();
+  await request_staleness_refresh(board);
+  return { ms: performance.now() - start, runs: spent.runs - before };
+}
+
+function load_average(): string {
+  return `load average ${os.loadavg().map((load) => load.toFixed(1)).join(", ")} on ${os.availableParallelism()} cores`;
+}
+
 async function bench_staleness(store: AppStore, project: Project, spent: { runs: number; ms: number }, bridge: NodeBridge, state: string): Promise<void> {
   const cards = approved_cards(state, project.repos, 0, STALE_CARDS, 40);
   const board = await open_board(store, project, cards);
-  const times: number[] = [];
-  let runs = 0;
-  for (let run = 0; run < RUNS; run++) {
-    const before = spent.runs;
-    const start = performance.now();
-    await request_staleness_refresh(board);
-    times.push(performance.now() - start);
-    runs = spent.runs - before;
-  }
-  const live = board.live.record(PROJECT, cards[0].id);
-  console.log(`staleness refresh of ${STALE_CARDS} Approved cards × ${REPOS.length} repos, ${HISTORY} commits each:`);
-  console.log(`  median ${median(times).toFixed(0)} ms, max ${Math.max(...times).toFixed(0)} ms over ${RUNS} runs, ${runs} git commands a refresh  [limit 1,000 ms]  (behind ${live.behind})`);
-  console.log(`  (${git_floor(project.repos[0].path)})`);
+  console.log(`staleness refresh of ${STALE_CARDS} Approved cards × ${REPOS.length} repos, ${HISTORY} commits each  (${load_average()}):`);
+  const first = await timed_refresh(board, spent);
+  console.log(`  first after opening: ${first.ms.toFixed(0)} ms, ${first.runs} git commands  [limit 1,000 ms]  (behind ${board.live.record(PROJECT, cards[0].id).behind})`);
+  const again: { ms: number; runs: number }[] = [];
+  for (let run = 0; run < RUNS; run++) again.push(await timed_refresh(board, spent));
+  const times = again.map((refresh) => refresh.ms);
+  console.log(`  nothing moved: median ${median(times).toFixed(0)} ms, max ${Math.max(...times).toFixed(0)} ms over ${RUNS} runs, ${again[0].runs} git commands a refresh  [limit 1,000 ms]`);
+  must(project.repos[0].path, "commit", "-q", "--allow-empty", "-m", "a base move before the refresh");
+  const moved = await timed_refresh(board, spent);
+  console.log(`  after a base move in ${project.repos[0].name}: ${moved.ms.toFixed(0)} ms, ${moved.runs} git commands  [limit 1,000 ms]  (behind ${board.live.record(PROJECT, cards[0].id).behind})`);
+  console.log(`  (${git_floor(project.repos[0].path)}; ${load_average()})`);
 
   let calls = 0;
   const stops = [];

@@ -176,18 +176,24 @@ def run(varnok, library, signer, keys, port, root):
             labels.append(label)
             if label == "Installing…":
                 break
-        if labels[:1] != ["Downloading…"] or labels[-1:] != ["Installing…"] or not any(
-                label.startswith("Downloading ") and label.endswith("%") for label in labels):
+        # Events that arrive together draw once, so a busy machine may skip the bare "Downloading…".
+        percents = [int(label[len("Downloading "):-1]) for label in labels
+                    if label.startswith("Downloading ") and label.endswith("%")]
+        downloading = [label for label in labels[:-1] if label != "Downloading…"]
+        if labels[-1:] != ["Installing…"] or not percents or percents != sorted(percents) or len(downloading) != len(percents):
             failures.append(f"the install's labels: {labels}")
         if not wait_for(lambda: os.path.exists(f"{apps}/Varnok/RELEASE"), 30):
             failures.append("the new copy was not swapped in")
         bridge.close()
-        restarted = wait_for(lambda: restarted_bridge(bridge_path), 60)
+        # The old program answers on its bridge until it runs the new one in its place.
+        new_program = f"{apps}/Varnok/varnok"
+        runs_new = lambda: [program_of(pid) for pid in pids_of_copy(apps)] == [new_program]
+        restarted = wait_for(lambda: runs_new() and restarted_bridge(bridge_path), 60)
         if not restarted:
             failures.append("the app did not come back after the restart")
         # The restart runs the new program in the same process.
-        running = {pid: os.readlink(f"/proc/{pid}/exe") for pid in pids_of_copy(apps)}
-        if len(before) != 1 or running != {before[0]: f"{apps}/Varnok/varnok"}:
+        running = {pid: program_of(pid) for pid in pids_of_copy(apps)}
+        if len(before) != 1 or running != {before[0]: new_program}:
             failures.append(f"running copies: {before} before the restart, {running} after")
         if leftovers(apps) or os.listdir(f"{state}/updates"):
             failures.append(f"the install left {leftovers(apps)} {os.listdir(f'{state}/updates')}")
@@ -212,6 +218,13 @@ def restarted_bridge(path):
         return False
     finally:
         bridge.close()
+
+
+def program_of(pid):
+    try:
+        return os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        return None
 
 
 def pids_of_copy(apps):

@@ -7,3 +7,8 @@ export const LAST_PORT = 14999;
 
 // Enough of a failed command's output to show why it failed, without burying the error strip.
 export const QUOTED_LINES = 20;
+
+// Cards a staleness refresh checks at once, each running its git commands one after another:
+// enough to keep a few cores busy while git waits on the disk, few enough to leave the rest of
+// the machine (and the agents) room. The checks only read, apart from merge-tree's object writes.
+export const CARDS_CHECKED_AT_ONCE = 6;

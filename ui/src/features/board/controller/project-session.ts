@@ -1,5 +1,6 @@
 import type { Board } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
+import { DriftCache } from "../landing/drift-cache";
 
 /**
  * One opened project: its board as the window holds it, always the latest version written,
@@ -10,6 +11,8 @@ import type { Project } from "../../../store/projects";
 export class ProjectSession {
   /** Set once the opening has caught up with the logs: card logs are read live only then. */
   opened = false;
+  /** The staleness refresh's base drift by branch and base commit, worth keeping only while the project stays open. */
+  readonly drift_cache = new DriftCache();
   private disposed_ = false;
   private readonly stops = new Set<() => void>();
   private loaded_ = true;
@@ -83,5 +86,6 @@ export class ProjectSession {
     this.settle_load(new Error(`${this.project.name} is no longer open.`));
     for (const stop of this.stops) stop();
     this.stops.clear();
+    this.drift_cache.clear();
   }
 }

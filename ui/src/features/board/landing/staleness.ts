@@ -7,35 +7,27 @@
 
 import { failure_text } from "../../../bridge/transport";
 import type { Task } from "../../../store/board-types";
-import { git_ok } from "../../../store/git";
 import type { Project } from "../../../store/projects";
-import { checked_branch } from "../branch-names";
+import { for_each_at_most } from "../../../ui/bounded-pool";
 import { repos_of } from "../card-repos";
 import { is_custom_column } from "../columns";
 import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
+import { CARDS_CHECKED_AT_ONCE } from "../limits";
 import { merge_progress } from "../merge/merge-values";
 import { merge_preflight } from "../merge/preflight";
 import { RepoFacts } from "../merge/repo-facts";
 import { uncommitted_changes } from "../moves/done";
-import { commits_between, has_commits_beyond_target } from "../repo-git";
+import { has_commits_beyond_target } from "../repo-git";
 import { own_entry } from "../waits";
+import { remembered_base_drift } from "./base-drift";
+import { branch_tips } from "./branch-tips";
 
-export interface BaseDrift {
-  behind: number;
-  conflicts: boolean;
-}
-
-/** How many commits the card's base has that its branch lacks, and whether they would conflict; local branches only. */
-export async function base_drift(dir: string, card: Task, repo: string): Promise<BaseDrift | undefined> {
-  const base = own_entry(card.baseByRepo, repo);
-  if (!card.branch || !base) return undefined;
-  const branch = checked_branch(card.branch);
-  const behind = await commits_between(dir, branch, checked_branch(base));
-  if (behind === undefined) return undefined;
-  if (behind === 0) return { behind: 0, conflicts: false };
-  const clean = await git_ok(dir, ["merge-tree", "--write-tree", "--end-of-options", base, branch]);
-  return { behind, conflicts: !clean };
+/** What one refresh reads once per repo and shares between its cards. */
+interface RepoReads {
+  facts: ReadonlyMap<string, RepoFacts>;
+  /** Repo name → branch name → the commit it points to now. */
+  tips: ReadonlyMap<string, ReadonlyMap<string, string>>;
 }
 
 /** Asks for a refresh, or joins the one under way; afterwards runs the merge queue when something that held a card back went away. */
@@ -46,7 +38,10 @@ export async function request_staleness_refresh(b: BoardController): Promise<voi
   b.run_merge_queue().catch((error) => b.chrome.report_error(`The merge queue could not run: ${failure_text(error)}`));
 }
 
-/** One refresh of the open project's cards. */
+/**
+ * One refresh of the open project's cards, a few cards at a time; each card's results are
+ * written once its own checks are done. A project left meanwhile gets nothing more written.
+ */
 export async function refresh_staleness(b: BoardController): Promise<void> {
   const session = b.open_session();
   if (!session) return;
@@ -54,41 +49,58 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
     b.chrome.report_error(`Could not refresh the project assistant's worktrees: ${failure_text(error)}`),
   );
   const approved = session.board.tasks.filter((card) => card.column === "approved");
-  const facts = new Map(session.project.repos.map((repo) => [repo.name, new RepoFacts(repo)]));
-  for (const card of approved) {
+  const reads = await read_repos(session.project, approved);
+  await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => refresh_approved_card(b, session, card, reads));
+  const landed = session.board.tasks.filter((card) => is_custom_column(card.column) && merge_progress(card).complete);
+  await for_each_at_most(landed, CARDS_CHECKED_AT_ONCE, async (card) => {
     if (session.disposed) return;
-    await refresh_approved_card(b, session, card, facts);
-  }
-  for (const card of session.board.tasks) {
-    if (session.disposed) return;
-    if (is_custom_column(card.column) && merge_progress(card).complete) {
-      b.live.set_live(session.id, card.id, { ahead: await landed_card_ahead(session.project, card) });
-    }
-  }
+    const ahead = await landed_card_ahead(session.project, card);
+    if (!session.disposed) b.live.set_live(session.id, card.id, { ahead });
+  });
+  if (session.disposed) return;
   mark_waiting_cards(b, session, approved);
+  session.drift_cache.settle();
 }
 
-async function refresh_approved_card(b: BoardController, session: ProjectSession, card: Task, facts: ReadonlyMap<string, RepoFacts>): Promise<void> {
+/** The repo facts the preflight asks, and where the Approved cards' branches and bases point now. */
+async function read_repos(project: Project, approved: readonly Task[]): Promise<RepoReads> {
+  const facts = new Map(project.repos.map((repo) => [repo.name, new RepoFacts(repo)]));
+  const tips = await Promise.all(
+    project.repos.map(async (repo) => [repo.name, await branch_tips(repo.path, branches_in(repo.name, approved), CARDS_CHECKED_AT_ONCE)] as const),
+  );
+  return { facts, tips: new Map(tips) };
+}
+
+/** The branches and bases the cards have in the repo. */
+function branches_in(repo: string, cards: readonly Task[]): string[] {
+  return cards.flatMap((card) => (card.repos.includes(repo) ? [card.branch, own_entry(card.baseByRepo, repo)] : [])).filter((name) => name !== undefined);
+}
+
+async function refresh_approved_card(b: BoardController, session: ProjectSession, card: Task, reads: RepoReads): Promise<void> {
+  if (session.disposed) return;
   let behind = 0;
   let conflicts = false;
   for (const repo of repos_of(session.project, card)) {
-    const drift = await base_drift(repo.path, card, repo.name);
+    const tips = reads.tips.get(repo.name) ?? new Map<string, string>();
+    const drift = await remembered_base_drift(repo.path, card, repo.name, tips, session.drift_cache);
     behind = Math.max(behind, drift?.behind ?? 0);
     conflicts ||= drift?.conflicts ?? false;
   }
   const dirty = await uncommitted_changes(b.root, session.id, card);
+  if (session.disposed) return;
   if (b.live.record(session.id, card.id).dirty && dirty === "") b.queue_wanted = true;
   b.live.set_live(session.id, card.id, { behind, conflicts, dirty });
-  await refresh_blocked_reasons(b, card, session.project, facts);
+  await refresh_blocked_reasons(b, card, session, reads.facts);
 }
 
 /** What would stop the merge of each repo of the card not merged yet; facts the caller keeps are asked, else read afresh. */
 export async function refresh_blocked_reasons(
   b: BoardController,
   card: Task,
-  project: Project,
+  session: ProjectSession,
   facts: ReadonlyMap<string, RepoFacts> = new Map(),
 ): Promise<void> {
+  const project = session.project;
   const cards = (await b.board_of(project.id)).tasks;
   const reasons: Record<string, string> = {};
   for (const repo of repos_of(project, card)) {
@@ -96,6 +108,7 @@ export async function refresh_blocked_reasons(
     const result = await merge_preflight(b.root, project.id, repo, card, cards, facts.get(repo.name));
     if (result && !result.gone) reasons[repo.name] = result.reason;
   }
+  if (session.disposed) return;
   const had = Object.keys(b.live.record(project.id, card.id).blockedWhy ?? {}).length > 0;
   if (had && Object.keys(reasons).length === 0) b.queue_wanted = true;
   b.live.set_live(project.id, card.id, { blockedWhy: reasons });

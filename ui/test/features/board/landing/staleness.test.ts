@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import { request_staleness_refresh } from "../../../../src/features/board/landing/staleness";
 import type { LiveTaskState } from "../../../../src/features/board/live/live-record";
 import { card } from "../card-fixture";
-import { card_on_disk, enter, set_project, use_board_world, worktree_of } from "../support/board-world";
+import { card_now, card_on_disk, enter, set_project, use_board_world, worktree_of } from "../support/board-world";
 import { approved_card, commit_file, GIT_STEPS, run_git, SETTLES } from "../support/git-world";
 
 const w = use_board_world();
@@ -63,5 +63,102 @@ describe("the staleness refresh", GIT_STEPS, () => {
     await commit_file(worktree_of(w, A), "more.txt", "more\n");
     await request_staleness_refresh(w.b);
     expect(w.b.live.record(w.project.id, A).ahead).toBe(true);
+  });
+});
+
+/** Git answered as before, each run first waiting for `hold` to let it through. */
+function hold_git(hold: (run: { dir: string; args: string[] }) => Promise<void>): void {
+  const git_run = w.f.bridge.commands.git_run;
+  w.f.bridge.commands.git_run = async (run) => {
+    await hold(run as { dir: string; args: string[] });
+    return git_run(run);
+  };
+}
+
+const drift_runs = () => w.f.bridge.calls.filter((call) => call.cmd === "git_run" && ["rev-list", "merge-tree"].includes(call.args.args[0])).length;
+
+describe("refreshes after the first", GIT_STEPS, () => {
+  it.each<[string, (api: string) => Promise<void>, LiveTaskState, LiveTaskState]>([
+    ["a new commit on the base that conflicts", async (api) => {
+      await commit_file(api, `${A}.txt`, "main's own line\n");
+    }, { behind: 1, conflicts: false }, { behind: 2, conflicts: true }],
+    ["the card branch taking in its base", async () => {
+      run_git(worktree_of(w, A), "merge", "-q", "--no-edit", "main");
+    }, { behind: 1, conflicts: false }, { behind: 0, conflicts: false }],
+  ])("see %s", async (_name, move, first, second) => {
+    const api = w.project.repos[0].path;
+    await enter(w, [card(A, await approved_card(w, A, ["api"]))]);
+    await commit_file(api, "x.txt", "first move\n");
+    await request_staleness_refresh(w.b);
+    expect(w.b.live.record(w.project.id, A)).toMatchObject(first);
+
+    await move(api);
+    await request_staleness_refresh(w.b);
+    expect(w.b.live.record(w.project.id, A)).toMatchObject(second);
+  });
+
+  it("asks git nothing about the drift of branches that did not move, and again once the project is reopened", async () => {
+    await enter(w, [card(A, await approved_card(w, A, ["api"]))]);
+    await commit_file(w.project.repos[0].path, `${A}.txt`, "main's own line\n");
+    await request_staleness_refresh(w.b);
+    const asked = drift_runs();
+    expect(asked).toBe(2);
+
+    await request_staleness_refresh(w.b);
+    expect(drift_runs()).toBe(asked);
+    expect(w.b.live.record(w.project.id, A)).toMatchObject({ behind: 1, conflicts: true });
+
+    await enter(w, [card_now(w, A)!]);
+    await request_staleness_refresh(w.b);
+    expect(drift_runs()).toBe(asked + 2);
+  });
+
+  it("writes each card's results to that card when a later card's checks finish first", async () => {
+    const api = w.project.repos[0].path;
+    const first = await approved_card(w, A, ["api"]);
+    await commit_file(api, "x.txt", "moved\n");
+    await enter(w, [card(A, { title: "First", ...first }), card(B, await approved_card(w, B, ["api"]))]);
+    await fsp.writeFile(path.join(worktree_of(w, A), "loose.txt"), "x\n");
+    const below_done = new Promise<void>((resolve) => {
+      const stop = w.b.live.subscribe(() => {
+        if (!w.b.live.record(w.project.id, B).blockedWhy) return;
+        stop();
+        resolve();
+      });
+    });
+    hold_git(async (run) => {
+      if (run.dir === worktree_of(w, A)) await below_done;
+    });
+
+    await request_staleness_refresh(w.b);
+
+    expect(w.b.live.record(w.project.id, A)).toMatchObject({ behind: 1, dirty: "?? loose.txt" });
+    expect(w.b.live.record(w.project.id, B)).toMatchObject({ behind: 0, dirty: "" });
+  });
+
+  it("writes nothing for a project left while its cards are being checked", async () => {
+    await enter(w, [card(A, await approved_card(w, A, ["api"])), card(B, await approved_card(w, B, ["api"]))]);
+    await fsp.writeFile(path.join(worktree_of(w, A), "loose.txt"), "x\n");
+    const worktrees = [worktree_of(w, A), worktree_of(w, B)];
+    let waiting = 0;
+    let release = () => undefined as void;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    hold_git(async (run) => {
+      if (!worktrees.includes(run.dir)) return;
+      waiting++;
+      await released;
+    });
+
+    const refresh = request_staleness_refresh(w.b);
+    await vi.waitFor(() => expect(waiting).toBe(2), SETTLES);
+    w.b.leave();
+    release();
+    await refresh;
+
+    for (const id of [A, B]) {
+      const record = w.b.live.record(w.project.id, id);
+      expect([record.behind, record.conflicts, record.dirty, record.blockedWhy, record.waitingOn]).toEqual([undefined, undefined, undefined, undefined, undefined]);
+    }
+    expect(w.b.queue_wanted).toBe(false);
   });
 });
