@@ -35,7 +35,7 @@ const saved_draft = async (backend: FakeBackend): Promise<ReviewComment[]> => (a
 
 /** Tags every drawn diff row, and counts the tagged rows still in the page. */
 const tag_rows = (page: Page) => page.evaluate(() => document.querySelectorAll(".review-diff tr").forEach((row) => ((row as any).tagged = true)));
-const tagged_rows = (page: Page) => page.evaluate(() => [...document.querySelectorAll(".review-diff tr")].filter((row) => (row as any).tagged).length);
+const tagged_rows = (page: Page) => page.evaluate(() => Array.from(document.querySelectorAll(".review-diff tr")).filter((row) => (row as any).tagged).length);
 
 describe("the review in the card pane's Files tab", () => {
   test("the diff is drawn with its files, and comments hang as rows under their lines", async () => {
