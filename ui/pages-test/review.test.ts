@@ -1,7 +1,8 @@
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
-import type { ReviewComment } from "../src/store/board-types";
+import type { Page } from "playwright-core";
+import type { ReviewComment, Task } from "../src/store/board-types";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 import { CARD, git_handlers, PROJECT, write_review_card } from "./review-fixture";
 
@@ -28,8 +29,13 @@ async function open_review(draft: ReviewComment[] = []): Promise<FakeBackend> {
   return backend;
 }
 
-const saved_draft = async (backend: FakeBackend): Promise<ReviewComment[]> =>
-  JSON.parse(await readFile(join(backend.home, ".varnok/projects", PROJECT, "board.json"), "utf8")).tasks[0].draft;
+const saved_card = async (backend: FakeBackend): Promise<Task> =>
+  JSON.parse(await readFile(join(backend.home, ".varnok/projects", PROJECT, "board.json"), "utf8")).tasks[0];
+const saved_draft = async (backend: FakeBackend): Promise<ReviewComment[]> => (await saved_card(backend)).draft ?? [];
+
+/** Tags every drawn diff row, and counts the tagged rows still in the page. */
+const tag_rows = (page: Page) => page.evaluate(() => document.querySelectorAll(".review-diff tr").forEach((row) => ((row as any).tagged = true)));
+const tagged_rows = (page: Page) => page.evaluate(() => Array.from(document.querySelectorAll(".review-diff tr")).filter((row) => (row as any).tagged).length);
 
 describe("the review in the card pane's Files tab", () => {
   test("the diff is drawn with its files, and comments hang as rows under their lines", async () => {
@@ -68,6 +74,25 @@ describe("the review in the card pane's Files tab", () => {
     expect(saved).toEqual({ id: saved.id, status: "open", replies: [], repo: "api", file: "src/app.ts", changeKey: "I3", line: 3, context: "const c = 4;", body: "Name this better." });
     expect(saved.id).toMatch(/^[0-9a-f]{8}$/);
     await page.locator(`#comment-${saved.id}`).waitFor();
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+
+  test("the diff's stats reach the board, and redrawing the pane keeps the rows it drew", async () => {
+    const backend = await open_review();
+    const { page } = backend;
+    await tag_rows(page);
+    const rows = await tagged_rows(page);
+    expect(rows).toBeGreaterThan(3);
+    // Both files count: src/app.ts +2 −1 and the untracked notes.md +1.
+    await expect.poll(async () => (await saved_card(backend)).stats).toEqual({ added: 3, removed: 1 });
+    // The tile shows them once the board has them again: the pane has drawn with the changed card.
+    expect(await page.locator(`[data-card="${CARD}"] .stat-add`).textContent()).toBe("+3");
+    expect(await tagged_rows(page)).toBe(rows);
+    // A form opened under one line adds its row; every line's row stays the element it was.
+    await page.locator(".review-diff tr", { hasText: "const c = 4;" }).locator(".diff-gutter").last().click();
+    await page.locator(".review-diff .comment-form").waitFor();
+    expect(await tagged_rows(page)).toBe(rows);
     expect(backend.problems).toEqual([]);
     await backend.close();
   });

@@ -1,4 +1,4 @@
-import { useMemo, type ReactNode } from "react";
+import { useMemo, useRef, type ReactNode } from "react";
 import { Diff, Hunk } from "react-diff-view";
 import "react-diff-view/style/index.css";
 import { diff_file_path, type DiffChange, type DiffFile } from "./diff-records";
@@ -9,7 +9,14 @@ import { useDrawnHunks } from "./useDrawnHunks";
 export function DiffPanel({ file, rows, on_line }: { file: DiffFile; rows: Record<string, ReactNode>; on_line?: (change: DiffChange) => void }) {
   const tokens = useMemo(() => hunk_tokens(diff_file_path(file), file.hunks), [file]);
   const drawn = useDrawnHunks(file.hunks);
-  const gutter_events = useMemo(() => (on_line ? { onClick: ({ change }: { change: DiffChange | null }) => change && on_line(change) } : {}), [on_line]);
+  // One click handler for the panel's life, calling the latest `on_line`: a new one per draw would draw every row again.
+  const latest_on_line = useRef(on_line);
+  latest_on_line.current = on_line;
+  const clickable = on_line !== undefined;
+  const gutter_events = useMemo(
+    () => (clickable ? { onClick: ({ change }: { change: DiffChange | null }) => change && latest_on_line.current?.(change) } : {}),
+    [clickable],
+  );
   if (file.hunks.length === 0) return <p className="pane-note">No lines to show: a binary file, or only its mode or name changed.</p>;
   return (
     <Diff viewType="unified" diffType={file.type} hunks={drawn} tokens={tokens ?? null} widgets={rows} gutterEvents={gutter_events} className="review-diff">

@@ -12,6 +12,7 @@ import { comment_order, ready_comments } from "./comment-placing";
 import { diff_file_path, type DiffResult } from "./diff-records";
 import { diff_scopes, landed_record, type DiffScope } from "./diff-sources";
 import { FileList } from "./FileList";
+import { followed_file } from "./followed-file";
 import { OpenFile } from "./OpenFile";
 import { foot_note, nothing_open, type Filter } from "./pane-texts";
 import { with_draft, type ReviewBoard } from "./review-board";
@@ -50,7 +51,8 @@ export function ReviewPane(props: ReviewPaneProps) {
   const [filter, set_filter] = useState<Filter>("changed");
   const [scope, set_scope] = useState<DiffScope>("fork");
   const [error, set_error] = useState("");
-  const [open_file, set_open_file] = useState<string>();
+  // The file the person chose; while the pane follows the diff, `open_file` below is what is open.
+  const [chosen_file, set_chosen_file] = useState<string>();
   const [form, set_form] = useState<Form>();
   const [refresh, set_refresh] = useState(0);
   const [sending, set_sending] = useState(false);
@@ -66,7 +68,10 @@ export function ReviewPane(props: ReviewPaneProps) {
       const added = Object.values(diffs).reduce((sum, diff) => sum + diff.added, 0);
       const removed = Object.values(diffs).reduce((sum, diff) => sum + diff.removed, 0);
       if (card.stats?.added === added && card.stats?.removed === removed) return;
-      void board.change_card(card.id, () => ({ stats: { added, removed } })).catch((failure) => set_error(failure_text(failure)));
+      // Saved once the diff has been painted: the changed card draws the pane again, which must not hold up that paint.
+      requestAnimationFrame(() =>
+        setTimeout(() => void board.change_card(card.id, () => ({ stats: { added, removed } })).catch((failure) => set_error(failure_text(failure)))),
+      );
     },
     [scope, card.id, card.stats?.added, card.stats?.removed, board],
   );
@@ -75,33 +80,32 @@ export function ReviewPane(props: ReviewPaneProps) {
 
   const choose_repo = (name: string) => {
     set_active_name(name);
-    set_open_file(undefined);
+    set_chosen_file(undefined);
     set_form(undefined);
   };
   const open = (path: string) => {
-    set_open_file(path);
+    set_chosen_file(path);
     set_form(undefined);
     set_error("");
   };
 
   // The open file follows the diff while the filter is "changed"; a pending jump's choice wins.
+  // It is chosen while drawing (React draws this pane again before its children), so a loaded
+  // diff shows its file in its first draw.
+  const jump_pending = target?.file !== undefined && repos.some((repo) => repo.name === target.repo);
+  const follows_diff = !jump_pending && filter === "changed" && diffs !== undefined && active !== undefined;
+  const open_file = follows_diff ? followed_file(diffs[active.name]?.files ?? [], chosen_file) : chosen_file;
+  if (open_file !== chosen_file) set_chosen_file(open_file);
   useEffect(() => {
-    if (target?.file !== undefined && repos.some((repo) => repo.name === target.repo)) {
+    if (target?.file !== undefined && jump_pending) {
       if (target.repo !== active?.name) choose_repo(target.repo!);
-      else if (open_file !== target.file) open(target.file);
+      else if (chosen_file !== target.file) open(target.file);
       return;
     }
-    if (filter !== "changed" || !diffs || !active) return;
-    const files = diffs[active.name]?.files ?? [];
-    if (files.length === 0) {
-      const other = repos.find((repo) => (diffs[repo.name]?.files.length ?? 0) > 0);
-      if (other) {
-        choose_repo(other.name);
-        return;
-      }
-    }
-    if (open_file !== undefined && files.some((file) => diff_file_path(file) === open_file)) return;
-    set_open_file(files[0] && diff_file_path(files[0]));
+    // A repo without changes gives way to one with changes.
+    if (!follows_diff || (diffs[active.name]?.files.length ?? 0) > 0) return;
+    const other = repos.find((repo) => (diffs[repo.name]?.files.length ?? 0) > 0);
+    if (other) choose_repo(other.name);
   }, [diffs, active?.name, filter, target]);
 
   if (!active) return <p className="pane-placeholder">None of this task's repos is in the project any more.</p>;

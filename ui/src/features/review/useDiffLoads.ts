@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { failure_text } from "../../bridge/transport";
 import type { Task } from "../../store/board-types";
-import { card_worktree_dir } from "../../store/paths";
+import { card_worktree_path } from "../../store/paths";
 import type { Repo } from "../../store/projects";
 import type { StateRoot } from "../../store/root";
 import type { DiffResult } from "./diff-records";
@@ -43,7 +43,8 @@ export function useDiffLoads(props: {
 
   useEffect(() => {
     let live = true;
-    Promise.all(repos.map(async (repo) => [repo.name, await card_worktree_dir(root, { project, card: card.id, repo: repo.name })] as const)).then(
+    // Only read here: the path alone (one backend call), with no folder made for it.
+    Promise.all(repos.map(async (repo) => [repo.name, await card_worktree_path(root, { project, card: card.id, repo: repo.name })] as const)).then(
       (pairs) => live && set_worktrees(Object.fromEntries(pairs)),
       (error) => live && callbacks.current.on_error(failure_text(error)),
     );
