@@ -31,15 +31,22 @@ std::string process_executable(pid_t pid) {
     return executable;
 }
 
-pid_t parent_of(pid_t pid) {
+// The fields of /proc/<pid>/stat after the command name: "S ppid ...", empty when gone.
+std::string stat_after_name(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (!std::getline(stat, line)) return 0;
+    if (!std::getline(stat, line)) return {};
     // The command name in parentheses may itself hold blanks and parentheses.
     const auto close = line.rfind(')');
-    if (close == std::string::npos || close + 4 > line.size()) return 0;
-    std::string_view rest(line);
-    rest.remove_prefix(close + 4);  // ") S " then the parent's id
+    if (close == std::string::npos || close + 4 > line.size()) return {};
+    return line.substr(close + 2);
+}
+
+pid_t parent_of(pid_t pid) {
+    const std::string fields = stat_after_name(pid);
+    if (fields.size() < 3) return 0;
+    std::string_view rest(fields);
+    rest.remove_prefix(2);  // "S " then the parent's id
     pid_t parent = 0;
     for (char c : rest) {
         if (c < '0' || c > '9') break;
@@ -59,6 +66,16 @@ std::vector<pid_t> children_of(const std::set<pid_t>& parents) {
     }
     closedir(proc);
     return children;
+}
+
+// A stop signal is only delivered once the process is next scheduled; until then it can still
+// fork. Waits (briefly) until it shows as stopped, or is gone or a zombie.
+void wait_until_stopped(pid_t pid) {
+    for (int tries = 0; tries < 200; ++tries) {
+        const std::string fields = stat_after_name(pid);
+        if (fields.empty() || fields[0] == 'T' || fields[0] == 't' || fields[0] == 'Z' || fields[0] == 'X') return;
+        usleep(1000);
+    }
 }
 
 }  // namespace
@@ -96,14 +113,18 @@ void kill_tree(pid_t root) {
     // Stopped processes cannot fork, so the walk below sees the whole tree.
     std::set<pid_t> tree{root};
     kill(root, SIGSTOP);
+    wait_until_stopped(root);
     for (bool grew = true; grew;) {
         grew = false;
+        std::vector<pid_t> found;
         for (pid_t child : children_of(tree)) {
             if (tree.insert(child).second) {
                 kill(child, SIGSTOP);
+                found.push_back(child);
                 grew = true;
             }
         }
+        for (pid_t child : found) wait_until_stopped(child);
     }
     for (pid_t pid : tree) kill(pid, SIGKILL);
 }

@@ -119,7 +119,9 @@ def end_recorded(road, page, failures):
     record = road.record()
     if "pane" in record:
         failures.append(f"the record still holds its pane: {record}")
-    if not re.fullmatch(r"Suite exited 4 after [3-9]s:\nrunning the suite in api\nsuite failed", record["error"]):
+    # The run is stamped once its window answers, which a busy machine may take a moment over
+    # after the shell began: the three seconds of the command may read as two.
+    if not re.fullmatch(r"Suite exited 4 after [2-9]s:\nrunning the suite in api\nsuite failed", record["error"]):
         failures.append(f"the record's error reads {record['error']!r}")
     state = "return document.querySelector('.review-pane .action-run .run-state')?.textContent"
     if not page.wait_for(f"{state} === 'FAILED'", 20):

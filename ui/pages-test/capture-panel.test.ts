@@ -138,7 +138,9 @@ describe("the capture panel's form", () => {
     await expect.poll(() => page.locator(".agent-menu").count()).toBe(0);
     expect(said(backend)).not.toContain("varnok://panel-gone");
     await page.locator(".capture-title").press("Escape");
-    await expect.poll(() => said(backend).slice(-2)).toEqual(["varnok://panel-gone", "panel_close"]);
+    // The panel may still follow its content's size while it goes; what matters is gone before close.
+    const without_sizing = () => said(backend).filter((what) => what !== "panel_resize");
+    await expect.poll(() => without_sizing().slice(-2)).toEqual(["varnok://panel-gone", "panel_close"]);
     expect(await readdir(scratch(backend))).toEqual([]);
     await backend.close();
   });
