@@ -260,7 +260,7 @@ describe("the capture panel's size", () => {
     expect(await page.locator(".capture.sized").count()).toBe(0);
     // A drag: several resize events, one report 300 ms after the last.
     for (const width of [600, 640, 680]) await page.setViewportSize({ width, height: 400 });
-    expect(await page.locator(".capture.sized").count()).toBe(1);
+    await expect.poll(() => page.locator(".capture.sized").count()).toBe(1);
     await expect.poll(() => emitted(backend, "varnok://panel-sized")).toEqual([{ width: 680, height: 400 }]);
     await page.waitForTimeout(400);
     expect(emitted(backend, "varnok://panel-sized")).toHaveLength(1);
