@@ -45,7 +45,8 @@ describe.skipIf(!BACKEND_BUILT)("command runs through the real backend", () => {
     await catch_up_card_log(w.b, session, "c2000001");
     const record = card_now(w, "c2000001")!.ranByAction!.Suite.api;
     expect(record.pane).toBeUndefined();
-    expect(record.error).toMatch(/^Suite exited 3 after [12]s:\nhi 6\n/);
+    // A died line carries whole seconds, so a run of a second or so may read from 0s to 2s.
+    expect(record.error).toMatch(/^Suite exited 3 after [0-2]s:\nhi 6\n/);
     expect(record.error!.split("\n").slice(1)).toEqual(Array.from({ length: 20 }, (_, i) => `hi ${i + 6}`));
     // The live panel follows the window's end.
     expect(actions.cards.snapshot().live.c2000001).toMatchObject({ state: "failed" });
