@@ -6,39 +6,19 @@ card's run record as the error with its duration and last lines; the live panel 
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- action_road.py VARNOK FAKE_AGENT_BIN
 """
-import json
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
+from sandbox import app_environment, git, read_json, write_json
 
 PROJECT = "0a0b0c19"
 CARD = "c1900001"
 WINDOW = f"suite-{CARD}"
 COMMAND = "echo running the suite in $(basename $PWD); sleep 3; echo suite failed; exit 4"
-
-
-def git(directory, *args):
-    subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True)
-
-
-def write_json(path, value):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as out:
-        json.dump(value, out, indent=2)
-        out.write("\n")
-
-
-def read_json(path, default=None):
-    try:
-        with open(path) as file:
-            return json.load(file)
-    except (OSError, ValueError):
-        return default
 
 
 class ActionRoad:
@@ -47,13 +27,7 @@ class ActionRoad:
         self.home = f"{sandbox}/home"
         self.state = f"{sandbox}/state"
         self.records = f"{sandbox}/agents"
-        os.makedirs(self.records)
-        self.environment = dict(
-            os.environ, HOME=self.home, VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
-            VARNOK_SLOT_DIR=f"{sandbox}/slots", FAKE_AGENT_DIR=self.records, FAKE_AGENT_SCRIPT="idle",
-            PATH=f"{agent_bin}:{os.environ['PATH']}",
-            GIT_AUTHOR_NAME="Action Test", GIT_AUTHOR_EMAIL="action@example.com",
-            GIT_COMMITTER_NAME="Action Test", GIT_COMMITTER_EMAIL="action@example.com")
+        self.environment = app_environment(sandbox, agent_bin, "Action", FAKE_AGENT_SCRIPT="idle")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
 
     def set_up(self):

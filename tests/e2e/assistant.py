@@ -15,6 +15,7 @@ import tempfile
 
 from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
+from sandbox import app_environment, git, write_json
 
 PROJECT = "0a0b0c0e"
 LOGIN, OLD = "c0000001", "c0000002"
@@ -38,16 +39,6 @@ TURNS = [
 ]
 
 
-def git(directory, *args):
-    subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True)
-
-
-def write_json(path, value):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as out:
-        json.dump(value, out, indent=2)
-
-
 class Scene:
     def __init__(self, sandbox, agent_bin):
         self.sandbox = sandbox
@@ -56,13 +47,9 @@ class Scene:
         self.records = f"{sandbox}/agents"
         self.project_dir = f"{self.state}/projects/{PROJECT}"
         self.log = f"{self.project_dir}/events/assistant.jsonl"
-        self.environment = dict(
-            os.environ, HOME=self.home, VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
-            VARNOK_SLOT_DIR=f"{sandbox}/slots", FAKE_AGENT_DIR=self.records, FAKE_STREAM=f"{sandbox}/turns.json",
-            PATH=f"{agent_bin}:{os.environ['PATH']}")
+        self.environment = app_environment(sandbox, agent_bin, FAKE_STREAM=f"{sandbox}/turns.json")
 
     def set_up(self):
-        os.makedirs(self.records)
         os.makedirs(self.home)
         write_json(f"{self.home}/.claude.json", {"hasCompletedOnboarding": True})
         api = f"{self.sandbox}/repos/api"

@@ -16,7 +16,7 @@ import time
 
 from capture_window import OTHER_APP, focused_name, geometry, xdotool
 from desktop import Bridge, _x11, main_window_shown, report, wait_for, windows_named
-from main_road import make_repo, read_json, write_json
+from sandbox import app_environment, make_repo, read_json, write_json
 
 SHOP = "0a0b0c0d"
 BLOG = "0b0b0c0d"
@@ -160,8 +160,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as sandbox:
         desk = Desk(sandbox)
-        environment = dict(os.environ, HOME=desk.home, VARNOK_HOME=desk.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
-                           VARNOK_SLOT_DIR=f"{sandbox}/slots", PATH=f"{agent_bin}:{os.environ['PATH']}")
+        environment = app_environment(sandbox, agent_bin)
         other_app = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)
         process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
         try:

@@ -13,15 +13,11 @@ import tempfile
 import time
 
 from desktop import Bridge, main_window_shown, report, wait_for, windows_named
-from main_road import make_repo, read_json, write_json
 from page_driver import PageDriver
+from sandbox import app_environment, git, make_repo, read_json, write_json
 
 PROJECT = "0c0f0001"
 CARD = "c0f00001"
-
-
-def git(directory, *args):
-    return subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True, text=True).stdout
 
 
 class Sandbox:
@@ -30,13 +26,7 @@ class Sandbox:
         self.state = f"{root}/state"
         self.bridge = f"{root}/bridge"
         self.project_dir = f"{self.state}/projects/{PROJECT}"
-        identity = {"GIT_AUTHOR_NAME": "Sheet Test", "GIT_AUTHOR_EMAIL": "sheet@example.com",
-                    "GIT_COMMITTER_NAME": "Sheet Test", "GIT_COMMITTER_EMAIL": "sheet@example.com"}
-        os.environ.update(identity)
-        self.environment = dict(os.environ, HOME=self.home, VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=self.bridge,
-                                VARNOK_SLOT_DIR=f"{root}/slots", FAKE_AGENT_DIR=f"{root}/agents",
-                                FAKE_AGENT_SCRIPT="idle", PATH=f"{agent_bin}:{os.environ['PATH']}")
-        os.makedirs(f"{root}/agents")
+        self.environment = app_environment(root, agent_bin, "Sheet", FAKE_AGENT_SCRIPT="idle")
         os.makedirs(self.home)
         with open(f"{self.home}/.gitconfig", "w") as config:
             config.write("[user]\n\tname = Sheet Test\n\temail = sheet@example.com\n")

@@ -6,7 +6,6 @@ through the new-task sheet lands on the board.
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- main_road.py VARNOK FAKE_AGENT_BIN
 """
-import json
 import os
 import signal
 import subprocess
@@ -15,37 +14,12 @@ import tempfile
 
 from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
+from sandbox import app_environment, git, make_repo, read_json, write_json
 
 PROJECT = "0a0b0c0d"
 CARDS = {"c0000001": "Fix the login form", "c0000002": "Write the changelog", "c0000003": "Tidy the README",
          "c0000004": "Bump the version"}
 SCRIPTS = {"c0000001": "complete", "c0000002": "idle", "c0000003": "complete", "c0000004": "idle"}
-
-
-def git(directory, *args):
-    subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True)
-
-
-def make_repo(path):
-    os.makedirs(path)
-    git(path, "init", "-q", "-b", "main")
-    git(path, "commit", "-q", "--allow-empty", "-m", "first")
-    return path
-
-
-def write_json(path, value):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as out:
-        json.dump(value, out, indent=2)
-        out.write("\n")
-
-
-def read_json(path, default=None):
-    try:
-        with open(path) as file:
-            return json.load(file)
-    except (OSError, ValueError):
-        return default
 
 
 class Road:
@@ -54,15 +28,7 @@ class Road:
         self.home = f"{sandbox}/home"
         self.state = f"{sandbox}/state"
         self.records = f"{sandbox}/agents"
-        os.makedirs(self.records)
-        self.environment = dict(
-            os.environ, HOME=self.home, VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
-            VARNOK_SLOT_DIR=f"{sandbox}/slots", FAKE_AGENT_DIR=self.records,
-            PATH=f"{agent_bin}:{os.environ['PATH']}",
-            GIT_AUTHOR_NAME="Road Test", GIT_AUTHOR_EMAIL="road@example.com",
-            GIT_COMMITTER_NAME="Road Test", GIT_COMMITTER_EMAIL="road@example.com")
-        os.environ.update({key: self.environment[key] for key in ("GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL",
-                                                                  "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL")})
+        self.environment = app_environment(sandbox, agent_bin, "Road")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
 
     def set_up(self):

@@ -8,14 +8,13 @@ front of the paused one.
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- merge_road.py VARNOK [SCREENSHOT]
 """
-import json
 import os
-import subprocess
 import sys
 import tempfile
 
 from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
+from sandbox import app_environment, git, read_json, write_json
 
 PROJECT = "0a0b0c0e"
 # Board order: the card listed first lands first.
@@ -27,35 +26,12 @@ BY_HAND = "d0000004"
 REPOS = ("api", "web")
 
 
-def git(directory, *args):
-    return subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True, text=True).stdout.strip()
-
-
-def write_json(path, value):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as out:
-        json.dump(value, out, indent=2)
-        out.write("\n")
-
-
-def read_json(path, default=None):
-    try:
-        with open(path) as file:
-            return json.load(file)
-    except (OSError, ValueError):
-        return default
-
-
 class MergeRoad:
     def __init__(self, sandbox):
         self.sandbox = sandbox
         self.home = f"{sandbox}/home"
         self.state = f"{sandbox}/state"
-        identity = {"GIT_AUTHOR_NAME": "Merge Test", "GIT_AUTHOR_EMAIL": "merge@example.com",
-                    "GIT_COMMITTER_NAME": "Merge Test", "GIT_COMMITTER_EMAIL": "merge@example.com"}
-        self.environment = dict(os.environ, HOME=self.home, VARNOK_HOME=self.state,
-                                VARNOK_TEST_BRIDGE=f"{sandbox}/bridge", VARNOK_SLOT_DIR=f"{sandbox}/slots", **identity)
-        os.environ.update(identity)
+        self.environment = app_environment(sandbox, tester="Merge")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
 
     def repo(self, name):

@@ -17,7 +17,7 @@ import tempfile
 
 from desktop import Bridge, close_windows_named, main_window_shown, report, wait_for, windows_named
 from fakes.session_services import SessionServices
-from main_road import make_repo, read_json, write_json
+from sandbox import app_environment, make_repo, read_json, write_json
 from tray_and_notifications import Tray
 
 ALPHA, BETA = "0a0a0a0a", "0b0b0b0b"
@@ -33,14 +33,7 @@ class Machine:
         self.sandbox = sandbox
         self.state = f"{sandbox}/state"
         self.records = f"{sandbox}/agents"
-        os.makedirs(self.records)
-        self.environment = dict(
-            os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
-            VARNOK_SLOT_DIR=f"{sandbox}/slots", FAKE_AGENT_DIR=self.records, PATH=f"{agent_bin}:{os.environ['PATH']}",
-            GIT_AUTHOR_NAME="Quit Test", GIT_AUTHOR_EMAIL="quit@example.com",
-            GIT_COMMITTER_NAME="Quit Test", GIT_COMMITTER_EMAIL="quit@example.com")
-        # The test's own git commands make the repositories with the same identity.
-        os.environ.update({key: value for key, value in self.environment.items() if key.startswith("GIT_")})
+        self.environment = app_environment(sandbox, agent_bin, "Quit")
 
     def set_up(self):
         os.makedirs(f"{self.sandbox}/home")

@@ -10,8 +10,8 @@ import sys
 import tempfile
 
 from desktop import Bridge, main_window_shown, report, wait_for
-from main_road import make_repo, read_json, write_json
 from page_driver import PageDriver
+from sandbox import app_environment, make_repo, read_json, write_json
 
 PROJECT = "0a0b0c0d"
 CARD = "c0000001"
@@ -23,13 +23,7 @@ class Review:
         self.home = f"{sandbox}/home"
         self.state = f"{sandbox}/state"
         self.records = f"{sandbox}/agents"
-        os.makedirs(self.records)
-        self.environment = dict(
-            os.environ, HOME=self.home, VARNOK_HOME=self.state, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge",
-            VARNOK_SLOT_DIR=f"{sandbox}/slots", FAKE_AGENT_DIR=self.records,
-            PATH=f"{agent_bin}:{os.environ['PATH']}",
-            GIT_AUTHOR_NAME="Review Test", GIT_AUTHOR_EMAIL="review@example.com",
-            GIT_COMMITTER_NAME="Review Test", GIT_COMMITTER_EMAIL="review@example.com")
+        self.environment = app_environment(sandbox, agent_bin, "Review")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
         self.worktree = f"{self.project_dir}/work/{CARD}/api"
 

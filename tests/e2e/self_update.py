@@ -14,11 +14,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from desktop import Bridge, end_process, report, wait_for
-from main_road import make_repo, write_json
 from page_driver import PageDriver
+from sandbox import app_environment, make_repo, write_json
 
 PROJECT = "5e1f0001"
 NEW = "0.20.0"
@@ -129,8 +128,7 @@ def run(varnok, library, signer, keys, port, root):
     try:
         if not server.stdout.readline().startswith("PORT"):
             return ["the update server did not start"]
-        environment = dict(os.environ, HOME=home, VARNOK_HOME=state, VARNOK_TEST_BRIDGE=bridge_path,
-                           VARNOK_SLOT_DIR=f"{root}/slots")
+        environment = app_environment(root)
         releases.offer(NEW, f"varnok-{NEW}.tar.gz", not_this_file)
         page = PageDriver(f"{apps}/Varnok/varnok", environment)
         window = Window(page)
