@@ -43,6 +43,10 @@ export class CardActions extends RunPanels<CardActionsState> {
     return selected ? find_card(board, selected) : undefined;
   }
 
+  protected current_key(): string | undefined {
+    return this.selected()?.id;
+  }
+
   /** The actions the card offers, in the project's order. */
   runnable(card: Task | undefined = this.selected()): Action[] {
     const project = this.project();
@@ -71,17 +75,6 @@ export class CardActions extends RunPanels<CardActionsState> {
     return asked_label(action, false);
   }
 
-  arm(action: Action): void {
-    const card = this.selected();
-    if (card) this.arm_for(card.id, action);
-  }
-
-  /** A button press: an action with params opens the form, any other runs at once. */
-  press(action: Action): void {
-    if (asks_for_params(action)) this.arm(action);
-    else this.run(action);
-  }
-
   run(action: Action): void {
     const card = this.selected();
     if (!card) return;
@@ -94,24 +87,9 @@ export class CardActions extends RunPanels<CardActionsState> {
     return this.follow_run(card.id, action, selected, (log) => run_card_action(this.runs, card, action, log, typed));
   }
 
-  stop(): void {
-    const card = this.selected();
-    if (card) this.stop_run(card.id);
-  }
-
-  dismiss(): void {
-    const card = this.selected();
-    if (card) this.dismiss_run(card.id);
-  }
-
-  kill_window(): Promise<void> {
-    const card = this.selected();
-    return card ? this.kill_run(card.id) : Promise.resolve();
-  }
-
   show(): void {
     const card = this.selected();
-    const live = card && this.live_of(card.id);
+    const live = this.live();
     if (!card || !live?.window || !live.session) return;
     this.runs.host.show_window({ owner: card.id, session: live.session, window: live.window, reason: window_failure(card.ranByAction, live.window) });
   }

@@ -25,6 +25,10 @@ export class ProjectActions extends RunPanels<ProjectActionsState> {
     return this.runs.b.snapshot().project;
   }
 
+  protected current_key(): string | undefined {
+    return this.project()?.id;
+  }
+
   private records_of(action: Action): RepoRecords | undefined {
     return this.runs.b.snapshot().board.ranByProjectAction?.[action.name];
   }
@@ -46,22 +50,6 @@ export class ProjectActions extends RunPanels<ProjectActionsState> {
     return asked_label(action, true);
   }
 
-  /** The project's live run, if any. */
-  live(): ReturnType<ProjectActions["live_of"]> {
-    const project = this.project();
-    return project ? this.live_of(project.id) : undefined;
-  }
-
-  arm(action: Action): void {
-    const project = this.project();
-    if (project) this.arm_for(project.id, action);
-  }
-
-  press(action: Action): void {
-    if (asks_for_params(action)) this.arm(action);
-    else this.run(action);
-  }
-
   run(action: Action): void {
     const project = this.project();
     if (!project) return;
@@ -69,21 +57,6 @@ export class ProjectActions extends RunPanels<ProjectActionsState> {
     this.follow_run(project.id, action, true, (log) => run_project_action(this.runs, action, log, typed)).catch((error) =>
       this.runs.b.chrome.report_error(`Could not run ${action.name}: ${failure_text(error)}`),
     );
-  }
-
-  stop(): void {
-    const project = this.project();
-    if (project) this.stop_run(project.id);
-  }
-
-  dismiss(): void {
-    const project = this.project();
-    if (project) this.dismiss_run(project.id);
-  }
-
-  kill_window(): Promise<void> {
-    const project = this.project();
-    return project ? this.kill_run(project.id) : Promise.resolve();
   }
 
   show(): void {

@@ -10,7 +10,7 @@ import { Controller } from "../../ui/controller";
 import type { ActionRuns } from "./action-runs";
 import { kill_run_window } from "./command-run";
 import { ended_run, started_run, window_closed, window_killed, type LiveRun } from "./live-run";
-import { initial_typed, type Typed } from "./params";
+import { asks_for_params, initial_typed, type Typed } from "./params";
 import type { RunLog } from "./run-log";
 import type { RepoRecords } from "./run-records";
 
@@ -38,9 +38,35 @@ export abstract class RunPanels<S extends PanelState> extends Controller<S> {
     return this.runs.b;
   }
 
+  /** The id of the card (or project) the buttons act on now: runs, forms and live runs are kept under it. */
+  protected abstract current_key(): string | undefined;
+
+  /** Starts the action on the current card or project, with what the form holds when it asks for params. */
+  abstract run(action: Action): void;
+
+  /** The label of the form's run button for the action. */
+  abstract asked(action: Action): string;
+
+  /** Shows the live run's window. */
+  abstract show(): void;
+
+  /** The live run of the current card or project, if any. */
+  live(): LiveRun | undefined {
+    const key = this.current_key();
+    return key === undefined ? undefined : this.live_of(key);
+  }
+
   /** Opens the params form, filled with the defaults; the live run shown there makes room for it. */
-  protected arm_for(key: string, action: Action): void {
+  arm(action: Action): void {
+    const key = this.current_key();
+    if (key === undefined) return;
     this.update((state) => ({ ...state, arming: action, typed: initial_typed(action), live: without(state.live, key) }));
+  }
+
+  /** A button press: an action with params opens the form, any other runs at once. */
+  press(action: Action): void {
+    if (asks_for_params(action)) this.arm(action);
+    else this.run(action);
   }
 
   type(name: string, text: string): void {
@@ -99,17 +125,20 @@ export abstract class RunPanels<S extends PanelState> extends Controller<S> {
     this.change_live(key, undefined, (live) => window_closed(live, records));
   }
 
-  protected stop_run(key: string): void {
-    this.live_of(key)?.stop?.();
+  stop(): void {
+    this.live()?.stop?.();
   }
 
-  protected dismiss_run(key: string): void {
+  dismiss(): void {
+    const key = this.current_key();
+    if (key === undefined) return;
     this.update((state) => (Object.hasOwn(state.live, key) ? { ...state, live: without(state.live, key) } : state));
   }
 
-  protected async kill_run(key: string): Promise<void> {
-    const live = this.live_of(key);
-    if (!live?.window || !live.session) return;
+  async kill_window(): Promise<void> {
+    const key = this.current_key();
+    const live = this.live();
+    if (key === undefined || !live?.window || !live.session) return;
     await kill_run_window(live.session, live.window);
     this.change_live(key, live.id, window_killed);
   }
