@@ -64,6 +64,22 @@ describe("tail_events", () => {
     expect(r.batches).toEqual([{ ns: [5], total: 6 }, { ns: [6], total: 7 }]);
   });
 
+  it("polls a log that did not change with its size alone, and reads a watched change with its size at once", async () => {
+    await write_text(log_path(), lines(0));
+    const r = recorder();
+    await start(r.handler);
+    const asked = () => f.bridge.calls.filter((call) => call.cmd === "plugin:fs|stat" || call.cmd === "plugin:fs|open").map((call) => call.cmd);
+    f.bridge.calls.length = 0;
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(asked()).toEqual(["plugin:fs|stat"]);
+    f.bridge.calls.length = 0;
+    await append(lines(1));
+    f.bridge.changed(log_path());
+    await vi.advanceTimersByTimeAsync(60);
+    expect(asked()).toEqual(["plugin:fs|stat", "plugin:fs|open"]);
+    expect(r.batches.at(-1)).toEqual({ ns: [1], total: 2 });
+  });
+
   it("counts unparsed lines, so a wholly handled batch reaches the total", async () => {
     await write_text(log_path(), '{"v":0}\n{"at":100,"hook":}\n');
     const r = recorder();

@@ -52,19 +52,23 @@ export class LogCursor {
     private readonly positions?: LogPositions,
   ) {}
 
-  /** The number of complete non-empty lines, after reading what was appended since the last call. */
-  async advance(): Promise<number> {
-    if (this.offset > 0) {
+  /**
+   * The number of complete non-empty lines, after reading what was appended since the last call.
+   * When the log was seen to change it has most likely grown, so its size and new bytes are asked
+   * for at once; otherwise (a poll, mostly of a log that did not change) its size alone comes first.
+   */
+  async advance(changed = false): Promise<number> {
+    if (this.offset > 0 && changed) {
       const grown = await read_growth(this.file, this.offset);
       if (grown.size >= this.offset) {
         this.take(grown.bytes);
         return this.count;
       }
-      // A log that shrank was replaced: count it again from its start.
-      this.restart();
     }
     const { size } = await stat(this.file);
-    await this.take_known_position(size);
+    // A log that shrank was replaced: count it again from its start.
+    if (size < this.offset) this.restart();
+    if (this.offset === 0) await this.take_known_position(size);
     if (size > this.offset) this.take(await read_from(this.file, this.offset, size - this.offset));
     return this.count;
   }

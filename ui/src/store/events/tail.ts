@@ -27,6 +27,8 @@ export class LogTail {
   private held_total = 0;
   private hold_until = 0;
   private readonly flight = new SingleFlight(() => this.run_once());
+  /** A change of the log was seen since the last run began. */
+  private changed = false;
   private readonly cursor: LogCursor;
 
   constructor(
@@ -39,12 +41,16 @@ export class LogTail {
     this.cursor = new LogCursor(file, consumed, positions);
   }
 
-  run(): Promise<void> {
+  /** Reads what is new; `changed` when a watch saw the log change (rather than a poll). */
+  run(changed = false): Promise<void> {
+    this.changed ||= changed;
     return this.flight.run();
   }
 
   private async run_once(): Promise<void> {
-    const total = await this.cursor.advance();
+    const changed = this.changed;
+    this.changed = false;
+    const total = await this.cursor.advance(changed);
     this.observe_count?.(total);
     if (total <= this.consumed) return;
     if (total === this.held_total && Date.now() < this.hold_until) return;
@@ -85,11 +91,10 @@ export async function tail_events(
   const tail = new LogTail(file, handler, start_count, observe_count, root.log_positions);
   await tail.run();
 
-  const trigger = () => void tail.run().catch(() => undefined);
-  const timer = setInterval(trigger, POLL_MS);
+  const timer = setInterval(() => void tail.run().catch(() => undefined), POLL_MS);
   let unwatch: (() => Promise<void>) | undefined;
   try {
-    unwatch = await watch_debounced(file, trigger, WATCH_DEBOUNCE_MS);
+    unwatch = await watch_debounced(file, () => void tail.run(true).catch(() => undefined), WATCH_DEBOUNCE_MS);
   } catch (error) {
     report_problem?.(`Live file watching is unavailable (${error_text(error)}). Falling back to polling.`);
   }
