@@ -93,8 +93,14 @@ Result<Json> message(app::CommandCall& call) {
 Result<Json> open(app::CommandCall& call) {
     const Json* options = call.args.value("options", false);
     if (call.args.failed()) return call.args.failure();
-    const std::string title = options && (*options)["title"].is_string() ? (*options)["title"].get<std::string>() : "";
-    const bool directory = options && (*options)["directory"].is_boolean() && (*options)["directory"].get<bool>();
+    const Json none = Json::object();
+    const Json& given = options && options->is_object() ? *options : none;
+    const auto title_field = given.find("title");
+    const auto directory_field = given.find("directory");
+    const std::string title =
+        title_field != given.end() && title_field->is_string() ? title_field->get<std::string>() : "";
+    const bool directory =
+        directory_field != given.end() && directory_field->is_boolean() && directory_field->get<bool>();
     const std::string label(call.window);
     return run_dialog(
         call.app,

@@ -35,8 +35,11 @@ Result<std::string> scoped(app::CommandCall& call, const char* command, const st
     return call.app.fs_scope().check(call.window, command, path);
 }
 
+// Reads through find(): indexing a const object by a key it lacks reads past its end.
 bool option(const Json* options, const char* key, bool fallback) {
-    return options && options->is_object() && (*options)[key].is_boolean() ? (*options)[key].get<bool>() : fallback;
+    if (!options || !options->is_object()) return fallback;
+    const auto value = options->find(key);
+    return value != options->end() && value->is_boolean() ? value->get<bool>() : fallback;
 }
 
 Result<std::string> bytes_of(app::CommandCall& call, const char* key) {

@@ -3,7 +3,7 @@
 
 #include "support/run_server.hpp"
 
-#include <nlohmann/json.hpp>
+#include "base/json.hpp"
 
 #include <string>
 #include <vector>
