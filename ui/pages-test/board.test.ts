@@ -3,6 +3,7 @@ import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
+import type { Page } from "playwright-core";
 
 afterAll(close_browser);
 
@@ -127,7 +128,23 @@ describe("moving cards", () => {
     await backend.close();
   });
 
-  test("a drop after the strip scrolled mid-drag lands before the card under the pointer", { timeout: 60_000 }, async () => {
+  // While the card is held the strip scrolls, or the tiles above the drop grow (a badge, a new line).
+  const mid_drag_changes: [string, (page: Page) => Promise<void>][] = [
+    [
+      "the strip scrolled",
+      async (page) => {
+        const scrolled = await page.locator(".board-columns").evaluate((strip) => {
+          strip.scrollTop = 700;
+          strip.dispatchEvent(new Event("scroll"));
+          return strip.scrollTop;
+        });
+        expect(scrolled).toBeGreaterThan(300);
+      },
+    ],
+    ["the tiles grew", async (page) => void (await page.addStyleTag({ content: '[data-column="ready"] [data-card] { min-height: 90px; }' }))],
+  ];
+
+  test.each(mid_drag_changes)("a drop after %s mid-drag lands before the card under the pointer", { timeout: 60_000 }, async (_, change) => {
     const tall = [card("b0000001", "Write the changelog"), ...Array.from({ length: 40 }, (_, i) => card(`c00000${String(i).padStart(2, "0")}`, `Ready card ${i}`, { column: "ready" }))];
     const backend = await open_board(tall, BUSY);
     const page = backend.page;
@@ -136,13 +153,7 @@ describe("moving cards", () => {
     await page.mouse.move(source.x + 20, source.y + 10);
     await page.mouse.down();
     await page.mouse.move(column.x + 40, column.y + 60, { steps: 4 });
-    // The strip scrolls while the card is held; the card under the pointer is then one far down the column.
-    const scrolled = await page.locator(".board-columns").evaluate((strip) => {
-      strip.scrollTop = 700;
-      strip.dispatchEvent(new Event("scroll"));
-      return strip.scrollTop;
-    });
-    expect(scrolled).toBeGreaterThan(300);
+    await change(page);
     const target = await page.evaluate(() => {
       const strip = document.querySelector(".board-columns")!.getBoundingClientRect();
       const tiles = Array.from(document.querySelectorAll<HTMLElement>('[data-column="ready"] [data-card]'));

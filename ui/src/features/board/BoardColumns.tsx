@@ -13,7 +13,16 @@ import { Cables } from "./view/Cables";
 import { card_key_intent, focus_target, needs_second_press, neighbour_column, reorder_place } from "./view/card-keys";
 import { is_archivable } from "./cleanup/archive";
 import { CardTile, type TileSlots } from "./view/CardTile";
-import { measure_column, measure_columns, drop_spot, strip_origin, type ColumnGeometry, type DropSpot, type StripOrigin } from "./view/drop-geometry";
+import {
+  measure_column,
+  measure_columns,
+  drop_spot,
+  strip_origin,
+  watch_tile_heights,
+  type ColumnGeometry,
+  type DropSpot,
+  type StripOrigin,
+} from "./view/drop-geometry";
 import { collapse_columns } from "./view/layout";
 import { HOVER_OPEN_DELAY_MS } from "./view/limits";
 import { cards_to_move, extend_range, select_column, toggle_card, type Selection } from "./view/multi-selection";
@@ -90,6 +99,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   const [last_focused, set_last_focused] = useState<string | undefined>(undefined);
   const [pending, set_pending] = useState<{ card: string; column: string } | undefined>(undefined);
   const geometry = useRef<DragGeometry | undefined>(undefined);
+  const stop_watching_tiles = useRef<(() => void) | undefined>(undefined);
   const line_frame = useRef<number | undefined>(undefined);
   const hover_timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
@@ -224,6 +234,9 @@ export function BoardColumns(props: BoardColumnsProps) {
     if (element) {
       const origin = strip_origin(element);
       geometry.current = { origin, columns: measure_columns(element, origin) };
+      // Tiles that change while the card is held (a badge, a new line) move the cards below them.
+      stop_watching_tiles.current?.();
+      stop_watching_tiles.current = watch_tile_heights(element, () => (geometry.current = undefined));
     }
     if (selection.selected !== card.id && !selection.rest.includes(card.id)) handlers.set_selection(selection.selected, []);
     set_dragged(card.id);
@@ -237,6 +250,8 @@ export function BoardColumns(props: BoardColumnsProps) {
     if (drop_line.current) drop_line.current.hidden = true;
     set_drag_open(undefined);
     geometry.current = undefined;
+    stop_watching_tiles.current?.();
+    stop_watching_tiles.current = undefined;
   };
 
   // A column opened by the drag moves the columns after it: they are measured again.
@@ -310,7 +325,13 @@ export function BoardColumns(props: BoardColumnsProps) {
     const opens = counts[column] > 0 || (column === "done" && archived_count > 0);
     if (collapsed.has(column) && opens) hover_timer.current = setTimeout(() => set_hover_open(column), HOVER_OPEN_DELAY_MS);
   };
-  useEffect(() => () => clearTimeout(hover_timer.current), []);
+  useEffect(
+    () => () => {
+      clearTimeout(hover_timer.current);
+      stop_watching_tiles.current?.();
+    },
+    [],
+  );
 
   // Tiles are memoised; they get handlers that stay the same and call the latest closures.
   const latest = useRef({ on_click, on_key, on_focus, on_drag_start, end_drag, open: handlers.open_for_editing });

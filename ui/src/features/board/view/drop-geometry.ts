@@ -78,3 +78,25 @@ export function measure_columns(strip: HTMLElement, origin: StripOrigin): Map<st
   }
   return columns;
 }
+
+/**
+ * Calls `changed` when a tile of the strip changes height after this call (a badge came, a line
+ * grew): geometry read before then no longer says where the cards below it are. The lists
+ * themselves may keep their height (a column scrolls inside its frame), so the tiles are watched.
+ * Answers the function that stops watching.
+ */
+export function watch_tile_heights(strip: HTMLElement, changed: () => void): () => void {
+  const tiles = Array.from(strip.querySelectorAll<HTMLElement>("[data-card]"));
+  const heights = new Map<Element, number>(tiles.map((tile) => [tile, tile.offsetHeight]));
+  const observer = new ResizeObserver((entries) => {
+    let moved = false;
+    for (const { target } of entries) {
+      const height = (target as HTMLElement).offsetHeight;
+      if (heights.get(target) !== height) moved = true;
+      heights.set(target, height);
+    }
+    if (moved) changed();
+  });
+  for (const tile of tiles) observer.observe(tile);
+  return () => observer.disconnect();
+}
