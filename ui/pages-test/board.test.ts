@@ -119,6 +119,8 @@ describe("moving cards", () => {
     const backend = await open_board(FILLED, BUSY);
     const page = backend.page;
     const column = page.locator('[data-column="ready"]');
+    // The "queued" badges make the tiles taller: the place is measured once they are drawn.
+    await expect.poll(() => column.locator(".card-queued").count()).toBe(2);
     const box = over === "end" ? await column.boundingBox() : await tile(backend, over).boundingBox();
     const column_box = (await column.boundingBox())!;
     const y = over === "end" ? box!.height - 10 : box!.y - column_box.y + box!.height * fraction;
