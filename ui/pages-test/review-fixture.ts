@@ -1,7 +1,7 @@
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import type { ReviewComment, Task } from "../src/store/board-types";
-import { git, untracked_diff } from "../test/git-backend";
+import { git, git_async, untracked_diff_async } from "../test/git-backend";
 import { write_board } from "./board-fixture";
 import type { Handler } from "./fake-backend";
 
@@ -50,10 +50,10 @@ export async function write_review_card(home: string, draft: ReviewComment[] = [
   return worktree;
 }
 
-/** git for the page, run for real as the backend does. */
+/** git for the page, run for real as the backend does: each run on its own, so runs asked for at once overlap. */
 export function git_handlers(): Record<string, Handler> {
   return {
-    git_run: (args) => git(args.dir, args.args),
-    git_untracked_diff: (args) => untracked_diff(args.dir),
+    git_run: (args) => git_async(args.dir, args.args),
+    git_untracked_diff: (args) => untracked_diff_async(args.dir),
   };
 }

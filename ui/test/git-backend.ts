@@ -1,4 +1,4 @@
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import type { NodeBridge } from "./node-bridge";
@@ -24,6 +24,32 @@ export function untracked_diff(dir: string): string {
 export function git(dir: string, args: string[]) {
   const r = spawnSync("git", ["-C", dir, ...args], { encoding: "utf8" });
   return { code: r.status, stdout: r.stdout, stderr: r.stderr };
+}
+
+/**
+ * `git` without holding up the process: runs that the page asks for at once overlap, as they
+ * do on the backend's thread pool (a page or benchmark served by `git` waits for each in turn).
+ */
+export function git_async(dir: string, args: string[]): Promise<{ code: number | null; stdout: string; stderr: string }> {
+  return new Promise((resolve, reject) => {
+    const child = spawn("git", ["-C", dir, ...args]);
+    let stdout = "";
+    let stderr = "";
+    child.stdout.setEncoding("utf8").on("data", (chunk: string) => (stdout += chunk));
+    child.stderr.setEncoding("utf8").on("data", (chunk: string) => (stderr += chunk));
+    child.on("error", reject);
+    child.on("close", (code) => resolve({ code, stdout, stderr }));
+  });
+}
+
+/** `untracked_diff` through `git_async`: the files are still read one after another, in git's order. */
+export async function untracked_diff_async(dir: string): Promise<string> {
+  const listed = (await git_async(dir, ["ls-files", "--others", "--exclude-standard", "-z"])).stdout;
+  const texts: string[] = [];
+  for (const path of listed.split("\0")) {
+    if (path !== "" && !path.endsWith("/")) texts.push((await git_async(dir, ["diff", "--no-index", "--", "/dev/null", path])).stdout);
+  }
+  return texts.join("");
 }
 
 /** A repository on branch main with one commit. */

@@ -158,7 +158,8 @@ export function OpenFile(props: OpenFileProps) {
     );
 
   if (!file_view && diff_file) {
-    const changes = diff_file.hunks.flatMap((hunk) => hunk.changes);
+    // Every change of a long diff in one list: made only when there are comments to place.
+    const changes = comments.length > 0 ? diff_file.hunks.flatMap((hunk) => hunk.changes) : [];
     const rows: Record<string, ReactNode[]> = {};
     const unplaced: ReviewComment[] = [];
     for (const comment of comments) {

@@ -39,7 +39,15 @@ function base_reference(card: Task, repo: Repo, scope: DiffScope): string | unde
 /** `worktree` is the card's worktree of the repo. */
 export async function read_card_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope = "fork"): Promise<DiffResult> {
   if (!card.started) return read_landed_diff(card, repo, scope);
+  // The worktree is read while its presence is asked, so a load waits for one answer, not two
+  // in turn; a gone worktree's failed read is dropped and its branch read instead.
+  const in_worktree = read_worktree_diff(card, repo, worktree, scope);
+  in_worktree.catch(() => undefined);
   if (!(await exists(worktree))) return read_branch_diff(card, repo, scope);
+  return in_worktree;
+}
+
+async function read_worktree_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope): Promise<DiffResult> {
   if (scope === "commit") return parse_diff_result(await last_commit_text(worktree, "HEAD"));
   const base = base_reference(card, repo, scope);
   if (base === undefined) return EMPTY_DIFF;

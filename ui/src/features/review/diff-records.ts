@@ -44,7 +44,16 @@ export function split_lines(text: string): string[] {
   return lines;
 }
 
+/** Counted once per parsed file: the file list asks on every draw, and a long diff has thousands of changes. */
+const counted = new WeakMap<DiffFile, { added: number; removed: number }>();
+
 export function file_stats(file: DiffFile): { added: number; removed: number } {
+  let stats = counted.get(file);
+  if (!stats) counted.set(file, (stats = count_changes(file)));
+  return stats;
+}
+
+function count_changes(file: DiffFile): { added: number; removed: number } {
   let added = 0;
   let removed = 0;
   for (const hunk of file.hunks) {

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { failure_text } from "../../bridge/transport";
 import type { Task } from "../../store/board-types";
 import { card_worktree_path } from "../../store/paths";
@@ -9,8 +9,6 @@ import { read_card_diff } from "./diff-loading";
 import { diff_source, type DiffScope, type DiffSource } from "./diff-sources";
 
 export interface DiffLoads {
-  /** Each repo's card worktree path; undefined until known. */
-  worktrees: Record<string, string> | undefined;
   /** Each repo's diff over the scope; undefined while the first load runs. */
   diffs: Record<string, DiffResult> | undefined;
   /** The active repo's source; undefined while it is read. */
@@ -33,7 +31,6 @@ export function useDiffLoads(props: {
   on_error(text: string): void;
 }): DiffLoads {
   const { root, project, card, repos, active, scope, stamp } = props;
-  const [worktrees, set_worktrees] = useState<Record<string, string>>();
   const [diffs, set_diffs] = useState<Record<string, DiffResult>>();
   const [source, set_source] = useState<DiffSource>();
   const latest = useRef(0);
@@ -41,38 +38,43 @@ export function useDiffLoads(props: {
   callbacks.current = props;
   const repo_names = repos.map((repo) => repo.name).join("\n");
 
+  // Each repo's worktree path, asked once per card and chained on by the reads below rather than
+  // kept as state: a diff read then starts as soon as the path is known, not after another draw.
+  // Only read here: the path alone (one backend call), with no folder made for it.
+  const worktrees = useMemo(
+    () => Promise.all(repos.map(async (repo) => [repo.name, await card_worktree_path(root, { project, card: card.id, repo: repo.name })] as const)).then(Object.fromEntries<string>),
+    [root, project, card.id, repo_names],
+  );
+  useEffect(() => {
+    const token = ++latest.current;
+    callbacks.current.on_error("");
+    worktrees
+      .then((paths) => Promise.all(repos.map(async (repo) => [repo.name, await read_card_diff(card, repo, paths[repo.name], scope)] as const)))
+      .then(
+        (pairs) => {
+          if (token !== latest.current) return;
+          const loaded = Object.fromEntries(pairs);
+          set_diffs(loaded);
+          callbacks.current.on_loaded(loaded);
+        },
+        // A failed path read fails the load and is shown as its failure.
+        (error) => token === latest.current && callbacks.current.on_error(failure_text(error)),
+      );
+  }, [worktrees, card.id, repo_names, card.started, scope, stamp]);
+
   useEffect(() => {
     let live = true;
-    // Only read here: the path alone (one backend call), with no folder made for it.
-    Promise.all(repos.map(async (repo) => [repo.name, await card_worktree_path(root, { project, card: card.id, repo: repo.name })] as const)).then(
-      (pairs) => live && set_worktrees(Object.fromEntries(pairs)),
-      (error) => live && callbacks.current.on_error(failure_text(error)),
+    set_source(undefined);
+    if (!active) return;
+    // A failed path read is shown by the load above.
+    worktrees.then(
+      (paths) => live && set_source(diff_source(card, active, paths[active.name])),
+      () => undefined,
     );
     return () => {
       live = false;
     };
-  }, [root, project, card.id, repo_names]);
-
-  useEffect(() => {
-    if (!worktrees) return;
-    const token = ++latest.current;
-    callbacks.current.on_error("");
-    Promise.all(repos.map(async (repo) => [repo.name, await read_card_diff(card, repo, worktrees[repo.name], scope)] as const)).then(
-      (pairs) => {
-        if (token !== latest.current) return;
-        const loaded = Object.fromEntries(pairs);
-        set_diffs(loaded);
-        callbacks.current.on_loaded(loaded);
-      },
-      (error) => token === latest.current && callbacks.current.on_error(failure_text(error)),
-    );
-  }, [worktrees, card.id, repo_names, card.started, scope, stamp]);
-
-  useEffect(() => {
-    set_source(undefined);
-    if (!worktrees || !active) return;
-    set_source(diff_source(card, active, worktrees[active.name]));
   }, [worktrees, card.id, card.started, active?.name]);
 
-  return { worktrees, diffs, source };
+  return { diffs, source };
 }
