@@ -53,17 +53,14 @@ export function useDiffLoads(props: {
       .then(
         (pairs) => {
           if (token !== latest.current) return;
-          set_diffs(Object.fromEntries(pairs));
+          const loaded = Object.fromEntries(pairs);
+          set_diffs(loaded);
+          callbacks.current.on_loaded(loaded);
         },
         // A failed path read fails the load and is shown as its failure.
         (error) => token === latest.current && callbacks.current.on_error(failure_text(error)),
       );
   }, [worktrees, card.id, repo_names, card.started, scope, stamp]);
-
-  // Told once the loaded diffs are drawn, so what the caller does with them waits behind that draw.
-  useEffect(() => {
-    if (diffs) callbacks.current.on_loaded(diffs);
-  }, [diffs]);
 
   useEffect(() => {
     let live = true;
