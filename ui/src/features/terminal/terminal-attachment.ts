@@ -62,8 +62,8 @@ export class TerminalAttachment {
   }
 
   /** Sends what the widget types (keys and its answers to the pane's queries) to the view. */
-  private install_keys(widget: Terminal): void {
-    widget.attachCustomKeyEventHandler((event) => {
+  private install_keys(terminal: Terminal): void {
+    terminal.attachCustomKeyEventHandler((event) => {
       const { widget, send } = terminal_key(event);
       if (send !== undefined) {
         event.preventDefault();
@@ -71,7 +71,7 @@ export class TerminalAttachment {
       }
       return widget;
     });
-    widget.onData((data) => quietly(pty_write(this.view_id, data)));
+    terminal.onData((data) => quietly(pty_write(this.view_id, data)));
   }
 
   /** Puts the widget in the page, fitted to the container. */
