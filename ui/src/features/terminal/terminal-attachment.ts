@@ -90,6 +90,8 @@ export class TerminalAttachment {
    */
   private replay(buffer: string, shown: () => void): void {
     const replaying = new Terminal({ ...WIDGET_SETTINGS, cols: this.widget.cols, rows: this.widget.rows });
+    // A buffer still being taken in when a newer one comes (an attach afresh) is not shown.
+    this.replaying?.dispose();
     this.replaying = replaying;
     this.install_keys(replaying);
     replaying.write(buffer, () => {
