@@ -22,7 +22,7 @@ import { has_commits_beyond_target } from "../repo-git";
 import { own_entry } from "../waits";
 import { remembered_base_drift } from "./base-drift";
 import { branch_tips } from "./branch-tips";
-import { refresh_signature } from "./refresh-signature";
+import { refresh_signature, type RepoListing } from "./refresh-signature";
 
 /** What one refresh reads once per repo and shares between its cards. */
 interface RepoReads {
@@ -51,11 +51,11 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
   );
   const approved = session.board.tasks.filter((card) => card.column === "approved");
   const signature = await refresh_signature(session.project, session.board.tasks);
-  if (signature !== undefined && signature === session.staleness_signature) {
+  if (signature.text !== undefined && signature.text === session.staleness_signature) {
     await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => recheck_held_back_work(b, session, card));
     return;
   }
-  const reads = await read_repos(session.project, approved);
+  const reads = await read_repos(session.project, approved, signature.listings);
   await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => refresh_approved_card(b, session, card, reads));
   const landed = session.board.tasks.filter((card) => is_custom_column(card.column) && merge_progress(card).complete);
   await for_each_at_most(landed, CARDS_CHECKED_AT_ONCE, async (card) => {
@@ -66,7 +66,7 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
   if (session.disposed) return;
   mark_waiting_cards(b, session, approved);
   session.drift_cache.settle();
-  session.staleness_signature = signature;
+  session.staleness_signature = signature.text;
 }
 
 /**
@@ -87,9 +87,14 @@ function note_work_put_away(b: BoardController, session: ProjectSession, card: T
   if (b.live.record(session.id, card.id).dirty && dirty === "") b.queue_wanted = true;
 }
 
-/** The repo facts the preflight asks, and where the Approved cards' branches and bases point now. */
-async function read_repos(project: Project, approved: readonly Task[]): Promise<RepoReads> {
-  const facts = new Map(project.repos.map((repo) => [repo.name, new RepoFacts(repo)]));
+/** The repo facts the preflight asks, taken from the listings where there are some, and where the Approved cards' branches and bases point now. */
+async function read_repos(project: Project, approved: readonly Task[], listings: ReadonlyMap<string, RepoListing>): Promise<RepoReads> {
+  const facts = new Map(
+    project.repos.map((repo) => {
+      const listing = listings.get(repo.name);
+      return [repo.name, listing ? RepoFacts.known(repo, listing) : new RepoFacts(repo)];
+    }),
+  );
   const tips = await Promise.all(
     project.repos.map(async (repo) => [repo.name, await branch_tips(repo.path, branches_in(repo.name, approved), CARDS_CHECKED_AT_ONCE)] as const),
   );
