@@ -50,14 +50,14 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
     b.chrome.report_error(`Could not refresh the project assistant's worktrees: ${failure_text(error)}`),
   );
   const approved = session.board.tasks.filter((card) => card.column === "approved");
+  const landed = session.board.tasks.filter((card) => is_custom_column(card.column) && merge_progress(card).complete);
   const signature = await refresh_signature(session.project, session.board.tasks);
-  if (signature.text !== undefined && signature.text === session.staleness_signature) {
+  if (signature.text !== undefined && signature.text === session.staleness_signature && answers_still_shown(b, session, approved, landed)) {
     await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => recheck_held_back_work(b, session, card));
     return;
   }
   const reads = await read_repos(session.project, approved, signature.listings);
   await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => refresh_approved_card(b, session, card, reads));
-  const landed = session.board.tasks.filter((card) => is_custom_column(card.column) && merge_progress(card).complete);
   await for_each_at_most(landed, CARDS_CHECKED_AT_ONCE, async (card) => {
     if (session.disposed) return;
     const ahead = await landed_card_ahead(session.project, card);
@@ -67,6 +67,12 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
   mark_waiting_cards(b, session, approved);
   session.drift_cache.settle();
   session.staleness_signature = signature.text;
+}
+
+/** Whether the cards still carry what the last refresh wrote: the live state read afresh from the machine drops it. */
+function answers_still_shown(b: BoardController, session: ProjectSession, approved: readonly Task[], landed: readonly Task[]): boolean {
+  const record = (card: Task) => b.live.record(session.id, card.id);
+  return approved.every((card) => record(card).blockedWhy !== undefined) && landed.every((card) => record(card).ahead !== undefined);
 }
 
 /**

@@ -121,6 +121,7 @@ describe("refreshes after the first", GIT_STEPS, () => {
     ["the person's checkout, which is on the target, gaining tracked changes", async (api) => {
       await fsp.writeFile(path.join(api, `${B}.txt`), "edited\n");
     }, true],
+    ["the live state, read again from the machine as an opening does", async () => w.b.live.replace_live(w.project.id, {}), true],
     ["the card's target", async () => {
       run_git(w.project.repos[0].path, "branch", "release", "main");
       await w.b.patch_card_in(w.project.id, A, { targetByRepo: { api: "release" } });
