@@ -90,3 +90,24 @@ test("Shift+Enter sends ESC CR and nothing else; Enter sends CR", async () => {
   await expect.poll(() => backend.calls.some((call) => call.cmd === "pty_resize" && call.args.id === id)).toBe(true);
   await backend.close();
 });
+
+test("the pane's buffer is shown whole, its scrollback included, and the widget keeps the focus it had while it came", async () => {
+  const { backend, view } = await open_terminal();
+  const { id, rows } = await view;
+  const keys = backend.page.locator(".xterm-helper-textarea");
+  await keys.focus();
+  const lines = Array.from({ length: 3000 }, (_, i) => `line ${i}\r\n`);
+  await backend.emit(`pty:${id}`, lines.join(""));
+  const screen = backend.page.locator(".xterm-rows");
+  await expect.poll(() => screen.textContent(), { timeout: 10_000 }).toContain("line 2999");
+
+  await backend.page.keyboard.press("z");
+  await expect.poll(() => typed(backend, id)).toEqual(["z"]);
+
+  // The widget keeps 1000 lines above its screen: the oldest are the buffer's lines that fit.
+  for (let page = 0; page < 1000 / (rows - 1) + 1; page++) await backend.page.keyboard.press("Shift+PageUp");
+  const oldest = 3000 + 1 - (1000 + rows);
+  await expect.poll(() => screen.locator("> div").first().textContent()).toBe(`line ${oldest}`);
+  expect(backend.problems).toEqual([]);
+  await backend.close();
+});

@@ -7,8 +7,8 @@
  * backlog beyond its bound is dropped and the owner told, so it can attach afresh.
  *
  * A view's first output is the pane's buffer, a whole screen and its scrollback: it is handed
- * over at once and in one write, so the widget parses it in one go and the next frame shows
- * the screen as it is.
+ * over at once and whole (`write_buffer`), so the widget parses it in one go and the next frame
+ * shows the screen as it is.
  */
 
 import { BACKLOG_LIMIT, WRITE_LIMIT, WRITE_PIECE } from "./limits";
@@ -16,6 +16,8 @@ import { BACKLOG_LIMIT, WRITE_LIMIT, WRITE_PIECE } from "./limits";
 export interface PacerSink {
   /** Writes to the widget; `parsed`, when given, is called once the widget has taken it in. */
   write(data: string, parsed?: () => void): void;
+  /** Writes a view's first output, the pane's buffer; `parsed` is called once it is shown. */
+  write_buffer(data: string, parsed: () => void): void;
   /** Calls `run` before the next frame is drawn. */
   schedule(run: () => void): void;
 }
@@ -113,15 +115,18 @@ export class OutputPacer {
 
   private write_buffer(): void {
     if (this.writing) return;
-    this.write_last(this.take());
+    this.writing = true;
+    this.sink.write_buffer(this.take(), () => this.parsed());
   }
 
   private write_last(data: string): void {
     this.writing = true;
-    this.sink.write(data, () => {
-      this.writing = false;
-      this.request_frame();
-    });
+    this.sink.write(data, () => this.parsed());
+  }
+
+  private parsed(): void {
+    this.writing = false;
+    this.request_frame();
   }
 
   /** The next frame's output: whole chunks from the front, the last one cut at the limit (never inside a character). */

@@ -30,8 +30,11 @@ export class TerminalAttachment {
   private view_id = "";
   private opened = false;
   private stop_listening: () => void = () => undefined;
-  private readonly widget: Terminal;
-  private readonly fit = new FitAddon();
+  /** The widget in the page; replaced by the one that took in the pane's buffer. */
+  private widget: Terminal;
+  private fit = new FitAddon();
+  /** The widget taking in the pane's buffer before it goes into the page. */
+  private replaying: Terminal | undefined;
   private readonly pacer: OutputPacer;
   private readonly sizes: ResizeObserver;
   /** The attaching under way or done; a later one waits for it. */
@@ -39,28 +42,28 @@ export class TerminalAttachment {
   private unmounted = false;
 
   constructor(
-    container: HTMLElement,
+    private readonly container: HTMLElement,
     private readonly target: PaneTarget,
   ) {
     this.widget = new Terminal(WIDGET_SETTINGS);
-    this.widget.loadAddon(this.fit);
-    this.widget.open(container);
-    this.fit.fit();
+    this.install_keys(this.widget);
+    this.place(this.widget);
     this.pacer = new OutputPacer(
       {
         write: (data, parsed) => this.widget.write(data, parsed),
+        write_buffer: (data, parsed) => this.replay(data, parsed),
         schedule: (run) => requestAnimationFrame(run),
       },
       () => this.attach_afresh(),
     );
-    this.install_keys();
     this.attached = this.attach();
     this.sizes = new ResizeObserver(() => this.resize());
     this.sizes.observe(container);
   }
 
-  private install_keys(): void {
-    this.widget.attachCustomKeyEventHandler((event) => {
+  /** Sends what the widget types (keys and its answers to the pane's queries) to the view. */
+  private install_keys(terminal: Terminal): void {
+    terminal.attachCustomKeyEventHandler((event) => {
       const { widget, send } = terminal_key(event);
       if (send !== undefined) {
         event.preventDefault();
@@ -68,7 +71,38 @@ export class TerminalAttachment {
       }
       return widget;
     });
-    this.widget.onData((data) => quietly(pty_write(this.view_id, data)));
+    terminal.onData((data) => quietly(pty_write(this.view_id, data)));
+  }
+
+  /** Puts the widget in the page, fitted to the container. */
+  private place(widget: Terminal): void {
+    this.widget = widget;
+    this.fit = new FitAddon();
+    widget.loadAddon(this.fit);
+    widget.open(this.container);
+    this.fit.fit();
+  }
+
+  /**
+   * Writes the pane's buffer into a widget of the same size that is not yet in the page, which
+   * then takes the place of the one shown. A widget in the page moves its scroll area with every
+   * line it takes in; for a buffer of thousands of lines that costs several times the parsing.
+   */
+  private replay(buffer: string, shown: () => void): void {
+    const replaying = new Terminal({ ...WIDGET_SETTINGS, cols: this.widget.cols, rows: this.widget.rows });
+    // A buffer still being taken in when a newer one comes (an attach afresh) is not shown.
+    this.replaying?.dispose();
+    this.replaying = replaying;
+    this.install_keys(replaying);
+    replaying.write(buffer, () => {
+      if (this.replaying !== replaying || this.unmounted) return;
+      this.replaying = undefined;
+      const focused = this.container.contains(document.activeElement);
+      this.widget.dispose();
+      this.place(replaying);
+      if (focused) replaying.focus();
+      shown();
+    });
   }
 
   /**
@@ -116,6 +150,8 @@ export class TerminalAttachment {
     this.stop_listening();
     this.pacer.stop();
     if (this.opened) await pty_close(this.view_id).catch(() => undefined);
+    this.replaying?.dispose();
+    this.replaying = undefined;
     this.widget.dispose();
   }
 }

@@ -13,15 +13,21 @@ function harness(limit: number, backlog_limit = 1_000_000, piece = limit, after_
   let behind = 0;
   let parsed: (() => void) | undefined;
   let frame_pieces: string[] = [];
+  const buffers: string[] = [];
+  const write = (data: string, done?: () => void) => {
+    expect(parsed).toBeUndefined();
+    frame_pieces.push(data);
+    if (done === undefined) return;
+    pieces.push(frame_pieces);
+    frame_pieces = [];
+    parsed = done;
+  };
   const pacer = new OutputPacer(
     {
-      write: (data, done) => {
-        expect(parsed).toBeUndefined();
-        frame_pieces.push(data);
-        if (done === undefined) return;
-        pieces.push(frame_pieces);
-        frame_pieces = [];
-        parsed = done;
+      write,
+      write_buffer: (data, done) => {
+        buffers.push(data);
+        write(data, done);
       },
       schedule: (run) => frames.push(run),
     },
@@ -39,9 +45,12 @@ function harness(limit: number, backlog_limit = 1_000_000, piece = limit, after_
     pacer.push("$");
     parse();
     pieces.splice(0);
+    buffers.splice(0);
   }
   return {
     pacer,
+    /** What was written as a view's first output. */
+    buffers,
     get writes() {
       return pieces.map((frame) => frame.join(""));
     },
@@ -120,6 +129,7 @@ it("writes a view's first output, the pane's buffer, at once and whole; live out
   const h = harness(100, 1_000_000, 3, false);
   h.pacer.push("the buffer");
   expect(h.pieces).toEqual([["the buffer"]]);
+  expect(h.buffers).toEqual(["the buffer"]);
   h.pacer.push("live");
   h.pacer.push("!");
   h.frame();
@@ -128,6 +138,7 @@ it("writes a view's first output, the pane's buffer, at once and whole; live out
   h.frame();
   h.parse();
   expect(h.pieces).toEqual([["the buffer"], ["liv", "e!"]]);
+  expect(h.buffers).toEqual(["the buffer"]);
   expect(h.frames).toHaveLength(0);
 
   // An empty buffer is a view's first output too: what follows is live.
@@ -154,6 +165,7 @@ it("drops a backlog beyond its bound, says so once, and takes output again when 
   h.pacer.resume();
   h.pacer.push("fresh");
   expect(h.writes).toEqual(["0123", "fres"]);
+  expect(h.buffers).toEqual(["fres"]);
   h.frame();
   h.parse();
   h.frame();

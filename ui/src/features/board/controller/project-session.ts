@@ -13,6 +13,8 @@ export class ProjectSession {
   opened = false;
   /** The staleness refresh's base drift by branch and base commit, worth keeping only while the project stays open. */
   readonly drift_cache = new DriftCache();
+  /** What the last staleness refresh that ran to the end found its answers on; a refresh finding it again checks no card anew. */
+  staleness_signature: string | undefined;
   private disposed_ = false;
   private readonly stops = new Set<() => void>();
   private loaded_ = true;

@@ -22,6 +22,7 @@ import { has_commits_beyond_target } from "../repo-git";
 import { own_entry } from "../waits";
 import { remembered_base_drift } from "./base-drift";
 import { branch_tips } from "./branch-tips";
+import { refresh_signature, type RepoListing } from "./refresh-signature";
 
 /** What one refresh reads once per repo and shares between its cards. */
 interface RepoReads {
@@ -49,9 +50,14 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
     b.chrome.report_error(`Could not refresh the project assistant's worktrees: ${failure_text(error)}`),
   );
   const approved = session.board.tasks.filter((card) => card.column === "approved");
-  const reads = await read_repos(session.project, approved);
-  await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => refresh_approved_card(b, session, card, reads));
   const landed = session.board.tasks.filter((card) => is_custom_column(card.column) && merge_progress(card).complete);
+  const signature = await refresh_signature(session.project, session.board.tasks);
+  if (signature.text !== undefined && signature.text === session.staleness_signature && answers_still_shown(b, session, approved, landed)) {
+    await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => recheck_held_back_work(b, session, card));
+    return;
+  }
+  const reads = await read_repos(session.project, approved, signature.listings);
+  await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => refresh_approved_card(b, session, card, reads));
   await for_each_at_most(landed, CARDS_CHECKED_AT_ONCE, async (card) => {
     if (session.disposed) return;
     const ahead = await landed_card_ahead(session.project, card);
@@ -60,11 +66,41 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
   if (session.disposed) return;
   mark_waiting_cards(b, session, approved);
   session.drift_cache.settle();
+  session.staleness_signature = signature.text;
 }
 
-/** The repo facts the preflight asks, and where the Approved cards' branches and bases point now. */
-async function read_repos(project: Project, approved: readonly Task[]): Promise<RepoReads> {
-  const facts = new Map(project.repos.map((repo) => [repo.name, new RepoFacts(repo)]));
+/** Whether the cards still carry what the last refresh wrote: the live state read afresh from the machine drops it. */
+function answers_still_shown(b: BoardController, session: ProjectSession, approved: readonly Task[], landed: readonly Task[]): boolean {
+  const record = (card: Task) => b.live.record(session.id, card.id);
+  return approved.every((card) => record(card).blockedWhy !== undefined) && landed.every((card) => record(card).ahead !== undefined);
+}
+
+/**
+ * A card held back by uncommitted work is asked again even when nothing else moved: that work
+ * may have been put away without a commit. Work appearing in a clean worktree moves no ref and
+ * waits for the next refresh that finds something moved; the merge queue asks before it merges.
+ */
+async function recheck_held_back_work(b: BoardController, session: ProjectSession, card: Task): Promise<void> {
+  if (session.disposed || !b.live.record(session.id, card.id).dirty) return;
+  const dirty = await uncommitted_changes(b.root, session.id, card);
+  if (session.disposed) return;
+  note_work_put_away(b, session, card, dirty);
+  b.live.set_live(session.id, card.id, { dirty });
+}
+
+/** Uncommitted work that held the card back and is gone now lets the merge queue run. */
+function note_work_put_away(b: BoardController, session: ProjectSession, card: Task, dirty: string): void {
+  if (b.live.record(session.id, card.id).dirty && dirty === "") b.queue_wanted = true;
+}
+
+/** The repo facts the preflight asks, taken from the listings where there are some, and where the Approved cards' branches and bases point now. */
+async function read_repos(project: Project, approved: readonly Task[], listings: ReadonlyMap<string, RepoListing>): Promise<RepoReads> {
+  const facts = new Map(
+    project.repos.map((repo) => {
+      const listing = listings.get(repo.name);
+      return [repo.name, listing ? RepoFacts.known(repo, listing) : new RepoFacts(repo)];
+    }),
+  );
   const tips = await Promise.all(
     project.repos.map(async (repo) => [repo.name, await branch_tips(repo.path, branches_in(repo.name, approved), CARDS_CHECKED_AT_ONCE)] as const),
   );
@@ -88,7 +124,7 @@ async function refresh_approved_card(b: BoardController, session: ProjectSession
   }
   const dirty = await uncommitted_changes(b.root, session.id, card);
   if (session.disposed) return;
-  if (b.live.record(session.id, card.id).dirty && dirty === "") b.queue_wanted = true;
+  note_work_put_away(b, session, card, dirty);
   b.live.set_live(session.id, card.id, { behind, conflicts, dirty });
   await refresh_blocked_reasons(b, card, session, reads.facts);
 }

@@ -16,6 +16,15 @@ export class RepoFacts {
 
   constructor(readonly repo: Repo) {}
 
+  /** Facts already read elsewhere: the full ref names, the checked-out branch and, when read, the tracked changes. */
+  static known(repo: Repo, read: { refs: readonly string[]; checkout: string; tracked?: string }): RepoFacts {
+    const facts = new RepoFacts(repo);
+    facts.refs = Promise.resolve(new Set(read.refs));
+    facts.checkout_ = Promise.resolve(read.checkout);
+    if (read.tracked !== undefined) facts.tracked_ = Promise.resolve(read.tracked);
+    return facts;
+  }
+
   /** Whether the repo has the local branch. */
   async has_branch(branch: string): Promise<boolean> {
     return (await this.ref_names()).has(`refs/heads/${branch}`);

@@ -75,6 +75,7 @@ function hold_git(hold: (run: { dir: string; args: string[] }) => Promise<void>)
   };
 }
 
+const git_runs = () => w.f.bridge.calls.filter((call) => call.cmd === "git_run").map((call) => call.args as { dir: string; args: string[] });
 const drift_runs = () => w.f.bridge.calls.filter((call) => call.cmd === "git_run" && ["rev-list", "merge-tree"].includes(call.args.args[0])).length;
 
 describe("refreshes after the first", GIT_STEPS, () => {
@@ -111,6 +112,45 @@ describe("refreshes after the first", GIT_STEPS, () => {
     await enter(w, [card_now(w, A)!]);
     await request_staleness_refresh(w.b);
     expect(drift_runs()).toBe(asked + 2);
+  });
+
+  it.each<[string, (api: string) => Promise<void>, boolean]>([
+    ["nothing", async () => undefined, false],
+    ["a new commit on the base", async (api) => void (await commit_file(api, "x.txt", "moved\n")), true],
+    ["a commit on the card branch", async () => void (await commit_file(worktree_of(w, A), "more.txt", "more\n")), true],
+    ["the person's checkout, which is on the target, gaining tracked changes", async (api) => {
+      await fsp.writeFile(path.join(api, `${B}.txt`), "edited\n");
+    }, true],
+    ["the live state, read again from the machine as an opening does", async () => w.b.live.replace_live(w.project.id, {}), true],
+    ["the card's target", async () => {
+      run_git(w.project.repos[0].path, "branch", "release", "main");
+      await w.b.patch_card_in(w.project.id, A, { targetByRepo: { api: "release" } });
+    }, true],
+  ])("checks the cards again only when something moved: %s", async (_name, move, checked) => {
+    const api = w.project.repos[0].path;
+    await commit_file(api, `${B}.txt`, "tracked\n");
+    await enter(w, [card(A, await approved_card(w, A, ["api"]))]);
+    await request_staleness_refresh(w.b);
+    const before = git_runs().length;
+
+    await move(api);
+    await request_staleness_refresh(w.b);
+
+    const runs = git_runs().slice(before);
+    expect(runs.some((run) => run.dir === worktree_of(w, A))).toBe(checked);
+    if (!checked) expect(runs.map((run) => run.args[0])).toEqual(["for-each-ref", "status"]);
+  });
+
+  it("asks a card held back by uncommitted work again when nothing moved, and merges it once the work is put away", async () => {
+    await enter(w, [card(A, await approved_card(w, A, ["api"]))]);
+    await fsp.writeFile(path.join(worktree_of(w, A), "loose.txt"), "x\n");
+    await request_staleness_refresh(w.b);
+    expect(w.b.live.record(w.project.id, A).dirty).toBe("?? loose.txt");
+
+    await fsp.rm(path.join(worktree_of(w, A), "loose.txt"));
+    await request_staleness_refresh(w.b);
+
+    await vi.waitFor(async () => expect((await card_on_disk(w, A))?.column).toBe("done"), SETTLES);
   });
 
   it("writes each card's results to that card when a later card's checks finish first", async () => {
