@@ -8,10 +8,10 @@
  * Run from ui/ after a page build: node test/run-module.mjs ../bench/ui/board-view-bench.ts [draw|drag|tick ...]
  * (no names: all three). Each figure is printed with the machine's load average at its end.
  */
-import { loadavg } from "node:os";
 import { TWO_REPOS, write_board } from "../../ui/pages-test/board-fixture";
 import { close_browser, open_page, type FakeBackend } from "../../ui/pages-test/fake-backend";
 import type { Task } from "../../ui/src/store/board-types";
+import { load_average } from "./machine-load";
 
 const COLUMNS = ["backlog", "ready", "development", "review"];
 const RUNS = 10;
@@ -30,14 +30,9 @@ function cards(count: number, column_of: (i: number) => string): Task[] {
   }));
 }
 
-/** The 1, 5 and 15 minute load averages, so figures from a busy machine can be told apart. */
-function load(): string {
-  return `[load ${loadavg().map((average) => average.toFixed(1)).join(" ")}]`;
-}
-
 function summary(times: number[]): string {
   const sorted = [...times].sort((a, b) => a - b);
-  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms over ${times.length} runs ${load()}`;
+  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms over ${times.length} runs [${load_average()}]`;
 }
 
 // Times each run of a 1 s interval's callback: the board's ticker is the page's only one.
@@ -132,7 +127,7 @@ async function drag_over_column(): Promise<void> {
   const drag_slow = slow.filter(([name]) => name.startsWith("drag"));
   console.log(
     `drag over a column of 300 cards: ${handlers.length} dragover events, longest handler ${Math.max(...handlers).toFixed(2)} ms, ` +
-      `frames of 16 ms or more: ${drag_slow.length}${drag_slow.length ? ` (longest ${Math.max(...drag_slow.map(([, d]) => d))} ms)` : ""} ${load()}`,
+      `frames of 16 ms or more: ${drag_slow.length}${drag_slow.length ? ` (longest ${Math.max(...drag_slow.map(([, d]) => d))} ms)` : ""} [${load_average()}]`,
   );
   await backend.close();
 }

@@ -7,7 +7,7 @@
  *     pushed to a local bare origin (git's time measured in the same run, around each command).
  * Run from ui/: node test/run-module.mjs ../bench/ui/merge-bench.ts
  */
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import * as fs from "node:fs";
 import * as os from "node:os";
 import * as path from "node:path";
@@ -20,7 +20,8 @@ import { AppStore } from "../../ui/src/store/app-store";
 import type { Board, Task } from "../../ui/src/store/board-types";
 import type { Project, Repo } from "../../ui/src/store/projects";
 import { resolveHome } from "../../ui/src/store/root";
-import { git } from "../../ui/test/git-backend";
+import { git, git_async } from "../../ui/test/git-backend";
+import { load_average } from "./machine-load";
 import { node_bridge, type NodeBridge } from "../../ui/test/node-bridge";
 
 const PROJECT = "b0a1d001";
@@ -112,7 +113,7 @@ function serve(bridge: NodeBridge): { runs: number; ms: number } {
   Object.assign(bridge.commands, {
     git_run: async (a: { dir: string; args: string[] }) => {
       const start = performance.now();
-      const out = await git_in_background(a.dir, a.args);
+      const out = await git_async(a.dir, a.args);
       spent.ms += performance.now() - start;
       spent.runs++;
       return out;
@@ -125,18 +126,6 @@ function serve(bridge: NodeBridge): { runs: number; ms: number } {
     turns_running: () => [],
   });
   return spent;
-}
-
-function git_in_background(dir: string, args: string[]): Promise<{ code: number | null; stdout: string; stderr: string }> {
-  return new Promise((resolve, reject) => {
-    const child = spawn("git", ["-C", dir, ...args]);
-    let stdout = "";
-    let stderr = "";
-    child.stdout.setEncoding("utf8").on("data", (chunk: string) => (stdout += chunk));
-    child.stderr.setEncoding("utf8").on("data", (chunk: string) => (stderr += chunk));
-    child.on("error", reject);
-    child.on("close", (code) => resolve({ code, stdout, stderr }));
-  });
 }
 
 /** What one trivial git command costs on this machine right now: the floor under every figure here. */
@@ -169,10 +158,6 @@ async function timed_refresh(board: BoardController, spent: { runs: number }): P
   const start = performance.now();
   await request_staleness_refresh(board);
   return { ms: performance.now() - start, runs: spent.runs - before };
-}
-
-function load_average(): string {
-  return `load average ${os.loadavg().map((load) => load.toFixed(1)).join(", ")} on ${os.availableParallelism()} cores`;
 }
 
 async function bench_staleness(store: AppStore, project: Project, spent: { runs: number; ms: number }, bridge: NodeBridge, state: string): Promise<void> {

@@ -6,19 +6,16 @@
  * Each figure is printed with the machine's load average, as the machine may be shared.
  * Run from ui/ after a build: node test/run-module.mjs ../bench/ui/terminal-bench.ts [burst MB]
  */
-import { loadavg } from "node:os";
 import { performance as clock } from "node:perf_hooks";
 import { close_browser, open_page, type FakeBackend } from "../../ui/pages-test/fake-backend";
 import { CARD, live_session_handlers, write_started_card } from "../../ui/pages-test/started-card";
 import { chunk, chunk_count } from "../../ui/pages-test/terminal-stream";
+import { load_average } from "./machine-load";
 
 const BUFFER = 256 * 1024;
 const MARK = "end of the buffered output";
 const BURST_MB = Number(process.argv[2] ?? 100);
 
-function load(): string {
-  return `load ${loadavg().map((figure) => figure.toFixed(1)).join(" ")}`;
-}
 
 /** A pane's last 256 KiB as a session host keeps it: coloured build lines, then a last line to look for. */
 function buffered_output(): string {
@@ -75,7 +72,7 @@ async function bench_attach(): Promise<void> {
     times.push(elapsed);
     await backend.close();
   }
-  console.log(`terminal view, attach with a full 256 KiB buffer to the frame showing its last line: ${summary(times)}  [limit 50 ms]  (${load()})`);
+  console.log(`terminal view, attach with a full 256 KiB buffer to the frame showing its last line: ${summary(times)}  [limit 50 ms]  (${load_average()})`);
 }
 
 async function bench_burst(): Promise<void> {
@@ -126,7 +123,7 @@ async function bench_burst(): Promise<void> {
   const longest = await page.evaluate(() => (window as any).__longest as number);
   const key_waits = await page.evaluate(() => (window as any).__key_waits as number[]);
   await backend.close();
-  console.log(`terminal view, ${BURST_MB} MB burst (${chunks} events of 64 KiB), ${load()}:`);
+  console.log(`terminal view, ${BURST_MB} MB burst (${chunks} events of 64 KiB), ${load_average()}:`);
   console.log(`  drawn in ${(drawn / 1000).toFixed(1)} s (${(BURST_MB / (drawn / 1000)).toFixed(1)} MB/s)`);
   console.log(`  the page's longest task: ${longest.toFixed(0)} ms  [limit 50 ms]`);
   console.log(`  a key typed during the burst, to its pty_write at the backend: ${summary(latencies)}  [limit 100 ms]`);

@@ -10,7 +10,6 @@
 
 namespace varnok::mcp::testing {
 
-using Json = nlohmann::ordered_json;
 
 struct ToolAnswer {
     bool is_error = false;

@@ -13,16 +13,7 @@ import { Cables } from "./view/Cables";
 import { card_key_intent, focus_target, needs_second_press, neighbour_column, reorder_place } from "./view/card-keys";
 import { is_archivable } from "./cleanup/archive";
 import { CardTile, type TileSlots } from "./view/CardTile";
-import {
-  measure_column,
-  measure_columns,
-  drop_spot,
-  strip_origin,
-  watch_tile_heights,
-  type ColumnGeometry,
-  type DropSpot,
-  type StripOrigin,
-} from "./view/drop-geometry";
+import { DragGeometry, type DropSpot } from "./view/drop-geometry";
 import { collapse_columns } from "./view/layout";
 import { HOVER_OPEN_DELAY_MS } from "./view/limits";
 import { cards_to_move, extend_range, select_column, toggle_card, type Selection } from "./view/multi-selection";
@@ -68,12 +59,6 @@ const CARD_TYPE = "application/x-varnok-card";
 const NO_SLOTS: TileSlots = {};
 const NO_ACTIONS: readonly Action[] = [];
 
-/** What a drag knows of the page: the strip's origin, kept in step with its scrolling, and the columns measured so far. */
-interface DragGeometry {
-  origin: StripOrigin;
-  columns: Map<string, ColumnGeometry>;
-}
-
 function held_back(action: string): string {
   return `${action} is still running, so this card did not move.`;
 }
@@ -98,8 +83,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   const drop_line = useRef<HTMLDivElement>(null);
   const [last_focused, set_last_focused] = useState<string | undefined>(undefined);
   const [pending, set_pending] = useState<{ card: string; column: string } | undefined>(undefined);
-  const geometry = useRef<DragGeometry | undefined>(undefined);
-  const stop_watching_tiles = useRef<(() => void) | undefined>(undefined);
+  const [geometry] = useState(() => new DragGeometry(() => strip.current));
   const line_frame = useRef<number | undefined>(undefined);
   const hover_timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
@@ -229,15 +213,7 @@ export function BoardColumns(props: BoardColumnsProps) {
     }
     event.dataTransfer.setData(CARD_TYPE, card.id);
     event.dataTransfer.effectAllowed = "move";
-    // Read before this drag's own redraw changes anything, while reading the page costs no layout.
-    const element = strip.current;
-    if (element) {
-      const origin = strip_origin(element);
-      geometry.current = { origin, columns: measure_columns(element, origin) };
-      // Tiles that change while the card is held (a badge, a new line) move the cards below them.
-      stop_watching_tiles.current?.();
-      stop_watching_tiles.current = watch_tile_heights(element, () => (geometry.current = undefined));
-    }
+    geometry.start();
     if (selection.selected !== card.id && !selection.rest.includes(card.id)) handlers.set_selection(selection.selected, []);
     set_dragged(card.id);
   };
@@ -249,31 +225,10 @@ export function BoardColumns(props: BoardColumnsProps) {
     line_frame.current = undefined;
     if (drop_line.current) drop_line.current.hidden = true;
     set_drag_open(undefined);
-    geometry.current = undefined;
-    stop_watching_tiles.current?.();
-    stop_watching_tiles.current = undefined;
+    geometry.end();
   };
 
-  // A column opened by the drag moves the columns after it: they are measured again.
-  useLayoutEffect(() => geometry.current?.columns.clear(), [drag_open]);
-
-  /** The column's geometry: as the drag started, or read again after a column opened for it. */
-  const column_geometry = (column: string, section: HTMLElement): ColumnGeometry | undefined => {
-    const element = strip.current;
-    const list = section.querySelector<HTMLElement>(".column-list");
-    if (!element || !list) return undefined;
-    geometry.current ??= { origin: strip_origin(element), columns: new Map() };
-    const known = geometry.current.columns.get(column);
-    if (known) return known;
-    const measured = measure_column(list, geometry.current.origin);
-    geometry.current.columns.set(column, measured);
-    return measured;
-  };
-
-  const on_strip_scroll = () => {
-    const element = strip.current;
-    if (geometry.current && element) geometry.current.origin = { ...geometry.current.origin, scroll_left: element.scrollLeft, scroll_top: element.scrollTop };
-  };
+  useLayoutEffect(() => geometry.columns_moved(), [drag_open]);
 
   const on_drag_over = (event: DragEvent, column: string) => {
     if (!dragged) return;
@@ -283,9 +238,8 @@ export function BoardColumns(props: BoardColumnsProps) {
       set_drag_open(column);
       return;
     }
-    const measured = column_geometry(column, event.currentTarget as HTMLElement);
-    if (!measured) return;
-    const spot = drop_spot(measured, geometry.current!.origin, event.clientY, dragged);
+    const spot = geometry.spot(column, event.currentTarget as HTMLElement, event.clientY, dragged);
+    if (!spot) return;
     if (drop.current?.column === column && drop.current.before === spot.before) return;
     drop.current = { column, before: spot.before };
     show_drop_line(spot.line);
@@ -328,7 +282,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   useEffect(
     () => () => {
       clearTimeout(hover_timer.current);
-      stop_watching_tiles.current?.();
+      geometry.end();
     },
     [],
   );
@@ -352,7 +306,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   return (
     <TickerContext.Provider value={ticker}>
       <SightContext.Provider value={sight}>
-      <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={on_strip_scroll}>
+      <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={() => geometry.scrolled()}>
         {order.map((column) => {
           const cards = by_column.get(column) ?? [];
           const folded = collapsed.has(column) && hover_open !== column && drag_open !== column;

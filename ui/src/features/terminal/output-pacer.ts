@@ -110,18 +110,14 @@ export class OutputPacer {
     const pieces = in_pieces(this.take(), this.piece);
     const last = pieces.pop()!;
     for (const piece of pieces) this.sink.write(piece);
-    this.write_last(last);
+    this.writing = true;
+    this.sink.write(last, () => this.parsed());
   }
 
   private write_buffer(): void {
     if (this.writing) return;
     this.writing = true;
     this.sink.write_buffer(this.take(), () => this.parsed());
-  }
-
-  private write_last(data: string): void {
-    this.writing = true;
-    this.sink.write(data, () => this.parsed());
   }
 
   private parsed(): void {

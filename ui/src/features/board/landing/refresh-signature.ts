@@ -9,8 +9,6 @@
 import type { Task } from "../../../store/board-types";
 import { git_raw } from "../../../store/git";
 import type { Project, Repo } from "../../../store/projects";
-import { is_custom_column } from "../columns";
-import { merge_progress } from "../merge/merge-values";
 import { tracked_changes } from "../repo-git";
 import { merge_target } from "../waits";
 
@@ -31,19 +29,23 @@ export interface RefreshSignature {
   listings: ReadonlyMap<string, RepoListing>;
 }
 
-export async function refresh_signature(project: Project, cards: readonly Task[]): Promise<RefreshSignature> {
-  const approved = cards.filter((card) => card.column === "approved");
+/** The refresh checks the `approved` and `landed` cards, and names holders of branches by the titles of all `cards`. */
+export async function refresh_signature(
+  project: Project,
+  cards: readonly Task[],
+  approved: readonly Task[],
+  landed: readonly Task[],
+): Promise<RefreshSignature> {
   const reads = await Promise.all(project.repos.map((repo) => repo_refs(repo, approved)));
   const listings = new Map(project.repos.flatMap((repo, index) => (reads[index] ? [[repo.name, reads[index].listing] as const] : [])));
   if (reads.includes(undefined)) return { text: undefined, listings };
-  return { text: JSON.stringify([project.repos, checked_cards(cards), reads.map((read) => read?.text)]), listings };
+  return { text: JSON.stringify([project.repos, checked_cards(cards, [...approved, ...landed]), reads.map((read) => read?.text)]), listings };
 }
 
-/** The cards whose fields a refresh reads, and every card's title, which names the holder of a branch. */
-function checked_cards(cards: readonly Task[]): unknown[] {
-  return cards.map((card) =>
-    card.column === "approved" || (is_custom_column(card.column) && merge_progress(card).complete) ? card : [card.id, card.title],
-  );
+/** The checked cards whole, and every other card's title, which names the holder of a branch. */
+function checked_cards(cards: readonly Task[], checked: readonly Task[]): unknown[] {
+  const whole = new Set(checked);
+  return cards.map((card) => (whole.has(card) ? card : [card.id, card.title]));
 }
 
 /** Each ref with its commit, whether the checkout has it and which worktree holds it; then the tracked changes when they matter. */

@@ -51,7 +51,7 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
   );
   const approved = session.board.tasks.filter((card) => card.column === "approved");
   const landed = session.board.tasks.filter((card) => is_custom_column(card.column) && merge_progress(card).complete);
-  const signature = await refresh_signature(session.project, session.board.tasks);
+  const signature = await refresh_signature(session.project, session.board.tasks, approved, landed);
   if (signature.text !== undefined && signature.text === session.staleness_signature && answers_still_shown(b, session, approved, landed)) {
     await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => recheck_held_back_work(b, session, card));
     return;

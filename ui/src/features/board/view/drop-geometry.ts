@@ -45,13 +45,13 @@ export function drop_spot(geometry: ColumnGeometry, origin: StripOrigin, client_
 }
 
 /** The strip's origin as it stands now (one read of the page). */
-export function strip_origin(strip: HTMLElement): StripOrigin {
+function strip_origin(strip: HTMLElement): StripOrigin {
   const box = strip.getBoundingClientRect();
   return { left: box.left, top: box.top, scroll_left: strip.scrollLeft, scroll_top: strip.scrollTop };
 }
 
 /** Reads a column's list and its cards from the page, in the strip's content coordinates. */
-export function measure_column(list: HTMLElement, origin: StripOrigin): ColumnGeometry {
+function measure_column(list: HTMLElement, origin: StripOrigin): ColumnGeometry {
   const to_content = (box: DOMRect) => ({
     left: box.left - origin.left + origin.scroll_left,
     top: box.top - origin.top + origin.scroll_top,
@@ -70,7 +70,7 @@ export function measure_column(list: HTMLElement, origin: StripOrigin): ColumnGe
 }
 
 /** Every column's geometry, read in one go while the page is laid out (as a drag starts). */
-export function measure_columns(strip: HTMLElement, origin: StripOrigin): Map<string, ColumnGeometry> {
+function measure_columns(strip: HTMLElement, origin: StripOrigin): Map<string, ColumnGeometry> {
   const columns = new Map<string, ColumnGeometry>();
   for (const section of Array.from(strip.querySelectorAll<HTMLElement>("[data-column]"))) {
     const list = section.querySelector<HTMLElement>(".column-list");
@@ -81,11 +81,11 @@ export function measure_columns(strip: HTMLElement, origin: StripOrigin): Map<st
 
 /**
  * Calls `changed` when a tile of the strip changes height after this call (a badge came, a line
- * grew): geometry read before then no longer says where the cards below it are. The lists
- * themselves may keep their height (a column scrolls inside its frame), so the tiles are watched.
- * Answers the function that stops watching.
+ * grew): geometry read before then no longer says where the cards below it are. A list is laid
+ * out as tall as its column, its tiles running on past it, so the tiles are watched, not the
+ * lists. Answers the function that stops watching.
  */
-export function watch_tile_heights(strip: HTMLElement, changed: () => void): () => void {
+function watch_tile_heights(strip: HTMLElement, changed: () => void): () => void {
   const tiles = Array.from(strip.querySelectorAll<HTMLElement>("[data-card]"));
   const heights = new Map<Element, number>(tiles.map((tile) => [tile, tile.offsetHeight]));
   const observer = new ResizeObserver((entries) => {
@@ -99,4 +99,63 @@ export function watch_tile_heights(strip: HTMLElement, changed: () => void): () 
   });
   for (const tile of tiles) observer.observe(tile);
   return () => observer.disconnect();
+}
+
+/**
+ * What a drag knows of the page: the strip's origin, kept in step with its scrolling, and the
+ * columns measured so far. All is read as the drag starts; a column is read again after a column
+ * opened for the drag moved it, and everything after a tile changed height.
+ */
+export class DragGeometry {
+  private origin: StripOrigin | undefined;
+  private readonly columns = new Map<string, ColumnGeometry>();
+  private stop_watching: (() => void) | undefined;
+
+  constructor(private readonly strip: () => HTMLElement | null) {}
+
+  /** Reads every column, before the drag's own redraw changes anything, while reading the page costs no layout. */
+  start(): void {
+    this.end();
+    const element = this.strip();
+    if (!element) return;
+    this.origin = strip_origin(element);
+    for (const [column, geometry] of measure_columns(element, this.origin)) this.columns.set(column, geometry);
+    this.stop_watching = watch_tile_heights(element, () => this.forget());
+  }
+
+  /** The drop at that pointer height over the column's section; undefined while the page lacks the strip or the list. */
+  spot(column: string, section: HTMLElement, client_y: number, dragged: string | undefined): DropSpot | undefined {
+    const element = this.strip();
+    const list = section.querySelector<HTMLElement>(".column-list");
+    if (!element || !list) return undefined;
+    const origin = (this.origin ??= strip_origin(element));
+    let geometry = this.columns.get(column);
+    if (!geometry) {
+      geometry = measure_column(list, origin);
+      this.columns.set(column, geometry);
+    }
+    return drop_spot(geometry, origin, client_y, dragged);
+  }
+
+  /** The strip scrolled: the origin follows, the columns stay as measured. */
+  scrolled(): void {
+    const element = this.strip();
+    if (this.origin && element) this.origin = { ...this.origin, scroll_left: element.scrollLeft, scroll_top: element.scrollTop };
+  }
+
+  /** A column opened for the drag moved the columns after it: each is read again when the pointer comes over it. */
+  columns_moved(): void {
+    this.columns.clear();
+  }
+
+  end(): void {
+    this.forget();
+    this.stop_watching?.();
+    this.stop_watching = undefined;
+  }
+
+  private forget(): void {
+    this.origin = undefined;
+    this.columns.clear();
+  }
 }
