@@ -32,8 +32,9 @@ export async function request_staleness_refresh(b: BoardController): Promise<voi
 }
 
 /**
- * One refresh of the open project's cards, a few cards at a time; each card's results are
- * written once its own checks are done. A project left meanwhile gets nothing more written.
+ * One refresh of the open project's cards: the drifts of all of them worked out per repo, their
+ * worktrees asked a few cards at a time; each card's results are written once its own checks
+ * are done. A project left meanwhile gets nothing more written.
  */
 export async function refresh_staleness(b: BoardController): Promise<void> {
   const session = b.open_session();
@@ -49,8 +50,12 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
     return;
   }
   const facts = repo_facts(session.project, signature.listings);
-  const drifts = await card_drifts(session.project, approved, listed_tips(signature.listings), session.drift_cache);
+  // The worktrees are asked while the drifts are worked out; a card waiting for its drift takes
+  // the failure of that work, and the refresh takes it below when no card waited.
+  const drifts = card_drifts(session.project, approved, listed_tips(signature.listings), session.drift_cache);
+  drifts.catch(() => undefined);
   await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => refresh_approved_card(b, session, card, facts, drifts));
+  await drifts;
   await for_each_at_most(landed, CARDS_CHECKED_AT_ONCE, async (card) => {
     if (session.disposed) return;
     const ahead = await landed_card_ahead(session.project, card);
@@ -106,16 +111,16 @@ async function refresh_approved_card(
   session: ProjectSession,
   card: Task,
   facts: ReadonlyMap<string, RepoFacts>,
-  drifts: CardDrifts,
+  drifts: Promise<CardDrifts>,
 ): Promise<void> {
   if (session.disposed) return;
+  const dirty = await uncommitted_changes(b.root, session.id, card);
   let behind = 0;
   let conflicts = false;
-  for (const drift of drifts.get(card.id)?.values() ?? []) {
+  for (const drift of (await drifts).get(card.id)?.values() ?? []) {
     behind = Math.max(behind, drift?.behind ?? 0);
     conflicts ||= drift?.conflicts ?? false;
   }
-  const dirty = await uncommitted_changes(b.root, session.id, card);
   if (session.disposed) return;
   note_work_put_away(b, session, card, dirty);
   b.live.set_live(session.id, card.id, { behind, conflicts, dirty });
