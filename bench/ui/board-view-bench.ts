@@ -2,12 +2,14 @@
  * Figures of the board view in headless Chromium, printed (the built pages, the fake backend):
  *   - drawing 1,000 cards: the time from a change of the search that brings every card back to the
  *     next frame (every tile mounted, laid out and painted);
- *   - a drag over a column of 300 cards: the page's frames from the press to the drop, as the
- *     timestamps of its animation frames give them (a frame that came more than 20 ms after the one
- *     before missed a screen refresh: its work took a frame and more); beside them, as before, the
- *     drag events whose Event Timing entries lasted 16 ms or more, and the longest dragover handler.
- *     An entry's duration runs from the event to the next paint after its handlers, so it holds the
- *     wait for the next refresh: a drag at a steady 60 frames a second still shows many such events;
+ *   - a drag over a column of 300 cards, once the page has read what it reads after its first draw:
+ *     its frames from the press to the drop as the animation frames' timestamps give them (one
+ *     more than 20 ms after the one before missed a screen refresh), and the main thread's CPU
+ *     time per frame from a Chromium trace, from the press to the drag's end (what the page's own
+ *     work costs, however loaded the machine); then the longest task of the moved card's redraw;
+ *     beside them, as printed before, the drag events whose Event Timing entries lasted 16 ms or
+ *     more. An entry's duration runs from the event to the next paint after its handlers, so it
+ *     holds the wait for the next refresh: a drag at a steady 60 frames a second still shows many;
  *   - one tick of the shared 1 s ticker with 1,000 tiles whose who lines change every second.
  * Run from ui/ after a page build: node test/run-module.mjs ../bench/ui/board-view-bench.ts [draw|drag|tick ...]
  * (no names: all three). Each figure is printed with the machine's load average at its end.
