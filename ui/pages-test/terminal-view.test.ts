@@ -158,3 +158,39 @@ test.each([
   const whole = await drawn_pages((rows) => `\x1b[?25h${make(rows)}`);
   expect(await drawn_pages(make)).toEqual(whole);
 }, 120_000);
+
+test.each([
+  [1400, 900, 1],
+  [1237, 811, 1],
+  [1000, 700, 1.25],
+  [1333, 777, 1.5],
+  [1100, 650, 2],
+])("a view asks for the size its widget is fitted to (%ix%i at scale %f)", async (width, height, scale) => {
+  const opened: Opened[] = [];
+  const backend = await open_page(
+    "index.html",
+    {
+      ...live_session_handlers(),
+      pty_open: (args) => {
+        opened.push({ id: args.id, cols: args.cols, rows: args.rows });
+        return null;
+      },
+      pty_write: () => null,
+      pty_resize: () => null,
+      pty_close: () => null,
+    },
+    (home) => write_started_card(home).then(() => undefined),
+  );
+  await backend.ready;
+  const cdp = await backend.page.context().newCDPSession(backend.page);
+  await cdp.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: scale, mobile: false });
+  await backend.page.locator(`[data-card="${CARD}"]`).click();
+  await backend.page.locator(".session-toggle button", { hasText: "Terminal" }).click();
+  await expect.poll(() => opened.length).toBe(1);
+  const [{ id, cols, rows }] = opened;
+  // Once open, the view tells the pane the size the fit addon gave the widget in the page.
+  await expect.poll(() => backend.calls.filter((call) => call.cmd === "pty_resize" && call.args.id === id).length).toBeGreaterThan(0);
+  const fitted = backend.calls.filter((call) => call.cmd === "pty_resize" && call.args.id === id).map((call) => [call.args.cols, call.args.rows]);
+  expect(fitted).toEqual(fitted.map(() => [cols, rows]));
+  await backend.close();
+});
