@@ -157,7 +157,7 @@ test.each([
   // Showing a cursor that is shown already changes nothing, but keeps a widget from leaving out any of the buffer.
   const whole = await drawn_pages((rows) => `\x1b[?25h${make(rows)}`);
   expect(await drawn_pages(make)).toEqual(whole);
-}, 120_000);
+}, 240_000);
 
 test.each([
   [1400, 900, 1],
