@@ -1,6 +1,8 @@
 /**
  * Figures of the terminal view in the built page (headless Chromium, the fake backend), printed:
- *   - attach with a full 256 KiB buffer: from the Terminal toggle to the frame that shows its last line;
+ *   - attach with a full 256 KiB buffer: from the Terminal toggle to the frame that shows its last line,
+ *     and its parts: until the view asks for its pane, until the pane's buffer reaches it (the test
+ *     backend's answer over the browser's debugging protocol), until the frame;
  *   - a burst (100 MB unless a size in MB is given): the page's longest task, the time until a key
  *     typed during it reaches the backend, and how long the burst takes to draw.
  * Each figure is printed with the machine's load average, as the machine may be shared.
@@ -54,25 +56,42 @@ async function open_card(on_open: (backend: FakeBackend, id: string) => void): P
 
 async function bench_attach(): Promise<void> {
   const times: number[] = [];
+  /** When, in each run, the view asked for the pane (pty_open) and when the pane's buffer reached it. */
+  const asked: number[] = [];
+  const handed: number[] = [];
   for (let run = 0; run < 7; run++) {
     const backend = await open_card((b, id) => void b.emit(`pty:${id}`, buffered_output()));
-    const elapsed = await backend.page.evaluate(async (mark) => {
+    const [elapsed, opened, arrived] = await backend.page.evaluate(async (mark) => {
       const toggle = Array.from(document.querySelectorAll(".session-toggle button")).find((button) => button.textContent === "Terminal") as HTMLElement;
+      // The buffer's arrival is heard by a listener after the view's own (so with what the view does with it at once).
+      let opened = NaN;
+      let arrived = NaN;
+      document.addEventListener("varnok:post", (event) => {
+        const message = JSON.parse((event as CustomEvent).detail);
+        if (message.kind !== "invoke" || message.cmd !== "pty_open") return;
+        opened = performance.now() - start;
+        (window as any).__VARNOK_BRIDGE__.listen(`pty:${message.args.id}`, () => (arrived = Number.isNaN(arrived) ? performance.now() - start : arrived));
+      });
       const start = performance.now();
       toggle.click();
-      return new Promise<number>((resolve) => {
+      return new Promise<[number, number, number]>((resolve) => {
         const look = () => {
           const rows = document.querySelector(".xterm-rows");
-          if (rows?.textContent?.includes(mark)) resolve(performance.now() - start);
+          if (rows?.textContent?.includes(mark)) resolve([performance.now() - start, opened, arrived]);
           else requestAnimationFrame(look);
         };
         look();
       });
     }, MARK);
     times.push(elapsed);
+    asked.push(opened);
+    handed.push(arrived);
     await backend.close();
   }
   console.log(`terminal view, attach with a full 256 KiB buffer to the frame showing its last line: ${summary(times)}  [limit 50 ms]  (${load_average()})`);
+  console.log(`  of which until the view asked for its pane: ${summary(asked)}`);
+  console.log(`  then until the test backend's buffer event reached the view: ${summary(handed.map((time, run) => time - asked[run]))}`);
+  console.log(`  then until the frame: ${summary(times.map((time, run) => time - handed[run]))}`);
 }
 
 async function bench_burst(): Promise<void> {

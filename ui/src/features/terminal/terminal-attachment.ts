@@ -4,15 +4,17 @@ import { FitAddon } from "@xterm/addon-fit";
 import { Terminal, type ITerminalOptions } from "@xterm/xterm";
 import { on_view_output } from "../../backend/events";
 import { pty_close, pty_open, pty_resize, pty_write } from "../../backend/terminal-views";
+import { fitted_size, type CellSize } from "./fitted-size";
 import { OutputPacer } from "./output-pacer";
+import { replay_start } from "./replay-start";
 import { terminal_key } from "./terminal-keys";
 
-const WIDGET_SETTINGS: ITerminalOptions = {
+const WIDGET_SETTINGS = {
   fontFamily: "Menlo, monospace",
   fontSize: 13,
   cursorBlink: true,
   theme: { background: "#14161a", foreground: "#d6dae0" },
-};
+} satisfies ITerminalOptions;
 
 /** Which pane a view shows: a card's agent session (`task`), or a command window (`window`). */
 export interface PaneTarget {
@@ -30,8 +32,10 @@ export class TerminalAttachment {
   private view_id = "";
   private opened = false;
   private stop_listening: () => void = () => undefined;
-  /** The widget in the page; replaced by the one that took in the pane's buffer. */
+  /** The widget shown, or to be shown once the pane's buffer is in it; replaced by one that took in a later buffer. */
   private widget: Terminal;
+  /** Whether `widget` is in the page. */
+  private placed = false;
   private fit = new FitAddon();
   /** The widget taking in the pane's buffer before it goes into the page. */
   private replaying: Terminal | undefined;
@@ -41,13 +45,17 @@ export class TerminalAttachment {
   private attached: Promise<void>;
   private unmounted = false;
 
+  /**
+   * The view is opened at the size its widget will have before the widget is made, so the
+   * backend's answer and the pane's buffer travel while it is; the widget goes into the page once
+   * it has taken in the buffer (or once the open answered without one), so the buffer's lines
+   * never move a scroll area in the page.
+   */
   constructor(
     private readonly container: HTMLElement,
     private readonly target: PaneTarget,
   ) {
-    this.widget = new Terminal(WIDGET_SETTINGS);
-    this.install_keys(this.widget);
-    this.place(this.widget);
+    const size = fitted_size(container, WIDGET_SETTINGS);
     this.pacer = new OutputPacer(
       {
         write: (data, parsed) => this.widget.write(data, parsed),
@@ -56,7 +64,9 @@ export class TerminalAttachment {
       },
       () => this.attach_afresh(),
     );
-    this.attached = this.attach();
+    this.attached = this.attach(size);
+    this.widget = new Terminal({ ...WIDGET_SETTINGS, ...size });
+    this.install_keys(this.widget);
     this.sizes = new ResizeObserver(() => this.resize());
     this.sizes.observe(container);
   }
@@ -74,51 +84,68 @@ export class TerminalAttachment {
     terminal.onData((data) => quietly(pty_write(this.view_id, data)));
   }
 
-  /** Puts the widget in the page, fitted to the container. */
+  /** Puts the widget in the page in place of the one there, fitted to the container. */
   private place(widget: Terminal): void {
+    const focused = this.container.contains(document.activeElement);
+    if (this.widget !== widget) this.widget.dispose();
     this.widget = widget;
+    this.placed = true;
     this.fit = new FitAddon();
     widget.loadAddon(this.fit);
     widget.open(this.container);
-    this.fit.fit();
+    if (focused) widget.focus();
+    this.resize();
+  }
+
+  /** The widget goes into the page without a buffer: the open answered without one, or failed. */
+  private place_blank(): void {
+    if (!this.placed && !this.replaying && !this.unmounted) this.place(this.widget);
   }
 
   /**
-   * Writes the pane's buffer into a widget of the same size that is not yet in the page, which
-   * then takes the place of the one shown. A widget in the page moves its scroll area with every
-   * line it takes in; for a buffer of thousands of lines that costs several times the parsing.
+   * Writes the pane's buffer into a widget that is not yet in the page, which then takes the
+   * place of the one shown: the first buffer into the view's own widget, a later one into a fresh
+   * widget of the same size. A widget in the page moves its scroll area with every line it takes
+   * in; for a buffer of thousands of lines that costs several times the parsing.
    */
   private replay(buffer: string, shown: () => void): void {
-    const replaying = new Terminal({ ...WIDGET_SETTINGS, cols: this.widget.cols, rows: this.widget.rows });
+    const replaying = this.placed || this.replaying ? this.widget_like_shown() : this.widget;
     // A buffer still being taken in when a newer one comes (an attach afresh) is not shown.
-    this.replaying?.dispose();
+    if (this.replaying !== this.widget) this.replaying?.dispose();
     this.replaying = replaying;
-    this.install_keys(replaying);
-    replaying.write(buffer, () => {
+    // The widget's options hold its defaults, the scrollback's length included.
+    const start = replay_start(buffer, replaying.rows, replaying.options.scrollback!);
+    replaying.write(start === 0 ? buffer : buffer.slice(start), () => {
       if (this.replaying !== replaying || this.unmounted) return;
       this.replaying = undefined;
-      const focused = this.container.contains(document.activeElement);
-      this.widget.dispose();
       this.place(replaying);
-      if (focused) replaying.focus();
       shown();
     });
   }
 
+  /** A fresh widget of the shown one's size, its keys wired. */
+  private widget_like_shown(): Terminal {
+    const widget = new Terminal({ ...WIDGET_SETTINGS, cols: this.widget.cols, rows: this.widget.rows });
+    this.install_keys(widget);
+    return widget;
+  }
+
   /**
-   * Subscribes, then opens a view under a fresh id: the subscription comes first, so the
-   * buffered output the backend sends on opening is not missed. A failed open leaves the view blank.
+   * Subscribes, then opens a view of `size` under a fresh id: the subscription comes first, so
+   * the buffered output the backend sends on opening is not missed. A failed open leaves the view blank.
    */
-  private async attach(): Promise<void> {
+  private async attach(size: CellSize): Promise<void> {
     const view = `${this.target.id}:${crypto.randomUUID()}`;
     this.view_id = view;
     this.opened = false;
     this.stop_listening = on_view_output(view, (text) => this.pacer.push(text));
     try {
-      await pty_open(view, this.target.task ?? null, this.target.window ?? null, this.widget.cols, this.widget.rows);
+      await pty_open(view, this.target.task ?? null, this.target.window ?? null, size.cols, size.rows);
     } catch {
+      this.place_blank();
       return;
     }
+    this.place_blank();
     if (this.view_id !== view) return;
     this.opened = true;
     this.resize();
@@ -132,14 +159,22 @@ export class TerminalAttachment {
       if (this.opened) quietly(pty_close(this.view_id));
       this.widget.reset();
       this.pacer.resume();
-      return this.attach();
+      return this.attach({ cols: this.widget.cols, rows: this.widget.rows });
     });
   }
 
   /** Fits the widget to whole cells of its container and tells the pane once it is open. */
   private resize(): void {
-    this.fit.fit();
+    if (this.placed) this.fit.fit();
+    // A widget taking in a buffer keeps the size that buffer was cut for: it is fitted once it is in the page.
+    else if (!this.replaying) this.fit_off_page();
     if (this.opened) quietly(pty_resize(this.view_id, this.widget.cols, this.widget.rows));
+  }
+
+  /** Sizes a widget not yet in the page as the fit addon will once it is. */
+  private fit_off_page(): void {
+    const { cols, rows } = fitted_size(this.container, WIDGET_SETTINGS);
+    if (cols !== this.widget.cols || rows !== this.widget.rows) this.widget.resize(cols, rows);
   }
 
   /** Detaches the view (the pane goes on running) once the open has completed, then lets the widget go. */
@@ -150,7 +185,7 @@ export class TerminalAttachment {
     this.stop_listening();
     this.pacer.stop();
     if (this.opened) await pty_close(this.view_id).catch(() => undefined);
-    this.replaying?.dispose();
+    if (this.replaying !== this.widget) this.replaying?.dispose();
     this.replaying = undefined;
     this.widget.dispose();
   }
