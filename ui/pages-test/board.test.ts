@@ -35,6 +35,12 @@ async function saved_order(backend: FakeBackend, column: string): Promise<string
 const drawn = (backend: FakeBackend, column: string) =>
   backend.page.locator(`[data-column="${column}"] [data-card]`).evaluateAll((tiles) => tiles.map((tile) => (tile as HTMLElement).dataset.card));
 
+/** Each numbered tile of the column with its number, top to bottom. */
+const numbers = (backend: FakeBackend, column: string) =>
+  backend.page
+    .locator(`[data-column="${column}"] [data-card]:has(.card-num)`)
+    .evaluateAll((tiles) => tiles.map((tile) => [(tile as HTMLElement).dataset.card, tile.querySelector(".card-num")!.textContent]));
+
 const tile = (backend: FakeBackend, id: string) => backend.page.locator(`[data-card="${id}"]`);
 
 describe("drawing the board", () => {
@@ -127,6 +133,10 @@ describe("moving cards", () => {
     await tile(backend, "b0000001").dragTo(column, { targetPosition: { x: 40, y } });
     await expect.poll(() => saved_order(backend, "ready")).toEqual(order);
     expect(await drawn(backend, "ready")).toEqual(order);
+    // The tiles that kept their place below or above the drop are numbered again, and stay "queued".
+    const numbered = order.filter((id) => id !== "a0000002");
+    expect(await numbers(backend, "ready")).toEqual(numbered.map((id, i) => [id, String(i + 1)]));
+    expect(await column.locator(".card-queued").count()).toBe(numbered.length);
     await backend.close();
   });
 

@@ -20,6 +20,7 @@ import { cards_to_move, extend_range, select_column, toggle_card, type Selection
 import { Ticker } from "./view/ticker";
 import { ready_queue_marks } from "./view/tile-lines";
 import { OnScreen } from "./view/on-screen";
+import { ReadyMarksContext, useSteadyMarks } from "./view/ReadyMarks";
 import { SightContext, TickerContext } from "./view/useTicking";
 
 /** What the columns ask of the board around them. */
@@ -115,7 +116,8 @@ export function BoardColumns(props: BoardColumnsProps) {
   const collapsed = useMemo(() => collapse_columns(order, width, counts), [order, width, counts]);
   const archived_count = all.filter((card) => card.column === "done" && card.archivedAt).length;
   const finished = all.filter(is_archivable);
-  const marks = useMemo(() => ready_queue_marks(by_column.get("ready") ?? [], all), [by_column, all]);
+  const marks = useSteadyMarks(useMemo(() => ready_queue_marks(by_column.get("ready") ?? [], all), [by_column, all]));
+  const ready_marks = useMemo(() => ({ marks, slots_free: props.slots_free }), [marks, props.slots_free]);
   const union = useMemo(() => cable_union(selection.selected, all), [selection.selected, all]);
   const links = useMemo(() => cable_links(union, all), [union, all]);
   const drawn_first = columns_ids.flat()[0];
@@ -315,6 +317,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   return (
     <TickerContext.Provider value={ticker}>
       <SightContext.Provider value={sight}>
+      <ReadyMarksContext.Provider value={ready_marks}>
       <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={() => geometry.scrolled()}>
         {order.map((column) => {
           const cards = by_column.get(column) ?? [];
@@ -357,7 +360,6 @@ export function BoardColumns(props: BoardColumnsProps) {
               <div className="column-list">
                 {cards.map((card) => {
                   const record = live[card.id];
-                  const mark = marks.get(card.id);
                   const action = turns_by_card[card.id];
                   const untrusted = is_untrusted(card, record, first_repo_path, props.trusted);
                   const needs = card_needs(card, {
@@ -374,8 +376,6 @@ export function BoardColumns(props: BoardColumnsProps) {
                       key={card.id}
                       card={card}
                       live={record}
-                      mark={mark}
-                      queued={mark !== undefined && "number" in mark && !props.slots_free}
                       several_repos={project.repos.length > 1}
                       custom_column={custom_column}
                       actions={project.actions ?? NO_ACTIONS}
@@ -407,6 +407,7 @@ export function BoardColumns(props: BoardColumnsProps) {
         <div className="drop-line" ref={drop_line} />
         <Cables strip={strip} links={links} settle_key={settle_key} />
       </div>
+      </ReadyMarksContext.Provider>
       </SightContext.Provider>
     </TickerContext.Provider>
   );

@@ -5,13 +5,13 @@ import { compact_count, new_tokens, usage_breakdown } from "../../transcript";
 import type { LiveTaskState } from "../live/live-record";
 import type { Needs } from "../live/needs";
 import type { Action } from "../../../store/projects";
+import { useReadyMarks } from "./ReadyMarks";
 import { run_chips, type RunChip } from "./run-chips";
 import {
   card_state_word,
   clock_text,
   has_state_line,
   state_detail,
-  same_mark,
   state_pulses,
   waits_badge,
   who_line,
@@ -36,9 +36,6 @@ export interface TileSlots {
 export interface CardTileProps {
   card: Task;
   live: LiveTaskState | undefined;
-  mark: QueueMark | undefined;
-  /** A numbered Ready card while no slot is free. */
-  queued: boolean;
   several_repos: boolean;
   custom_column: boolean;
   actions: readonly Action[];
@@ -175,18 +172,44 @@ function Figures({ card }: { card: Task }) {
   );
 }
 
-/**
- * Whether a tile would draw the same: every prop the same, its queue mark by what it says (the
- * marks are worked out afresh whenever the columns are).
- */
-function same_tile(a: CardTileProps, b: CardTileProps): boolean {
-  const keys = Object.keys(b) as (keyof CardTileProps)[];
-  return keys.every((key) => (key === "mark" ? same_mark(a.mark, b.mark) : a[key] === b[key]));
+/** The head of a tile (its Ready number, title and merge toggle) and the waits or "queued" badge under it. */
+function head_lines(card: Task, mark: QueueMark | undefined, queued: boolean, slots: TileSlots) {
+  const waits = mark && "waits" in mark ? mark.waits : undefined;
+  const number = mark && "number" in mark ? mark.number : undefined;
+  return (
+    <>
+      <div className="card-head">
+        {number !== undefined && <span className="card-num">{number}</span>}
+        <span className="card-title">{card.title}</span>
+        {slots.merge_toggle?.(card)}
+      </div>
+      {waits ? (
+        <span className="card-after" title={waits_badge(waits).title}>
+          {waits_badge(waits).text}
+        </span>
+      ) : (
+        queued && (
+          <span className="card-queued" title="Ready is waiting for a free slot">
+            queued
+          </span>
+        )
+      )}
+    </>
+  );
+}
+
+/** A Ready tile's head, drawn again on its own when the column's numbers change. */
+function ReadyHead({ card, slots }: { card: Task; slots: TileSlots }) {
+  const { marks, slots_free } = useReadyMarks();
+  const mark = marks.get(card.id);
+  // A numbered Ready card while no slot is free.
+  const queued = mark !== undefined && "number" in mark && !slots_free;
+  return head_lines(card, mark, queued, slots);
 }
 
 /** One card on the board, its lines top to bottom, each only while it has something to say. */
 export const CardTile = memo(function CardTile(p: CardTileProps) {
-  const { card, live, mark } = p;
+  const { card, live } = p;
   const stateful = has_state_line(card, live);
   const word = stateful ? card_state_word(card, live!, p.untrusted) : undefined;
   const chips = useMemo(() => run_chips(card, p.actions, p.action), [card, p.actions, p.action]);
@@ -204,29 +227,12 @@ export const CardTile = memo(function CardTile(p: CardTileProps) {
     onDragEnd: p.on_drag_end,
   };
   if (p.collapsed) return <article className={tile_classes(p, word)} title={card.title} {...events} />;
-  const waits = mark && "waits" in mark ? mark.waits : undefined;
-  const number = mark && "number" in mark ? mark.number : undefined;
   const setup = live?.settingUp;
   const recovery = p.slots.recovery?.(card);
   const setup_failed = live?.setupFailed;
   return (
     <article className={tile_classes(p, word)} {...events}>
-      <div className="card-head">
-        {number !== undefined && <span className="card-num">{number}</span>}
-        <span className="card-title">{card.title}</span>
-        {p.slots.merge_toggle?.(card)}
-      </div>
-      {waits ? (
-        <span className="card-after" title={waits_badge(waits).title}>
-          {waits_badge(waits).text}
-        </span>
-      ) : (
-        p.queued && (
-          <span className="card-queued" title="Ready is waiting for a free slot">
-            queued
-          </span>
-        )
-      )}
+      {card.column === "ready" ? <ReadyHead card={card} slots={p.slots} /> : head_lines(card, undefined, false, p.slots)}
       {p.slots.merge_flags?.(card)}
       {p.slots.cleanup_flag?.(card)}
       {card.doneRefused && <div className="card-refused">{card.doneRefused}</div>}
@@ -267,4 +273,4 @@ export const CardTile = memo(function CardTile(p: CardTileProps) {
       <WhoLine card={card} custom_column={p.custom_column} />
     </article>
   );
-}, same_tile);
+});

@@ -31,6 +31,14 @@ export function same_mark(a: QueueMark | undefined, b: QueueMark | undefined): b
   return "waits" in b && a.waits.length === b.waits.length && a.waits.every((card, i) => card === b.waits[i]);
 }
 
+/** Whether two columns' marks say the same for every card. */
+export function same_marks(a: ReadonlyMap<string, QueueMark>, b: ReadonlyMap<string, QueueMark>): boolean {
+  if (a === b) return true;
+  if (a.size !== b.size) return false;
+  for (const [id, mark] of a) if (!same_mark(mark, b.get(id))) return false;
+  return true;
+}
+
 /** "12s", "3m 04s", "2h 05m": how long a live agent has been in its state. */
 export function clock_text(elapsed_ms: number): string {
   const seconds = Math.max(0, Math.floor(elapsed_ms / SECOND));

@@ -6,6 +6,7 @@ import {
   has_state_line,
   ready_queue_marks,
   same_mark,
+  same_marks,
   state_detail,
   time_ago,
   waits_badge,
@@ -39,6 +40,16 @@ describe("Ready numbering", () => {
     expect(same_mark({ number: 1 }, { number: 2 })).toBe(false);
     expect(same_mark({ number: 1 }, undefined)).toBe(false);
     expect(same_mark({ waits: [blocker] }, { waits: [blocker, done] })).toBe(false);
+  });
+
+  it.each([
+    ["worked out again", ready, [blocker, done], true],
+    ["a card dropped at the top renumbers the rest", [card("n0", { column: "ready" }), ...ready], [blocker, done], false],
+    ["a card left Ready", ready.slice(0, 3), [blocker, done], false],
+    ["the waited card was renamed", ready, [{ ...blocker, title: "Sign in" }, done], false],
+  ])("a column's marks as a whole: %s", (_, now, others, same) => {
+    const before = ready_queue_marks(ready, [blocker, done, ...ready]);
+    expect(same_marks(before, ready_queue_marks(now, [...others, ...now]))).toBe(same);
   });
 });
 
