@@ -22,6 +22,7 @@ import type { Project, Repo } from "../../ui/src/store/projects";
 import { resolveHome } from "../../ui/src/store/root";
 import { git, git_async } from "../../ui/test/git-backend";
 import { load_average } from "./machine-load";
+import { pooled_git, type GitAnswer } from "./pooled-git";
 import { node_bridge, type NodeBridge } from "../../ui/test/node-bridge";
 
 const PROJECT = "b0a1d001";
@@ -107,15 +108,25 @@ function quiet_chrome(): BoardChrome {
   };
 }
 
+/** What the benchmark's git commands cost: their count and time, and each command's name in order. */
+interface Spent {
+  runs: number;
+  ms: number;
+  names: string[];
+  /** How git is started: Node's spawn unless a measure says otherwise. */
+  git: (dir: string, args: string[]) => Promise<GitAnswer>;
+}
+
 /** Git run for real, each command timed and several at once as the backend's workers run them; the session host idle. */
-function serve(bridge: NodeBridge): { runs: number; ms: number } {
-  const spent = { runs: 0, ms: 0 };
+function serve(bridge: NodeBridge): Spent {
+  const spent: Spent = { runs: 0, ms: 0, names: [], git: git_async };
   Object.assign(bridge.commands, {
     git_run: async (a: { dir: string; args: string[] }) => {
       const start = performance.now();
-      const out = await git_async(a.dir, a.args);
+      const out = await spent.git(a.dir, a.args);
       spent.ms += performance.now() - start;
       spent.runs++;
+      spent.names.push(a.args.find((arg) => !arg.startsWith("-")) ?? "");
       return out;
     },
     list_sessions: () => [],
@@ -152,28 +163,45 @@ async function open_board(store: AppStore, project: Project, tasks: Task[]): Pro
   return controller;
 }
 
-/** One refresh asked for and waited on: its wall time and the git commands it ran. */
-async function timed_refresh(board: BoardController, spent: { runs: number }): Promise<{ ms: number; runs: number }> {
+/** One refresh asked for and waited on: its wall time, the git commands it ran and how many of each. */
+async function timed_refresh(board: BoardController, spent: Spent): Promise<{ ms: number; runs: number; kinds: string }> {
   const before = spent.runs;
   const start = performance.now();
   await request_staleness_refresh(board);
-  return { ms: performance.now() - start, runs: spent.runs - before };
+  const ms = performance.now() - start;
+  const counts = new Map<string, number>();
+  for (const name of spent.names.slice(before)) counts.set(name, (counts.get(name) ?? 0) + 1);
+  return { ms, runs: spent.runs - before, kinds: [...counts].map(([name, count]) => `${count} ${name}`).join(", ") };
 }
 
-async function bench_staleness(store: AppStore, project: Project, spent: { runs: number; ms: number }, bridge: NodeBridge, state: string): Promise<void> {
-  const cards = approved_cards(state, project.repos, 0, STALE_CARDS, 40);
+/** A board opened afresh on the cards, refreshed as it opens, again with nothing moved, and after a base move. */
+async function measure_refreshes(store: AppStore, project: Project, cards: Task[], spent: Spent): Promise<void> {
   const board = await open_board(store, project, cards);
-  console.log(`staleness refresh of ${STALE_CARDS} Approved cards × ${REPOS.length} repos, ${HISTORY} commits each  (${load_average()}):`);
   const first = await timed_refresh(board, spent);
-  console.log(`  first after opening: ${first.ms.toFixed(0)} ms, ${first.runs} git commands  [limit 1,000 ms]  (behind ${board.live.record(PROJECT, cards[0].id).behind})`);
+  console.log(`  first after opening: ${first.ms.toFixed(0)} ms, ${first.runs} git commands  [limit 1,000 ms]  (behind ${board.live.record(PROJECT, cards[0].id).behind}; ${first.kinds})`);
   const again: { ms: number; runs: number }[] = [];
   for (let run = 0; run < RUNS; run++) again.push(await timed_refresh(board, spent));
   const times = again.map((refresh) => refresh.ms);
   console.log(`  nothing moved: median ${median(times).toFixed(0)} ms, max ${Math.max(...times).toFixed(0)} ms over ${RUNS} runs, ${again[0].runs} git commands a refresh  [limit 1,000 ms]`);
   must(project.repos[0].path, "commit", "-q", "--allow-empty", "-m", "a base move before the refresh");
   const moved = await timed_refresh(board, spent);
-  console.log(`  after a base move in ${project.repos[0].name}: ${moved.ms.toFixed(0)} ms, ${moved.runs} git commands  [limit 1,000 ms]  (behind ${board.live.record(PROJECT, cards[0].id).behind})`);
+  console.log(`  after a base move in ${project.repos[0].name}: ${moved.ms.toFixed(0)} ms, ${moved.runs} git commands  [limit 1,000 ms]  (behind ${board.live.record(PROJECT, cards[0].id).behind}; ${moved.kinds})`);
   console.log(`  (${git_floor(project.repos[0].path)}; ${load_average()})`);
+  board.open_session()?.dispose();
+}
+
+async function bench_staleness(store: AppStore, project: Project, spent: Spent, bridge: NodeBridge, state: string): Promise<void> {
+  const cards = approved_cards(state, project.repos, 0, STALE_CARDS, 40);
+  console.log(`staleness refresh of ${STALE_CARDS} Approved cards × ${REPOS.length} repos, ${HISTORY} commits each  (${load_average()}):`);
+  await measure_refreshes(store, project, cards, spent);
+  const pool = pooled_git();
+  // The pool started and its first worker up, as the app's are long before a refresh.
+  await pool.run(project.repos[0].path, ["rev-parse", "HEAD"]);
+  spent.git = pool.run;
+  console.log(`the same, with git started as the app's runner pool starts it (posix_spawn from a pool's workers; Node's spawn above starts one git at a time)  (${load_average()}):`);
+  await measure_refreshes(store, project, cards, spent);
+  spent.git = git_async;
+  pool.stop();
 
   let calls = 0;
   const stops = [];
@@ -195,10 +223,9 @@ async function bench_staleness(store: AppStore, project: Project, spent: { runs:
   for (const stop of stops) await stop();
   console.log(`refreshes the repo watches set off:`);
   console.log(`  ${unchanged} after ${batches} batches of changes in ${REPOS.length} repos that moved nothing watched  [expected 0]; ${calls - unchanged} after one base move`);
-  board.open_session()?.dispose();
 }
 
-async function bench_queue(store: AppStore, project: Project, spent: { runs: number; ms: number }, state: string): Promise<void> {
+async function bench_queue(store: AppStore, project: Project, spent: Spent, state: string): Promise<void> {
   for (const repo of project.repos) {
     const bare = path.join(path.dirname(repo.path), `${repo.name}.git`);
     must(path.dirname(repo.path), "init", "-q", "--bare", "-b", "main", bare);

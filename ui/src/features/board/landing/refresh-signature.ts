@@ -16,6 +16,8 @@ import { merge_target } from "../waits";
 export interface RepoListing {
   /** Every local branch and origin's, as full ref names. */
   refs: string[];
+  /** Each of those refs → the commit it points to. */
+  tips: ReadonlyMap<string, string>;
   /** The branch the repo's own checkout has; empty when detached. */
   checkout: string;
   /** The checkout's tracked changes, read only when the checkout is on a card's target. */
@@ -59,9 +61,10 @@ async function repo_refs(repo: Repo, approved: readonly Task[]): Promise<{ text:
   if (out?.code !== 0) return undefined;
   const rows = out.stdout.split("\n").filter((line) => line.trim() !== "").map((line) => line.split(" "));
   const refs = rows.map((row) => row[1]);
+  const tips = new Map(rows.map((row) => [row[1], row[0]]));
   const checkout = rows.find((row) => row[2] === "*")?.[1].replace(/^refs\/heads\//, "") ?? "";
-  if (!approved.some((card) => checkout !== "" && checkout === merge_target(card, repo.name))) return { text: out.stdout, listing: { refs, checkout } };
+  if (!approved.some((card) => checkout !== "" && checkout === merge_target(card, repo.name))) return { text: out.stdout, listing: { refs, tips, checkout } };
   const tracked = await tracked_changes(repo).catch(() => undefined);
   if (tracked === undefined) return undefined;
-  return { text: `${out.stdout}\0${tracked}`, listing: { refs, checkout, tracked } };
+  return { text: `${out.stdout}\0${tracked}`, listing: { refs, tips, checkout, tracked } };
 }

@@ -20,16 +20,8 @@ import { RepoFacts } from "../merge/repo-facts";
 import { uncommitted_changes } from "../moves/done";
 import { has_commits_beyond_target } from "../repo-git";
 import { own_entry } from "../waits";
-import { remembered_base_drift } from "./base-drift";
-import { branch_tips } from "./branch-tips";
+import { card_drifts, type CardDrifts } from "./card-drifts";
 import { refresh_signature, type RepoListing } from "./refresh-signature";
-
-/** What one refresh reads once per repo and shares between its cards. */
-interface RepoReads {
-  facts: ReadonlyMap<string, RepoFacts>;
-  /** Repo name → branch name → the commit it points to now. */
-  tips: ReadonlyMap<string, ReadonlyMap<string, string>>;
-}
 
 /** Asks for a refresh, or joins the one under way; afterwards runs the merge queue when something that held a card back went away. */
 export async function request_staleness_refresh(b: BoardController): Promise<void> {
@@ -40,8 +32,9 @@ export async function request_staleness_refresh(b: BoardController): Promise<voi
 }
 
 /**
- * One refresh of the open project's cards, a few cards at a time; each card's results are
- * written once its own checks are done. A project left meanwhile gets nothing more written.
+ * One refresh of the open project's cards: the drifts of all of them worked out per repo, their
+ * worktrees asked a few cards at a time; each card's results are written once its own checks
+ * are done. A project left meanwhile gets nothing more written.
  */
 export async function refresh_staleness(b: BoardController): Promise<void> {
   const session = b.open_session();
@@ -56,8 +49,13 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
     await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => recheck_held_back_work(b, session, card));
     return;
   }
-  const reads = await read_repos(session.project, approved, signature.listings);
-  await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => refresh_approved_card(b, session, card, reads));
+  const facts = repo_facts(session.project, signature.listings);
+  // The worktrees are asked while the drifts are worked out; a card waiting for its drift takes
+  // the failure of that work, and the refresh takes it below when no card waited.
+  const drifts = card_drifts(session.project, approved, listed_tips(signature.listings), session.drift_cache);
+  drifts.catch(() => undefined);
+  await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => refresh_approved_card(b, session, card, facts, drifts));
+  await drifts;
   await for_each_at_most(landed, CARDS_CHECKED_AT_ONCE, async (card) => {
     if (session.disposed) return;
     const ahead = await landed_card_ahead(session.project, card);
@@ -93,40 +91,40 @@ function note_work_put_away(b: BoardController, session: ProjectSession, card: T
   if (b.live.record(session.id, card.id).dirty && dirty === "") b.queue_wanted = true;
 }
 
-/** The repo facts the preflight asks, taken from the listings where there are some, and where the Approved cards' branches and bases point now. */
-async function read_repos(project: Project, approved: readonly Task[], listings: ReadonlyMap<string, RepoListing>): Promise<RepoReads> {
-  const facts = new Map(
+/** The repo facts the preflight asks, taken from the listings where there are some. */
+function repo_facts(project: Project, listings: ReadonlyMap<string, RepoListing>): Map<string, RepoFacts> {
+  return new Map(
     project.repos.map((repo) => {
       const listing = listings.get(repo.name);
       return [repo.name, listing ? RepoFacts.known(repo, listing) : new RepoFacts(repo)];
     }),
   );
-  const tips = await Promise.all(
-    project.repos.map(async (repo) => [repo.name, await branch_tips(repo.path, branches_in(repo.name, approved), CARDS_CHECKED_AT_ONCE)] as const),
-  );
-  return { facts, tips: new Map(tips) };
 }
 
-/** The branches and bases the cards have in the repo. */
-function branches_in(repo: string, cards: readonly Task[]): string[] {
-  return cards.flatMap((card) => (card.repos.includes(repo) ? [card.branch, own_entry(card.baseByRepo, repo)] : [])).filter((name) => name !== undefined);
+/** Repo name → full ref name → the commit it points to now. */
+function listed_tips(listings: ReadonlyMap<string, RepoListing>): Map<string, ReadonlyMap<string, string>> {
+  return new Map([...listings].map(([repo, listing]) => [repo, listing.tips]));
 }
 
-async function refresh_approved_card(b: BoardController, session: ProjectSession, card: Task, reads: RepoReads): Promise<void> {
+async function refresh_approved_card(
+  b: BoardController,
+  session: ProjectSession,
+  card: Task,
+  facts: ReadonlyMap<string, RepoFacts>,
+  drifts: Promise<CardDrifts>,
+): Promise<void> {
   if (session.disposed) return;
+  const dirty = await uncommitted_changes(b.root, session.id, card);
   let behind = 0;
   let conflicts = false;
-  for (const repo of repos_of(session.project, card)) {
-    const tips = reads.tips.get(repo.name) ?? new Map<string, string>();
-    const drift = await remembered_base_drift(repo.path, card, repo.name, tips, session.drift_cache);
+  for (const drift of (await drifts).get(card.id)?.values() ?? []) {
     behind = Math.max(behind, drift?.behind ?? 0);
     conflicts ||= drift?.conflicts ?? false;
   }
-  const dirty = await uncommitted_changes(b.root, session.id, card);
   if (session.disposed) return;
   note_work_put_away(b, session, card, dirty);
   b.live.set_live(session.id, card.id, { behind, conflicts, dirty });
-  await refresh_blocked_reasons(b, card, session, reads.facts);
+  await refresh_blocked_reasons(b, card, session, facts);
 }
 
 /** What would stop the merge of each repo of the card not merged yet; facts the caller keeps are asked, else read afresh. */
