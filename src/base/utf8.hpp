@@ -26,6 +26,9 @@ inline Utf8Step utf8_step(std::string_view bytes, size_t at) {
     return utf8_multibyte_step(bytes, at);
 }
 
+// A byte that continues a character rather than starting one (10xxxxxx).
+inline bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 bool is_valid_utf8(std::string_view bytes);
 
 // Replaces each maximal invalid subsequence with U+FFFD, the way the usual

@@ -1,5 +1,6 @@
 #include "host/sessions/output_buffer.hpp"
 
+#include "base/utf8.hpp"
 #include "host/sessions/escape_sequences.hpp"
 
 #include <cstring>
@@ -9,8 +10,6 @@ namespace {
 
 // How far back from the cut an escape sequence that spans it may begin.
 constexpr size_t sequence_look_back = 4096;
-
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -53,7 +52,7 @@ size_t OutputBuffer::safe_cut(std::string_view kept, size_t cut) const {
         if (end == std::string::npos) return sequence;
         if (end > cut) cut = end;
     }
-    for (int step = 0; step < 3 && cut < kept.size() && is_continuation(kept[cut]); ++step) ++cut;
+    for (int step = 0; step < 3 && cut < kept.size() && is_utf8_continuation(kept[cut]); ++step) ++cut;
     return cut;
 }
 

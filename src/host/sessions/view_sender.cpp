@@ -10,13 +10,11 @@
 namespace varnok::host {
 namespace {
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 // The longest prefix of whole characters of at most `limit` bytes; the text is whole characters.
 size_t cut_at_character(std::string_view text, size_t limit) {
     if (text.size() <= limit) return text.size();
     size_t cut = limit;
-    while (cut > 0 && is_continuation(text[cut])) --cut;
+    while (cut > 0 && is_utf8_continuation(text[cut])) --cut;
     return cut;
 }
 

@@ -3,6 +3,7 @@
 #include "base/os_error.hpp"
 #include "base/utf8.hpp"
 #include "platform/environment.hpp"
+#include "platform/spawn/pipe.hpp"
 #include "platform/process_liveness.hpp"
 
 #include <fcntl.h>
@@ -15,17 +16,6 @@
 
 namespace varnok::platform {
 namespace {
-
-struct Pipe {
-    UniqueFd read_end;
-    UniqueFd write_end;
-};
-
-Result<Pipe> make_pipe() {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return fail(os_error_text(errno));
-    return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
-}
 
 // posix_spawn's own objects, destroyed on every path.
 class SpawnPlan {

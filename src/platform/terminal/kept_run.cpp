@@ -2,6 +2,7 @@
 
 #include "base/os_error.hpp"
 #include "base/utf8.hpp"
+#include "platform/spawn/pipe.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,15 +14,10 @@ namespace {
 
 constexpr auto tree_end_limit = std::chrono::seconds(5);
 
-struct Pipe {
-    UniqueFd read_end;
-    UniqueFd write_end;
-};
-
-Result<Pipe> make_pipe(const std::string& name) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return fail(os_failure(name, errno));
-    return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+Result<Pipe> make_named_pipe(const std::string& name) {
+    auto made = make_pipe();
+    if (!made) return fail(name + ": " + made.error());
+    return made;
 }
 
 int exit_code_of_shell(const ShellEnd& end) { return end.code ? static_cast<int>(*end.code) : 128 + end.signal; }
@@ -32,9 +28,9 @@ Result<Finished> run_kept_to_end(const ShellCommand& command, Deadline deadline)
     const std::string& name = command.name_in_errors.empty() ? command.program : command.name_in_errors;
     UniqueFd input(open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!input) return fail(os_failure(name, errno));
-    auto out = make_pipe(name);
+    auto out = make_named_pipe(name);
     if (!out) return out.failure();
-    auto err = make_pipe(name);
+    auto err = make_named_pipe(name);
     if (!err) return err.failure();
 
     auto started =
