@@ -13,6 +13,7 @@ namespace varnok::shell::desktop {
 namespace {
 
 constexpr const char* bridge_asset = "/varnok-bridge.js";
+constexpr const char* main_label = "main";
 
 std::string bridge_script(const context::WebAssetTable& assets) {
     auto script = lookup_asset(assets, bridge_asset);
@@ -42,6 +43,9 @@ DesktopShell::DesktopShell(app::Application& app, const context::AppContext& con
     : app_(app), context_(context), invoke_(std::move(invoke)) {
     WebKitWebContext* web_context = webkit_web_context_get_default();
     register_asset_scheme(web_context, context_.assets);
+    // The pages come from the embedded asset table and are never revisited through history:
+    // caching them again would hold memory for nothing.
+    webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     if (automation) {
         webkit_web_context_set_automation_allowed(web_context, TRUE);
         g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -58,7 +62,13 @@ void DesktopShell::open_configured_windows() {
 }
 
 std::shared_ptr<WebWindow> DesktopShell::open_window(const WindowSpec& spec) {
-    auto window = WebWindow::open(spec, setup_, app_.loop(), invoke_);
+    // Every further window's page runs in the main window's web process: a process of its own
+    // would cost a whole engine's memory for a small page.
+    WebViewSetup setup = setup_;
+    if (auto main = Windows::instance().find(main_label); main && spec.label != main_label) {
+        setup.shares_process_with = main->view();
+    }
+    auto window = WebWindow::open(spec, setup, app_.loop(), invoke_);
     std::weak_ptr<WebWindow> weak = window;
     app_.events().add_window(
         spec.label,
@@ -85,12 +95,12 @@ void DesktopShell::close_window(const std::string& label) {
 }
 
 void DesktopShell::show_main() {
-    if (auto main = Windows::instance().find("main")) main->show_and_focus();
+    if (auto main = Windows::instance().find(main_label)) main->show_and_focus();
 }
 
 // WebDriver drives the main window's view.
 WebKitWebView* DesktopShell::on_automation_web_view(void*, void*) {
-    auto main = Windows::instance().find("main");
+    auto main = Windows::instance().find(main_label);
     return main ? main->view() : nullptr;
 }
 
