@@ -13,7 +13,6 @@ namespace varnok::shell::desktop {
 namespace {
 
 constexpr const char* bridge_asset = "/varnok-bridge.js";
-constexpr const char* main_label = "main";
 
 std::string bridge_script(const context::WebAssetTable& assets) {
     auto script = lookup_asset(assets, bridge_asset);
@@ -62,13 +61,7 @@ void DesktopShell::open_configured_windows() {
 }
 
 std::shared_ptr<WebWindow> DesktopShell::open_window(const WindowSpec& spec) {
-    // Every further window's page runs in the main window's web process: a process of its own
-    // would cost a whole engine's memory for a small page.
-    WebViewSetup setup = setup_;
-    if (auto main = Windows::instance().find(main_label); main && spec.label != main_label) {
-        setup.shares_process_with = main->view();
-    }
-    auto window = WebWindow::open(spec, setup, app_.loop(), invoke_);
+    auto window = WebWindow::open(spec, setup_, app_.loop(), invoke_);
     std::weak_ptr<WebWindow> weak = window;
     app_.events().add_window(
         spec.label,
@@ -95,12 +88,12 @@ void DesktopShell::close_window(const std::string& label) {
 }
 
 void DesktopShell::show_main() {
-    if (auto main = Windows::instance().find(main_label)) main->show_and_focus();
+    if (auto main = Windows::instance().find("main")) main->show_and_focus();
 }
 
 // WebDriver drives the main window's view.
 WebKitWebView* DesktopShell::on_automation_web_view(void*, void*) {
-    auto main = Windows::instance().find(main_label);
+    auto main = Windows::instance().find("main");
     return main ? main->view() : nullptr;
 }
 

@@ -67,9 +67,8 @@ void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
                      G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, message_handler, bridge_world);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "related-view",
-                                         setup.shares_process_with, "user-content-manager", manager,
-                                         "is-controlled-by-automation", setup.automation, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
+                                         manager, "is-controlled-by-automation", setup.automation, nullptr));
     g_object_unref(manager);
     // Held by this window as well as by its GTK window, which may be destroyed first (a close
     // that is not turned into a hide): disconnecting from a finalized view is undefined.

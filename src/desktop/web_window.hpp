@@ -46,8 +46,6 @@ struct WebViewSetup {
     std::string bridge_script;  // the page side, injected before the page's scripts
     bool automation;            // the view may be driven by WebDriver
     bool accelerated;           // a GPU can composite the page
-    // The view whose web process this page joins; without one the page gets a process of its own.
-    WebKitWebView* shares_process_with = nullptr;
 };
 
 using InvokeHandler = std::function<void(app::Invocation)>;
