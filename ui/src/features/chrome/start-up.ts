@@ -27,8 +27,10 @@ const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
 export function start_main_window(app: AppController): () => void {
   const undo: (() => void)[] = [];
   let mounted = true;
-  // The zoom is read first so that the board is drawn once, at its size.
+  // The zoom is read first so that the board is drawn once, at its size; the version (two
+  // calls off the settings chain) so that the menu names it as soon as it can be opened.
   void read_zoom(app);
+  void read_version(app);
   const entered = open_sequence(app, () => mounted).catch(() => undefined);
   void entered.finally(() => app.set({ opening: false }));
   // What waits for nothing on screen waits for the first board: on the same bridge and page
@@ -96,7 +98,6 @@ async function start_up_batch(app: AppController): Promise<void> {
     quietly(store.settings.get_notify().then((notify) => app.set({ notify }))),
     quietly(store.settings.get_file_anywhere().then((file_anywhere) => app.set({ file_anywhere }))),
     quietly(store.settings.get_panel_size().then((panel_size) => app.set({ panel_size }))),
-    quietly(Promise.all([version(), bundle_kind()]).then(([v, kind]) => app.set({ version: v, install_kind: kind }))),
     app.updates.check_at_start(),
   ]);
 }
@@ -125,6 +126,13 @@ function next_frame(): Promise<void> {
 async function read_zoom(app: AppController): Promise<void> {
   const settings = await app.store.settings.read_settings().catch(() => undefined);
   if (settings) apply_zoom(app, stored_zoom(settings.zoom));
+}
+
+function read_version(app: AppController): Promise<void> {
+  return Promise.all([version(), bundle_kind()]).then(
+    ([v, kind]) => app.set({ version: v, install_kind: kind }),
+    () => undefined,
+  );
 }
 
 /** Remembers the zoom and applies it to the window's webview; a failure is not reported. */
