@@ -172,6 +172,43 @@ describe("moving cards", () => {
     await backend.close();
   });
 
+  test("while a card is held the drop line stands in the gap above the card the drop goes before, and goes with the drop", async () => {
+    const backend = await open_board(FILLED, BUSY);
+    const page = backend.page;
+    await expect.poll(() => page.locator('[data-column="ready"] .card-queued').count()).toBe(2);
+    const source = (await tile(backend, "b0000001").boundingBox())!;
+    const over = (await tile(backend, "a0000003").boundingBox())!;
+    const list = (await page.locator('[data-column="ready"] .column-list').boundingBox())!;
+    const line = page.locator(".drop-line");
+    await page.mouse.move(source.x + 20, source.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(over.x + 40, over.y + over.height * 0.25, { steps: 4 });
+    // The page is told of a held pointer's place as the pointer moves on: a last nudge within the same half.
+    await page.mouse.move(over.x + 41, over.y + over.height * 0.25);
+    await expect.poll(() => line.isVisible()).toBe(true);
+    const box = (await line.boundingBox())!;
+    // The tiles stand 6 px apart: the 2 px line sits 4 px above the card's top.
+    expect([box.x, box.width, box.y - over.y].map(Math.round)).toEqual([Math.round(list.x), Math.round(list.width), -4]);
+    await page.mouse.up();
+    await expect.poll(() => line.isVisible()).toBe(false);
+    await expect.poll(() => saved_order(backend, "ready")).toEqual(["a0000002", "b0000001", "a0000003", "a0000004"]);
+    await backend.close();
+  });
+
+  test("a card dragged from outside a multi-selection moves alone, and the rest of the selection is let go", async () => {
+    const backend = await open_board(FILLED, BUSY);
+    const page = backend.page;
+    await tile(backend, "a0000003").click();
+    await tile(backend, "a0000004").click({ modifiers: ["Control"] });
+    await expect.poll(() => page.locator(".card.rest").count()).toBe(1);
+    const column_box = (await page.locator('[data-column="ready"]').boundingBox())!;
+    await tile(backend, "b0000001").dragTo(page.locator('[data-column="ready"]'), { targetPosition: { x: 40, y: column_box.height - 10 } });
+    await expect.poll(() => saved_order(backend, "ready")).toEqual(["a0000002", "a0000003", "a0000004", "b0000001"]);
+    expect(await page.locator(".card.rest").count()).toBe(0);
+    expect(await page.locator(".card.selected").evaluateAll((tiles) => tiles.map((one) => (one as HTMLElement).dataset.card))).toEqual(["a0000003"]);
+    await backend.close();
+  });
+
   test("a card dragged within its column is placed, not moved", async () => {
     const backend = await open_board(FILLED, BUSY);
     const target = (await tile(backend, "b0000001").boundingBox())!;

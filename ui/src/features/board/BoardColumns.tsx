@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import type { Board, Task } from "../../store/board-types";
 import type { Action, Project } from "../../store/projects";
 import { plural } from "../../ui/plural";
@@ -76,7 +76,10 @@ export function BoardColumns(props: BoardColumnsProps) {
   const [show_archived, set_show_archived] = useState(false);
   const [hover_open, set_hover_open] = useState<string | undefined>(undefined);
   const [drag_open, set_drag_open] = useState<string | undefined>(undefined);
-  const [dragged, set_dragged] = useState<string | undefined>(undefined);
+  // The card being dragged: the drag's handlers read it at once. Its tile is dimmed by a transition,
+  // so the frame that starts a drag does not wait for every column to be drawn again.
+  const dragged = useRef<string | undefined>(undefined);
+  const [dimmed, set_dimmed] = useState<string | undefined>(undefined);
   // Where a drop would go, and the line that shows it: both kept off React's state, so a drag over
   // a long column redraws nothing but that line.
   const drop = useRef<{ column: string; before: string | null } | undefined>(undefined);
@@ -214,16 +217,19 @@ export function BoardColumns(props: BoardColumnsProps) {
     event.dataTransfer.setData(CARD_TYPE, card.id);
     event.dataTransfer.effectAllowed = "move";
     geometry.start();
-    if (selection.selected !== card.id && !selection.rest.includes(card.id)) handlers.set_selection(selection.selected, []);
-    set_dragged(card.id);
+    // A card dragged from outside a multi-selection moves alone: the rest is let go (only when there is one, to write nothing).
+    if (selection.rest.length > 0 && selection.selected !== card.id && !selection.rest.includes(card.id)) handlers.set_selection(selection.selected, []);
+    dragged.current = card.id;
+    startTransition(() => set_dimmed(card.id));
   };
 
   const end_drag = () => {
-    set_dragged(undefined);
+    dragged.current = undefined;
+    startTransition(() => set_dimmed(undefined));
     drop.current = undefined;
     if (line_frame.current !== undefined) cancelAnimationFrame(line_frame.current);
     line_frame.current = undefined;
-    if (drop_line.current) drop_line.current.hidden = true;
+    drop_line.current?.classList.remove("shown");
     set_drag_open(undefined);
     geometry.end();
   };
@@ -231,36 +237,39 @@ export function BoardColumns(props: BoardColumnsProps) {
   useLayoutEffect(() => geometry.columns_moved(), [drag_open]);
 
   const on_drag_over = (event: DragEvent, column: string) => {
-    if (!dragged) return;
+    if (!dragged.current) return;
     event.preventDefault();
     event.dataTransfer.dropEffect = "move";
     if (collapsed.has(column) && drag_open !== column) {
       set_drag_open(column);
       return;
     }
-    const spot = geometry.spot(column, event.currentTarget as HTMLElement, event.clientY, dragged);
+    const spot = geometry.spot(column, event.currentTarget as HTMLElement, event.clientY, dragged.current);
     if (!spot) return;
     if (drop.current?.column === column && drop.current.before === spot.before) return;
     drop.current = { column, before: spot.before };
     show_drop_line(spot.line);
   };
 
-  /** Puts the drop line there at the next frame: a burst of dragover events moves it once. */
+  /**
+   * Puts the drop line there at the next frame: a burst of dragover events moves it once. It moves
+   * by a transform and shows by its visibility, so the page is not laid out again for it.
+   */
   const show_drop_line = (line: DropSpot["line"]) => {
     if (line_frame.current !== undefined) cancelAnimationFrame(line_frame.current);
     line_frame.current = requestAnimationFrame(() => {
       line_frame.current = undefined;
       const element = drop_line.current;
       if (!element) return;
-      element.style.left = `${line.left}px`;
-      element.style.width = `${line.width}px`;
-      element.style.top = `${line.top}px`;
-      element.hidden = false;
+      const width = `${line.width}px`;
+      if (element.style.width !== width) element.style.width = width;
+      element.style.transform = `translate(${line.left}px, ${line.top}px)`;
+      element.classList.add("shown");
     });
   };
 
   const on_drop = (event: DragEvent, column: string) => {
-    const card_id = event.dataTransfer.getData(CARD_TYPE) || dragged;
+    const card_id = event.dataTransfer.getData(CARD_TYPE) || dragged.current;
     const target = drop.current?.column === column ? drop.current.before : null;
     end_drag();
     if (!card_id) return;
@@ -377,7 +386,7 @@ export function BoardColumns(props: BoardColumnsProps) {
                       selected={selection.selected === card.id}
                       rest={selection.rest.includes(card.id)}
                       dim={dims && !union.has(card.id)}
-                      dragging={dragged === card.id}
+                      dragging={dimmed === card.id}
                       press_again={pending?.card === card.id}
                       collapsed={folded}
                       tabbable={tabbable === card.id}
@@ -395,7 +404,7 @@ export function BoardColumns(props: BoardColumnsProps) {
             </section>
           );
         })}
-        <div className="drop-line" ref={drop_line} hidden />
+        <div className="drop-line" ref={drop_line} />
         <Cables strip={strip} links={links} settle_key={settle_key} />
       </div>
       </SightContext.Provider>

@@ -1,11 +1,14 @@
 /**
- * Where the columns and their cards stand while a card is dragged, read from the page once when
- * the drag starts, so each dragover is arithmetic: reading a box there would lay the page out
- * again for every move of the pointer. Everything is in the strip's content coordinates, which a
- * scroll of the strip does not change.
+ * Where the columns and their cards stand while a card is dragged, read from the page once per
+ * column, so each dragover is arithmetic: reading a box there would lay the page out again for
+ * every move of the pointer. Everything is in the strip's content coordinates, which a scroll of
+ * the strip does not change.
  */
 
 import { drop_before, type CardMiddle } from "./layout";
+
+// Heights read as boxes and as the observer's sizes may differ in their last fraction of a pixel.
+const SAME_HEIGHT_PX = 0.5;
 
 /** A column's card list: its box, and where its cards stand. */
 export interface ColumnGeometry {
@@ -50,8 +53,14 @@ function strip_origin(strip: HTMLElement): StripOrigin {
   return { left: box.left, top: box.top, scroll_left: strip.scrollLeft, scroll_top: strip.scrollTop };
 }
 
+/** A column read from the page: its geometry, and the height each of its tiles had then. */
+interface MeasuredColumn {
+  geometry: ColumnGeometry;
+  heights: Map<HTMLElement, number>;
+}
+
 /** Reads a column's list and its cards from the page, in the strip's content coordinates. */
-function measure_column(list: HTMLElement, origin: StripOrigin): ColumnGeometry {
+function measure_column(list: HTMLElement, origin: StripOrigin): MeasuredColumn {
   const to_content = (box: DOMRect) => ({
     left: box.left - origin.left + origin.scroll_left,
     top: box.top - origin.top + origin.scroll_top,
@@ -59,68 +68,76 @@ function measure_column(list: HTMLElement, origin: StripOrigin): ColumnGeometry 
   });
   const own = list.getBoundingClientRect();
   const list_box = to_content(own);
-  const cards = Array.from(list.querySelectorAll<HTMLElement>("[data-card]")).map((tile) => ({ id: tile.dataset.card!, box: to_content(tile.getBoundingClientRect()) }));
-  return {
+  const cards = Array.from(list.querySelectorAll<HTMLElement>("[data-card]")).map((tile) => ({ tile, id: tile.dataset.card!, box: to_content(tile.getBoundingClientRect()) }));
+  const geometry = {
     left: list_box.left,
     width: own.width,
     middles: cards.map(({ id, box }) => ({ id, middle: (box.top + box.bottom) / 2 })),
     tops: new Map(cards.map(({ id, box }) => [id, box.top])),
     end: cards.length > 0 ? cards[cards.length - 1].box.bottom : list_box.top,
   };
-}
-
-/** Every column's geometry, read in one go while the page is laid out (as a drag starts). */
-function measure_columns(strip: HTMLElement, origin: StripOrigin): Map<string, ColumnGeometry> {
-  const columns = new Map<string, ColumnGeometry>();
-  for (const section of Array.from(strip.querySelectorAll<HTMLElement>("[data-column]"))) {
-    const list = section.querySelector<HTMLElement>(".column-list");
-    if (list) columns.set(section.dataset.column!, measure_column(list, origin));
-  }
-  return columns;
+  return { geometry, heights: new Map(cards.map(({ tile, box }) => [tile, box.bottom - box.top])) };
 }
 
 /**
- * Calls `changed` when a tile of the strip changes height after this call (a badge came, a line
- * grew): geometry read before then no longer says where the cards below it are. A list is laid
- * out as tall as its column, its tiles running on past it, so the tiles are watched, not the
- * lists. Answers the function that stops watching.
+ * Tells which column's geometry no longer holds when one of its tiles changes height after it was
+ * measured (a badge came, a line grew, a tile off screen was drawn for the first time). A list is
+ * laid out as tall as its column, its tiles running on past it, so the tiles are watched, not the
+ * lists. The sizes come with the observer's entries: nothing is read from the page for them.
  */
-function watch_tile_heights(strip: HTMLElement, changed: () => void): () => void {
-  const tiles = Array.from(strip.querySelectorAll<HTMLElement>("[data-card]"));
-  const heights = new Map<Element, number>(tiles.map((tile) => [tile, tile.offsetHeight]));
-  const observer = new ResizeObserver((entries) => {
-    let moved = false;
-    for (const { target } of entries) {
-      const height = (target as HTMLElement).offsetHeight;
-      if (heights.get(target) !== height) moved = true;
-      heights.set(target, height);
+class TileHeights {
+  private readonly known = new Map<Element, { height: number; column: string }>();
+  private readonly observer: ResizeObserver;
+
+  constructor(changed: (column: string) => void) {
+    this.observer = new ResizeObserver((entries) => {
+      const moved = new Set<string>();
+      for (const entry of entries) {
+        const known = this.known.get(entry.target);
+        const height = entry.borderBoxSize[0].blockSize;
+        if (known && Math.abs(height - known.height) > SAME_HEIGHT_PX) moved.add(known.column);
+        if (known) known.height = height;
+      }
+      for (const column of moved) changed(column);
+    });
+  }
+
+  /** Watches the column's tiles from the heights they were measured at. */
+  watch(column: string, heights: ReadonlyMap<HTMLElement, number>): void {
+    for (const [tile, height] of heights) {
+      if (!this.known.has(tile)) this.observer.observe(tile);
+      this.known.set(tile, { height, column });
     }
-    if (moved) changed();
-  });
-  for (const tile of tiles) observer.observe(tile);
-  return () => observer.disconnect();
+  }
+
+  stop(): void {
+    this.observer.disconnect();
+  }
 }
 
 /**
  * What a drag knows of the page: the strip's origin, kept in step with its scrolling, and the
- * columns measured so far. All is read as the drag starts; a column is read again after a column
- * opened for the drag moved it, and everything after a tile changed height.
+ * columns measured so far. A column is read when the pointer first comes over it, so starting a
+ * drag reads almost nothing; it is read again after a column opened for the drag moved it, or one
+ * of its tiles changed height.
  */
 export class DragGeometry {
   private origin: StripOrigin | undefined;
   private readonly columns = new Map<string, ColumnGeometry>();
-  private stop_watching: (() => void) | undefined;
+  private heights: TileHeights | undefined;
 
   constructor(private readonly strip: () => HTMLElement | null) {}
 
-  /** Reads every column, before the drag's own redraw changes anything, while reading the page costs no layout. */
+  /** Reads where the strip is, before the drag's own redraw changes anything. */
   start(): void {
     this.end();
     const element = this.strip();
     if (!element) return;
     this.origin = strip_origin(element);
-    for (const [column, geometry] of measure_columns(element, this.origin)) this.columns.set(column, geometry);
-    this.stop_watching = watch_tile_heights(element, () => this.forget());
+    this.heights = new TileHeights((column) => {
+      this.origin = undefined;
+      this.columns.delete(column);
+    });
   }
 
   /** The drop at that pointer height over the column's section; undefined while the page lacks the strip or the list. */
@@ -131,8 +148,10 @@ export class DragGeometry {
     const origin = (this.origin ??= strip_origin(element));
     let geometry = this.columns.get(column);
     if (!geometry) {
-      geometry = measure_column(list, origin);
+      const measured = measure_column(list, origin);
+      geometry = measured.geometry;
       this.columns.set(column, geometry);
+      this.heights?.watch(column, measured.heights);
     }
     return drop_spot(geometry, origin, client_y, dragged);
   }
@@ -149,13 +168,9 @@ export class DragGeometry {
   }
 
   end(): void {
-    this.forget();
-    this.stop_watching?.();
-    this.stop_watching = undefined;
-  }
-
-  private forget(): void {
     this.origin = undefined;
     this.columns.clear();
+    this.heights?.stop();
+    this.heights = undefined;
   }
 }
