@@ -41,13 +41,15 @@ export function start_main_window(app: AppController): () => void {
   void board_shown.then(() => {
     if (mounted) void start_up_batch(app);
   });
+  // The capture shortcut is taken once its settings are known: a press opens the panel at its saved size.
+  const capture_settings_read = board_shown.then(() => read_capture_settings(app));
   undo.push(listen_to_the_machine(app));
   undo.push(watch_other_projects(app.board));
   undo.push(app.quit_flow.start());
   undo.push(follow_notification_clicks(app));
   undo.push(follow_repo_refs(app.board));
   undo.push(follow_taken_over(app.board));
-  undo.push(wire_capture(app, board_shown));
+  undo.push(wire_capture(app, capture_settings_read));
   undo.push(follow_open_projects(app.assistant));
   undo.push(drop_on_unload(app.assistant));
   return () => {
@@ -96,9 +98,16 @@ async function start_up_batch(app: AppController): Promise<void> {
     app.run_prerequisite_check(false),
     quietly(Promise.all([billing_env(), store.settings.get_pass_levers()]).then(([names, on]) => app.set({ billing_names: names, pass_levers: on }))),
     quietly(store.settings.get_notify().then((notify) => app.set({ notify }))),
-    quietly(store.settings.get_file_anywhere().then((file_anywhere) => app.set({ file_anywhere }))),
-    quietly(store.settings.get_panel_size().then((panel_size) => app.set({ panel_size }))),
     app.updates.check_at_start(),
+  ]);
+}
+
+/** The capture shortcut's accelerator and the panel's saved size; unreadable ones are left unset. */
+async function read_capture_settings(app: AppController): Promise<void> {
+  const { settings } = app.store;
+  await Promise.all([
+    settings.get_file_anywhere().then((file_anywhere) => app.set({ file_anywhere }), () => undefined),
+    settings.get_panel_size().then((panel_size) => app.set({ panel_size }), () => undefined),
   ]);
 }
 
