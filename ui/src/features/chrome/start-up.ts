@@ -1,8 +1,8 @@
 /**
  * The main window's start-up: the open sequence (migration, cap, settings, projects, tabs,
- * the project to open), then the listeners that keep the window in step with the machine,
- * and, once the first board is on screen, a batch of independent reads and the capture
- * panel. Answers how to undo what it installed.
+ * the project to open) beside a batch of independent reads, then the listeners that keep
+ * the window in step with the machine, and the capture shortcut once the first board is
+ * drawn. Answers how to undo what it installed.
  */
 
 import { billing_env, bundle_kind } from "../../backend/application";
@@ -27,29 +27,21 @@ const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
 export function start_main_window(app: AppController): () => void {
   const undo: (() => void)[] = [];
   let mounted = true;
-  // The zoom is read first so that the board is drawn once, at its size; the version (two
-  // calls off the settings chain) so that the menu names it as soon as it can be opened.
-  void read_zoom(app);
-  void read_version(app);
   const entered = open_sequence(app, () => mounted).catch(() => undefined);
   void entered.finally(() => app.set({ opening: false }));
-  // What waits for nothing on screen waits for the first board: on the same bridge and page
-  // it would only delay it.
+  // Taking the shortcut makes the capture panel ahead, whose page load would compete with the first board.
   const board_shown = entered.then(() => first_board_shown(app));
   undo.push(follow_open_project(app));
   undo.push(app.pane.follow(app.board));
-  void board_shown.then(() => {
-    if (mounted) void start_up_batch(app);
-  });
-  // The capture shortcut is taken once its settings are known: a press opens the panel at its saved size.
-  const capture_settings_read = board_shown.then(() => read_capture_settings(app));
+  void start_up_batch(app);
+  const capture_settings_read = read_capture_settings(app);
   undo.push(listen_to_the_machine(app));
   undo.push(watch_other_projects(app.board));
   undo.push(app.quit_flow.start());
   undo.push(follow_notification_clicks(app));
   undo.push(follow_repo_refs(app.board));
   undo.push(follow_taken_over(app.board));
-  undo.push(wire_capture(app, capture_settings_read));
+  undo.push(wire_capture(app, Promise.all([board_shown, capture_settings_read])));
   undo.push(follow_open_projects(app.assistant));
   undo.push(drop_on_unload(app.assistant));
   return () => {
@@ -98,6 +90,8 @@ async function start_up_batch(app: AppController): Promise<void> {
     app.run_prerequisite_check(false),
     quietly(Promise.all([billing_env(), store.settings.get_pass_levers()]).then(([names, on]) => app.set({ billing_names: names, pass_levers: on }))),
     quietly(store.settings.get_notify().then((notify) => app.set({ notify }))),
+    quietly(store.settings.read_settings().then((settings) => apply_zoom(app, stored_zoom(settings.zoom)))),
+    quietly(Promise.all([version(), bundle_kind()]).then(([v, kind]) => app.set({ version: v, install_kind: kind }))),
     app.updates.check_at_start(),
   ]);
 }
@@ -129,19 +123,6 @@ function next_frame(): Promise<void> {
       setTimeout(resolve, 0);
     });
   });
-}
-
-/** The stored zoom applied to the window's webview; unreadable settings leave it as it is. */
-async function read_zoom(app: AppController): Promise<void> {
-  const settings = await app.store.settings.read_settings().catch(() => undefined);
-  if (settings) apply_zoom(app, stored_zoom(settings.zoom));
-}
-
-function read_version(app: AppController): Promise<void> {
-  return Promise.all([version(), bundle_kind()]).then(
-    ([v, kind]) => app.set({ version: v, install_kind: kind }),
-    () => undefined,
-  );
 }
 
 /** Remembers the zoom and applies it to the window's webview; a failure is not reported. */
