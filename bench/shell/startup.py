@@ -14,6 +14,11 @@ gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
 
 RUNS = 5
+# The memory is taken once the page has settled after the board, and again once what the
+# start-up does after the board (its remaining reads, the capture panel made ahead with its
+# page loaded) has surely ended, even on a busy machine.
+SETTLE_S = 1.5
+SETTLED_S = 5.0
 PAGE_BACKGROUND = (0x0A, 0x19, 0x29)
 # The main window opens at the screen's top left without a window manager. Its first paint
 # shows the page's background (from the page's style sheet); the last project opens with 200
@@ -96,15 +101,22 @@ def wait_until(painted, started, app):
     return time.monotonic() - started
 
 
-# One run: (first paint of the page, the open project's board drawn, total PSS in MB).
+def load_average():
+    one, five, fifteen = os.getloadavg()
+    return f"{one:.1f}, {five:.1f}, {fifteen:.1f} on {os.cpu_count()} cores"
+
+
+# One run: (first paint of the page, the open project's board drawn, total PSS in MB, the same settled).
 def one_run(binary, environment):
     started = time.monotonic()
     app = subprocess.Popen([binary], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         first_paint = wait_until(page_background_painted, started, app)
         board_drawn = wait_until(board_painted, started, app)
-        time.sleep(1.5)  # let the page settle before taking the memory
-        return first_paint, board_drawn, pss_kib(app.pid) / 1024
+        time.sleep(SETTLE_S)
+        memory = pss_kib(app.pid) / 1024
+        time.sleep(SETTLED_S - SETTLE_S)
+        return first_paint, board_drawn, memory, pss_kib(app.pid) / 1024
     finally:
         app.terminate()
         app.wait(10)
@@ -116,11 +128,14 @@ def main():
     with tempfile.TemporaryDirectory() as sandbox:
         environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state")
         last_project_open(f"{sandbox}/state")
+        load_before = load_average()
         runs = [one_run(binary, environment) for _ in range(RUNS)]
-    paint, board, memory = (statistics.median(run[i] for run in runs) for i in range(3))
+    paint, board, memory, settled = (statistics.median(run[i] for run in runs) for i in range(4))
+    print(f"load average before: {load_before}; after: {load_average()}")
     print(f"exec to first paint of the main page: {paint:.3f} s (median of {RUNS})")
     print(f"exec to the last project's board drawn ({CARDS} cards): {board:.3f} s (median of {RUNS}; target <= 0.9 s)")
     print(f"total PSS with the main window open: {memory:.1f} MB (median of {RUNS}; target <= 250 MB)")
+    print(f"total PSS {SETTLED_S:.0f} s after the board, the start-up's later work done: {settled:.1f} MB (median of {RUNS})")
 
 
 if __name__ == "__main__":

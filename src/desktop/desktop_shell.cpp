@@ -42,6 +42,9 @@ DesktopShell::DesktopShell(app::Application& app, const context::AppContext& con
     : app_(app), context_(context), invoke_(std::move(invoke)) {
     WebKitWebContext* web_context = webkit_web_context_get_default();
     register_asset_scheme(web_context, context_.assets);
+    // The pages come from the embedded asset table and are never revisited through history:
+    // caching them again would hold memory for nothing.
+    webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     if (automation) {
         webkit_web_context_set_automation_allowed(web_context, TRUE);
         g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);

@@ -5,8 +5,10 @@ import type { AppController } from "./app-controller";
 import { accelerator_symbols } from "./menus/accelerators";
 
 /**
- * `entered` settles when the start-up has entered its project (or found none): entering a
- * project empties the error lines, so the shortcut is taken after it and a refusal stays in view.
+ * `entered` settles when the start-up has entered its project, drawn its board (or found none)
+ * and read the shortcut's settings: entering a project empties the error lines, so the shortcut
+ * is taken after it and a refusal stays in view; taking it makes the panel ahead, which would
+ * compete with the board; a press opens the panel at its saved size.
  */
 export function wire_capture(app: AppController, entered: Promise<unknown>): () => void {
   const glue = new CaptureGlue({

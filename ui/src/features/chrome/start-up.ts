@@ -1,7 +1,8 @@
 /**
  * The main window's start-up: the open sequence (migration, cap, settings, projects, tabs,
  * the project to open) beside a batch of independent reads, then the listeners that keep
- * the window in step with the machine. Answers how to undo what it installed.
+ * the window in step with the machine, and the capture shortcut once the first board is
+ * drawn. Answers how to undo what it installed.
  */
 
 import { billing_env, bundle_kind } from "../../backend/application";
@@ -28,16 +29,19 @@ export function start_main_window(app: AppController): () => void {
   let mounted = true;
   const entered = open_sequence(app, () => mounted).catch(() => undefined);
   void entered.finally(() => app.set({ opening: false }));
+  // Taking the shortcut makes the capture panel ahead, whose page load would compete with the first board.
+  const board_shown = entered.then(() => first_board_shown(app));
   undo.push(follow_open_project(app));
   undo.push(app.pane.follow(app.board));
   void start_up_batch(app);
+  const capture_settings_read = read_capture_settings(app);
   undo.push(listen_to_the_machine(app));
   undo.push(watch_other_projects(app.board));
   undo.push(app.quit_flow.start());
   undo.push(follow_notification_clicks(app));
   undo.push(follow_repo_refs(app.board));
   undo.push(follow_taken_over(app.board));
-  undo.push(wire_capture(app, entered));
+  undo.push(wire_capture(app, Promise.all([board_shown, capture_settings_read])));
   undo.push(follow_open_projects(app.assistant));
   undo.push(drop_on_unload(app.assistant));
   return () => {
@@ -86,12 +90,39 @@ async function start_up_batch(app: AppController): Promise<void> {
     app.run_prerequisite_check(false),
     quietly(Promise.all([billing_env(), store.settings.get_pass_levers()]).then(([names, on]) => app.set({ billing_names: names, pass_levers: on }))),
     quietly(store.settings.get_notify().then((notify) => app.set({ notify }))),
-    quietly(store.settings.get_file_anywhere().then((file_anywhere) => app.set({ file_anywhere }))),
-    quietly(store.settings.get_panel_size().then((panel_size) => app.set({ panel_size }))),
     quietly(store.settings.read_settings().then((settings) => apply_zoom(app, stored_zoom(settings.zoom)))),
     quietly(Promise.all([version(), bundle_kind()]).then(([v, kind]) => app.set({ version: v, install_kind: kind }))),
     app.updates.check_at_start(),
   ]);
+}
+
+/** The capture shortcut's accelerator and the panel's saved size; unreadable ones are left unset. */
+async function read_capture_settings(app: AppController): Promise<void> {
+  const { settings } = app.store;
+  await Promise.all([
+    settings.get_file_anywhere().then((file_anywhere) => app.set({ file_anywhere }), () => undefined),
+    settings.get_panel_size().then((panel_size) => app.set({ panel_size }), () => undefined),
+  ]);
+}
+
+/** Settles once the project the start-up opened has its board read and drawn (or could not read it), or at once when it opened none. */
+async function first_board_shown(app: AppController): Promise<void> {
+  await app.board.open_session()?.until_loaded().catch(() => undefined);
+  await next_frame();
+}
+
+/** How long a window that draws no frames (hidden) holds back what waits for its first board. */
+const FRAME_WAIT_MS = 250;
+
+function next_frame(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, FRAME_WAIT_MS);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      // After the frame is drawn rather than before it.
+      setTimeout(resolve, 0);
+    });
+  });
 }
 
 /** Remembers the zoom and applies it to the window's webview; a failure is not reported. */
