@@ -50,14 +50,11 @@ export default defineConfig({
     emptyOutDir: true,
     // Everything stays a file of our own origin, so the policy needs no data: fonts or scripts.
     assetsInlineLimit: 0,
-    // A view fetched on first use brings its own imports: listing them again for preloading
-    // would fetch each twice, the pages' scheme having no cache.
-    modulePreload: { polyfill: false, resolveDependencies: (_file, deps, { hostType }) => (hostType === "html" ? deps : []) },
+    modulePreload: { polyfill: false },
     rollupOptions: {
       input: { main: "index.html", panel: "panel.html" },
       // The one chunk both pages share: React, the bridge facades and the shared components.
-      // Views fetched on first use (terminal, review, markdown) are chunks named after them.
-      output: { chunkFileNames: (chunk) => (chunk.isDynamicEntry ? "assets/[name]-[hash].js" : "assets/App-[hash].js") },
+      output: { chunkFileNames: "assets/App-[hash].js" },
     },
   },
 });

@@ -30,7 +30,7 @@ const NO_CARDS: CardNames = new Map();
  * `open_link` on a click, and only for web and mail addresses. Given cards, the ones the
  * text names become badges that open them.
  */
-export function MarkdownText({ text, open_link, className, cards = NO_CARDS, open_card }: MarkdownProps) {
+export function Markdown({ text, open_link, className, cards = NO_CARDS, open_card }: MarkdownProps) {
   const plugins = useMemo(() => [remarkGfm, card_mention_plugin(cards)], [cards]);
   const components: Components = {
     a: ({ href, children }) => <Link href={href} open_link={open_link}>{children}</Link>,

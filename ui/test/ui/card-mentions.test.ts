@@ -2,7 +2,7 @@ import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import { card_mentions, type CardNames } from "../../src/ui/card-mentions";
-import { MarkdownText as Markdown } from "../../src/ui/MarkdownText";
+import { Markdown } from "../../src/ui/Markdown";
 
 const CARDS: CardNames = new Map([
   ["c0000001", { title: "Fix the login form", column: "Review" }],

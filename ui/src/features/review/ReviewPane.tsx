@@ -1,3 +1,4 @@
+import "./review.css";
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { failure_text } from "../../bridge/transport";
 import type { ReviewComment, Task } from "../../store/board-types";

@@ -1,4 +1,6 @@
+import "@xterm/xterm/css/xterm.css";
 import { useEffect, useRef } from "react";
+import "./terminal.css";
 import { TerminalAttachment } from "./terminal-attachment";
 
 export interface TerminalViewProps {
