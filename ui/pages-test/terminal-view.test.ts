@@ -112,53 +112,6 @@ test("the pane's buffer is shown whole, its scrollback included, and the widget 
   await backend.close();
 });
 
-/**
- * Every page of the screen and its scrollback as drawn (colours and cursor included), from the
- * oldest line to the screen, once the view has taken in the buffer `make` writes for its rows.
- */
-async function drawn_pages(make: (rows: number) => string): Promise<string[]> {
-  const { backend, view } = await open_terminal();
-  const { id, rows } = await view;
-  await backend.emit(`pty:${id}`, make(rows));
-  const screen = backend.page.locator(".xterm-rows");
-  await expect.poll(() => screen.textContent(), { timeout: 10_000 }).toContain("last line");
-  await backend.page.locator(".xterm-helper-textarea").focus();
-  // The widget draws a scroll on the next frame.
-  const drawn = () => backend.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  for (let page = 0; page < 1000 / (rows - 1) + 1; page++) await backend.page.keyboard.press("Shift+PageUp");
-  const pages: string[] = [];
-  for (let page = 0; page < 1000 / (rows - 1) + 2; page++) {
-    await drawn();
-    pages.push(await screen.innerHTML());
-    await backend.page.keyboard.press("Shift+PageDown");
-  }
-  expect(backend.problems).toEqual([]);
-  await backend.close();
-  return pages;
-}
-
-/**
- * Redrawn lines, colours and erasing, then a screen of long lines with the cursor back at its
- * top, so the short lines after it overwrite them in part; then `count` coloured lines, then a
- * redraw that leaves a colour set and the cursor inside a line.
- */
-function redrawn_then_lines(count: number): string {
-  const redraws = "\x1b[2J\x1b[H\x1b[1;31mstatus\x1b[0m\r\n\x1b[3Aerased\x1b[K\r\n".repeat(50);
-  const head = `${redraws}${`${"=".repeat(50)}\r\n`.repeat(100)}\x1b[H`;
-  const lines = Array.from({ length: count }, (_, i) => `\x1b[3${i % 8}m${"#".repeat(i % 20)}\x1b[0m line ${i}\r\n`).join("");
-  return `${head}${lines}\x1b[2A\x1b[2K\x1b[44mlast line\r\n\x1b[33mhalf`;
-}
-
-test.each([
-  ["far more lines than the screen and scrollback hold", () => redrawn_then_lines(3000)],
-  // Lines that fill the scrollback and more, but not a screen more below the half-overwritten one.
-  ["lines just short of pushing out the half-overwritten screen", (rows: number) => redrawn_then_lines(1000 + rows + Math.floor(rows / 2))],
-])("a buffer is drawn as the whole of it draws: %s", async (_name, make) => {
-  // Showing a cursor that is shown already changes nothing, but keeps a widget from leaving out any of the buffer.
-  const whole = await drawn_pages((rows) => `\x1b[?25h${make(rows)}`);
-  expect(await drawn_pages(make)).toEqual(whole);
-}, 240_000);
-
 test.each([
   [1400, 900, 1],
   [1237, 811, 1],

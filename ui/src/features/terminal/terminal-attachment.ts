@@ -6,7 +6,6 @@ import { on_view_output } from "../../backend/events";
 import { pty_close, pty_open, pty_resize, pty_write } from "../../backend/terminal-views";
 import { fitted_size, type CellSize } from "./fitted-size";
 import { OutputPacer } from "./output-pacer";
-import { replay_start } from "./replay-start";
 import { terminal_key } from "./terminal-keys";
 
 const WIDGET_SETTINGS = {
@@ -113,9 +112,7 @@ export class TerminalAttachment {
     // A buffer still being taken in when a newer one comes (an attach afresh) is not shown.
     if (this.replaying !== this.widget) this.replaying?.dispose();
     this.replaying = replaying;
-    // The widget's options hold its defaults, the scrollback's length included.
-    const start = replay_start(buffer, replaying.rows, replaying.options.scrollback!);
-    replaying.write(start === 0 ? buffer : buffer.slice(start), () => {
+    replaying.write(buffer, () => {
       if (this.replaying !== replaying || this.unmounted) return;
       this.replaying = undefined;
       this.place(replaying);
