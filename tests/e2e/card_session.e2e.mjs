@@ -115,6 +115,13 @@ test("a started card shows what its agent printed, and a composed message reache
 
   await app.click(await app.find(".session-toggle button:last-child"));
   await until("the agent's output in the terminal", async () => (await text_of(".xterm-rows")).includes(`fake claude ready in ${worktree}`));
+  // The view opens the pane at the size its widget is then fitted to: the agent's terminal is
+  // sized once, to the rows the widget shows, and not again right after.
+  const rows = await app.execute("return document.querySelector('.xterm-rows').children.length");
+  await until("the agent's terminal sized to the view", () => read(join(records, `${CARD}.log`)).includes(`x${rows}\n`));
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const sizes = [...read(join(records, `${CARD}.log`)).matchAll(/ window (\d+)x(\d+)\n/g)].map((size) => size.slice(1).join("x"));
+  assert.equal(new Set(sizes).size, 1, `the agent's terminal was sized ${sizes.join(", ")}`);
 
   await app.type(await app.find(".composer textarea"), `Please also add a test.${ENTER}`);
   const input = join(records, `${CARD}.input`);

@@ -135,6 +135,10 @@ def check_done_frees_a_slot(road, app, page, failures):
         failures.append("the card in Done still has its session")
     if road.column("c0000004") != "ready":
         failures.append(f"the fourth card left Ready while both slots were taken: {road.column('c0000004')}")
+    # The third card left Ready above it: the fourth is renumbered first and still waits.
+    head = "return [...document.querySelectorAll('[data-card=\"c0000004\"] :is(.card-num, .card-queued)')].map((e) => e.textContent)"
+    if not wait_for(lambda: page.run(head) == ["1", "queued"], 20):
+        failures.append(f"the fourth card's tile shows {page.run(head)}, not its number 1 and queued")
 
 
 def check_death_frees_a_slot(road, app, failures):

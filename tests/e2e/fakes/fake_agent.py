@@ -12,7 +12,8 @@ Environment:
                      the program): <name>.json, the list of its starts (pid, program, argv, env,
                      cwd); <name>.log, one line per step ("started <session> startup|resume",
                      "hook <event> exit <status>", "tool <name> ok|failed: ...", "turn <n> <what>",
-                     "idle" when it waits for the next prompt, "ended <why>", "exited <status>");
+                     "idle" when it waits for the next prompt, "window <cols>x<rows>" when its
+                     terminal is resized, "ended <why>", "exited <status>");
                      <name>.input, the bytes it read from its terminal, as they came;
                      <name>.mcp.err, the MCP server's error output; and <name>.script, read if
                      present (see below).

@@ -232,6 +232,7 @@ def run(start, records):
     session = Session(start, records)
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, _on_signal)
+    signal.signal(signal.SIGWINCH, lambda _number, _frame: records.note("window {0.columns}x{0.lines}".format(os.get_terminal_size(0))))
     saved_mode = enter_raw_mode(0)
     try:
         if not session.begin():
