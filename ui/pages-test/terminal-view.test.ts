@@ -11,8 +11,11 @@ interface Opened {
   rows: number;
 }
 
-/** The started card's Terminal: answers the first view's id and size once it opened. */
-async function open_terminal(): Promise<{ backend: FakeBackend; view: Promise<Opened> }> {
+/**
+ * The started card's Terminal: answers the first view's id and size once it opened. `before`
+ * sets up the page (its size, say) before the card is opened.
+ */
+async function open_terminal(before?: (page: FakeBackend["page"]) => Promise<void>): Promise<{ backend: FakeBackend; view: Promise<Opened> }> {
   let opened: ((view: Opened) => void) | undefined;
   const view = new Promise<Opened>((resolve) => (opened = resolve));
   const backend = await open_page(
@@ -31,6 +34,7 @@ async function open_terminal(): Promise<{ backend: FakeBackend; view: Promise<Op
     (home) => write_started_card(home).then(() => undefined),
   );
   await backend.ready;
+  await before?.(backend.page);
   await backend.page.locator(`[data-card="${CARD}"]`).click();
   await backend.page.locator(".session-toggle button", { hasText: "Terminal" }).click();
   return { backend, view };
@@ -119,31 +123,15 @@ test.each([
   [1333, 777, 1.5],
   [1100, 650, 2],
 ])("a view asks for the size its widget is fitted to (%ix%i at scale %f)", async (width, height, scale) => {
-  const opened: Opened[] = [];
-  const backend = await open_page(
-    "index.html",
-    {
-      ...live_session_handlers(),
-      pty_open: (args) => {
-        opened.push({ id: args.id, cols: args.cols, rows: args.rows });
-        return null;
-      },
-      pty_write: () => null,
-      pty_resize: () => null,
-      pty_close: () => null,
-    },
-    (home) => write_started_card(home).then(() => undefined),
-  );
-  await backend.ready;
-  const cdp = await backend.page.context().newCDPSession(backend.page);
-  await cdp.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: scale, mobile: false });
-  await backend.page.locator(`[data-card="${CARD}"]`).click();
-  await backend.page.locator(".session-toggle button", { hasText: "Terminal" }).click();
-  await expect.poll(() => opened.length).toBe(1);
-  const [{ id, cols, rows }] = opened;
+  const { backend, view } = await open_terminal(async (page) => {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: scale, mobile: false });
+  });
+  const { id, cols, rows } = await view;
   // Once open, the view tells the pane the size the fit addon gave the widget in the page.
   await expect.poll(() => backend.calls.filter((call) => call.cmd === "pty_resize" && call.args.id === id).length).toBeGreaterThan(0);
   const fitted = backend.calls.filter((call) => call.cmd === "pty_resize" && call.args.id === id).map((call) => [call.args.cols, call.args.rows]);
   expect(fitted).toEqual(fitted.map(() => [cols, rows]));
+  expect(backend.calls.filter((call) => call.cmd === "pty_open")).toHaveLength(1);
   await backend.close();
 });

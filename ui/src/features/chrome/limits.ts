@@ -19,3 +19,6 @@ export const REPO_CHECK_PAUSE_MS = 300;
 // While a quit waits on agents, a card of a project not shown is looked at this often; the shown
 // project's cards are looked at as soon as their state changes.
 export const QUIT_PASS_MS = 5_000;
+
+// A hidden window draws no frames: what waits for the first board to be drawn waits this long at most.
+export const FRAME_WAIT_MS = 250;

@@ -16,6 +16,7 @@ import { follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch
 import { drop_on_unload, follow_open_projects } from "../assistant";
 import type { AppController } from "./app-controller";
 import { wire_capture } from "./capture-wiring";
+import { FRAME_WAIT_MS } from "./limits";
 import { follow_notification_clicks } from "./notification-click";
 import { follow_open_project } from "./open-project-effects";
 import { set_open_tabs } from "./tabs/tab-operations";
@@ -84,7 +85,6 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
 /** The reads of start-up that wait for nothing and for each other. */
 async function start_up_batch(app: AppController): Promise<void> {
   const { store } = app;
-  const quietly = <T>(read: Promise<T>) => read.catch(() => undefined);
   await Promise.all([
     install_agent_files(store.root).catch((error) => app.report_error(`Could not install the agent scripts: ${failure_text(error)}`)),
     app.run_prerequisite_check(false),
@@ -100,8 +100,8 @@ async function start_up_batch(app: AppController): Promise<void> {
 async function read_capture_settings(app: AppController): Promise<void> {
   const { settings } = app.store;
   await Promise.all([
-    settings.get_file_anywhere().then((file_anywhere) => app.set({ file_anywhere }), () => undefined),
-    settings.get_panel_size().then((panel_size) => app.set({ panel_size }), () => undefined),
+    quietly(settings.get_file_anywhere().then((file_anywhere) => app.set({ file_anywhere }))),
+    quietly(settings.get_panel_size().then((panel_size) => app.set({ panel_size }))),
   ]);
 }
 
@@ -110,9 +110,6 @@ async function first_board_shown(app: AppController): Promise<void> {
   await app.board.open_session()?.until_loaded().catch(() => undefined);
   await next_frame();
 }
-
-/** How long a window that draws no frames (hidden) holds back what waits for its first board. */
-const FRAME_WAIT_MS = 250;
 
 function next_frame(): Promise<void> {
   return new Promise((resolve) => {
@@ -123,6 +120,11 @@ function next_frame(): Promise<void> {
       setTimeout(resolve, 0);
     });
   });
+}
+
+/** A read whose failure leaves its setting unset. */
+function quietly<T>(read: Promise<T>): Promise<T | undefined> {
+  return read.catch(() => undefined);
 }
 
 /** Remembers the zoom and applies it to the window's webview; a failure is not reported. */

@@ -34,12 +34,11 @@ interface CharBox {
 
 /** The widget's measure of one character: off screen where the page can, else a row of W's in the container. */
 function measure_char(font: CellFont, container: HTMLElement): CharBox {
-  if (typeof OffscreenCanvas !== "undefined") {
-    const context = new OffscreenCanvas(100, 100).getContext("2d");
-    const metrics = context?.measureText("W");
-    if (context && metrics && "fontBoundingBoxAscent" in metrics && "fontBoundingBoxDescent" in metrics) {
-      context.font = `${font.fontSize}px ${font.fontFamily}`;
-      const measured = context.measureText("W");
+  const context = typeof OffscreenCanvas !== "undefined" ? new OffscreenCanvas(100, 100).getContext("2d") : null;
+  if (context) {
+    context.font = `${font.fontSize}px ${font.fontFamily}`;
+    const measured = context.measureText("W");
+    if ("fontBoundingBoxAscent" in measured && "fontBoundingBoxDescent" in measured) {
       return { width: measured.width, height: measured.fontBoundingBoxAscent + measured.fontBoundingBoxDescent };
     }
   }

@@ -136,14 +136,12 @@ export class TerminalAttachment {
     this.view_id = view;
     this.opened = false;
     this.stop_listening = on_view_output(view, (text) => this.pacer.push(text));
-    try {
-      await pty_open(view, this.target.task ?? null, this.target.window ?? null, size.cols, size.rows);
-    } catch {
-      this.place_blank();
-      return;
-    }
+    const answered = await pty_open(view, this.target.task ?? null, this.target.window ?? null, size.cols, size.rows).then(
+      () => true,
+      () => false,
+    );
     this.place_blank();
-    if (this.view_id !== view) return;
+    if (!answered || this.view_id !== view) return;
     this.opened = true;
     this.resize();
   }

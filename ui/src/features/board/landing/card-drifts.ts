@@ -45,7 +45,8 @@ function cards_in(project: Project, repo: Repo, cards: readonly Task[]): Task[] 
 /** Card id → its drift in the repo. */
 async function repo_drifts(repo: Repo, cards: readonly Task[], tips: ReadonlyMap<string, string>, cache: DriftCache): Promise<Map<string, BaseDrift | undefined>> {
   const drifts = new Map<string, BaseDrift | undefined>();
-  const pairs = new Map<string, Task[]>();
+  /** Pair key → the pair and the cards that share it. */
+  const pairs = new Map<string, { pair: TipPair; cards: Task[] }>();
   const unknown: Task[] = [];
   for (const card of cards) {
     const base = own_entry(card.baseByRepo, repo.name);
@@ -64,24 +65,21 @@ async function repo_drifts(repo: Repo, cards: readonly Task[], tips: ReadonlyMap
       drifts.set(card.id, known);
       continue;
     }
-    const key = pair_key({ branch: branch_tip, base: base_tip });
-    pairs.set(key, [...(pairs.get(key) ?? []), card]);
+    const pair = { branch: branch_tip, base: base_tip };
+    const sharing = pairs.get(pair_key(pair)) ?? { pair, cards: [] };
+    sharing.cards.push(card);
+    pairs.set(pair_key(pair), sharing);
   }
-  const found = await new_drifts(repo.path, [...pairs.keys()].map(key_pair));
+  const found = await new_drifts(repo.path, [...pairs.values()].map((sharing) => sharing.pair));
   for (const [key, settled] of found) {
-    const pair = key_pair(key);
+    const { pair, cards: sharing_cards } = pairs.get(key)!;
     if (settled?.settled) cache.store(repo.path, pair.branch, pair.base, settled.drift);
-    for (const card of pairs.get(key) ?? []) drifts.set(card.id, settled?.drift);
+    for (const card of sharing_cards) drifts.set(card.id, settled?.drift);
   }
   await for_each_at_most(unknown, CARDS_CHECKED_AT_ONCE, async (card) => {
     drifts.set(card.id, await base_drift(repo.path, card, repo.name));
   });
   return drifts;
-}
-
-function key_pair(key: string): TipPair {
-  const [branch, base] = key.split(" ");
-  return { branch, base };
 }
 
 /** Pair key → the drift of each pair not worked out before; undefined where git could not count. */
