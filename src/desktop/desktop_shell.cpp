@@ -61,7 +61,9 @@ void DesktopShell::open_configured_windows() {
 }
 
 std::shared_ptr<WebWindow> DesktopShell::open_window(const WindowSpec& spec) {
-    auto window = WebWindow::open(spec, setup_, app_.loop(), invoke_);
+    WebViewSetup setup = setup_;
+    if (auto related = Windows::instance().find(spec.shares_process_with)) setup.related_view = related->view();
+    auto window = WebWindow::open(spec, setup, app_.loop(), invoke_);
     std::weak_ptr<WebWindow> weak = window;
     app_.events().add_window(
         spec.label,

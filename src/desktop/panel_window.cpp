@@ -62,7 +62,7 @@ std::shared_ptr<WebWindow> PanelWindow::shown() const {
     return window && window->widget() && gtk_widget_get_visible(window->widget()) ? window : nullptr;
 }
 
-WindowSpec PanelWindow::spec(const app::PanelSize& inner, bool shown) {
+WindowSpec PanelWindow::spec(const app::PanelSize& inner) {
     WindowSpec spec{panel_label,
                     "panel.html",
                     "File a task",
@@ -75,26 +75,26 @@ WindowSpec PanelWindow::spec(const app::PanelSize& inner, bool shown) {
     spec.skip_taskbar = true;
     spec.hide_on_close = false;
     spec.on_every_desktop = true;
-    spec.shown = shown;
-    if (shown) spec.position = placement(inner);
+    spec.shown = false;  // placed and shown by `open`
     spec.on_close_request = [this] { destroy(); };
+    spec.shares_process_with = "main";
     return spec;
 }
 
 void PanelWindow::prepare() {
     made_ahead_ = true;
     if (Windows::instance().find(panel_label)) return;
-    shell_.open_window(spec(app::panel_inner_size(std::nullopt), false));
+    shell_.open_window(spec(app::panel_inner_size(std::nullopt)));
 }
 
 Result<void> PanelWindow::open(const app::PanelSize& inner) {
     auto window = Windows::instance().find(panel_label);
     if (!window || !window->widget()) {
-        window = shell_.open_window(spec(inner, true));
+        // Not made ahead: made now, hidden, and shown below as one made ahead would be.
+        window = shell_.open_window(spec(inner));
         if (!window || !window->widget()) return fail("the capture window could not be created");
-        return focus();
     }
-    // Made ahead: only its size and place are set before it shows.
+    // Only its size and place are set before it shows.
     GtkWindow* gtk = GTK_WINDOW(window->widget());
     gtk_window_resize(gtk, int(std::lround(inner.width)), int(std::lround(inner.height)));
     if (auto at = placement(inner)) gtk_window_move(gtk, at->first, at->second);

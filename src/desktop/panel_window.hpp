@@ -31,7 +31,7 @@ public:
 
 private:
     std::shared_ptr<WebWindow> shown() const;
-    WindowSpec spec(const app::PanelSize& inner, bool shown);
+    WindowSpec spec(const app::PanelSize& inner);
 
     DesktopShell& shell_;
     bool made_ahead_ = false;

@@ -67,16 +67,24 @@ void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
                      G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, message_handler, bridge_world);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
-                                         manager, "is-controlled-by-automation", setup.automation, nullptr));
+    // The view is made with its settings: a page made in a shared web process with the default
+    // (accelerated) policy and switched afterwards crashes that process when shown before it loads.
+    WebKitSettings* settings = webkit_settings_new();
+    if (!setup.accelerated) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    // A related view brings its own web context; the two cannot both be given.
+    view_ = WEBKIT_WEB_VIEW(
+        setup.related_view
+            ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", setup.related_view, "settings", settings,
+                           "user-content-manager", manager, "is-controlled-by-automation", setup.automation, nullptr)
+            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings", settings,
+                           "user-content-manager", manager, "is-controlled-by-automation", setup.automation, nullptr));
+    g_object_unref(settings);
     g_object_unref(manager);
     // Held by this window as well as by its GTK window, which may be destroyed first (a close
     // that is not turned into a hide): disconnecting from a finalized view is undefined.
     g_object_ref_sink(view_);
-    if (!setup.accelerated) {
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 

@@ -39,6 +39,9 @@ struct WindowSpec {
     bool shown = true;  // else made hidden, its page loading, to be shown later
     // Called instead of hiding or destroying when the window system asks to close it.
     std::function<void()> on_close_request = nullptr;
+    // A window whose page this one's shares a web process with, when it is open: a second
+    // process would cost about as much memory again as the page itself.
+    std::string shares_process_with = "";
 };
 
 struct WebViewSetup {
@@ -46,6 +49,7 @@ struct WebViewSetup {
     std::string bridge_script;  // the page side, injected before the page's scripts
     bool automation;            // the view may be driven by WebDriver
     bool accelerated;           // a GPU can composite the page
+    WebKitWebView* related_view = nullptr;  // its web process is shared, when given
 };
 
 using InvokeHandler = std::function<void(app::Invocation)>;
