@@ -74,23 +74,19 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
 }
 
 // Shown beside the item; the menu's exporter reads it from the item's accelerators.
-void show_accelerator(GtkWidget* menu, GtkWidget* item, const std::string& accelerator) {
+void show_accelerator(GtkAccelGroup* group, GtkWidget* item, const std::string& accelerator) {
     auto x11 = x11_accelerator(accelerator);
     if (!x11) return;
     guint key = 0;
     GdkModifierType modifiers{};
     gtk_accelerator_parse(x11->c_str(), &key, &modifiers);
-    GtkAccelGroup* group = gtk_menu_get_accel_group(GTK_MENU(menu));
-    if (!group) {
-        group = gtk_accel_group_new();
-        gtk_menu_set_accel_group(GTK_MENU(menu), group);
-        g_object_unref(group);
-    }
     gtk_widget_add_accelerator(item, "activate", group, key, modifiers, GTK_ACCEL_VISIBLE);
 }
 
-GtkWidget* build_menu(app::Application& app, const app::TrayMenu& model, GtkWidget** open_item) {
+GtkWidget* build_menu(app::Application& app, const app::TrayMenu& model, GtkAccelGroup* accelerators,
+                      GtkWidget** open_item) {
     GtkWidget* menu = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(menu), accelerators);
     for (const auto& entry : model) {
         if (entry.separator) {
             gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
@@ -98,7 +94,7 @@ GtkWidget* build_menu(app::Application& app, const app::TrayMenu& model, GtkWidg
         }
         GtkWidget* item = gtk_menu_item_new_with_label(entry.label.c_str());
         gtk_widget_set_sensitive(item, entry.enabled);
-        if (!entry.accelerator.empty()) show_accelerator(menu, item, entry.accelerator);
+        if (!entry.accelerator.empty()) show_accelerator(accelerators, item, entry.accelerator);
         g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activated), new ItemChoice{&app, entry.id},
                               [](gpointer data, GClosure*) { delete static_cast<ItemChoice*>(data); },
                               GConnectFlags(0));
@@ -112,7 +108,7 @@ GtkWidget* build_menu(app::Application& app, const app::TrayMenu& model, GtkWidg
 }  // namespace
 
 TrayIcon::TrayIcon(app::Application& app, const std::string& tooltip, const app::TrayMenu& menu)
-    : app_(app), icon_directory_(write_icon()) {
+    : app_(app), icon_directory_(write_icon()), accelerators_(gtk_accel_group_new()) {
     indicator_ = app_indicator_new_with_path("varnok", icon_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                              icon_directory_.c_str());
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
@@ -121,12 +117,13 @@ TrayIcon::TrayIcon(app::Application& app, const std::string& tooltip, const app:
 
 TrayIcon::~TrayIcon() {
     if (indicator_) g_object_unref(indicator_);
+    g_object_unref(accelerators_);
 }
 
 void TrayIcon::set(const std::string& tooltip, const app::TrayMenu& menu) {
     app_indicator_set_title(indicator_, tooltip.c_str());
     GtkWidget* open_item = nullptr;
-    GtkWidget* built = build_menu(app_, menu, &open_item);
+    GtkWidget* built = build_menu(app_, menu, accelerators_, &open_item);
     app_indicator_set_menu(indicator_, GTK_MENU(built));
     // Hosts open the menu on the primary button; the middle one opens the main window.
     if (open_item) app_indicator_set_secondary_activate_target(indicator_, open_item);

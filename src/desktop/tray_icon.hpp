@@ -9,6 +9,7 @@
 #include <string>
 
 typedef struct _AppIndicator AppIndicator;
+typedef struct _GtkAccelGroup GtkAccelGroup;
 
 namespace varnok::shell::desktop {
 
@@ -26,6 +27,9 @@ private:
     app::Application& app_;
     std::string icon_directory_;
     AppIndicator* indicator_ = nullptr;
+    // Every menu's accelerators: it outlives each replaced menu, whose items'
+    // labels still let go of it as they are disposed.
+    GtkAccelGroup* accelerators_ = nullptr;
 };
 
 }  // namespace varnok::shell::desktop
