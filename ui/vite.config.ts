@@ -53,8 +53,9 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rollupOptions: {
       input: { main: "index.html", panel: "panel.html" },
-      // The one chunk both pages share: React, the bridge facades and the shared components.
-      output: { chunkFileNames: "assets/App-[hash].js" },
+      // The one chunk both pages share (React, the bridge facades and the shared components), and
+      // the parts of the main page it loads on first use, each named after its module.
+      output: { chunkFileNames: (chunk) => (chunk.isDynamicEntry ? "assets/[name]-[hash].js" : "assets/App-[hash].js") },
     },
   },
 });

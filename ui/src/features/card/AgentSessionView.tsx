@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { AgentKind } from "../../store/board-types";
 import type { SubState } from "../../store/events/hooks";
 import type { StateRoot } from "../../store/root";
-import { TerminalView } from "../terminal";
+import { preload_terminal, TerminalView } from "../terminal";
 import { TranscriptView, type RolloutSessions, type UsageRecord } from "../transcript";
 import { PINNED_WITHIN_PX } from "./limits";
 import { display_path, empty_transcript_text, prompt_hint, usage_record, user_messages } from "./session-texts";
@@ -57,6 +57,7 @@ function useReports(props: AgentSessionProps, state: ReturnType<typeof useTransc
 export function AgentSessionView(props: AgentSessionProps) {
   const { id, agent, sub, home } = props;
   const [terminal, set_terminal] = useState(false);
+  useEffect(preload_terminal, []);
   const state = useTranscript(
     { root: props.root, project: props.project, card: id, agent, transcript: props.transcript, repo_name: props.repoName, rollouts: props.rollouts },
     props.onProblem,

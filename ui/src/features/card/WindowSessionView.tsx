@@ -1,4 +1,5 @@
-import { TerminalView } from "../terminal";
+import { useEffect } from "react";
+import { preload_terminal, TerminalView } from "../terminal";
 import { session_card, window_gone_text } from "./session-texts";
 import { useWindowExists } from "./use-window-exists";
 
@@ -18,6 +19,7 @@ export interface WindowSessionProps {
 export function WindowSessionView({ id, session, window, why, onProblem, onLeave }: WindowSessionProps) {
   const card = session_card(session);
   const exists = useWindowExists(card, window, onProblem);
+  useEffect(preload_terminal, []);
   const gone = window_gone_text(why, window);
   return (
     <div className="session-view">

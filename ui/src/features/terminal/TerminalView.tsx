@@ -1,7 +1,8 @@
 import "@xterm/xterm/css/xterm.css";
 import { useEffect, useRef } from "react";
 import "./terminal.css";
-import { TerminalAttachment } from "./terminal-attachment";
+import { LazyModule } from "../../ui/lazy-module";
+import type { TerminalAttachment } from "./terminal-attachment";
 
 export interface TerminalViewProps {
   /** The view's owner: the card id, or "_project" for a project-level window. */
@@ -12,12 +13,28 @@ export interface TerminalViewProps {
   window?: string;
 }
 
+/**
+ * The terminal widget's code, the largest part of the page, is loaded on first use rather than
+ * with the page; a session view loads it ahead (`preload_terminal`) so it is there when shown.
+ */
+const widget_code = new LazyModule(() => import("./terminal-attachment"));
+
+/** Starts loading the terminal widget: a session view that may show a terminal is open. */
+export const preload_terminal = widget_code.preload;
+
 /** The live terminal of a pane: what it prints, every keystroke sent to it, its size kept equal to the widget's. */
 export function TerminalView({ id, task, window }: TerminalViewProps) {
   const container = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    const attachment = new TerminalAttachment(container.current!, { id, task, window });
-    return () => void attachment.unmount();
+    let attachment: TerminalAttachment | undefined;
+    let unmounted = false;
+    widget_code.load().then(({ TerminalAttachment }) => {
+      if (!unmounted) attachment = new TerminalAttachment(container.current!, { id, task, window });
+    }, () => undefined);
+    return () => {
+      unmounted = true;
+      void attachment?.unmount();
+    };
     // A view is mounted once per owner; a new owner is a new view.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [id]);

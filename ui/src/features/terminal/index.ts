@@ -1,2 +1,2 @@
 /** The live terminal of a session host pane. */
-export { TerminalView, type TerminalViewProps } from "./TerminalView";
+export { preload_terminal, TerminalView, type TerminalViewProps } from "./TerminalView";
