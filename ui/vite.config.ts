@@ -53,9 +53,14 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rollupOptions: {
       input: { main: "index.html", panel: "panel.html" },
-      // The one chunk both pages share (React, the bridge facades and the shared components), and
-      // the parts of the main page it loads on first use, each named after its module.
-      output: { chunkFileNames: (chunk) => (chunk.isDynamicEntry ? "assets/[name]-[hash].js" : "assets/App-[hash].js") },
+      // The chunk both pages share (React, the bridge facades and the shared components; any code
+      // several later loads share goes into one such chunk too), and the parts of the main page
+      // loaded on first use, each named after its module.
+      output: {
+        chunkFileNames: (chunk) => (chunk.isDynamicEntry ? "assets/[name]-[hash].js" : "assets/App-[hash].js"),
+        // Script text that is all ASCII is kept by the webview at one byte a character, not two.
+        charset: "ascii",
+      },
     },
   },
 });

@@ -25,9 +25,9 @@ export class LazyModule<M> {
     return this.loading;
   }
 
-  /** Starts the load without waiting for it. */
+  /** Starts the load without waiting for it; cheap once it has begun, so any event may call it. */
   readonly preload = (): void => {
-    this.load().catch(() => undefined);
+    if (!this.loading) this.load().catch(() => undefined);
   };
 }
 

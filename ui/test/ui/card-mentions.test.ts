@@ -2,7 +2,7 @@ import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import { card_mentions, type CardNames } from "../../src/ui/card-mentions";
-import { Markdown } from "../../src/ui/Markdown";
+import { MarkdownView } from "../../src/ui/MarkdownView";
 
 const CARDS: CardNames = new Map([
   ["c0000001", { title: "Fix the login form", column: "Review" }],
@@ -38,7 +38,7 @@ describe("card_mentions", () => {
 
 describe("Markdown with cards", () => {
   const draw = (text: string, cards?: CardNames, open_card?: (card: string) => void) =>
-    renderToStaticMarkup(createElement(Markdown, { text, open_link: () => undefined, cards, open_card }));
+    renderToStaticMarkup(createElement(MarkdownView, { text, open_link: () => undefined, cards, open_card }));
   const badge = (text: string, title: string, disabled = false) =>
     `<button type="button" class="card-badge" title="${title}"${disabled ? ' disabled=""' : ""}>${text}</button>`;
 

@@ -2,6 +2,7 @@ import { Plus } from "lucide-react";
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import type { Board, Task } from "../../store/board-types";
 import type { Action, Project } from "../../store/projects";
+import { preload_markdown } from "../../ui/Markdown";
 import { plural } from "../../ui/plural";
 import { board_columns, column_label, is_custom_column } from "./columns";
 import type { ProjectLive } from "./live/live-store";
@@ -207,6 +208,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   };
 
   const on_focus = (card: Task) => {
+    preload_markdown();
     set_last_focused(card.id);
     if (pending && pending.card !== card.id) set_pending(undefined);
   };
@@ -318,7 +320,8 @@ export function BoardColumns(props: BoardColumnsProps) {
     <TickerContext.Provider value={ticker}>
       <SightContext.Provider value={sight}>
       <ReadyMarksContext.Provider value={ready_marks}>
-      <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={() => geometry.scrolled()}>
+      {/* A pointer over the cards is about to open one: the card pane's Markdown loads meanwhile. */}
+      <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={() => geometry.scrolled()} onPointerOver={preload_markdown}>
         {order.map((column) => {
           const cards = by_column.get(column) ?? [];
           const folded = collapsed.has(column) && hover_open !== column && drag_open !== column;
