@@ -3,6 +3,7 @@ import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useR
 import type { Board, Task } from "../../store/board-types";
 import type { Action, Project } from "../../store/projects";
 import { preload_markdown } from "../../ui/Markdown";
+import { preload_terminal } from "../terminal";
 import { plural } from "../../ui/plural";
 import { board_columns, column_label, is_custom_column } from "./columns";
 import type { ProjectLive } from "./live/live-store";
@@ -63,6 +64,12 @@ const NO_ACTIONS: readonly Action[] = [];
 
 function held_back(action: string): string {
   return `${action} is still running, so this card did not move.`;
+}
+
+/** A pointer over the cards, or a focused card, is about to open one: what its pane shows loads meanwhile. */
+function preload_card_pane(): void {
+  preload_markdown();
+  preload_terminal();
 }
 
 /** The board's columns strip: every column with its cards, drag and drop, the keys, the cables. */
@@ -208,7 +215,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   };
 
   const on_focus = (card: Task) => {
-    preload_markdown();
+    preload_card_pane();
     set_last_focused(card.id);
     if (pending && pending.card !== card.id) set_pending(undefined);
   };
@@ -320,8 +327,7 @@ export function BoardColumns(props: BoardColumnsProps) {
     <TickerContext.Provider value={ticker}>
       <SightContext.Provider value={sight}>
       <ReadyMarksContext.Provider value={ready_marks}>
-      {/* A pointer over the cards is about to open one: the card pane's Markdown loads meanwhile. */}
-      <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={() => geometry.scrolled()} onPointerOver={preload_markdown}>
+      <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={() => geometry.scrolled()} onPointerOver={preload_card_pane}>
         {order.map((column) => {
           const cards = by_column.get(column) ?? [];
           const folded = collapsed.has(column) && hover_open !== column && drag_open !== column;
