@@ -9,12 +9,9 @@ import { exists } from "../../bridge/fs";
 import type { Task } from "../../store/board-types";
 import { git_ok, git_raw, git_text } from "../../store/git";
 import type { Repo } from "../../store/projects";
-import { EMPTY_DIFF, type DiffResult } from "./diff-records";
+import { EMPTY_DIFF, parse_diff_result, type DiffResult } from "./diff-records";
 import { fork_ref } from "../board";
 import { landed_record, type DiffScope } from "./diff-sources";
-import { review_code } from "./lazy-review-code";
-
-const parse_diff_result = async (text: string) => (await review_code.load()).parse_diff_result(text);
 
 /**
  * A diff's whole text: git's output as it came (a blank context line at its end must stay),

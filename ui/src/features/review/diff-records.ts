@@ -3,7 +3,7 @@
  * a card's result with its counts, and the keys and line numbers that comments store.
  */
 
-import type { ChangeData, FileData, HunkData } from "react-diff-view";
+import { parseDiff, type ChangeData, type FileData, type HunkData } from "react-diff-view";
 
 export type DiffFile = FileData;
 export type DiffHunk = HunkData;
@@ -63,6 +63,19 @@ function count_changes(file: DiffFile): { added: number; removed: number } {
     }
   }
   return { added, removed };
+}
+
+export function parse_diff_result(text: string): DiffResult {
+  if (text.trim() === "") return EMPTY_DIFF;
+  const files = parseDiff(plain_header_paths(text));
+  let added = 0;
+  let removed = 0;
+  for (const file of files) {
+    const stats = file_stats(file);
+    added += stats.added;
+    removed += stats.removed;
+  }
+  return { files, added, removed };
 }
 
 const HEADER_PATH = /^(--- |\+\+\+ |rename from |rename to |copy from |copy to )(.*)$/;

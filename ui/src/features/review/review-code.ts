@@ -1,4 +1,3 @@
-/** The review's code that only an open review runs: the diff parser, the diff and file views with the highlighter. */
-export { parse_diff_result } from "./diff-parse";
+/** The review's views that only an open review draws: the diff and file views, with the highlighter. */
 export { DiffPanel } from "./DiffPanel";
 export { FileTextView } from "./FileTextView";
