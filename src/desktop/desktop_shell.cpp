@@ -49,7 +49,7 @@ DesktopShell::DesktopShell(app::Application& app, const context::AppContext& con
         webkit_web_context_set_automation_allowed(web_context, TRUE);
         g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
     }
-    set_default_window_icon(context_.assets);
+    set_default_window_icon();
     setup_ = WebViewSetup{web_context, bridge_script(context_.assets), automation, has_render_node()};
 }
 
