@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The main window's life: it shows the logo as its icon, closing it only hides it, a second start brings it back and ends
-with 0, and the page can hide its own window.
+"""The main window's life: it shows the logo as its icon, closing it only hides it, a second start
+brings it back and ends with 0, and the page can hide its own window.
 
 Run on a display with a session bus: on_virtual_display.sh main_window.py VARNOK
 """
