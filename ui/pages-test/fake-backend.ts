@@ -50,8 +50,8 @@ let browser: Browser | undefined;
 /**
  * A value as the shell writes it into the scripts it runs in the page: JSON with every character
  * past ASCII escaped. Handing the page a script of literals, as the shell does, costs the page
- * what the shell's delivery costs it; the driver's own passing of arguments took several times
- * longer for a large event (256 KiB of terminal output), longer still for text past ASCII.
+ * what the shell's delivery costs it; the driver's own passing of arguments took about twice as
+ * long for a large event (256 KiB of terminal output), and text past ASCII slowed it further.
  */
 function script_literal(value: unknown): string {
   // Bytes (a file facility's read) go as the shell sends them: an array of numbers.
