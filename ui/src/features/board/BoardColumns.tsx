@@ -126,9 +126,21 @@ export function BoardColumns(props: BoardColumnsProps) {
   const first_repo_path = project.repos[0]?.path;
 
   // Focus goes back to the last focused card when the board changes while nothing has the focus.
+  // It goes once the changed board is drawn: focusing scrolls the card into view, and before that
+  // frame it would lay the whole page out in the same task as the redraw.
   useEffect(() => {
-    const nothing = document.activeElement === null || document.activeElement === document.body;
-    if (nothing && last_focused) strip.current?.querySelector<HTMLElement>(`[data-card="${last_focused}"]`)?.focus();
+    if (!last_focused) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => {
+        const nothing = document.activeElement === null || document.activeElement === document.body;
+        if (nothing) strip.current?.querySelector<HTMLElement>(`[data-card="${last_focused}"]`)?.focus();
+      });
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, [board]);
 
   const focus_card = (card_id: string) => strip.current?.querySelector<HTMLElement>(`[data-card="${card_id}"]`)?.focus();
