@@ -1,8 +1,10 @@
 /**
  * Figures of the terminal view in the built page (headless Chromium, the fake backend), printed:
- *   - attach with a full 256 KiB buffer: from the Terminal toggle to the frame that shows its last line,
- *     and its parts: until the view asks for its pane, until the pane's buffer reaches it (the test
- *     backend's answer over the browser's debugging protocol), until the frame;
+ *   - attach with a full 256 KiB buffer: from the Terminal toggle to the end of the frame that draws
+ *     its last line, and its parts: until the view asks for its pane, until the pane's buffer reaches
+ *     it (the test backend's answer over the browser's debugging protocol), until that frame is
+ *     drawn. Beside it the figure as first measured: the buffer passed by the driver's own argument
+ *     passing rather than as the shell sends it, and the time taken at the start of the next frame;
  *   - a burst (100 MB unless a size in MB is given): the page's longest task, the time until a key
  *     typed during it reaches the backend, and how long the burst takes to draw.
  * Each figure is printed with the machine's load average, as the machine may be shared.
@@ -54,44 +56,72 @@ async function open_card(on_open: (backend: FakeBackend, id: string) => void): P
   return backend;
 }
 
-async function bench_attach(): Promise<void> {
-  const times: number[] = [];
-  /** When, in each run, the view asked for the pane (pty_open) and when the pane's buffer reached it. */
-  const asked: number[] = [];
-  const handed: number[] = [];
-  for (let run = 0; run < 7; run++) {
-    const backend = await open_card((b, id) => void b.emit(`pty:${id}`, buffered_output()));
-    const [elapsed, opened, arrived] = await backend.page.evaluate(async (mark) => {
-      const toggle = Array.from(document.querySelectorAll(".session-toggle button")).find((button) => button.textContent === "Terminal") as HTMLElement;
-      // The buffer's arrival is heard by a listener after the view's own (so with what the view does with it at once).
-      let opened = NaN;
-      let arrived = NaN;
-      document.addEventListener("varnok:post", (event) => {
-        const message = JSON.parse((event as CustomEvent).detail);
-        if (message.kind !== "invoke" || message.cmd !== "pty_open") return;
-        opened = performance.now() - start;
-        (window as any).__VARNOK_BRIDGE__.listen(`pty:${message.args.id}`, () => (arrived = Number.isNaN(arrived) ? performance.now() - start : arrived));
-      });
-      const start = performance.now();
-      toggle.click();
-      return new Promise<[number, number, number]>((resolve) => {
-        const look = () => {
-          const rows = document.querySelector(".xterm-rows");
-          if (rows?.textContent?.includes(mark)) resolve([performance.now() - start, opened, arrived]);
-          else requestAnimationFrame(look);
-        };
-        look();
-      });
-    }, MARK);
-    times.push(elapsed);
-    asked.push(opened);
-    handed.push(arrived);
-    await backend.close();
-  }
-  console.log(`terminal view, attach with a full 256 KiB buffer to the frame showing its last line: ${summary(times)}  [limit 50 ms]  (${load_average()})`);
-  console.log(`  of which until the view asked for its pane: ${summary(asked)}`);
-  console.log(`  then until the test backend's buffer event reached the view: ${summary(handed.map((time, run) => time - asked[run]))}`);
-  console.log(`  then until the frame: ${summary(times.map((time, run) => time - handed[run]))}`);
+/** How the pane's buffer reaches the page: as the shell sends it (a script of literals), or by the driver's own argument passing. */
+type Delivery = "as the shell sends it" | "by the driver's argument passing";
+
+function send_buffer(backend: FakeBackend, id: string, delivery: Delivery): void {
+  const event: [string, string] = [`pty:${id}`, buffered_output()];
+  if (delivery === "as the shell sends it") void backend.emit(...event);
+  else void backend.page.evaluate((list) => (window as any).__VARNOK_BRIDGE__._events(list), [event]);
+}
+
+interface AttachTimes {
+  /** From the toggle to the end of the frame that drew the buffer's last line. */
+  drawn: number;
+  /** From the toggle to the start of the next frame, where the check polling each frame first saw the line. */
+  seen: number;
+  /** From the toggle to the view's pty_open, and to the buffer's arrival. */
+  asked: number;
+  arrived: number;
+}
+
+async function attach_once(delivery: Delivery): Promise<AttachTimes> {
+  const backend = await open_card((b, id) => send_buffer(b, id, delivery));
+  const times = await backend.page.evaluate(async (mark) => {
+    const toggle = Array.from(document.querySelectorAll(".session-toggle button")).find((button) => button.textContent === "Terminal") as HTMLElement;
+    // The buffer's arrival is heard by a listener after the view's own (so with what the view does with it at once).
+    let asked = NaN;
+    let arrived = NaN;
+    let drawn = NaN;
+    document.addEventListener("varnok:post", (event) => {
+      const message = JSON.parse((event as CustomEvent).detail);
+      if (message.kind !== "invoke" || message.cmd !== "pty_open") return;
+      asked = performance.now() - start;
+      (window as any).__VARNOK_BRIDGE__.listen(`pty:${message.args.id}`, () => (arrived = Number.isNaN(arrived) ? performance.now() - start : arrived));
+    });
+    // The rows take the line inside a frame's update; a message posted then is taken once that frame's drawing is done.
+    const frame_done = new MessageChannel();
+    frame_done.port1.onmessage = () => (drawn = performance.now() - start);
+    const rows_changed = new MutationObserver(() => {
+      if (!Number.isNaN(drawn) || !document.querySelector(".xterm-rows")?.textContent?.includes(mark)) return;
+      rows_changed.disconnect();
+      frame_done.port2.postMessage(null);
+    });
+    rows_changed.observe(document.body, { childList: true, subtree: true, characterData: true });
+    const start = performance.now();
+    toggle.click();
+    return new Promise<AttachTimes>((resolve) => {
+      const look = () => {
+        const rows = document.querySelector(".xterm-rows");
+        if (rows?.textContent?.includes(mark) && !Number.isNaN(drawn)) resolve({ drawn, seen: performance.now() - start, asked, arrived });
+        else requestAnimationFrame(look);
+      };
+      look();
+    });
+  }, MARK);
+  await backend.close();
+  return times;
+}
+
+async function bench_attach(delivery: Delivery): Promise<void> {
+  const runs: AttachTimes[] = [];
+  for (let run = 0; run < 7; run++) runs.push(await attach_once(delivery));
+  const of = (pick: (times: AttachTimes) => number) => summary(runs.map(pick));
+  console.log(`terminal view, attach with a full 256 KiB buffer sent ${delivery}, to the end of the frame that draws its last line: ${of((t) => t.drawn)}  [limit 50 ms]  (${load_average()})`);
+  console.log(`  to the next frame, where a check each frame first sees that line (the figure as measured before): ${of((t) => t.seen)}`);
+  console.log(`  of which until the view asked for its pane: ${of((t) => t.asked)}`);
+  console.log(`  then until the test backend's buffer event reached the view: ${of((t) => t.arrived - t.asked)}`);
+  console.log(`  then until the frame was drawn: ${of((t) => t.drawn - t.arrived)}`);
 }
 
 async function bench_burst(): Promise<void> {
@@ -151,7 +181,9 @@ async function bench_burst(): Promise<void> {
 
 async function main(): Promise<void> {
   try {
-    await bench_attach();
+    await bench_attach("as the shell sends it");
+    // Before the test backend sent its events as the shell does, the figure was measured so.
+    await bench_attach("by the driver's argument passing");
     await bench_burst();
   } finally {
     await close_browser();

@@ -13,6 +13,7 @@
 #include "desktop/desktop_services.hpp"
 #include "desktop/desktop_shell.hpp"
 #include "desktop/glib_main_loop.hpp"
+#include "desktop/gpu.hpp"
 #include "host/env/adopt.hpp"
 #include "platform/environment.hpp"
 
@@ -123,6 +124,7 @@ int run_app(int argc, char** argv) {
     // Without a display the backend still serves its commands (the black-box
     // tests run it so), only without windows.
     g_set_prgname(std::string(context::product_name).c_str());
+    shell::desktop::draw_without_gl_unless_a_gpu();
     const bool has_display = gtk_init_check(&argc, &argv);
     if (!has_display) std::fprintf(stderr, "varnok: no display; running without windows\n");
 

@@ -1,6 +1,7 @@
 #include "desktop/desktop_shell.hpp"
 
 #include "desktop/asset_scheme.hpp"
+#include "desktop/gpu.hpp"
 #include "desktop/window_icon.hpp"
 #include "desktop/windows.hpp"
 #include "shell/asset_lookup.hpp"
@@ -24,17 +25,6 @@ std::string bridge_script(const context::WebAssetTable& assets) {
     return script->bytes;
 }
 
-// Without a GPU render node (a virtual display, a machine without a GPU) the
-// accelerated compositor draws nothing; the page is then composited in software.
-bool has_render_node() {
-    GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
-    if (!devices) return false;
-    bool found = false;
-    while (const char* name = g_dir_read_name(devices)) found = found || g_str_has_prefix(name, "renderD");
-    g_dir_close(devices);
-    return found;
-}
-
 }  // namespace
 
 DesktopShell::DesktopShell(app::Application& app, const context::AppContext& context, InvokeHandler invoke,
@@ -49,7 +39,7 @@ DesktopShell::DesktopShell(app::Application& app, const context::AppContext& con
         webkit_web_context_set_automation_allowed(web_context, TRUE);
         g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
     }
-    set_default_window_icon(context_.assets);
+    set_default_window_icon();
     setup_ = WebViewSetup{web_context, bridge_script(context_.assets), automation, has_render_node()};
 }
 

@@ -1,22 +1,17 @@
 #include "desktop/window_icon.hpp"
 
-#include "shell/asset_lookup.hpp"
+#include "desktop/window_icon_pixels.hpp"
 
 #include <gtk/gtk.h>
 
 namespace varnok::shell::desktop {
 
-void set_default_window_icon(const context::WebAssetTable& assets) {
-    auto logo = lookup_asset(assets, "/varnok-logo.svg");
-    if (!logo || logo->content_type != "image/svg+xml") return;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
-    if (!loader) return;
-    gdk_pixbuf_loader_set_size(loader, 32, 32);
-    const bool drawn =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(logo->bytes.data()), logo->bytes.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr);
-    if (GdkPixbuf* icon = drawn ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) gtk_window_set_default_icon(icon);
-    g_object_unref(loader);
+void set_default_window_icon() {
+    const auto& icon = window_icon_pixels;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                 icon.height, icon.width * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
 }
 
 }  // namespace varnok::shell::desktop

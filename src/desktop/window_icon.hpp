@@ -1,11 +1,9 @@
 #pragma once
-// The windows' icon: the logo from the embedded pages, drawn at 32 by 32.
-
-#include "context/web_asset_table.hpp"
+// The windows' icon: the logo, drawn when the program was built.
 
 namespace varnok::shell::desktop {
 
-// Sets the default icon of every window; without an SVG loader the system's icon stays.
-void set_default_window_icon(const context::WebAssetTable& assets);
+// Sets the default icon of every window.
+void set_default_window_icon();
 
 }  // namespace varnok::shell::desktop

@@ -105,6 +105,9 @@ def check_two_start(road, app, failures):
             failures.append(f"{card}'s agent started in {first[0]['cwd'] if first else None}")
         elif first[0]["env"].get("VARNOK_TASK") != card or not first[0]["env"].get("VARNOK_PORT", "").startswith("14"):
             failures.append(f"{card}'s agent has the environment {first[0]['env'].get('VARNOK_TASK')}")
+        # What the app tells its own toolkits on a machine without a GPU stays with the app.
+        elif {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER"} & first[0]["env"].keys():
+            failures.append(f"{card}'s agent inherited the app's drawing settings")
     ports = {board[card].get("port") for card in started}
     if ports != {14200, 14201}:
         failures.append(f"the started cards hold the ports {ports}")

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The main window's life: closing it only hides it, a second start brings it back and ends
-with 0, and the page can hide its own window.
+"""The main window's life: it shows the logo as its icon, closing it only hides it, a second start
+brings it back and ends with 0, and the page can hide its own window.
 
 Run on a display with a session bus: on_virtual_display.sh main_window.py VARNOK
 """
@@ -9,7 +9,40 @@ import subprocess
 import sys
 import tempfile
 
-from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for
+from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
+
+LOGO_BACKGROUND = (0x0D, 0x22, 0x37)
+
+
+def width(window):
+    """A top-level window's width: the main window's is 1280, the tray's and the program's own smaller."""
+    text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)], capture_output=True, text=True,
+                          timeout=10).stdout
+    return next((int(line[6:]) for line in text.splitlines() if line.startswith("WIDTH=")), 0)
+
+
+def window_icon(window):
+    """(width, height, [ARGB pixel, ...]) of a window's _NET_WM_ICON, or None."""
+    text = subprocess.run(["xprop", "-id", str(window), "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON"],
+                          capture_output=True, text=True, timeout=10).stdout
+    if "=" not in text:
+        return None
+    values = [int(value) for value in text.split("=", 1)[1].split(",")]
+    return values[0], values[1], values[2:]
+
+
+def check_window_icon(failures):
+    """The windows' icon is the logo, drawn at 32 by 32 when the program was built."""
+    windows = [window for window in windows_named(b"Varnok") + windows_named(b"varnok") if width(window) == 1280]
+    icon = window_icon(windows[0]) if windows else None
+    if not icon or icon[:2] != (32, 32) or len(icon[2]) != 32 * 32:
+        failures.append(f"the main window's icon is {icon and icon[:2]}, not the 32 x 32 logo")
+        return
+    # A point of the logo's dark square, above its tiles.
+    pixel = icon[2][3 * 32 + 16]
+    colour = ((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF)
+    if colour != LOGO_BACKGROUND or pixel >> 24 != 0xFF:
+        failures.append(f"the main window's icon shows {colour} where the logo's background is")
 
 
 def main():
@@ -24,6 +57,7 @@ def main():
         try:
             if not wait_for(main_window_shown):
                 failures.append("the main window did not show its page")
+            check_window_icon(failures)
             close_windows_named(b"varnok")
             if not wait_for(lambda: not main_window_shown(), 5):
                 failures.append("closing the main window did not hide it")

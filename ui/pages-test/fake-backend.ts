@@ -47,6 +47,18 @@ export interface FakeBackend {
 
 let browser: Browser | undefined;
 
+/**
+ * A value as the shell writes it into the scripts it runs in the page: JSON with every character
+ * past ASCII escaped. Handing the page a script of literals, as the shell does, costs the page
+ * what the shell's delivery costs it; the driver's own passing of arguments took about twice as
+ * long for a large event (256 KiB of terminal output), and text past ASCII slowed it further.
+ */
+function script_literal(value: unknown): string {
+  // Bytes (a file facility's read) go as the shell sends them: an array of numbers.
+  const as_shell_sends = (_key: string, field: unknown) => (field instanceof Uint8Array ? Array.from(field) : field);
+  return JSON.stringify(value, as_shell_sends).replace(/[\u0080-\uffff]/g, (char) => `\\u${char.charCodeAt(0).toString(16).padStart(4, "0")}`);
+}
+
 async function shared_browser(): Promise<Browser> {
   browser ??= await chromium.launch({ executablePath: "/usr/lib/chromium/chromium", headless: true });
   return browser;
@@ -76,6 +88,7 @@ export async function open_page(
   Object.assign(machine.commands, quiet_backend());
   const context = await (await shared_browser()).newContext();
   const page = await context.newPage();
+  const devtools = await context.newCDPSession(page);
   const bridge_script = await readFile(join(dist, "varnok-bridge.js"), "utf8");
   let mark_ready!: () => void;
   let is_ready = false;
@@ -99,9 +112,15 @@ export async function open_page(
     },
   };
 
+  /** Runs a script in the page as the shell does (events and replies alike, so they keep their order). */
+  async function run_script(script: string) {
+    const { exceptionDetails } = await devtools.send("Runtime.evaluate", { expression: script });
+    if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+  }
+
   async function deliver() {
     const batch = held.splice(0);
-    if (batch.length) await page.evaluate((list) => (window as any).__VARNOK_BRIDGE__._events(list), batch);
+    if (batch.length) await run_script(`window.__VARNOK_BRIDGE__._events(${script_literal(batch)});`);
   }
 
   async function answer(id: number, cmd: string, args: Record<string, any>) {
@@ -117,7 +136,7 @@ export async function open_page(
       ok = false;
       value = error instanceof Error ? error.message : String(error);
     }
-    await page.evaluate(([id, ok, value]) => (window as any).__VARNOK_BRIDGE__._reply(id, ok, value), [id, ok, value] as const);
+    await run_script(`window.__VARNOK_BRIDGE__._reply(${id},${ok},${script_literal(value)});`);
   }
 
   // Where the shell's own listener sits, a binding to this process.

@@ -8,14 +8,14 @@ import { preload_terminal } from "../terminal";
 import { plural } from "../../ui/plural";
 import { board_columns, column_label, is_custom_column } from "./columns";
 import type { ProjectLive } from "./live/live-store";
-import { card_needs, is_untrusted } from "./live/needs";
 import type { Place } from "./moves/move-card";
 import { development_order } from "./placement";
 import { cable_links, cable_union } from "./view/cables";
 import { Cables } from "./view/Cables";
 import { card_key_intent, focus_target, needs_second_press, neighbour_column, reorder_place } from "./view/card-keys";
 import { is_archivable } from "./cleanup/archive";
-import { CardTile, type TileSlots } from "./view/CardTile";
+import type { TileSlots } from "./view/CardTile";
+import { ColumnCards } from "./view/ColumnCards";
 import { DragGeometry, type DropSpot } from "./view/drop-geometry";
 import { collapse_columns } from "./view/layout";
 import { HOVER_OPEN_DELAY_MS } from "./view/limits";
@@ -23,6 +23,7 @@ import { cards_to_move, extend_range, select_column, toggle_card, type Selection
 import { Ticker } from "./view/ticker";
 import { ready_queue_marks } from "./view/tile-lines";
 import { OnScreen } from "./view/on-screen";
+import { steady_columns } from "./view/steady-columns";
 import { ReadyMarksContext, useSteadyMarks } from "./view/ReadyMarks";
 import { SightContext, TickerContext } from "./view/useTicking";
 
@@ -110,6 +111,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   }, []);
 
   const order = useMemo(() => board_columns(custom, all), [custom, all]);
+  const drawn_lists = useRef<Map<string, Task[]>>(undefined);
   const by_column = useMemo(() => {
     const map = new Map<string, Task[]>(order.map((column) => [column, []]));
     for (const card of board.tasks) {
@@ -118,7 +120,7 @@ export function BoardColumns(props: BoardColumnsProps) {
     }
     const development = map.get("development");
     if (development) map.set("development", development_order(development, live));
-    return map;
+    return (drawn_lists.current = steady_columns(drawn_lists.current, map));
   }, [order, board.tasks, show_archived, searching, live]);
   const ids_of = useCallback((column: string) => (by_column.get(column) ?? []).map((card) => card.id), [by_column]);
   const columns_ids = useMemo(() => order.map(ids_of), [order, ids_of]);
@@ -136,9 +138,21 @@ export function BoardColumns(props: BoardColumnsProps) {
   const first_repo_path = project.repos[0]?.path;
 
   // Focus goes back to the last focused card when the board changes while nothing has the focus.
+  // It goes once the changed board is drawn: focusing scrolls the card into view, and before that
+  // frame it would lay the whole page out in the same task as the redraw.
   useEffect(() => {
-    const nothing = document.activeElement === null || document.activeElement === document.body;
-    if (nothing && last_focused) strip.current?.querySelector<HTMLElement>(`[data-card="${last_focused}"]`)?.focus();
+    if (!last_focused) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => {
+        const nothing = document.activeElement === null || document.activeElement === document.body;
+        if (nothing) strip.current?.querySelector<HTMLElement>(`[data-card="${last_focused}"]`)?.focus();
+      });
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, [board]);
 
   const focus_card = (card_id: string) => strip.current?.querySelector<HTMLElement>(`[data-card="${card_id}"]`)?.focus();
@@ -322,8 +336,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   }));
 
   const settle_key = `${[...collapsed].join(",")}|${hover_open ?? ""}|${drag_open ?? ""}`;
-  const dims = links.length > 0;
-  const turns_by_card = running;
+  const lit = links.length > 0 ? union : undefined;
 
   return (
     <TickerContext.Provider value={ticker}>
@@ -334,6 +347,8 @@ export function BoardColumns(props: BoardColumnsProps) {
           const cards = by_column.get(column) ?? [];
           const folded = collapsed.has(column) && hover_open !== column && drag_open !== column;
           const custom_column = is_custom_column(column);
+          // A card's own marks go only to its column's tiles, so the other columns stay as drawn.
+          const own = (card_id: string | undefined) => (card_id !== undefined && cards.some((card) => card.id === card_id) ? card_id : undefined);
           return (
             <section
               key={column}
@@ -369,43 +384,25 @@ export function BoardColumns(props: BoardColumnsProps) {
                 )}
               </header>
               <div className="column-list">
-                {cards.map((card) => {
-                  const record = live[card.id];
-                  const action = turns_by_card[card.id];
-                  const untrusted = is_untrusted(card, record, first_repo_path, props.trusted);
-                  const needs = card_needs(card, {
-                    session: Boolean(record?.session),
-                    sub: record?.session ? record.sub : undefined,
-                    acting: Boolean(action || record?.committing || record?.rebasing || record?.merging),
-                    untrusted,
-                    actions: project.actions ?? [],
-                    running: action ? [action] : [],
-                    ahead: Boolean(record?.ahead),
-                  });
-                  return (
-                    <CardTile
-                      key={card.id}
-                      card={card}
-                      live={record}
-                      several_repos={project.repos.length > 1}
-                      custom_column={custom_column}
-                      actions={project.actions ?? NO_ACTIONS}
-                      action={action}
-                      needs={needs}
-                      untrusted={untrusted}
-                      running={Boolean(action)}
-                      selected={selection.selected === card.id}
-                      rest={selection.rest.includes(card.id)}
-                      dim={dims && !union.has(card.id)}
-                      dragging={dimmed === card.id}
-                      press_again={pending?.card === card.id}
-                      collapsed={folded}
-                      tabbable={tabbable === card.id}
-                      slots={props.slots ?? NO_SLOTS}
-                      {...tile_handlers}
-                    />
-                  );
-                })}
+                <ColumnCards
+                  cards={cards}
+                  live={live}
+                  running={running}
+                  trusted={props.trusted}
+                  first_repo_path={first_repo_path}
+                  several_repos={project.repos.length > 1}
+                  custom_column={custom_column}
+                  actions={project.actions ?? NO_ACTIONS}
+                  selected={selection.selected}
+                  rest={selection.rest}
+                  lit={lit}
+                  dragging={own(dimmed)}
+                  press_again={own(pending?.card)}
+                  tabbable={own(tabbable)}
+                  folded={folded}
+                  slots={props.slots ?? NO_SLOTS}
+                  handlers={tile_handlers}
+                />
               </div>
               {column === "backlog" && !folded && (
                 <button type="button" className="column-new" onClick={handlers.new_card}>

@@ -5,9 +5,9 @@
  */
 
 import { failure_text } from "../../../bridge/transport";
-import type { Actor, Task } from "../../../store/board-types";
+import type { Actor, Board, Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
-import { actor_stamp, find_card, type CardPatch } from "../board-edits";
+import { actor_stamp, find_card, patch_card, type CardPatch } from "../board-edits";
 import { column_label, is_custom_column } from "../columns";
 import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
@@ -81,16 +81,28 @@ export async function move_card_steps(
   b.chrome.set_done_refusal(undefined);
 
   if (effective !== card.column) {
-    await arrive(b, session, card, effective, actor, leaves_active ? phase : "finished");
+    await arrive(b, session, card, effective, actor, leaves_active ? phase : "finished", place);
     await clear_move_marks(b, session, card_id, card.column);
   }
+  // After an arrival this writes nothing unless another change moved the cards in between.
   if (place !== undefined) await reorder_card(b, session, card_id, place, actor);
   if (asks_work && effective === "ready" && was_stopped) await b.patch_card_in(session.id, card_id, { stopped: undefined });
   await b.run_ready_queue();
   if (effective === "approved") await b.run_merge_queue();
 }
 
-/** The target column's own step. */
+/**
+ * Lays the fields of a change of column over the card and, with a place, stands it there in the
+ * same write: the board is saved and drawn once, not first with the card at its old index.
+ */
+async function land_card(b: BoardController, session: ProjectSession, card_id: string, fields: CardPatch, place: Place): Promise<void> {
+  await b.change_board(session.id, (board) => {
+    const landed = patch_card(board, card_id, fields);
+    return place === undefined ? landed : placed(landed, card_id, place, {});
+  });
+}
+
+/** The target column's own step; the card takes its place in the write that changes its column. */
 async function arrive(
   b: BoardController,
   session: ProjectSession,
@@ -98,20 +110,21 @@ async function arrive(
   target: string,
   actor: Actor,
   phase: "working" | "starting" | "finished",
+  place: Place,
 ): Promise<void> {
   const project = session.project;
   if (target === "development") {
     await start_card(b, project, card, actor);
     const now = find_card(session.board, card.id);
-    if (now && now.column !== "development") await b.patch_card_in(session.id, card.id, { column: "development", ...actor_stamp(actor) });
+    if (now && now.column !== "development") await land_card(b, session, card.id, { column: "development", ...actor_stamp(actor) }, place);
   } else if (target === "done") {
     await move_to_done(b, session, card, actor);
   } else if (target === "review") {
     const stamp = actor_stamp(actor);
-    await b.patch_card_in(session.id, card.id, { column: "review", reachedReviewBy: "human", reviewSince: stamp.lastActedAt, ...stamp });
+    await land_card(b, session, card.id, { column: "review", reachedReviewBy: "human", reviewSince: stamp.lastActedAt, ...stamp }, place);
     run_on_arrival(b, project, card.id, "review");
   } else if (is_custom_column(target)) {
-    await move_to_custom_column(b, session, card, target, actor);
+    await move_to_custom_column(b, session, card, target, actor, place);
   } else {
     await end_card_session(b, session.id, card);
     const leaves_active = ACTIVE_COLUMNS.includes(card.column);
@@ -123,7 +136,7 @@ async function arrive(
         fields.queued = [...(now?.queued ?? []), INTERRUPTED_TURN_MESSAGE];
       }
     }
-    await b.patch_card_in(session.id, card.id, fields);
+    await land_card(b, session, card.id, fields, place);
   }
 }
 
@@ -138,16 +151,19 @@ async function clear_move_marks(b: BoardController, session: ProjectSession, car
   if (Object.keys(fields).length > 0) await b.patch_card_in(session.id, card_id, fields);
 }
 
-/** Ends the session and puts the card in the custom column, then starts the column's arrival run. */
-export async function move_to_custom_column(b: BoardController, session: ProjectSession, card: Task, column: string, actor: Actor): Promise<void> {
+/** Ends the session and puts the card in the custom column (at the place, when given), then starts the column's arrival run. */
+export async function move_to_custom_column(
+  b: BoardController,
+  session: ProjectSession,
+  card: Task,
+  column: string,
+  actor: Actor,
+  place?: Place,
+): Promise<void> {
   await end_card_session(b, session.id, card);
   const stamp = actor_stamp(actor);
-  await b.patch_card_in(session.id, card.id, {
-    column,
-    columnSince: stamp.lastActedAt,
-    ...stamp,
-    ...(card.column === "approved" ? { doneBlocked: undefined } : {}),
-  });
+  const fields: CardPatch = { column, columnSince: stamp.lastActedAt, ...stamp, ...(card.column === "approved" ? { doneBlocked: undefined } : {}) };
+  await land_card(b, session, card.id, fields, place);
   run_on_arrival(b, session.project, card.id, column);
 }
 
@@ -169,10 +185,13 @@ export function run_on_arrival(b: BoardController, project: Project, card_id: st
 
 /** Moves the card within its column; saves only when the order of the cards changed. */
 export async function reorder_card(b: BoardController, session: ProjectSession, card_id: string, place: string | null, actor: Actor): Promise<void> {
-  await b.change_board(session.id, (board) => {
-    const card = find_card(board, card_id);
-    if (!card) return board;
-    const tasks = place_task(board.tasks, { ...card, ...actor_stamp(actor) }, place);
-    return same_order(tasks, board.tasks) ? board : { ...board, tasks };
-  });
+  await b.change_board(session.id, (board) => placed(board, card_id, place, actor_stamp(actor)));
+}
+
+/** The board with the card, the stamp laid over it, standing at the place; the board itself when the order stays. */
+function placed(board: Board, card_id: string, place: string | null, stamp: CardPatch): Board {
+  const card = find_card(board, card_id);
+  if (!card) return board;
+  const tasks = place_task(board.tasks, { ...card, ...stamp }, place);
+  return same_order(tasks, board.tasks) ? board : { ...board, tasks };
 }

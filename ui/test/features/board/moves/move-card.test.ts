@@ -130,6 +130,25 @@ describe("move_card", () => {
     expect(await order()).toEqual(["ca000003", "ca000001", "ca000002"]);
   });
 
+  it.each([
+    ["Ready to Backlog before a card", "ready", undefined, "backlog", "ca000003", ["ca000002", ID, "ca000003"]],
+    ["Development to Review at the end", "development", { sub: "idle" as const }, "review", null, ["ca000002", "ca000003", ID]],
+    ["Review to a custom column before its last card", "review", { sub: "idle" as const }, "qa", "ca000003", ["ca000002", ID, "ca000003"]],
+  ])("%s writes the board once, the card already at its place", async (_name, from, live, target, place, order) => {
+    await set_project(w, { ...w.project, columns: [{ id: "qa", name: "QA", after: "review" }] });
+    const started = from === "ready" ? {} : await started_fields(w, ID);
+    await enter(w, [card(ID, { column: from, ...started }), card("ca000002", { column: target }), card("ca000003", { column: target })]);
+    if (live) give_session(w, ID, live);
+    const writes = () => w.f.bridge.calls.filter((call) => call.cmd === "plugin:fs|rename").length;
+    const before = writes();
+
+    await move_card(w.b, ID, target, "you", place);
+
+    expect(w.chrome.errors).toEqual([]);
+    expect(writes() - before).toBe(1);
+    expect((await board_on_disk(w)).tasks.map((one) => one.id)).toEqual(order);
+  });
+
   it("starts the arrival run of Review when the project names one", async () => {
     await set_project(w, { ...w.project, reviewRuns: "Lint", actions: [{ name: "Lint", kind: "command", command: "true" }] });
     await enter(w, [card(ID, { column: "development", ...(await started_fields(w, ID)) })]);

@@ -1,0 +1,22 @@
+#include "desktop/gpu.hpp"
+
+#include <glib.h>
+
+namespace varnok::shell::desktop {
+
+bool has_render_node() {
+    GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
+    if (!devices) return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(devices)) found = found || g_str_has_prefix(name, "renderD");
+    g_dir_close(devices);
+    return found;
+}
+
+void draw_without_gl_unless_a_gpu() {
+    if (has_render_node()) return;
+    g_setenv("GDK_GL", "disable", FALSE);
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
+}  // namespace varnok::shell::desktop
