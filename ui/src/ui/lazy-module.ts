@@ -1,8 +1,8 @@
 import { useEffect, useState } from "react";
 
 /**
- * Code the page loads on first use rather than with the page: the terminal widget, the diff
- * views. A feature makes one per module it defers and starts the load (`load`) as soon as a use
+ * Code the page loads on first use rather than with the page: the terminal widget, the Markdown
+ * renderer. A feature makes one per module it defers and starts the load (`load`) as soon as a use
  * becomes likely, so the code is there by the time it is shown. A failed load is tried again
  * on the next use.
  */

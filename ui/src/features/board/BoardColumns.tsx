@@ -3,7 +3,6 @@ import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useR
 import type { Board, Task } from "../../store/board-types";
 import type { Action, Project } from "../../store/projects";
 import { preload_markdown } from "../../ui/Markdown";
-import { preload_review } from "../review";
 import { preload_terminal } from "../terminal";
 import { plural } from "../../ui/plural";
 import { board_columns, column_label, is_custom_column } from "./columns";
@@ -72,7 +71,6 @@ function held_back(action: string): string {
 function preload_card_pane(): void {
   preload_markdown();
   preload_terminal();
-  preload_review();
 }
 
 /** The board's columns strip: every column with its cards, drag and drop, the keys, the cables. */

@@ -1,5 +1,6 @@
 import { useMemo, useRef, type ReactNode } from "react";
 import { Diff, Hunk } from "react-diff-view";
+import "react-diff-view/style/index.css";
 import { diff_file_path, type DiffChange, type DiffFile } from "./diff-records";
 import { hunk_tokens } from "./highlight";
 import { useDrawnHunks } from "./useDrawnHunks";

@@ -1,16 +1,16 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { failure_text } from "../../bridge/transport";
-import { useLazyModule } from "../../ui/lazy-module";
 import type { ReviewComment, Task } from "../../store/board-types";
 import type { LiveTaskState } from "../board";
 import type { FormAnchor } from "./CommentForm";
 import { place_in_diff, place_in_file } from "./comment-placing";
 import { change_key, change_line, split_lines, type DiffFile } from "./diff-records";
 import { source_key, type DiffSource } from "./diff-sources";
+import { DiffPanel } from "./DiffPanel";
 import { read_review_file, reveal_review_file, save_review_file, type FileRead } from "./file-reading";
+import { FileTextView } from "./FileTextView";
 import { gone_heading, held_heading, read_only_reason } from "./pane-texts";
 import type { EditBuffer } from "./ReviewPane";
-import { review_code } from "./lazy-review-code";
 
 export interface OpenFileProps {
   card: Task;
@@ -48,7 +48,6 @@ export function OpenFile(props: OpenFileProps) {
   const reason = read_only_reason(card, props.live);
   const read_key = source ? `${source_key(source)}:${path}:${props.stamp}` : "";
   const landed = !card.started;
-  const views = useLazyModule(review_code);
 
   useEffect(() => {
     if (!file_view || !source) return;
@@ -69,8 +68,8 @@ export function OpenFile(props: OpenFileProps) {
 
   const current = read?.key === read_key || (edit && read) ? read?.read : undefined;
   useEffect(() => {
-    if (views && ((!file_view && diff_file) || (file_view && current))) props.on_content();
-  }, [views, file_view, diff_file, current]);
+    if ((!file_view && diff_file) || (file_view && current)) props.on_content();
+  }, [file_view, diff_file, current]);
 
   const set_edit = (buffer: EditBuffer | undefined) => {
     if (buffer) props.edit_buffers.set(edit_key, buffer);
@@ -174,13 +173,11 @@ export function OpenFile(props: OpenFileProps) {
       <div className="open-file">
         {head}
         {gone(unplaced)}
-        {views && (
-          <views.DiffPanel
-            file={diff_file}
-            rows={widgets}
-            on_line={landed ? undefined : (change) => props.on_form({ file: path, context: change.content, changeKey: change_key(change), line: change_line(change) })}
-          />
-        )}
+        <DiffPanel
+          file={diff_file}
+          rows={widgets}
+          on_line={landed ? undefined : (change) => props.on_form({ file: path, context: change.content, changeKey: change_key(change), line: change_line(change) })}
+        />
       </div>
     );
   }
@@ -202,7 +199,6 @@ function TextBody(props: OpenFileProps & {
   gone(unplaced: ReviewComment[]): ReactNode;
 }) {
   const { current, edit, comments, form, source, path } = props;
-  const views = useLazyModule(review_code);
   const lines = useMemo(() => (current && "text" in current ? split_lines(current.text) : undefined), [current]);
   if (edit) {
     return (
@@ -254,9 +250,7 @@ function TextBody(props: OpenFileProps & {
   return (
     <>
       {props.gone(unplaced)}
-      {views && (
-        <views.FileTextView path={path} lines={lines} rows={drawn} on_line={props.card.started ? (line, text) => props.on_form({ file: path, context: text, changeKey: "", line }) : undefined} />
-      )}
+      <FileTextView path={path} lines={lines} rows={drawn} on_line={props.card.started ? (line, text) => props.on_form({ file: path, context: text, changeKey: "", line }) : undefined} />
     </>
   );
 }

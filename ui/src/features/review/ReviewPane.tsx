@@ -1,6 +1,4 @@
 import "./review.css";
-// The diff widgets' own rules, after the review's (the views themselves load on first use).
-import "react-diff-view/style/index.css";
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { failure_text } from "../../bridge/transport";
 import type { ReviewComment, Task } from "../../store/board-types";
@@ -21,7 +19,6 @@ import { with_draft, type ReviewBoard } from "./review-board";
 import { reply_to_comment, send_comment_now, submit_review } from "./review-rounds";
 import { LandedBar, SubmitBar } from "./SubmitBar";
 import { useDiffLoads } from "./useDiffLoads";
-import { review_code } from "./lazy-review-code";
 
 /** A file being edited: its text when the edit began (or was last refreshed) and the text being edited. */
 export interface EditBuffer {
@@ -59,8 +56,6 @@ export function ReviewPane(props: ReviewPaneProps) {
   const [form, set_form] = useState<Form>();
   const [refresh, set_refresh] = useState(0);
   const [sending, set_sending] = useState(false);
-  // The views load while the diffs are read.
-  useEffect(review_code.preload, []);
   const [position, set_position] = useState<number>();
   const [target, set_target] = useState<ReviewComment>();
   const [shown_as_text] = useState(() => new Set<string>());

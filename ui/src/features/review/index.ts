@@ -3,4 +3,3 @@ export { ReviewPane, type ReviewPaneProps, type EditBuffer } from "./ReviewPane"
 export { board_review, type ReviewBoard } from "./review-board";
 export { review_anchoring } from "./review-anchoring";
 export { ready_comments } from "./comment-placing";
-export { preload_review } from "./lazy-review-code";
