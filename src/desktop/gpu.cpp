@@ -4,12 +4,22 @@
 
 namespace varnok::shell::desktop {
 
-bool has_render_node() {
+namespace {
+
+bool find_render_node() {
     GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
     if (!devices) return false;
     bool found = false;
     while (const char* name = g_dir_read_name(devices)) found = found || g_str_has_prefix(name, "renderD");
     g_dir_close(devices);
+    return found;
+}
+
+}  // namespace
+
+bool has_render_node() {
+    // Asked before the toolkit starts and again by the shell: the devices do not change meanwhile.
+    static const bool found = find_render_node();
     return found;
 }
 

@@ -73,11 +73,11 @@ void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
     if (!setup.accelerated) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
-    // A related view brings its own web context; the two cannot both be given.
+    // A related view brings its web context and its automation with it; neither may be given again.
     view_ = WEBKIT_WEB_VIEW(
         setup.related_view
             ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", setup.related_view, "settings", settings,
-                           "user-content-manager", manager, "is-controlled-by-automation", setup.automation, nullptr)
+                           "user-content-manager", manager, nullptr)
             : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings", settings,
                            "user-content-manager", manager, "is-controlled-by-automation", setup.automation, nullptr));
     g_object_unref(settings);
