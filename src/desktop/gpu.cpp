@@ -6,6 +6,10 @@ namespace varnok::shell::desktop {
 
 namespace {
 
+// Names no device: WebKit passes it to its web process, which then draws without a GPU, as it
+// does when the render node it would ask for is missing.
+constexpr const char* no_render_node = "/dev/dri/none";
+
 bool find_render_node() {
     GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
     if (!devices) return false;
@@ -27,6 +31,9 @@ void draw_without_gl_unless_a_gpu() {
     if (has_render_node()) return;
     g_setenv("GDK_GL", "disable", FALSE);
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // Unless told which render node its web process should use, WebKit asks an EGL display of
+    // its own, which loads the software GL driver into this process too (about 20 MB).
+    g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", no_render_node, FALSE);
 }
 
 }  // namespace varnok::shell::desktop
