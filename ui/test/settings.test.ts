@@ -50,6 +50,28 @@ describe("settings", () => {
     expect(await list(f.root)).toEqual(["active.json"]);
   });
 
+  it("read the file once for reads asked together, and again after a change queued between them or once the read ended", async () => {
+    await write_text(settings_path(), '{"zoom": 1.2, "notify": false}');
+    const reads = () => f.bridge.calls.filter((call) => call.cmd === "plugin:fs|read_text_file").length;
+    const before = reads();
+    const together = await Promise.all([settings().get_zoom(), settings().get_notify(), settings().read_settings()]);
+    expect(together).toEqual([1.2, false, { zoom: 1.2, notify: false }]);
+    expect(reads() - before).toBe(1);
+
+    const [zoom_before, , zoom_after] = await Promise.all([settings().get_zoom(), settings().set_zoom(1.5), settings().get_zoom()]);
+    expect([zoom_before, zoom_after]).toEqual([1.2, 1.5]);
+
+    await write_text(settings_path(), '{"zoom": 1.8}');
+    expect(await settings().get_zoom()).toBe(1.8);
+  });
+
+  it("give every reader its own copy of a read they share", async () => {
+    await write_text(settings_path(), '{"openProjectIds": ["p1"]}');
+    const [first, second] = await Promise.all([settings().read_settings(), settings().read_settings()]);
+    first.openProjectIds!.push("p2");
+    expect(second.openProjectIds).toEqual(["p1"]);
+  });
+
   it("fail on a file that cannot be parsed and leave it alone", async () => {
     await write_text(settings_path(), "{ broken");
     await expect(settings().get_zoom()).rejects.toThrow(/JSON/);

@@ -10,12 +10,22 @@ import { LogPositions } from "./events/cursor";
 export class StateRoot {
   /** Where this window's reads of each event log ended, so later readers count from there. */
   readonly log_positions = new LogPositions();
+  /** Joined paths by their components: a join always answers the same, and asking costs a round trip to the backend. */
+  private readonly joined = new Map<string, Promise<string>>();
 
   constructor(readonly path: string) {}
 
   /** The root joined with the components; creates nothing. */
   home_path(...parts: string[]): Promise<string> {
-    return join(this.path, ...parts);
+    const key = parts.join("\0");
+    let path = this.joined.get(key);
+    if (!path) {
+      path = join(this.path, ...parts);
+      this.joined.set(key, path);
+      // A failed join is asked again next time.
+      path.catch(() => this.joined.delete(key));
+    }
+    return path;
   }
 
   /** `home_path`, with the directory created (with its parents) when missing. */

@@ -28,6 +28,16 @@ export function is_cap(value: unknown): value is number {
 export const DEFAULT_FILE_ANYWHERE = "CommandOrControl+Alt+Shift+N";
 const DEFAULT_MAX_CONCURRENT = 3;
 
+/** The settings file's text, none when there is no file. */
+interface SettingsText {
+  file: string;
+  text: string | undefined;
+}
+
+function parse_settings({ file, text }: SettingsText): AppSettings {
+  return text === undefined ? {} : (parse_object(text, file) as AppSettings);
+}
+
 /** Sets one key in place, or appends it when new. */
 function with_key(settings: AppSettings, key: string, value: unknown): AppSettings {
   return { ...settings, [key]: value };
@@ -36,19 +46,34 @@ function with_key(settings: AppSettings, key: string, value: unknown): AppSettin
 /**
  * active.json, as one window reads and writes it. Every read-change-write runs on one chain,
  * so overlapping setters never lose one another's change; reads queue behind the writes
- * already asked for. There is no copy in memory: every getter reads the file again.
+ * already asked for. There is no copy in memory: every getter reads the file again, or
+ * takes the text of a read still waiting to end.
  */
 export class Settings {
   private readonly chain = new WriteChain();
+  /** The read queued last, until it ends or a change is queued after it: reads asked meanwhile take its text. */
+  private queued_read: Promise<SettingsText> | undefined;
 
   constructor(private readonly root: StateRoot) {}
 
+  /**
+   * Reads asked together (at start-up, a dozen) read the file once: a read joins the one queued
+   * before it unless a change was queued in between, and each caller parses its own copy.
+   */
   read_settings(): Promise<AppSettings> {
-    return this.chain.run(() => this.read_file());
+    if (!this.queued_read) {
+      const read = this.chain.run(() => this.read_text());
+      this.queued_read = read;
+      const ended = () => {
+        if (this.queued_read === read) this.queued_read = undefined;
+      };
+      read.then(ended, ended);
+    }
+    return this.queued_read.then(parse_settings);
   }
 
   write_settings(settings: AppSettings): Promise<void> {
-    return this.chain.run(() => this.write_file(settings));
+    return this.run(() => this.write_file(settings));
   }
 
   readonly set_active_project = this.setter("activeProjectId");
@@ -74,7 +99,7 @@ export class Settings {
    * is stored and answered. A board that cannot be read is passed to `unreadable` and skipped.
    */
   get_max_concurrent(unreadable?: (file: string, error: unknown) => void): Promise<number> {
-    return this.chain.run(async () => {
+    return this.run(async () => {
       const settings = await this.read_file();
       if (is_cap(settings.maxConcurrent)) return settings.maxConcurrent;
       const value = (await this.largest_legacy_cap(unreadable)) ?? DEFAULT_MAX_CONCURRENT;
@@ -89,7 +114,7 @@ export class Settings {
    * no other project exists.
    */
   take_introduction(created?: string): Promise<boolean> {
-    return this.chain.run(async () => {
+    return this.run(async () => {
       const settings = await this.read_file();
       if (settings.introduced === true) return false;
       const { projects, broken } = await scan_projects(this.root);
@@ -99,8 +124,13 @@ export class Settings {
   }
 
   private setter<K extends keyof AppSettings & string>(key: K) {
-    return (value: AppSettings[K]): Promise<void> =>
-      this.chain.run(async () => this.write_file(with_key(await this.read_file(), key, value)));
+    return (value: AppSettings[K]): Promise<void> => this.run(async () => this.write_file(with_key(await this.read_file(), key, value)));
+  }
+
+  /** Queues a step that may change the file: reads asked after it read again. */
+  private run<T>(step: () => Promise<T>): Promise<T> {
+    this.queued_read = undefined;
+    return this.chain.run(step);
   }
 
   private getter<T>(read: (settings: AppSettings) => T) {
@@ -108,9 +138,12 @@ export class Settings {
   }
 
   private async read_file(): Promise<AppSettings> {
+    return parse_settings(await this.read_text());
+  }
+
+  private async read_text(): Promise<SettingsText> {
     const file = await settings_file(this.root);
-    if (!(await exists(file))) return {};
-    return parse_object(await read_text_file(file), file) as AppSettings;
+    return { file, text: (await exists(file)) ? await read_text_file(file) : undefined };
   }
 
   /** Written through a temporary file and a rename, so a reader never sees half a file. */

@@ -12,6 +12,7 @@ import { failure_text } from "../../bridge/transport";
 import { set_zoom as apply_webview_zoom } from "../../bridge/webview";
 import { install_agent_files } from "../../store/agent/install";
 import { list_projects, type Project } from "../../store/projects";
+import { is_cap } from "../../store/settings";
 import { follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
 import { drop_on_unload, follow_open_projects } from "../assistant";
 import type { AppController } from "./app-controller";
@@ -58,17 +59,20 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
     app.report_error(`Could not move to the project layout: ${migration.reason}`);
   }
   if (!mounted()) return;
-  try {
-    const cap = await store.settings.get_max_concurrent((file, error) =>
-      app.report_error(`Could not read how many agents ran at once in ${file}: ${failure_text(error)}`),
-    );
-    board.set_cap(cap);
-  } catch (error) {
-    app.report_error(`Could not read how many agents run at once: ${failure_text(error)}`);
-  }
-  const active = await store.settings.get_active_project();
-  const open_ids = await store.settings.get_open_projects();
-  const projects = await list_projects(store.root);
+  // One read of the settings gives the cap and the projects to open (shared with the start-up
+  // batch's reads when they are still waiting); the project folders are read meanwhile.
+  const [settings, projects] = await Promise.all([
+    store.settings.read_settings().catch((error) => {
+      // Unreadable settings end the sequence here, as the cap's read is the first to fail.
+      report_cap_failure(app, error);
+      throw error;
+    }),
+    list_projects(store.root),
+  ]);
+  if (is_cap(settings.maxConcurrent)) board.set_cap(settings.maxConcurrent);
+  else await load_cap(app);
+  const active = settings.activeProjectId ?? null;
+  const open_ids = settings.openProjectIds ?? [];
   if (!mounted()) return;
   board.set_projects(projects);
   const first: Project | undefined = projects.find((project) => project.id === active) ?? projects[0];
@@ -76,10 +80,26 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
   const known = new Set(projects.map((project) => project.id));
   const tabs = open_ids.filter((id) => known.has(id));
   if (!tabs.includes(first.id)) tabs.push(first.id);
-  await set_open_tabs(app, tabs);
-  if (!mounted()) return;
+  // The opening's own settings write queues behind the tabs' write, so the board need not wait for it.
+  void set_open_tabs(app, tabs);
   // The opening goes on by itself and reports its own failure; the start-up is done once it is entered.
   void open_project(board, first);
+}
+
+/** The cap when none is stored: from the old boards, else the default, and stored; a failure is reported and the cap stays. */
+async function load_cap(app: AppController): Promise<void> {
+  try {
+    const cap = await app.store.settings.get_max_concurrent((file, error) =>
+      app.report_error(`Could not read how many agents ran at once in ${file}: ${failure_text(error)}`),
+    );
+    app.board.set_cap(cap);
+  } catch (error) {
+    report_cap_failure(app, error);
+  }
+}
+
+function report_cap_failure(app: AppController, error: unknown): void {
+  app.report_error(`Could not read how many agents run at once: ${failure_text(error)}`);
 }
 
 /** The reads of start-up that wait for nothing and for each other. */
