@@ -23,7 +23,15 @@ PAGE_BACKGROUND = (0x0A, 0x19, 0x29)
 # The main window opens at the screen's top left without a window manager. Its first paint
 # shows the page's background (from the page's style sheet); the last project opens with 200
 # cards in Backlog, whose tiles then fill the left column: this strip of it is drawn on.
+# The strip is also drawn on by what stands above the cards (the notices, an error line, the
+# empty board's "New task" button), which arrive before the cards are read: the first change
+# of the strip is kept as the old measure, and the cards are seen by their tiles (below).
 BOARD_STRIP = (100, 200, 1, 200)
+# The tiles of the left column cross this line of pixels, each as an edge of one colour and
+# one height, one below the other; nothing else of the window makes three such equal runs.
+TILE_EDGE_X = 10
+TILE_EDGE_ROWS = (30, 80)
+TILES_SEEN = 3
 PROJECT = "b0a1d000"
 CARDS = 200
 
@@ -43,6 +51,17 @@ def page_background_painted():
 
 def board_painted():
     return any(pixel != PAGE_BACKGROUND for pixel in region(*BOARD_STRIP))
+
+
+def cards_painted():
+    column = region(TILE_EDGE_X, 0, 1, Gdk.get_default_root_window().get_height())
+    runs, start = [], 0
+    for row in range(1, len(column) + 1):
+        if row == len(column) or column[row] != column[start]:
+            runs.append((column[start], row - start))
+            start = row
+    edges = [run for run in runs if run[0] != PAGE_BACKGROUND and TILE_EDGE_ROWS[0] <= run[1] <= TILE_EDGE_ROWS[1]]
+    return any(edges.count(edge) >= TILES_SEEN for edge in edges)
 
 
 def write_json(path, value):
@@ -94,11 +113,20 @@ def pss_kib(pid):
 
 
 def wait_until(painted, started, app):
-    while not painted():
+    return wait_for_each([painted], started, app)[0]
+
+
+# The time from the start to each of the drawings, each seen on its own.
+def wait_for_each(drawings, started, app):
+    seen = [None] * len(drawings)
+    while None in seen:
+        for index, painted in enumerate(drawings):
+            if seen[index] is None and painted():
+                seen[index] = time.monotonic() - started
         if time.monotonic() - started > 30 or app.poll() is not None:
             raise RuntimeError("the main page was not painted")
         time.sleep(0.005)
-    return time.monotonic() - started
+    return seen
 
 
 def load_average():
@@ -106,17 +134,18 @@ def load_average():
     return f"{one:.1f}, {five:.1f}, {fifteen:.1f} on {os.cpu_count()} cores"
 
 
-# One run: (first paint of the page, the open project's board drawn, total PSS in MB, the same settled).
+# One run: (first paint of the page, the open project's cards drawn, total PSS in MB, the same
+# settled, the board's strip first drawn on).
 def one_run(binary, environment):
     started = time.monotonic()
     app = subprocess.Popen([binary], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         first_paint = wait_until(page_background_painted, started, app)
-        board_drawn = wait_until(board_painted, started, app)
+        strip_drawn, cards_drawn = wait_for_each([board_painted, cards_painted], started, app)
         time.sleep(SETTLE_S)
         memory = pss_kib(app.pid) / 1024
         time.sleep(SETTLED_S - SETTLE_S)
-        return first_paint, board_drawn, memory, pss_kib(app.pid) / 1024
+        return first_paint, cards_drawn, memory, pss_kib(app.pid) / 1024, strip_drawn
     finally:
         app.terminate()
         app.wait(10)
@@ -130,10 +159,11 @@ def main():
         last_project_open(f"{sandbox}/state")
         load_before = load_average()
         runs = [one_run(binary, environment) for _ in range(RUNS)]
-    paint, board, memory, settled = (statistics.median(run[i] for run in runs) for i in range(4))
+    paint, board, memory, settled, strip = (statistics.median(run[i] for run in runs) for i in range(5))
     print(f"load average before: {load_before}; after: {load_average()}")
     print(f"exec to first paint of the main page: {paint:.3f} s (median of {RUNS})")
     print(f"exec to the last project's board drawn ({CARDS} cards): {board:.3f} s (median of {RUNS}; target <= 0.9 s)")
+    print(f"  old measure, the board's strip first drawn on (by the notices or the empty board as often as by cards): {strip:.3f} s (median of {RUNS})")
     print(f"total PSS with the main window open: {memory:.1f} MB (median of {RUNS}; target <= 250 MB)")
     print(f"total PSS {SETTLED_S:.0f} s after the board, the start-up's later work done: {settled:.1f} MB (median of {RUNS})")
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up figures of the desktop app on a virtual display, its last project (200 cards) open at
-# start: time from exec to the first paint of the main page and to that project's board drawn,
+# start: time from exec to the first paint of the main page and to that project's board drawn
+# with its cards (and, as the old measure, to the first drawing in the board's strip),
 # and the app's total PSS (its own process and WebKit's) with the main window open, taken 1.5 s after
 # the board and again 5 s after it, once the start-up's later work (the capture panel made ahead) is done.
 # Median of 5 runs. Usage: bench/shell/startup.sh [path/to/varnok]
