@@ -14,6 +14,8 @@ async function open_and_click(clicked: { project: string; card: string }, window
   backend = await open_page("index.html", { window_show }, state_root({ activeProjectId: "aaaa0001" }, [SHOP, DOCS]));
   await backend.ready;
   await expect.poll(() => tabs_of(backend.page)).toEqual({ names: ["Shop"], shown: "Shop" });
+  // The start-up's own write of the tabs may still be on its way after the board shows.
+  await expect.poll(async () => (await read_json(state_path(backend.home, "active.json"))).openProjectIds).toEqual(["aaaa0001"]);
   await backend.emit("varnok://notification-clicked", clicked);
   return backend.page;
 }
