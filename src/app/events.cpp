@@ -60,4 +60,11 @@ void EventHub::call_back(const std::string& label, int64_t callback, const Json&
     }
 }
 
+const host::EventEmitter& EventHub::window_emitter(const std::string& label) {
+    std::lock_guard guard(lock_);
+    auto& emitter = window_emitters_[label];
+    if (!emitter) emitter = std::make_unique<WindowEmitter>(*this, label);
+    return *emitter;
+}
+
 }  // namespace varnok::app

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,8 +45,21 @@ public:
     void emit_to(const std::string& label, const std::string& name, const Json& payload) const;
     // Calls a callback of the page in window `label`; nothing when the window is gone.
     void call_back(const std::string& label, int64_t callback, const Json& payload) const;
+    // What emits to one window (and the observers) only, as long as the hub lives: a
+    // terminal view's output goes only to the page that opened the view.
+    const host::EventEmitter& window_emitter(const std::string& label);
 
 private:
+    class WindowEmitter : public host::EventEmitter {
+    public:
+        WindowEmitter(const EventHub& hub, std::string label) : hub_(hub), label_(std::move(label)) {}
+        void emit(const std::string& name, const Json& payload) const override { hub_.emit_to(label_, name, payload); }
+
+    private:
+        const EventHub& hub_;
+        const std::string label_;
+    };
+
     struct Window {
         std::string label;
         EventSink events;
@@ -54,6 +68,7 @@ private:
     mutable std::mutex lock_;
     std::vector<EventSink> sinks_;
     std::vector<Window> windows_;
+    std::map<std::string, std::unique_ptr<WindowEmitter>> window_emitters_;
 };
 
 }  // namespace varnok::app

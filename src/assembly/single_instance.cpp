@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <climits>
@@ -58,7 +57,7 @@ void SingleInstanceGuard::serve() {
         pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         if (poll(fds, wake_[0] >= 0 ? 2 : 1, -1) < 0) continue;
         if (fds[1].revents) return;
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = platform::accept_client(listener_);
         if (client < 0) continue;
         std::string pending, line;
         // Anyone on the machine can reach an abstract socket: act only for our own user.

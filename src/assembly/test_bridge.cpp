@@ -3,7 +3,6 @@
 #include "base/json.hpp"
 #include "platform/unix_socket.hpp"
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +40,7 @@ void TestBridge::send_event(const Event& event) {
 
 void TestBridge::accept_clients() {
     while (true) {
-        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = platform::accept_client(listener_);
         if (fd < 0) continue;
         if (platform::peer_uid(fd) != getuid()) {
             close(fd);

@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace varnok::platform {
 namespace {
+
+constexpr auto out_of_resources_pause = std::chrono::milliseconds(50);
 
 Result<socklen_t> fill_address(std::string_view address, sockaddr_un& socket_address) {
     std::memset(&socket_address, 0, sizeof socket_address);
@@ -53,6 +57,14 @@ Result<int> connect_unix(std::string_view address) {
         const int error = errno;
         close(fd);
         return fail(os_failure("socket", error));
+    }
+    return fd;
+}
+
+int accept_client(int listener) {
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
+        std::this_thread::sleep_for(out_of_resources_pause);
     }
     return fd;
 }

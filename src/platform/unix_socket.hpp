@@ -14,6 +14,11 @@ namespace varnok::platform {
 Result<int> listen_unix(std::string_view address);
 Result<int> connect_unix(std::string_view address);
 
+// Accepts the next connection (close-on-exec), or answers -1. When the process
+// or the system is out of descriptors or memory, the connection stays queued
+// and the call pauses before answering, so a loop that retries does not spin.
+int accept_client(int listener);
+
 // The user id of the peer process, or -1 when the system cannot say.
 uid_t peer_uid(int fd);
 

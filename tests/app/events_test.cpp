@@ -7,8 +7,9 @@
 namespace varnok::app {
 namespace {
 
-// Who hears what: broadcasts reach every window and observer; targeted events and callbacks
-// reach one window (observers see targeted events too); a removed window hears nothing.
+// Who hears what: broadcasts reach every window and observer; targeted events (also through a
+// window's emitter) and callbacks reach one window (observers see targeted events too); a removed
+// window hears nothing.
 TEST(EventHub, RoutesEventsAndCallbacksByWindow) {
     EventHub hub;
     std::vector<std::string> heard;
@@ -23,6 +24,7 @@ TEST(EventHub, RoutesEventsAndCallbacksByWindow) {
 
     hub.emit("turns", nullptr);
     hub.emit_to("panel", "varnok://panel-open", nullptr);
+    hub.window_emitter("main").emit("pty:main:1", "output");
     hub.call_back("main", 7, Json{{"paths", Json::array()}});
     hub.emit("bad name!", nullptr);
     hub.remove_window("panel");
@@ -30,7 +32,7 @@ TEST(EventHub, RoutesEventsAndCallbacksByWindow) {
 
     EXPECT_EQ(heard, (std::vector<std::string>{"observer turns", "main turns", "panel turns",
                                                "observer varnok://panel-open", "panel varnok://panel-open",
-                                               "main callback 7", "observer varnok://quit", "main varnok://quit"}));
+                                               "observer pty:main:1", "main pty:main:1", "main callback 7", "observer varnok://quit", "main varnok://quit"}));
 }
 
 // Every sink gets the one JSON text of the payload, written once: a script literal (non-ASCII

@@ -33,7 +33,9 @@ Result<Json> pty_open(app::CommandCall& call) {
     if (call.args.failed()) return call.args.failure();
     auto pane = pane_to_attach(task, window);
     if (!pane) return pane.failure();
-    if (auto attached = attach_view(*pane->output, id, call.app.events()); !attached) return attached.failure();
+    // The view's output goes only to the page that opened it: no other page knows its id.
+    const auto& opener = call.app.events().window_emitter(std::string(call.window));
+    if (auto attached = attach_view(*pane->output, id, opener); !attached) return attached.failure();
     if (auto resized = pane->terminal->resize(cols, rows); !resized) return resized.failure();
     call.app.state().ptys.register_view(id, pane->terminal);
     return Json(nullptr);

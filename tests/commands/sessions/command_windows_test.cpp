@@ -137,6 +137,9 @@ rlim_t limit_leaving(pid_t pid, rlim_t headroom) {
 // running, or runs and is tracked, so kill_window reaches it.
 TEST(CommandWindows, AStartShortOfDescriptorsFailsWholeOrRunsTracked) {
     HostApp host;
+    // A first answer means the app has finished starting: its own start-up
+    // must not meet the tight limit.
+    ASSERT_TRUE(host.call("has_window", {{"window", "none"}}).ok);
     const pid_t app = host.app().pid();
     rlimit original{};
     ASSERT_EQ(prlimit(app, RLIMIT_NOFILE, nullptr, &original), 0);
