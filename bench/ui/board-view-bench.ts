@@ -1,7 +1,8 @@
 /**
  * Figures of the board view in headless Chromium, printed (the built pages, the fake backend):
  *   - drawing 1,000 cards: the time from a change of the search that brings every card back to the
- *     next frame (every tile mounted, laid out and painted);
+ *     next frame (every tile near the screen mounted, laid out and painted; the others stand as
+ *     spacers of their heights);
  *   - a drag over a column of 300 cards, once the page has read what it reads after its first draw:
  *     its frames from the press to the drop as the animation frames' timestamps give them (one
  *     more than 20 ms after the one before missed a screen refresh), and the main thread's CPU
@@ -88,7 +89,12 @@ async function board_page(tasks: Task[]): Promise<FakeBackend> {
   const backend = await open_page("index.html", { machine_agents: () => 5 }, (home) => write_board(home, TWO_REPOS, tasks), instrument_page);
   await backend.page.setViewportSize({ width: 1920, height: 1080 });
   await backend.ready;
-  await backend.page.locator(`[data-card="${tasks[tasks.length - 1].id}"]`).waitFor({ timeout: 60_000 });
+  // Every card is on the board once the column heads count them all (tiles far from the screen are not mounted).
+  await backend.page.waitForFunction(
+    (count) => Array.from(document.querySelectorAll(".column-count")).reduce((sum, head) => sum + Number(head.textContent), 0) === count,
+    tasks.length,
+    { timeout: 60_000, polling: 100 },
+  );
   return backend;
 }
 

@@ -1,7 +1,7 @@
 /**
  * Figure of the project tabs, printed: switching between two open projects of 500 cards each,
- * from the click on the other tab to that project's board drawn (its cards in the page and a
- * frame painted), in the built main page in headless Chromium over a quiet machine.
+ * from the click on the other tab to that project's board drawn (its cards counted in the column
+ * heads, the tiles near the screen in the page, and a frame painted), in the built main page in headless Chromium over a quiet machine.
  * Needs the built pages (VARNOK_UI_DIST, else ui/dist). Run from ui/: npm run bench:pages
  */
 import { close_browser, open_page } from "../../ui/pages-test/fake-backend";
@@ -45,9 +45,12 @@ try {
             const started = performance.now();
             const tab = Array.from(document.querySelectorAll<HTMLElement>(".project-tab .tab-name")).find((button) => button.textContent?.startsWith(to))!;
             tab.click();
+            // Drawn: every card counted in the column heads and the first one's tile in the page (tiles far
+            // from the screen stand as spacers, not in the page).
             const look = () => {
-              const cards = document.querySelectorAll(".card");
-              if (cards.length === count && cards[0].textContent?.startsWith(`${to} card 0`)) {
+              const first = document.querySelector(".card");
+              const counted = Array.from(document.querySelectorAll(".column-count")).reduce((sum, head) => sum + Number(head.textContent), 0);
+              if (counted === count && first?.textContent?.startsWith(`${to} card 0`)) {
                 // The frame that shows it has been painted once the next one begins.
                 requestAnimationFrame(() => resolve(performance.now() - started));
               } else requestAnimationFrame(look);

@@ -280,3 +280,40 @@ describe("moving cards", () => {
     await backend.close();
   });
 });
+
+describe("a long column", () => {
+  const LONG = Array.from({ length: 150 }, (_, i) => card(`d0000${String(i).padStart(3, "0")}`, `Ready card ${i}`, { column: "ready" }));
+
+  /** Whether the card's tile is in the page and within the strip's visible box. */
+  const in_view = (backend: FakeBackend, id: string) =>
+    backend.page.evaluate((card_id) => {
+      const strip = document.querySelector(".board-columns")!.getBoundingClientRect();
+      const box = document.querySelector(`[data-card="${card_id}"]`)?.getBoundingClientRect();
+      // Within a pixel: a tile's box falls on fractions of one.
+      return box !== undefined && box.top >= strip.top - 1 && box.bottom <= strip.bottom + 1;
+    }, id);
+
+  // Scrolls the strip to its top or its end; an end reached again as tiles drawn for the first time take their heights.
+  const scroll_strip = (backend: FakeBackend, to: "top" | "bottom") =>
+    backend.page.locator(".board-columns").evaluate((strip, where) => strip.scrollTo({ top: where === "top" ? 0 : strip.scrollHeight }), to);
+
+  test("scrolls to its last card, and the arrows walk to cards far from the screen", { timeout: 60_000 }, async () => {
+    const backend = await open_board(LONG, BUSY);
+    const page = backend.page;
+    const last_in_view = async () => (await scroll_strip(backend, "bottom"), in_view(backend, "d0000149"));
+    await expect.poll(last_in_view).toBe(true);
+    await scroll_strip(backend, "top");
+    await expect.poll(() => in_view(backend, "d0000000")).toBe(true);
+    // Every tile keeps its height while away from the screen: back at the end, the last card is where it was.
+    await expect.poll(async () => (await scroll_strip(backend, "bottom"), in_view(backend, "d0000149"))).toBe(true);
+
+    // The focused card stays while the strip scrolls away from it; the next one is brought into view.
+    await scroll_strip(backend, "top");
+    await tile(backend, "d0000000").focus();
+    await expect.poll(last_in_view).toBe(true);
+    await page.keyboard.press("ArrowDown");
+    expect(await page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.card)).toBe("d0000001");
+    await expect.poll(() => in_view(backend, "d0000001")).toBe(true);
+    await backend.close();
+  });
+});

@@ -1,4 +1,5 @@
 import { Plus } from "lucide-react";
+import { flushSync } from "react-dom";
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import type { Board, Task } from "../../store/board-types";
 import type { Action, Project } from "../../store/projects";
@@ -25,6 +26,9 @@ import { OnScreen } from "./view/on-screen";
 import { steady_columns } from "./view/steady-columns";
 import { ReadyMarksContext, useSteadyMarks } from "./view/ReadyMarks";
 import { SightContext, TickerContext } from "./view/useTicking";
+import { TileSizes } from "./view/tile-sizes";
+import { TileSizesContext } from "./view/useTileSize";
+import { useTileRuns, type DrawnTiles } from "./view/useTileRuns";
 
 /** What the columns ask of the board around them. */
 export interface BoardHandlers {
@@ -96,14 +100,21 @@ export function BoardColumns(props: BoardColumnsProps) {
   const drop_line = useRef<HTMLDivElement>(null);
   const [last_focused, set_last_focused] = useState<string | undefined>(undefined);
   const [pending, set_pending] = useState<{ card: string; column: string } | undefined>(undefined);
-  const [geometry] = useState(() => new DragGeometry(() => strip.current));
+  const [sizes] = useState(() => new TileSizes());
+  useEffect(() => () => sizes.disconnect(), [sizes]);
+  // The drag's geometry reads the columns as they are drawn when it asks.
+  const column_tiles = useRef<(column: string) => DrawnTiles>(undefined);
+  const [geometry] = useState(() => new DragGeometry(() => strip.current, sizes, (column) => column_tiles.current!(column)));
   const line_frame = useRef<number | undefined>(undefined);
   const hover_timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   useEffect(() => {
     const element = strip.current;
     if (!element) return;
-    const observer = new ResizeObserver(() => set_width(element.clientWidth));
+    const observer = new ResizeObserver(() => {
+      set_width(element.clientWidth);
+      follow_view();
+    });
     observer.observe(element);
     return () => observer.disconnect();
   }, []);
@@ -124,6 +135,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   const columns_ids = useMemo(() => order.map(ids_of), [order, ids_of]);
   const counts = useMemo(() => Object.fromEntries(order.map((column) => [column, by_column.get(column)?.length ?? 0])), [order, by_column]);
   const collapsed = useMemo(() => collapse_columns(order, width, counts), [order, width, counts]);
+  const folded = useMemo(() => new Set([...collapsed].filter((column) => hover_open !== column && drag_open !== column)), [collapsed, hover_open, drag_open]);
   const archived_count = all.filter((card) => card.column === "done" && card.archivedAt).length;
   const finished = all.filter(is_archivable);
   const marks = useSteadyMarks(useMemo(() => ready_queue_marks(by_column.get("ready") ?? [], all), [by_column, all]));
@@ -134,6 +146,14 @@ export function BoardColumns(props: BoardColumnsProps) {
   const tabbable = last_focused !== undefined && columns_ids.some((ids) => ids.includes(last_focused)) ? last_focused : drawn_first;
   const column_of = (card_id: string) => all.find((card) => card.id === card_id)?.column ?? "";
   const first_repo_path = project.repos[0]?.path;
+  const lit = links.length > 0 ? union : undefined;
+  // Tiles mounted wherever they are: what is selected, focused, dragged, waiting for a second press, or cabled.
+  const kept = useMemo(
+    () => new Set([selection.selected, ...selection.rest, tabbable, dimmed, pending?.card, ...(lit ?? [])].filter((id) => id !== undefined)),
+    [selection, tabbable, dimmed, pending, lit],
+  );
+  const { runs, tiles_of, follow_view } = useTileRuns(strip, sizes, { order, by_column, folded }, kept);
+  column_tiles.current = tiles_of;
 
   // Focus goes back to the last focused card when the board changes while nothing has the focus.
   // It goes once the changed board is drawn: focusing scrolls the card into view, and before that
@@ -153,7 +173,12 @@ export function BoardColumns(props: BoardColumnsProps) {
     };
   }, [board]);
 
-  const focus_card = (card_id: string) => strip.current?.querySelector<HTMLElement>(`[data-card="${card_id}"]`)?.focus();
+  /** Focuses the card's tile, mounting it first when it is far from the screen (the focus then scrolls it into view). */
+  const focus_card = (card_id: string) => {
+    const tile = () => strip.current?.querySelector<HTMLElement>(`[data-card="${card_id}"]`);
+    if (!tile()) flushSync(() => set_last_focused(card_id));
+    tile()?.focus();
+  };
 
   /** Moves the cards one after another; a card an action runs on stays and says why. */
   const move_cards = async (card_ids: readonly string[], column: string, place: Place) => {
@@ -334,23 +359,23 @@ export function BoardColumns(props: BoardColumnsProps) {
   }));
 
   const settle_key = `${[...collapsed].join(",")}|${hover_open ?? ""}|${drag_open ?? ""}`;
-  const lit = links.length > 0 ? union : undefined;
 
   return (
     <TickerContext.Provider value={ticker}>
       <SightContext.Provider value={sight}>
       <ReadyMarksContext.Provider value={ready_marks}>
+      <TileSizesContext.Provider value={sizes}>
       <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={() => geometry.scrolled()} onPointerOver={preload_card_pane}>
         {order.map((column) => {
           const cards = by_column.get(column) ?? [];
-          const folded = collapsed.has(column) && hover_open !== column && drag_open !== column;
+          const is_folded = folded.has(column);
           const custom_column = is_custom_column(column);
           // A card's own marks go only to its column's tiles, so the other columns stay as drawn.
           const own = (card_id: string | undefined) => (card_id !== undefined && cards.some((card) => card.id === card_id) ? card_id : undefined);
           return (
             <section
               key={column}
-              className={`column${folded ? " collapsed" : ""}${collapsed.has(column) && !folded ? " opened" : ""}`}
+              className={`column${is_folded ? " collapsed" : ""}${collapsed.has(column) && !is_folded ? " opened" : ""}`}
               data-column={column}
               onDragOver={(event) => on_drag_over(event, column)}
               onDrop={(event) => on_drop(event, column)}
@@ -360,7 +385,7 @@ export function BoardColumns(props: BoardColumnsProps) {
               <header className="column-head">
                 <span className="column-label">{column_label(column, custom)}</span>
                 <span className="column-count">{cards.length}</span>
-                {column === "done" && !folded && archived_count > 0 && (
+                {column === "done" && !is_folded && archived_count > 0 && (
                   <button
                     type="button"
                     className={`column-archived${show_archived ? " on" : ""}`}
@@ -370,7 +395,7 @@ export function BoardColumns(props: BoardColumnsProps) {
                     +{archived_count}
                   </button>
                 )}
-                {column === "done" && !folded && finished.length > 0 && handlers.archive && (
+                {column === "done" && !is_folded && finished.length > 0 && handlers.archive && (
                   <button
                     type="button"
                     className="column-archive"
@@ -384,6 +409,7 @@ export function BoardColumns(props: BoardColumnsProps) {
               <div className="column-list">
                 <ColumnCards
                   cards={cards}
+                  runs={runs.get(column) ?? []}
                   live={live}
                   running={running}
                   trusted={props.trusted}
@@ -397,12 +423,12 @@ export function BoardColumns(props: BoardColumnsProps) {
                   dragging={own(dimmed)}
                   press_again={own(pending?.card)}
                   tabbable={own(tabbable)}
-                  folded={folded}
+                  folded={is_folded}
                   slots={props.slots ?? NO_SLOTS}
                   handlers={tile_handlers}
                 />
               </div>
-              {column === "backlog" && !folded && (
+              {column === "backlog" && !is_folded && (
                 <button type="button" className="column-new" onClick={handlers.new_card}>
                   <Plus className="mark" aria-hidden /> New task
                 </button>
@@ -413,6 +439,7 @@ export function BoardColumns(props: BoardColumnsProps) {
         <div className="drop-line" ref={drop_line} />
         <Cables strip={strip} links={links} settle_key={settle_key} />
       </div>
+      </TileSizesContext.Provider>
       </ReadyMarksContext.Provider>
       </SightContext.Provider>
     </TickerContext.Provider>

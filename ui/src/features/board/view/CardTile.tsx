@@ -1,5 +1,5 @@
 import { MessageSquare } from "lucide-react";
-import { memo, useMemo, type DragEvent, type FocusEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import { memo, useMemo, useRef, type DragEvent, type FocusEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import type { Task } from "../../../store/board-types";
 import { compact_count, new_tokens, usage_breakdown } from "../../transcript";
 import type { LiveTaskState } from "../live/live-record";
@@ -17,7 +17,9 @@ import {
   who_line,
   type QueueMark,
 } from "./tile-lines";
+import { tile_key } from "./tile-sizes";
 import { useTicking } from "./useTicking";
+import { useTileSize } from "./useTileSize";
 
 /** Places in a tile that the merge and landing parts of the board fill; each draws nothing by default. */
 export interface TileSlots {
@@ -213,7 +215,10 @@ export const CardTile = memo(function CardTile(p: CardTileProps) {
   const stateful = has_state_line(card, live);
   const word = stateful ? card_state_word(card, live!, p.untrusted) : undefined;
   const chips = useMemo(() => run_chips(card, p.actions, p.action), [card, p.actions, p.action]);
+  const tile = useRef<HTMLElement>(null);
+  useTileSize(tile, tile_key(card.id, p.collapsed));
   const events = {
+    ref: tile,
     tabIndex: p.tabbable ? 0 : -1,
     "data-card": card.id,
     draggable: !p.running,

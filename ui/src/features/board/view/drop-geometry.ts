@@ -6,9 +6,8 @@
  */
 
 import { drop_before, type CardMiddle } from "./layout";
-
-// Heights read as boxes and as the observer's sizes may differ in their last fraction of a pixel.
-const SAME_HEIGHT_PX = 0.5;
+import type { TileSizes } from "./tile-sizes";
+import { tile_tops } from "./tile-window";
 
 /** A column's card list: its box, and where its cards stand. */
 export interface ColumnGeometry {
@@ -53,66 +52,33 @@ function strip_origin(strip: HTMLElement): StripOrigin {
   return { left: box.left, top: box.top, scroll_left: strip.scrollLeft, scroll_top: strip.scrollTop };
 }
 
-/** A column read from the page: its geometry, and the height each of its tiles had then. */
-interface MeasuredColumn {
-  geometry: ColumnGeometry;
-  heights: Map<HTMLElement, number>;
-}
-
-/** Reads a column's list and its cards from the page, in the strip's content coordinates. */
-function measure_column(list: HTMLElement, origin: StripOrigin): MeasuredColumn {
-  const to_content = (box: DOMRect) => ({
-    left: box.left - origin.left + origin.scroll_left,
-    top: box.top - origin.top + origin.scroll_top,
-    bottom: box.bottom - origin.top + origin.scroll_top,
-  });
-  const own = list.getBoundingClientRect();
-  const list_box = to_content(own);
-  const cards = Array.from(list.querySelectorAll<HTMLElement>("[data-card]")).map((tile) => ({ tile, id: tile.dataset.card!, box: to_content(tile.getBoundingClientRect()) }));
-  const geometry = {
-    left: list_box.left,
-    width: own.width,
-    middles: cards.map(({ id, box }) => ({ id, middle: (box.top + box.bottom) / 2 })),
-    tops: new Map(cards.map(({ id, box }) => [id, box.top])),
-    end: cards.length > 0 ? cards[cards.length - 1].box.bottom : list_box.top,
-  };
-  return { geometry, heights: new Map(cards.map(({ tile, box }) => [tile, box.bottom - box.top])) };
+/** A column's cards top to bottom, with their tiles' heights and the gap between them. */
+export interface ColumnTiles {
+  ids: readonly string[];
+  heights: readonly number[];
+  gap: number;
 }
 
 /**
- * Tells which column's geometry no longer holds when one of its tiles changes height after it was
- * measured (a badge came, a line grew, a tile off screen was drawn for the first time). A list is
- * laid out as tall as its column, its tiles running on past it, so the tiles are watched, not the
- * lists. The sizes come with the observer's entries: nothing is read from the page for them.
+ * A column's geometry from its list's place in the strip's content: its cards placed down the list
+ * by their tiles' heights, mounted or not (a tile off screen stands as a spacer of its height).
  */
-class TileHeights {
-  private readonly known = new Map<Element, { height: number; column: string }>();
-  private readonly observer: ResizeObserver;
+export function column_geometry(list: { left: number; top: number; width: number }, tiles: ColumnTiles): ColumnGeometry {
+  const tops = tile_tops(tiles.heights, tiles.gap).map((offset) => list.top + offset);
+  const last = tiles.ids.length - 1;
+  return {
+    left: list.left,
+    width: list.width,
+    middles: tiles.ids.map((id, i) => ({ id, middle: tops[i] + tiles.heights[i] / 2 })),
+    tops: new Map(tiles.ids.map((id, i) => [id, tops[i]])),
+    end: last >= 0 ? tops[last] + tiles.heights[last] : list.top,
+  };
+}
 
-  constructor(changed: (column: string) => void) {
-    this.observer = new ResizeObserver((entries) => {
-      const moved = new Set<string>();
-      for (const entry of entries) {
-        const known = this.known.get(entry.target);
-        const height = entry.borderBoxSize[0].blockSize;
-        if (known && Math.abs(height - known.height) > SAME_HEIGHT_PX) moved.add(known.column);
-        if (known) known.height = height;
-      }
-      for (const column of moved) changed(column);
-    });
-  }
-
-  /** Watches the column's tiles from the heights they were measured at. */
-  watch(column: string, heights: ReadonlyMap<HTMLElement, number>): void {
-    for (const [tile, height] of heights) {
-      if (!this.known.has(tile)) this.observer.observe(tile);
-      this.known.set(tile, { height, column });
-    }
-  }
-
-  stop(): void {
-    this.observer.disconnect();
-  }
+/** Reads the column's list box from the page (its one read) and places its cards in it. */
+function measure_column(list: HTMLElement, origin: StripOrigin, tiles: ColumnTiles): ColumnGeometry {
+  const own = list.getBoundingClientRect();
+  return column_geometry({ left: own.left - origin.left + origin.scroll_left, top: own.top - origin.top + origin.scroll_top, width: own.width }, tiles);
 }
 
 /**
@@ -123,10 +89,15 @@ class TileHeights {
  */
 export class DragGeometry {
   private origin: StripOrigin | undefined;
-  private readonly columns = new Map<string, ColumnGeometry>();
-  private heights: TileHeights | undefined;
+  private readonly columns = new Map<string, { geometry: ColumnGeometry; keys: ReadonlySet<string> }>();
+  private stop_listening: (() => void) | undefined;
 
-  constructor(private readonly strip: () => HTMLElement | null) {}
+  /** `tiles` answers a column's cards and heights as drawn now, and the keys its heights are kept under. */
+  constructor(
+    private readonly strip: () => HTMLElement | null,
+    private readonly sizes: TileSizes,
+    private readonly tiles: (column: string) => ColumnTiles & { keys: readonly string[] },
+  ) {}
 
   /** Reads where the strip is, before the drag's own redraw changes anything. */
   start(): void {
@@ -134,9 +105,12 @@ export class DragGeometry {
     const element = this.strip();
     if (!element) return;
     this.origin = strip_origin(element);
-    this.heights = new TileHeights((column) => {
-      this.origin = undefined;
-      this.columns.delete(column);
+    this.stop_listening = this.sizes.listen((changed) => {
+      for (const [column, { keys }] of this.columns) {
+        if (![...changed].some((key) => keys.has(key))) continue;
+        this.origin = undefined;
+        this.columns.delete(column);
+      }
     });
   }
 
@@ -146,14 +120,13 @@ export class DragGeometry {
     const list = section.querySelector<HTMLElement>(".column-list");
     if (!element || !list) return undefined;
     const origin = (this.origin ??= strip_origin(element));
-    let geometry = this.columns.get(column);
-    if (!geometry) {
-      const measured = measure_column(list, origin);
-      geometry = measured.geometry;
-      this.columns.set(column, geometry);
-      this.heights?.watch(column, measured.heights);
+    let measured = this.columns.get(column);
+    if (!measured) {
+      const tiles = this.tiles(column);
+      measured = { geometry: measure_column(list, origin, tiles), keys: new Set(tiles.keys) };
+      this.columns.set(column, measured);
     }
-    return drop_spot(geometry, origin, client_y, dragged);
+    return drop_spot(measured.geometry, origin, client_y, dragged);
   }
 
   /** The strip scrolled: the origin follows, the columns stay as measured. */
@@ -170,7 +143,7 @@ export class DragGeometry {
   end(): void {
     this.origin = undefined;
     this.columns.clear();
-    this.heights?.stop();
-    this.heights = undefined;
+    this.stop_listening?.();
+    this.stop_listening = undefined;
   }
 }

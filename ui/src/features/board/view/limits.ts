@@ -14,3 +14,10 @@ export const HOVER_OPEN_DELAY_MS = 120;
 export const CABLES_SETTLE_MS = 170;
 // Card clocks and who lines move on whole seconds.
 export const TICK_MS = 1000;
+// Tiles are mounted only near the screen; the others stand as spacers of their heights as last
+// drawn, and of these until first drawn: a tile with a title line and a who line, and a folded
+// column's square (board.css).
+export const UNDRAWN_TILE_HEIGHT = 84;
+export const FOLDED_TILE_HEIGHT = 18;
+// The gap between tiles is read from the page once the columns are drawn; this until then.
+export const FIRST_TILE_GAP = 4;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { drop_spot, type ColumnGeometry, type StripOrigin } from "../../../../src/features/board/view/drop-geometry";
+import { column_geometry, drop_spot, type ColumnGeometry, type StripOrigin } from "../../../../src/features/board/view/drop-geometry";
 
 // A column measured at the drag's start: three cards 100 px tall from the list's top at 40, in
 // the strip's content coordinates; the strip sits 60 px down the window.
@@ -32,5 +32,26 @@ describe("the drop spot from the geometry read as the drag started", () => {
     ["the end after the strip scrolled", scrolled, 60 + 160, undefined, null, 340],
   ])("%s", (_, origin, client_y, dragged, before, line_top) => {
     expect(drop_spot(column, origin, client_y, dragged)).toEqual({ before, line: { left: 150, top: line_top, width: 132 } });
+  });
+});
+
+describe("a column's geometry from its list's place and its tiles' heights", () => {
+  it("places each card below the ones above it and the gaps, mounted or not", () => {
+    // The list at 40 in the strip's content; three tiles 100 px tall, 0 px apart: the column above.
+    expect(column_geometry({ left: 150, top: 40, width: 132 }, { ids: ["a", "b", "c"], heights: [100, 100, 100], gap: 0 })).toEqual(column);
+    const spaced = column_geometry({ left: 0, top: 10, width: 132 }, { ids: ["a", "b"], heights: [50, 84], gap: 4 });
+    expect(spaced.middles).toEqual([
+      { id: "a", middle: 35 },
+      { id: "b", middle: 106 },
+    ]);
+    expect([...spaced.tops]).toEqual([
+      ["a", 10],
+      ["b", 64],
+    ]);
+    expect(spaced.end).toBe(148);
+  });
+
+  it("ends an empty column at its list's top", () => {
+    expect(column_geometry({ left: 0, top: 40, width: 132 }, { ids: [], heights: [], gap: 4 }).end).toBe(40);
   });
 });
