@@ -18,7 +18,8 @@ import type { TileSlots } from "./view/CardTile";
 import { ColumnCards } from "./view/ColumnCards";
 import { DragGeometry, type DropSpot } from "./view/drop-geometry";
 import { collapse_columns } from "./view/layout";
-import { HOVER_OPEN_DELAY_MS } from "./view/limits";
+import { HOVER_OPEN_DELAY_MS, PANE_PRELOAD_DELAY_MS } from "./view/limits";
+import { PanePreload } from "./view/pane-preload";
 import { cards_to_move, extend_range, select_column, toggle_card, type Selection } from "./view/multi-selection";
 import { Ticker } from "./view/ticker";
 import { ready_queue_marks } from "./view/tile-lines";
@@ -71,7 +72,7 @@ function held_back(action: string): string {
   return `${action} is still running, so this card did not move.`;
 }
 
-/** A pointer over the cards, or a focused card, is about to open one: what its pane shows loads meanwhile. */
+/** What a card's pane shows, loaded before a card is opened. */
 function preload_card_pane(): void {
   preload_markdown();
   preload_terminal();
@@ -82,6 +83,8 @@ export function BoardColumns(props: BoardColumnsProps) {
   const { project, board, all, searching, live, running, selection, handlers } = props;
   const custom = project.columns ?? [];
   const [ticker] = useState(() => new Ticker());
+  const [preload] = useState(() => new PanePreload(preload_card_pane, PANE_PRELOAD_DELAY_MS));
+  useEffect(() => () => preload.dispose(), [preload]);
   const strip = useRef<HTMLDivElement>(null);
   // Clocks and who lines far from the screen wait to be written until they come near it.
   const [sight] = useState(() => new OnScreen(() => strip.current));
@@ -254,7 +257,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   };
 
   const on_focus = (card: Task) => {
-    preload_card_pane();
+    preload.soon();
     set_last_focused(card.id);
     if (pending && pending.card !== card.id) set_pending(undefined);
   };
@@ -267,6 +270,7 @@ export function BoardColumns(props: BoardColumnsProps) {
     event.dataTransfer.setData(CARD_TYPE, card.id);
     event.dataTransfer.effectAllowed = "move";
     geometry.start();
+    preload.drag_started();
     // A card dragged from outside a multi-selection moves alone: the rest is let go (only when there is one, to write nothing).
     if (selection.rest.length > 0 && selection.selected !== card.id && !selection.rest.includes(card.id)) handlers.set_selection(selection.selected, []);
     dragged.current = card.id;
@@ -282,6 +286,7 @@ export function BoardColumns(props: BoardColumnsProps) {
     drop_line.current?.classList.remove("shown");
     set_drag_open(undefined);
     geometry.end();
+    preload.drag_ended();
   };
 
   useLayoutEffect(() => geometry.columns_moved(), [drag_open]);
@@ -365,7 +370,7 @@ export function BoardColumns(props: BoardColumnsProps) {
       <SightContext.Provider value={sight}>
       <ReadyMarksContext.Provider value={ready_marks}>
       <TileSizesContext.Provider value={sizes}>
-      <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={() => geometry.scrolled()} onPointerOver={preload_card_pane}>
+      <div className="board-columns" ref={strip} onDragEnd={end_drag} onScroll={() => geometry.scrolled()} onPointerOver={preload.soon}>
         {order.map((column) => {
           const cards = by_column.get(column) ?? [];
           const is_folded = folded.has(column);

@@ -21,3 +21,6 @@ export const UNDRAWN_TILE_HEIGHT = 84;
 export const FOLDED_TILE_HEIGHT = 18;
 // The gap between tiles is read from the page once the columns are drawn; this until then.
 export const FIRST_TILE_GAP = 4;
+// The card pane's code loads once a pointer has rested over the cards this long: a press that
+// starts a drag comes sooner, and the load then waits for the drop.
+export const PANE_PRELOAD_DELAY_MS = 100;
