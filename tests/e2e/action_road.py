@@ -9,9 +9,8 @@ Run on a display with a session bus: xvfb-run -a dbus-run-session -- action_road
 import os
 import re
 import sys
-import tempfile
 
-from desktop import Bridge, main_window_shown, report, wait_for
+from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
 from sandbox import app_environment, git, read_json, write_json
 
@@ -116,7 +115,7 @@ def alive(pid):
 def main():
     binary, agent_bin = sys.argv[1], sys.argv[2]
     failures = []
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         road = ActionRoad(sandbox, agent_bin)
         road.set_up()
         page = PageDriver(binary, road.environment)

@@ -11,9 +11,8 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 
-from desktop import Bridge, main_window_shown, report, wait_for
+from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
 from sandbox import app_environment, git, write_json
 
@@ -162,7 +161,7 @@ def check_assistant_start(scene, failures):
 def main():
     binary, agent_bin = sys.argv[1], sys.argv[2]
     failures = []
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         scene = Scene(sandbox, agent_bin)
         scene.set_up()
         page = PageDriver(binary, scene.environment)

@@ -11,11 +11,10 @@ import ctypes
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 from capture_window import OTHER_APP, focused_name, geometry, xdotool
-from desktop import Bridge, _x11, main_window_shown, report, wait_for, windows_named
+from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for, windows_named, _x11
 from sandbox import app_environment, make_repo, read_json, write_json
 
 SHOP = "0a0b0c0d"
@@ -158,7 +157,7 @@ def check_escape(app, other, main, failures):
 def main():
     binary, agent_bin = sys.argv[1], sys.argv[2]
     failures = []
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         desk = Desk(sandbox)
         environment = app_environment(sandbox, agent_bin)
         other_app = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)

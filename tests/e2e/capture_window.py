@@ -11,9 +11,8 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 
-from desktop import Bridge, _x11, end_process, main_window_shown, report, wait_for, windows_named
+from desktop import app_sandbox, Bridge, end_process, main_window_shown, report, wait_for, windows_named, _x11
 
 OTHER_APP = """
 import gi
@@ -111,7 +110,7 @@ def check_shortcut_held_elsewhere(app, failures):
 def main():
     binary = sys.argv[1]
     failures = []
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
                            VARNOK_TEST_BRIDGE=f"{sandbox}/bridge")
         # The main page leaves the shortcut alone, so this test alone decides who holds the keys.

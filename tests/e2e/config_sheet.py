@@ -9,10 +9,9 @@ Run on a display with a session bus: xvfb-run -a dbus-run-session -- config_shee
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
-from desktop import Bridge, main_window_shown, report, wait_for, windows_named
+from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for, windows_named
 from page_driver import PageDriver
 from sandbox import app_environment, git, make_repo, read_json, write_json
 
@@ -149,7 +148,7 @@ def check_deleted(box, app, page, failures):
 def main():
     binary, agent_bin = sys.argv[1], sys.argv[2]
     failures = []
-    with tempfile.TemporaryDirectory() as root:
+    with app_sandbox() as root:
         box = Sandbox(root, agent_bin)
         page = PageDriver(binary, box.environment)
         try:

@@ -7,16 +7,15 @@ Run on a display with a session bus: on_virtual_display.sh dialogs.py VARNOK
 import os
 import subprocess
 import sys
-import tempfile
 import threading
 
-from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
+from desktop import app_sandbox, bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
 
 
 def main():
     binary = sys.argv[1]
     failures = []
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         bridge = f"{sandbox}/bridge"
         environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
                            VARNOK_TEST_BRIDGE=bridge)

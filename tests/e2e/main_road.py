@@ -10,9 +10,8 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 
-from desktop import Bridge, main_window_shown, report, wait_for
+from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
 from sandbox import app_environment, git, make_repo, read_json, write_json
 
@@ -200,7 +199,7 @@ def alive(pid):
 def main():
     binary, agent_bin = sys.argv[1], sys.argv[2]
     failures = []
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         road = Road(sandbox, agent_bin)
         road.set_up()
         page = PageDriver(binary, road.environment)

@@ -7,9 +7,8 @@ Run on a display with a session bus: on_virtual_display.sh main_window.py VARNOK
 import os
 import subprocess
 import sys
-import tempfile
 
-from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
+from desktop import app_sandbox, bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
 
 LOGO_BACKGROUND = (0x0D, 0x22, 0x37)
 
@@ -48,7 +47,7 @@ def check_window_icon(failures):
 def main():
     binary = sys.argv[1]
     failures = []
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         # No private state root: the single-instance guard is installed.
         environment = {k: v for k, v in os.environ.items() if k != "VARNOK_HOME"}
         environment["HOME"] = f"{sandbox}/home"

@@ -10,9 +10,8 @@ Run on a display with a session bus: xvfb-run -a dbus-run-session -- merge_road.
 """
 import os
 import sys
-import tempfile
 
-from desktop import Bridge, main_window_shown, report, wait_for
+from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
 from sandbox import app_environment, git, read_json, write_json
 
@@ -171,7 +170,7 @@ def shoot(path):
 def main():
     binary = sys.argv[1]
     failures = []
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         road = MergeRoad(sandbox)
         road.set_up()
         page = PageDriver(binary, road.environment)

@@ -13,9 +13,8 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 
-from desktop import Bridge, close_windows_named, main_window_shown, report, wait_for, windows_named
+from desktop import app_sandbox, Bridge, close_windows_named, main_window_shown, report, wait_for, windows_named
 from fakes.session_services import SessionServices
 from sandbox import app_environment, make_repo, read_json, write_json
 from tray_and_notifications import Tray
@@ -184,7 +183,7 @@ def main():
     binary, agent_bin = sys.argv[1], sys.argv[2]
     failures = []
     services = SessionServices()
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         machine = Machine(sandbox, agent_bin)
         machine.set_up()
         process = subprocess.Popen([binary], env=machine.environment, stderr=open(f"{sandbox}/app.err", "wb"))

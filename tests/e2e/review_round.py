@@ -7,9 +7,8 @@ Run on a display with a session bus: xvfb-run -a dbus-run-session -- review_roun
 import os
 import subprocess
 import sys
-import tempfile
 
-from desktop import Bridge, main_window_shown, report, wait_for
+from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
 from sandbox import app_environment, make_repo, read_json, write_json
 
@@ -120,7 +119,7 @@ def submit_and_read_the_reply(review, page, failures, comment):
 def main():
     binary, agent_bin = sys.argv[1], sys.argv[2]
     failures = []
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         review = Review(sandbox, agent_bin)
         review.set_up()
         page = PageDriver(binary, review.environment)

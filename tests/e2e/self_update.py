@@ -13,9 +13,8 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from desktop import Bridge, end_process, report, wait_for
+from desktop import app_sandbox, Bridge, end_process, report, wait_for
 from page_driver import PageDriver
 from sandbox import app_environment, make_repo, write_json
 
@@ -240,7 +239,7 @@ def pids_of_copy(apps):
 
 def main():
     varnok, library, signer, keys, port = sys.argv[1:6]
-    with tempfile.TemporaryDirectory(prefix="varnok-self-update-") as root:
+    with app_sandbox(prefix="varnok-self-update-") as root:
         return report(run(varnok, library, signer, keys, int(port), root))
 
 

@@ -8,9 +8,8 @@ Run on a display with a session bus: on_virtual_display.sh tray_and_notification
 import os
 import subprocess
 import sys
-import tempfile
 
-from desktop import Bridge, end_process, main_window_shown, report, wait_for
+from desktop import app_sandbox, Bridge, end_process, main_window_shown, report, wait_for
 from fakes.session_services import SessionServices
 from gi.repository import GLib
 
@@ -122,7 +121,7 @@ def main():
     binary = sys.argv[1]
     failures = []
     services = SessionServices()
-    with tempfile.TemporaryDirectory() as sandbox:
+    with app_sandbox() as sandbox:
         environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
                            VARNOK_TEST_BRIDGE=f"{sandbox}/bridge")
         process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
