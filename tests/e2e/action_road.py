@@ -10,9 +10,9 @@ import os
 import re
 import sys
 
-from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for
+from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
-from sandbox import app_environment, git, read_json, write_json
+from sandbox import app_environment, app_sandbox, git, read_json, write_json
 
 PROJECT = "0a0b0c19"
 CARD = "c1900001"

@@ -12,9 +12,9 @@ import os
 import subprocess
 import sys
 
-from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for
+from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
-from sandbox import app_environment, git, write_json
+from sandbox import app_environment, app_sandbox, git, write_json
 
 PROJECT = "0a0b0c0e"
 LOGIN, OLD = "c0000001", "c0000002"

@@ -14,8 +14,8 @@ import sys
 import time
 
 from capture_window import OTHER_APP, focused_name, geometry, xdotool
-from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for, windows_named, _x11
-from sandbox import app_environment, make_repo, read_json, write_json
+from desktop import Bridge, main_window_shown, report, wait_for, windows_named, _x11
+from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
 
 SHOP = "0a0b0c0d"
 BLOG = "0b0b0c0d"

@@ -12,7 +12,8 @@ import re
 import subprocess
 import sys
 
-from desktop import app_sandbox, Bridge, end_process, main_window_shown, report, wait_for, windows_named, _x11
+from desktop import Bridge, end_process, main_window_shown, report, wait_for, windows_named, _x11
+from sandbox import app_sandbox
 
 OTHER_APP = """
 import gi

@@ -11,9 +11,9 @@ import subprocess
 import sys
 import time
 
-from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for, windows_named
+from desktop import Bridge, main_window_shown, report, wait_for, windows_named
 from page_driver import PageDriver
-from sandbox import app_environment, git, make_repo, read_json, write_json
+from sandbox import app_environment, app_sandbox, git, make_repo, read_json, write_json
 
 PROJECT = "0c0f0001"
 CARD = "c0f00001"

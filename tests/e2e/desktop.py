@@ -1,12 +1,9 @@
 """Helpers for the desktop tests that run the app on a virtual display: the screen, X11 window
 close requests, and the app's test bridge."""
-import contextlib
 import ctypes
 import json
-import shutil
 import socket
 import subprocess
-import tempfile
 import time
 
 import gi
@@ -81,28 +78,6 @@ def end_process(process, seconds=10):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
-
-
-@contextlib.contextmanager
-def app_sandbox(prefix=None, seconds=5):
-    """A temporary folder for one test's app, removed afterwards. The app's web processes end a
-    moment after the app and may still write below it meanwhile, so the removal is tried again
-    for a few seconds before it counts as failed."""
-    path = tempfile.mkdtemp(prefix=prefix)
-    try:
-        yield path
-    finally:
-        deadline = time.monotonic() + seconds
-        while True:
-            try:
-                shutil.rmtree(path)
-                break
-            except FileNotFoundError:
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
 
 
 def wait_for(condition, seconds=20):

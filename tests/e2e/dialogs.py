@@ -9,7 +9,8 @@ import subprocess
 import sys
 import threading
 
-from desktop import app_sandbox, bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
+from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
+from sandbox import app_sandbox
 
 
 def main():

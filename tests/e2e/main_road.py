@@ -11,9 +11,9 @@ import signal
 import subprocess
 import sys
 
-from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for
+from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
-from sandbox import app_environment, git, make_repo, read_json, write_json
+from sandbox import app_environment, app_sandbox, git, make_repo, read_json, write_json
 
 PROJECT = "0a0b0c0d"
 CARDS = {"c0000001": "Fix the login form", "c0000002": "Write the changelog", "c0000003": "Tidy the README",

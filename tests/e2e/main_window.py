@@ -8,7 +8,8 @@ import os
 import subprocess
 import sys
 
-from desktop import app_sandbox, bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
+from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
+from sandbox import app_sandbox
 
 LOGO_BACKGROUND = (0x0D, 0x22, 0x37)
 

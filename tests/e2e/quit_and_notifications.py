@@ -14,9 +14,9 @@ import os
 import subprocess
 import sys
 
-from desktop import app_sandbox, Bridge, close_windows_named, main_window_shown, report, wait_for, windows_named
+from desktop import Bridge, close_windows_named, main_window_shown, report, wait_for, windows_named
 from fakes.session_services import SessionServices
-from sandbox import app_environment, make_repo, read_json, write_json
+from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
 from tray_and_notifications import Tray
 
 ALPHA, BETA = "0a0a0a0a", "0b0b0b0b"

@@ -8,9 +8,9 @@ import os
 import subprocess
 import sys
 
-from desktop import app_sandbox, Bridge, main_window_shown, report, wait_for
+from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
-from sandbox import app_environment, make_repo, read_json, write_json
+from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
 
 PROJECT = "0a0b0c0d"
 CARD = "c0000001"

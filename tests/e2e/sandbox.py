@@ -1,8 +1,34 @@
 """What the end-to-end tests share to set up a machine for the app: repositories, JSON files and
 the app's environment inside a temporary folder."""
+import contextlib
 import json
 import os
+import shutil
 import subprocess
+import tempfile
+import time
+
+
+@contextlib.contextmanager
+def app_sandbox(prefix=None, seconds=5):
+    """A temporary folder for one test's app, removed afterwards. The app's web processes end a
+    moment after the app and may still write below it meanwhile, so the removal is tried again
+    for a few seconds before it counts as failed."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    try:
+        yield path
+    finally:
+        deadline = time.monotonic() + seconds
+        while True:
+            try:
+                shutil.rmtree(path)
+                break
+            except FileNotFoundError:
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
 
 
 def git(directory, *args):

@@ -14,9 +14,9 @@ import shutil
 import subprocess
 import sys
 
-from desktop import app_sandbox, Bridge, end_process, report, wait_for
+from desktop import Bridge, end_process, report, wait_for
 from page_driver import PageDriver
-from sandbox import app_environment, make_repo, write_json
+from sandbox import app_environment, app_sandbox, make_repo, write_json
 
 PROJECT = "5e1f0001"
 NEW = "0.20.0"

@@ -9,7 +9,8 @@ import os
 import subprocess
 import sys
 
-from desktop import app_sandbox, Bridge, end_process, main_window_shown, report, wait_for
+from desktop import Bridge, end_process, main_window_shown, report, wait_for
+from sandbox import app_sandbox
 from fakes.session_services import SessionServices
 from gi.repository import GLib
 
