@@ -195,6 +195,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   };
 
   const on_click = (event: MouseEvent, card: Task) => {
+    preload.now();
     if (event.metaKey || event.ctrlKey) {
       const next = toggle_card(selection, card.id, ids_of(card.column));
       handlers.set_selection(next.selected, next.rest);

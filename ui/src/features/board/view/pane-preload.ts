@@ -1,8 +1,9 @@
 /**
  * Starts loading what a card's pane shows (the terminal widget, the Markdown renderer) once a card
- * is about to be opened: a pointer resting over the cards, or a card taking the focus. Never in the
- * middle of a drag: the code's first run would hold up the drag's first frames, so a load asked
- * just before a drag starts is dropped, and the next pointer move or focus after it asks again.
+ * is about to be opened: a pointer resting over the cards, or a card taking the focus, and at once
+ * when a card is clicked. Never in the middle of a drag: the code's first run would hold up the
+ * drag's first frames, so a load asked just before a drag starts is dropped, and the next pointer
+ * move, focus or click after it asks again.
  */
 export class PanePreload {
   private timer: ReturnType<typeof setTimeout> | undefined;
@@ -23,6 +24,14 @@ export class PanePreload {
       this.load();
     }, this.delay_ms);
   };
+
+  /** A card is being opened: no reason to wait. */
+  now(): void {
+    if (this.started) return;
+    this.dispose();
+    this.started = true;
+    this.load();
+  }
 
   drag_started(): void {
     this.dragging = true;

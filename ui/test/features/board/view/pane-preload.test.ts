@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { PanePreload } from "../../../../src/features/board/view/pane-preload";
 
-type Step = "soon" | "drag_started" | "drag_ended" | "dispose" | number;
+type Step = "soon" | "now" | "drag_started" | "drag_ended" | "dispose" | number;
 
 describe("the card pane's code loads when a card is about to be opened, never during a drag", () => {
   beforeEach(() => vi.useFakeTimers());
@@ -15,6 +15,7 @@ describe("the card pane's code loads when a card is about to be opened, never du
     { name: "pointer events during a drag ask nothing", steps: ["drag_started", "soon", 200], loads: 0 },
     { name: "the first move after the drop asks again", steps: ["soon", "drag_started", "drag_ended", "soon", 100], loads: 1 },
     { name: "a closed board loads nothing", steps: ["soon", "dispose", 200], loads: 0 },
+    { name: "a click loads at once, and only once", steps: ["soon", "now", "now", 200, "soon", 200], loads: 1 },
   ];
 
   test.each(cases)("$name", ({ steps, loads }) => {
