@@ -9,7 +9,7 @@
 
 import { readdirSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import { app_sandbox, ready_card, until, with_app } from "./app-sandbox.mjs";
+import { app_sandbox, ready_card, until, with_app } from "../../tests/e2e/app-sandbox.mjs";
 
 const [binary, agent_bin] = process.argv.slice(2).map((path) => resolve(path));
 const MEGABYTES = 200;

@@ -8,7 +8,7 @@
 
 import { loadavg } from "node:os";
 import { resolve } from "node:path";
-import { app_sandbox, ready_card, until, with_app } from "./app-sandbox.mjs";
+import { app_sandbox, ready_card, until, with_app } from "../../tests/e2e/app-sandbox.mjs";
 
 const [binary, agent_bin] = process.argv.slice(2).map((path) => resolve(path));
 const CARD = "c0000001";

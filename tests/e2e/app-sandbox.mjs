@@ -1,14 +1,15 @@
-// What the real-app session benchmarks share: a sandbox holding a home, a state root with one
-// project of one repository and the given cards, the fake agents' records with each card's
+// What the real-app session test and benchmarks share: a sandbox holding a home, a state root with
+// one project of one repository and the given cards, the fake agents' records with each card's
 // script, and the app started on it under WebDriver.
 
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { startDriver, startSession } from "../../tests/e2e/webdriver.mjs";
+import { startDriver, startSession } from "./webdriver.mjs";
 
-const PROJECT = "0b0b0c0d";
+/** The sandbox's one project. */
+export const PROJECT = "0b0b0c0d";
 
 function write_json(file, value) {
   mkdirSync(dirname(file), { recursive: true });
@@ -42,14 +43,14 @@ export function app_sandbox(prefix) {
 function set_up({ home, state, records, root }, max_concurrent, cards, scripts) {
   mkdirSync(records, { recursive: true });
   mkdirSync(home, { recursive: true });
-  writeFileSync(join(home, ".gitconfig"), "[user]\n\tname = Bench\n\temail = bench@example.com\n");
+  writeFileSync(join(home, ".gitconfig"), "[user]\n\tname = Sandbox\n\temail = sandbox@example.com\n");
   write_json(join(home, ".claude.json"), { hasCompletedOnboarding: true });
   const repo = join(root, "repos", "api");
   mkdirSync(repo, { recursive: true });
   execFileSync("git", ["-C", repo, "init", "-q", "-b", "main"]);
   execFileSync("git", ["-C", repo, "-c", "user.name=b", "-c", "user.email=b@e", "commit", "-q", "--allow-empty", "-m", "first"]);
   write_json(join(state, "active.json"), { maxConcurrent: max_concurrent, activeProjectId: PROJECT });
-  write_json(join(state, "projects", PROJECT, "project.json"), { name: "Bench", repos: [{ name: "api", path: repo, defaultBranch: "main" }] });
+  write_json(join(state, "projects", PROJECT, "project.json"), { name: "Sandbox", repos: [{ name: "api", path: repo, defaultBranch: "main" }] });
   write_json(join(state, "projects", PROJECT, "board.json"), { version: 2, tasks: cards });
   for (const [card, script] of Object.entries(scripts)) writeFileSync(join(records, `${card}.script`), script);
 }
