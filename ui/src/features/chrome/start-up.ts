@@ -59,20 +59,20 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
     app.report_error(`Could not move to the project layout: ${migration.reason}`);
   }
   if (!mounted()) return;
-  // One read of the settings gives the cap and the projects to open (shared with the start-up
-  // batch's reads when they are still waiting); the project folders are read meanwhile.
-  const [settings, projects] = await Promise.all([
+  // Settings reads asked together share one read of the file (with the start-up batch's too, when
+  // they are still waiting); the project folders are read meanwhile.
+  const [settings, active, open_ids, projects] = await Promise.all([
     store.settings.read_settings().catch((error) => {
       // Unreadable settings end the sequence here, as the cap's read is the first to fail.
       report_cap_failure(app, error);
       throw error;
     }),
+    store.settings.get_active_project(),
+    store.settings.get_open_projects(),
     list_projects(store.root),
   ]);
   if (is_cap(settings.maxConcurrent)) board.set_cap(settings.maxConcurrent);
   else await load_cap(app);
-  const active = settings.activeProjectId ?? null;
-  const open_ids = settings.openProjectIds ?? [];
   if (!mounted()) return;
   board.set_projects(projects);
   const first: Project | undefined = projects.find((project) => project.id === active) ?? projects[0];
