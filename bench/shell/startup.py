@@ -124,7 +124,7 @@ def wait_for_each(drawings, started, app):
             if seen[index] is None and painted():
                 seen[index] = time.monotonic() - started
         if time.monotonic() - started > 30 or app.poll() is not None:
-            raise RuntimeError("the main page was not painted")
+            raise RuntimeError("the page was not painted")
         time.sleep(0.005)
     return seen
 

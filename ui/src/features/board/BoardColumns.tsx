@@ -16,7 +16,7 @@ import { card_key_intent, focus_target, needs_second_press, neighbour_column, re
 import { is_archivable } from "./cleanup/archive";
 import type { TileSlots } from "./view/CardTile";
 import { ColumnCards } from "./view/ColumnCards";
-import { DragGeometry, type DropSpot } from "./view/drop-geometry";
+import { DragGeometry, type DrawnTiles, type DropSpot } from "./view/drop-geometry";
 import { collapse_columns } from "./view/layout";
 import { HOVER_OPEN_DELAY_MS, PANE_PRELOAD_DELAY_MS } from "./view/limits";
 import { PanePreload } from "./view/pane-preload";
@@ -29,7 +29,7 @@ import { ReadyMarksContext, useSteadyMarks } from "./view/ReadyMarks";
 import { SightContext, TickerContext } from "./view/useTicking";
 import { TileSizes } from "./view/tile-sizes";
 import { TileSizesContext } from "./view/useTileSize";
-import { useTileRuns, type DrawnTiles } from "./view/useTileRuns";
+import { useTileRuns } from "./view/useTileRuns";
 
 /** What the columns ask of the board around them. */
 export interface BoardHandlers {
@@ -114,10 +114,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   useEffect(() => {
     const element = strip.current;
     if (!element) return;
-    const observer = new ResizeObserver(() => {
-      set_width(element.clientWidth);
-      follow_view();
-    });
+    const observer = new ResizeObserver(() => set_width(element.clientWidth));
     observer.observe(element);
     return () => observer.disconnect();
   }, []);
@@ -155,7 +152,7 @@ export function BoardColumns(props: BoardColumnsProps) {
     () => new Set([selection.selected, ...selection.rest, tabbable, dimmed, pending?.card, ...(lit ?? [])].filter((id) => id !== undefined)),
     [selection, tabbable, dimmed, pending, lit],
   );
-  const { runs, tiles_of, follow_view } = useTileRuns(strip, sizes, { order, by_column, folded }, kept);
+  const { runs, tiles_of } = useTileRuns(strip, sizes, { order, by_column, folded }, kept);
   column_tiles.current = tiles_of;
 
   // Focus goes back to the last focused card when the board changes while nothing has the focus.

@@ -59,6 +59,11 @@ export interface ColumnTiles {
   gap: number;
 }
 
+/** A column's cards as drawn now, with the keys their tiles' heights are kept under. */
+export interface DrawnTiles extends ColumnTiles {
+  keys: readonly string[];
+}
+
 /**
  * A column's geometry from its list's place in the strip's content: its cards placed down the list
  * by their tiles' heights, mounted or not (a tile off screen stands as a spacer of its height).
@@ -96,7 +101,7 @@ export class DragGeometry {
   constructor(
     private readonly strip: () => HTMLElement | null,
     private readonly sizes: TileSizes,
-    private readonly tiles: (column: string) => ColumnTiles & { keys: readonly string[] },
+    private readonly tiles: (column: string) => DrawnTiles,
   ) {}
 
   /** Reads where the strip is, before the drag's own redraw changes anything. */

@@ -1,14 +1,9 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { Task } from "../../../store/board-types";
-import type { ColumnTiles } from "./drop-geometry";
+import type { DrawnTiles } from "./drop-geometry";
 import { FIRST_TILE_GAP } from "./limits";
 import { tile_key, type TileSizes } from "./tile-sizes";
 import { band_around, band_holds, same_runs, tile_runs, type Band, type TileRun } from "./tile-window";
-
-/** A column's cards as drawn now, with the keys their tiles' heights are kept under. */
-export interface DrawnTiles extends ColumnTiles {
-  keys: readonly string[];
-}
 
 export interface DrawnColumns {
   order: readonly string[];
@@ -45,10 +40,13 @@ export function useTileRuns(strip: RefObject<HTMLElement | null>, sizes: TileSiz
       });
     });
     element?.addEventListener("scroll", follow_view, { passive: true });
+    const resized = new ResizeObserver(follow_view);
+    if (element) resized.observe(element);
     return () => {
       stop();
       if (frame !== undefined) cancelAnimationFrame(frame);
       element?.removeEventListener("scroll", follow_view);
+      resized.disconnect();
     };
   }, [sizes, strip]);
 
@@ -85,5 +83,5 @@ export function useTileRuns(strip: RefObject<HTMLElement | null>, sizes: TileSiz
     return (drawn.current = now);
   }, [columns.order, columns.by_column, columns.folded, kept, band, sized]);
 
-  return { runs, tiles_of, follow_view };
+  return { runs, tiles_of };
 }
