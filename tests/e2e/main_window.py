@@ -12,6 +12,9 @@ from desktop import bridge_call, close_windows_named, end_process, main_window_s
 from sandbox import app_sandbox
 
 LOGO_BACKGROUND = (0x0D, 0x22, 0x37)
+# The main window is made titled "varnok"; its page then titles it "Varnok" (and the open project's name,
+# none here), as soon as its start-up runs: which one a check meets depends on how far that got.
+MAIN_TITLES = (b"varnok", b"Varnok")
 
 
 def width(window):
@@ -33,7 +36,7 @@ def window_icon(window):
 
 def check_window_icon(failures):
     """The windows' icon is the logo, drawn at 32 by 32 when the program was built."""
-    windows = [window for window in windows_named(b"Varnok") + windows_named(b"varnok") if width(window) == 1280]
+    windows = [window for title in MAIN_TITLES for window in windows_named(title) if width(window) == 1280]
     icon = window_icon(windows[0]) if windows else None
     if not icon or icon[:2] != (32, 32) or len(icon[2]) != 32 * 32:
         failures.append(f"the main window's icon is {icon and icon[:2]}, not the 32 x 32 logo")
@@ -58,7 +61,8 @@ def main():
             if not wait_for(main_window_shown):
                 failures.append("the main window did not show its page")
             check_window_icon(failures)
-            close_windows_named(b"varnok")
+            for title in MAIN_TITLES:
+                close_windows_named(title)
             if not wait_for(lambda: not main_window_shown(), 5):
                 failures.append("closing the main window did not hide it")
             if first.poll() is not None:
