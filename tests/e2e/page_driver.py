@@ -7,6 +7,8 @@ import time
 import urllib.error
 import urllib.request
 
+from drawn import DRAWN_SCRIPT
+
 
 def _free_port():
     with socket.socket() as probe:
@@ -56,6 +58,25 @@ class PageDriver:
                 pass
             time.sleep(0.1)
         return False
+
+    def drawn_problem(self, selector, text=None):
+        """Why no element the selector finds (holding the text, when given) is drawn, or None."""
+        return self.run(DRAWN_SCRIPT, selector, text)
+
+    def wait_drawn(self, selector, text=None, seconds=30):
+        """Waits until an element the selector finds (holding the text, when given) is drawn where a
+        person sees it; fails with the reason it was not."""
+        deadline = time.monotonic() + seconds
+        problem = "not looked at yet"
+        while time.monotonic() < deadline:
+            try:
+                problem = self.drawn_problem(selector, text)
+            except RuntimeError as error:
+                problem = str(error)
+            if problem is None:
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"not drawn: {problem}")
 
     def drag(self, source, target, height=0.5):
         """Drags with the real pointer from the middle of one element of the page to a point of another:

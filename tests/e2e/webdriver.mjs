@@ -4,6 +4,7 @@
 // test runner waiting for it.
 
 import { spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
@@ -86,6 +87,11 @@ export async function startDriver(driverBinary = "/usr/bin/WebKitWebDriver") {
   throw new Error("WebKitWebDriver did not start");
 }
 
+// Whether a person sees an element: the page tests' own check (ui/pages-test/drawn-check.js), run
+// on the elements a selector finds (holding a text, when given); null when one of them is drawn.
+const drawnCheck = readFileSync(new URL("../../ui/pages-test/drawn-check.js", import.meta.url), "utf8");
+const drawnScript = `return (${drawnCheck})(arguments[0], arguments[1]);`;
+
 /** A session driving the application binary started with `args`. */
 export async function startSession(driver, binary, args) {
   const created = await request(
@@ -110,6 +116,9 @@ export async function startSession(driver, binary, args) {
       const found = await request(driver.base, "POST", `${path}/element`, { using: "css selector", value: selector });
       return Object.values(found)[0];
     },
+    /** Why no element the selector finds (holding `text`, when given) is drawn, or null. */
+    drawnProblem: (selector, text = null) =>
+      request(driver.base, "POST", `${path}/execute/sync`, { script: drawnScript, args: [selector, text] }),
     click: (element) => request(driver.base, "POST", `${path}/element/${element}/click`, {}),
     /** Types into the element as a person would; "\uE007" is the Enter key. */
     type: (element, text) => request(driver.base, "POST", `${path}/element/${element}/value`, { text }),
