@@ -26,8 +26,10 @@ Result<std::vector<std::string>> mcp_env_overrides(const platform::EnvChanges& e
 std::optional<std::string> base_url_override(bool credentials_pass);
 
 // What a card's Codex may write from its sandbox besides its worktrees (which
-// it is given as working folder and --add-dir), and the paths inside those it
-// may only read. Nothing of the state root is writable unless listed.
+// it is given as working folder and --add-dir), and the paths it may only read
+// wherever they lie: inside those, or inside what Codex lets every command
+// write (the temporary folders). Nothing of the state root is writable unless
+// listed.
 struct SandboxGrants {
     std::string state_root;
     std::vector<std::string> writable;

@@ -1,11 +1,12 @@
 /**
- * What a Codex card's commands may write besides its worktrees, and what inside that stays
- * read-only. Codex keeps every worktree's git folder read-only unless it is granted, and anything
- * granted there is also reached by git and by Varnok outside the sandbox: the hooks, the
- * configuration and info/ of a repository run or steer every later git command. So a card gets
- * exactly what committing on its own branch in its linked worktrees takes: the objects, the
- * worktree's own git folder (without the files that say where the repository is) and the folder of
- * its branch's ref and reflog (with the other branches there kept as they are).
+ * What a Codex card's commands may write besides its worktrees, and what stays read-only within
+ * that or within what Codex lets every command write (the temporary folders). Anything writable in a
+ * repository's git folder is also reached by git and by Varnok outside the sandbox: its hooks, its
+ * configuration and info/ run or steer every later git command. So the git folder is read-only
+ * wherever it lies, and a card gets exactly what committing on its own branch in its linked
+ * worktrees takes: the objects, the worktree's own git folder (without the files that say where the
+ * repository is) and the folder of its branch's ref and reflog (with the other branches there kept
+ * as they are).
  */
 
 import { git_text, git_text_tolerant } from "../../../store/git";
@@ -40,6 +41,7 @@ async function neighbour_refs(worktree: string, ref: string): Promise<string[]> 
 
 async function worktree_grants(worktree: string, sandbox: CodexSandbox): Promise<void> {
   const { own, common } = await git_dirs(worktree);
+  sandbox.readonly.push(common);
   sandbox.writable.push(`${common}/objects`);
   // The main worktree's git folder is the repository itself: nothing of it is granted.
   if (own !== common) {

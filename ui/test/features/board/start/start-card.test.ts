@@ -114,6 +114,7 @@ describe("a first start", () => {
     ]);
     const others = ["varnok/fa000002-loose", "varnok/fa000003-packed"];
     expect(only.readonly).toEqual([
+      common,
       `${own}/commondir`,
       `${own}/gitdir`,
       `${own}/config.worktree`,
