@@ -17,7 +17,7 @@ import time
 
 from desktop import Bridge, main_window_shown, report, wait_for
 from page_driver import PageDriver
-from real_agents.agent_homes import agents_cache, pinned_programs, quiet_environment, write_claude_home, write_codex_home
+from real_agents.agent_homes import agent_environment, agents_cache, pinned_programs, write_claude_home, write_codex_home
 from real_agents.stand_in_model import StandIn
 from sandbox import app_environment, app_sandbox, git, make_repo, read_json, write_json
 
@@ -40,11 +40,11 @@ class Road:
         self.state = f"{sandbox}/state"
         self.project_dir = f"{self.state}/projects/{PROJECT}"
         self.repo = f"{sandbox}/repos/api"
-        # Codex starts no sandbox helper from a home below the system's temporary folder: the
-        # programs get a temporary folder of the run's own.
+        # Codex makes no sandbox helper for a home below the system's temporary folder (TMPDIR, else
+        # /tmp): the programs get a temporary folder of the run's own, beside the state root.
         self.environment = app_environment(
             sandbox, None, "Real", TMPDIR=f"{sandbox}/tmp",
-            PATH=f"{programs['claude']}:{programs['codex']}:{os.environ['PATH']}", **quiet_environment(stand_in.base))
+            PATH=f"{programs['claude']}:{programs['codex']}:{os.environ['PATH']}", **agent_environment(stand_in.base))
         self.codex = os.path.join(programs["codex"], "codex")
 
     def set_up(self):
@@ -120,7 +120,7 @@ ASSISTANT_TURN = {"when": QUESTION, "steps": [
 
 def follow_to_review(road, started, seconds=180):
     """Follows both cards until each is in Review: for each agent, when its first hook reached its
-    log (it runs, in Development) and when it reached Review, in seconds since the board showed."""
+    log (it runs, in Development) and when it reached Review, in seconds since the main window showed."""
     times = {agent: {} for agent in CARDS}
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline and not all("review" in seen for seen in times.values()):

@@ -33,7 +33,7 @@ def write_codex_home(home, base_url, codex, environment):
                    check=True, capture_output=True, timeout=60)
 
 
-def quiet_environment(base_url):
+def agent_environment(base_url):
     """The programs' environment: the stand-in as Claude Code's provider, every other address
     through a proxy that does not answer (the programs reach nothing but the stand-in), and their
     update checks, telemetry and error reports off by their own variables."""
