@@ -138,6 +138,7 @@ export function MainWindow({ app }: { app: AppController }) {
               operations={operations}
             />
           )}
+          show_task_tab={() => app.pane.set_tab("task")}
           project_actions={<ProjectActionButtons actions={actions.project} />}
           project_run={<ProjectRunPanel actions={actions.project} />}
           running_actions={running_actions}
