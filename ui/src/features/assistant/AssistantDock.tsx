@@ -5,7 +5,7 @@ import { assistant_scratch_dir } from "../../store/paths";
 import { useController } from "../../ui/controller";
 import type { CardName } from "../../ui/card-mentions";
 import { AgentPicker, column_label, select_card, type BoardController } from "../board";
-import { AttachmentStrip, history_walk, leave_walk, NOT_WALKING, usePastedImages, type WalkState } from "../composer";
+import { AttachmentStrip, history_walk, leave_walk, NOT_WALKING, usePastedImages, with_reference, type WalkState } from "../composer";
 import { TranscriptView } from "../transcript";
 import type { AssistantController } from "./assistant-controller";
 import {
@@ -21,7 +21,6 @@ import {
   REFUSING_PLACEHOLDER,
   said_messages,
   shown_state,
-  with_reference,
 } from "./dock-model";
 import { DOCK_DEFAULT_HEIGHT, PROMPT_MAX_HEIGHT } from "./limits";
 import type { Proposal } from "./proposal";

@@ -35,7 +35,9 @@ export function MainWindow({ app }: { app: AppController }) {
   const rows = useAgentRows(app);
   const [view] = useState(() => {
     const made = new BoardView(app.board);
-    made.other_reference = (card) => app.assistant.reference_card(card);
+    made.other_reference = (card) => {
+      if (!app.pane.take_reference(card)) app.assistant.reference_card(card);
+    };
     return made;
   });
   const merge_slots = useMergeSlots(app.board);
