@@ -13,7 +13,7 @@ import { diff_file_path, type DiffResult } from "./diff-records";
 import { diff_scopes, landed_record, type DiffScope } from "./diff-sources";
 import { FileList } from "./FileList";
 import { followed_file } from "./followed-file";
-import { OpenFile } from "./OpenFile";
+import { OpenFile, type FileView } from "./OpenFile";
 import { foot_note, nothing_open, type Filter } from "./pane-texts";
 import { with_draft, type ReviewBoard } from "./review-board";
 import { reply_to_comment, send_comment_now, submit_review } from "./review-rounds";
@@ -58,7 +58,7 @@ export function ReviewPane(props: ReviewPaneProps) {
   const [sending, set_sending] = useState(false);
   const [position, set_position] = useState<number>();
   const [target, set_target] = useState<ReviewComment>();
-  const [shown_as_text] = useState(() => new Set<string>());
+  const [view_choices] = useState(() => new Map<string, FileView>());
   const stamp = `${props.settle_stamp}:${refresh}`;
   const draft = card.draft ?? [];
 
@@ -196,7 +196,7 @@ export function ReviewPane(props: ReviewPaneProps) {
         comments={file_comments}
         form={form?.on === "line" ? form.anchor : undefined}
         edit_buffers={props.edit_buffers}
-        shown_as_text={shown_as_text}
+        view_choices={view_choices}
         comment_view={comment_view}
         form_view={form_view}
         on_form={(anchor) => set_form(anchor ? { on: "line", anchor } : undefined)}
