@@ -2,6 +2,7 @@ import "./review.css";
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { failure_text } from "../../bridge/transport";
 import type { ReviewComment, Task } from "../../store/board-types";
+import { card_scratch_dir } from "../../store/paths";
 import type { Project, Repo } from "../../store/projects";
 import type { StateRoot } from "../../store/root";
 import type { LiveTaskState } from "../board";
@@ -117,12 +118,14 @@ export function ReviewPane(props: ReviewPaneProps) {
   const ready = ready_comments(draft).length;
   const agent_working = live.sub === "working";
 
+  const scratch = () => card_scratch_dir(props.root, { project: project.id, card: card.id });
   const write_draft = (next: (draft: ReviewComment[]) => ReviewComment[]) =>
     board.change_card(card.id, (now) => with_draft(next(now.draft ?? []))).catch((failure) => set_error(failure_text(failure)));
   const actions: CommentActions = {
     toggle_resolved: (comment) => void write_draft((now) => toggled_resolved(now, comment.id)),
     remove: (comment) => void write_draft((now) => without_comment(now, comment.id)),
     reply: landed ? undefined : (comment, text) => reply_to_comment(board, card.id, comment, text).catch((failure) => set_error(failure_text(failure))),
+    scratch,
   };
   const comment_view = (comment: ReviewComment, label: string) => (
     <CommentView key={comment.id} comment={comment} label={label} initials={initials} agent_working={agent_working} started={Boolean(card.started)} actions={actions} />
@@ -136,6 +139,7 @@ export function ReviewPane(props: ReviewPaneProps) {
         initials={initials}
         count={draft.length}
         started={Boolean(card.started)}
+        scratch={scratch}
         on_discard={() => set_form(undefined)}
         on_add={(body) => {
           set_form(undefined);
