@@ -55,13 +55,13 @@ export interface AssistantChrome {
 
 export const APPLY_FAILED = "Could not apply the assistant's proposal:";
 export const CHANGED_NOTHING = "The assistant's proposal changed nothing:";
+export const PROJECT_CHANGED = "The project was changed before this was answered.";
 
 /** An answer as its line in the assistant log says it. */
 export interface WrittenAnswer {
   ok: boolean;
   note?: string;
 }
-export const PROJECT_CHANGED = "The project was changed before this was answered.";
 
 interface AskWaiter {
   project: string;
