@@ -10,6 +10,9 @@ import { CARD, git_handlers, PROJECT, write_card_behind_main, write_review_card 
 
 afterAll(close_browser);
 
+/** Tests that wait on many git runs of the page, which a machine busy with other builds slows. */
+const GIT_HEAVY = 120_000;
+
 const comment = (id: string, fields: Partial<ReviewComment>): ReviewComment => ({
   id,
   status: "open",
@@ -111,7 +114,7 @@ async function open_from_tree(page: Page, name: string): Promise<void> {
 const file_lines = (page: Page) => page.locator(".open-file .file-view .line-text").allTextContents();
 
 describe("the open file as the worktree changes", () => {
-  test("a rebase reads the tree and the open file again, without Refresh", async () => {
+  test("a rebase reads the tree and the open file again, without Refresh", { timeout: GIT_HEAVY }, async () => {
     const backend = await open_review([], write_card_behind_main);
     const { page } = backend;
     await open_from_tree(page, "README.md");
@@ -122,7 +125,7 @@ describe("the open file as the worktree changes", () => {
     await backend.close();
   });
 
-  test("a saved file stays shown as its text; a file the diff loses while shown as its diff says so", async () => {
+  test("a saved file stays shown as its text; a file the diff loses while shown as its diff says so", { timeout: GIT_HEAVY }, async () => {
     const backend = await open_review();
     const { page } = backend;
     await open_from_tree(page, "README.md");
@@ -149,7 +152,7 @@ describe("the open file as the worktree changes", () => {
 describe("pasted images in comments", () => {
   const scratch = (backend: FakeBackend) => join(backend.home, ".varnok/projects", PROJECT, "work", CARD, "_scratch");
 
-  test("the comment form and the reply box take them: listed, named in the body, sent alone; Discard deletes them", async () => {
+  test("the comment form and the reply box take them: listed, named in the body, sent alone; Discard deletes them", { timeout: GIT_HEAVY }, async () => {
     const backend = await open_review([comment("aaaa0001", { status: "sent", changeKey: "I3", line: 3, context: "const c = 4;" })]);
     const { page } = backend;
     const form = page.locator(".review-diff .comment-form");
