@@ -2,6 +2,7 @@ import { mkdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 import type { Page } from "playwright-core";
 
@@ -69,6 +70,7 @@ describe("drawing the board", () => {
     expect(await tile(backend, "c0000001").locator(".card-who").textContent()).toBe("Agent · 1d ago");
     expect(await tile(backend, "c0000001").getAttribute("class")).toBe("card attention unread");
     expect(await tile(backend, "c0000001").locator(".card-who").getAttribute("class")).toBe("card-who aged");
+    await expect_drawn(tile(backend, "c0000001").locator(".card-who"));
     await shoot(backend, "board-filled");
 
     // Selecting a waiting card draws its cable and dims every card outside the chain.
