@@ -19,6 +19,15 @@ def screen_at(x, y):
     return tuple(shot.get_pixels()[:3])
 
 
+def pixels_unlike(box, colour):
+    """How many pixels of the screen's box (x, y, width, height) differ from the colour (r, g, b)."""
+    x, y, width, height = box
+    shot = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
+    pixels, stride, channels = shot.get_pixels(), shot.get_rowstride(), shot.get_n_channels()
+    starts = (row * stride + column * channels for row in range(height) for column in range(width))
+    return sum(1 for start in starts if tuple(pixels[start:start + 3]) != colour)
+
+
 def main_window_shown():
     # Without a window manager the main window sits at the top left of the screen.
     return screen_at(600, 400) == PAGE_BACKGROUND

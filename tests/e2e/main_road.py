@@ -140,9 +140,7 @@ def check_hooks_reach_the_log(road, failures, card):
 
 def check_done_frees_a_slot(road, app, page, failures):
     """The finished first card goes to Done by drag and drop; its slot goes to the third card."""
-    if not page.wait_for("return !!document.querySelector('[data-card=\"c0000001\"]')", 20):
-        failures.append("the page does not show the first card")
-        return
+    page.wait_drawn('[data-card="c0000001"]')
     page.drag('[data-card="c0000001"]', '[data-column="done"] .column-list')
     if not wait_for(lambda: road.column("c0000001") == "done", 30):
         errors = page.run("return [...document.querySelectorAll('.error-line pre, .notice')].map((line) => line.textContent)")
@@ -177,6 +175,7 @@ def check_filed_through_the_sheet(road, page, failures):
     if not page.wait_for("return document.activeElement?.classList.contains('body-field')", 20):
         failures.append("Ctrl+N did not open the new-task sheet with its body field focused")
         return
+    page.wait_drawn(".sheet .body-field")
     subprocess.run(["xdotool", "type", "--delay", "20", "Rename the flags"], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "20", "Use the new names."], check=True)

@@ -143,6 +143,7 @@ def run(varnok, library, signer, keys, port, release, root):
         shown = f"Varnok {NEW} is out. This is 0.19.1."
         if not page.wait_for("return document.querySelector('.notice.update p')?.textContent === arguments[0]", 60, shown):
             return [f"the start-up's check showed no notice: {window.notice()!r}"]
+        page.wait_drawn(".notice.update p", shown)
 
         # A signature that is not of this file: an error line, the copy as it was.
         window.click(".notice.update .install")

@@ -2,6 +2,7 @@ import { appendFile, mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { card, TWO_REPOS, write_board } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 
 afterAll(close_browser);
@@ -61,6 +62,7 @@ describe("the assistant dock", () => {
     expect(await dock.locator(".dock-prompt textarea").getAttribute("placeholder")).toBe("Ask about the board or add work…");
     await page.keyboard.press("Control+j");
     await expect.poll(() => dock.getAttribute("class"), SLOW).toBe("dock open");
+    await expect_drawn(dock.locator(".dock-prompt textarea"));
     await expect.poll(async () => (await saved_board(backend)).dockOpen, SLOW).toBe(true);
     expect(await dock.locator(".dock-head .dock-clear").isDisabled()).toBe(true);
     expect(await dock.locator(".hint").textContent()).toBe("⏎ send · ⎋ collapse");
@@ -80,6 +82,7 @@ describe("the assistant dock", () => {
     const page = backend.page;
     const cards = page.locator(".confirm");
     await expect.poll(() => cards.count(), SLOW).toBe(2);
+    await expect_drawn(cards.nth(0).locator(".confirm-what"));
     expect(await cards.nth(0).locator(".confirm-title").textContent()).toBe("Allow move_task?");
     expect(await cards.nth(0).locator(".confirm-who").textContent()).toBe("Varnok · not the move you asked for");
     expect(await cards.nth(0).locator(".confirm-what").textContent()).toBe("Move Fix the login form to Review.");
@@ -143,6 +146,7 @@ describe("the assistant dock", () => {
     await backend.emit(`claude:${started[0]}`, JSON.stringify(said));
     const badges = page.locator(".dock-transcript .transcript-prose .card-badge");
     await expect.poll(() => badges.allTextContents(), SLOW).toEqual(["c0000002", "Fix the login form"]);
+    await expect_drawn(badges.first());
     expect(await badges.first().getAttribute("title")).toBe("Old idea · Backlog");
     await shot(backend, "assistant-dock-card-badges");
     await badges.first().click();

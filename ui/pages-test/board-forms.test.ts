@@ -2,6 +2,7 @@ import { readdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { ago, card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 
 afterAll(close_browser);
@@ -33,7 +34,7 @@ describe("the new-task sheet", () => {
     const page = backend.page;
     await page.keyboard.press("Control+n");
     const sheet = page.locator(".sheet");
-    await sheet.waitFor();
+    await expect_drawn(sheet.locator(".body-field"));
     const prefix = await sheet.locator(".branch-prefix").textContent();
     await page.keyboard.press("Control+n");
     expect(await sheet.locator(".branch-prefix").textContent()).toBe(prefix);

@@ -70,6 +70,7 @@ describe("drawing the board", () => {
     expect(await tile(backend, "c0000001").locator(".card-who").textContent()).toBe("Agent · 1d ago");
     expect(await tile(backend, "c0000001").getAttribute("class")).toBe("card attention unread");
     expect(await tile(backend, "c0000001").locator(".card-who").getAttribute("class")).toBe("card-who aged");
+    await expect_drawn(tile(backend, "c0000001").locator(".card-who"));
     await shoot(backend, "board-filled");
 
     // Selecting a waiting card draws its cable and dims every card outside the chain.

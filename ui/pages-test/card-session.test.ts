@@ -30,6 +30,8 @@ test("a started card in Development opens on its session's transcript, with the 
   const backend = await open_started_card();
   const { page } = backend;
   await expect.poll(() => page.locator(".session-transcript .transcript-line.said").allTextContents(), { timeout: 60_000 }).toEqual(["❯ Fix the login form, please."]);
+  await expect_drawn(page.locator(".session-transcript .transcript-line.said"));
+  await expect_drawn(page.locator(".composer textarea"));
   expect(await page.locator(".session-transcript .transcript-prose strong").textContent()).toBe("the form");
   expect(await page.locator(".session-bar .model").textContent()).toBe("claude-opus-4-7");
   expect(await page.locator(".session-bar .cwd").textContent()).toBe(`~/.varnok/projects/p0000001/work/${CARD}/api`);

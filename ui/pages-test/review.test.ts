@@ -43,13 +43,14 @@ const tag_rows = (page: Page) => page.evaluate(() => document.querySelectorAll("
 const tagged_rows = (page: Page) => page.evaluate(() => Array.from(document.querySelectorAll(".review-diff tr")).filter((row) => (row as any).tagged).length);
 
 describe("the review in the card pane's Files tab", () => {
-  test("the diff is drawn with its files, and comments hang as rows under their lines", async () => {
+  test("the diff is drawn with its files, comments hang as rows under their lines, and the file is drawn as text", async () => {
     const backend = await open_review([
       comment("aaaa0001", { changeKey: "I3", line: 3, context: "const c = 4;" }),
       comment("aaaa0002", { changeKey: "I99", context: "const b = 3;" }),
       comment("aaaa0003", { changeKey: "D7", context: "long gone" }),
     ]);
     const { page } = backend;
+    await expect_drawn(page.locator(".review-diff tr", { hasText: "const c = 4;" }));
     expect(await page.locator(".file-list .file-row .file-name").allTextContents()).toEqual(["app.ts3", "notes.md"]);
     expect(await page.locator(".file-list .file-row .file-detail").allTextContents()).toEqual(["src · +2 −1", ". · +1 −0"]);
     // Each comment row follows its own line: by key, and by its text when the key moved.
@@ -60,6 +61,9 @@ describe("the review in the card pane's Files tab", () => {
     expect(await page.locator(".gone-comments h4").textContent()).toBe("1 comment whose line is gone");
     expect(await page.locator(".gone-comments .review-comment").getAttribute("id")).toBe("comment-aaaa0003");
     expect(await page.locator(".submit-bar strong").textContent()).toBe("3 comments ready");
+    // The same file as text.
+    await page.locator(".open-file-head .segmented button", { hasText: "File" }).click();
+    await expect_drawn(page.locator(".file-view .file-line", { hasText: "const c = 4;" }));
     expect(backend.problems).toEqual([]);
     await backend.close();
   });
@@ -69,6 +73,7 @@ describe("the review in the card pane's Files tab", () => {
     const { page } = backend;
     await page.locator(".review-diff tr", { hasText: "const c = 4;" }).locator(".diff-gutter").last().click();
     const form = page.locator(".review-diff .comment-form");
+    await expect_drawn(form.locator("textarea"));
     expect(await form.locator(".anchor-context").textContent()).toBe("const c = 4;");
     expect(await form.locator("textarea").getAttribute("placeholder")).toBe("What should the agent change here?");
     expect(await form.locator(".comment-count").textContent()).toBe("0 comments in this review");
@@ -78,7 +83,7 @@ describe("the review in the card pane's Files tab", () => {
     const [saved] = await saved_draft(backend);
     expect(saved).toEqual({ id: saved.id, status: "open", replies: [], repo: "api", file: "src/app.ts", changeKey: "I3", line: 3, context: "const c = 4;", body: "Name this better." });
     expect(saved.id).toMatch(/^[0-9a-f]{8}$/);
-    await page.locator(`#comment-${saved.id}`).waitFor();
+    await expect_drawn(page.locator(`#comment-${saved.id}`));
     expect(backend.problems).toEqual([]);
     await backend.close();
   });

@@ -2,6 +2,7 @@ import { mkdir, readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, test } from "vitest";
 import { git, make_repo } from "../test/git-backend";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 import { read_json, state_path } from "./state-root";
 
@@ -13,7 +14,7 @@ afterEach(() => backend?.close());
 async function open_start() {
   backend = await open_page("index.html", { git_run: (args) => git(args.dir, args.args) });
   await backend.ready;
-  await backend.page.locator(".start").waitFor();
+  await expect_drawn(backend.page.locator(".start h1"));
   return backend.page;
 }
 

@@ -94,6 +94,24 @@ describe("a card's log read live", () => {
   });
 });
 
+describe("a card whose run's window runs, without a session of its agent", () => {
+  it("has its log read live: its window's end is handled, and its hook lines only give the session id", async () => {
+    const run = { startedAt: AT * 1000, session: "varnok-actions", window: `serve-${ID}`, pane: "4242-7", at: AT };
+    await enter(w, [card(ID, { column: "review", ranByAction: { Serve: { api: run } } })]);
+    const deaths: string[] = [];
+    w.b.extensions = { ...w.b.extensions, record_run_death: async (_project, _card, died) => void deaths.push(died.pane) };
+    const died = event({ type: "died", window: `serve-${ID}`, pane: "4242-7", status: "0", signal: "" });
+    await append_log(w, ID, [hook({ hook_event_name: "Notification", session_id: "3f1c-s" }), died]);
+    read_logs_live(w);
+    await consumed(w, ID, 2);
+
+    expect(deaths).toEqual(["4242-7"]);
+    expect(card_now(w, ID)!.claudeSessionId).toBe("3f1c-s");
+    expect(w.b.live.record(w.project.id, ID).sub).toBeUndefined();
+    expect(w.chrome.needs).toEqual([]);
+  });
+});
+
 describe("hook lines read live", () => {
   const SESSION = "3f1c-s";
   const CASES: [string, Partial<Task>, object[], LivePatch, Partial<Task>, string[]][] = [
