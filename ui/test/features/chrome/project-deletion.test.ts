@@ -114,7 +114,7 @@ describe("deleting a project", () => {
     await delete_project(app, shop);
 
     expect(app.snapshot().errors.lines.map((line) => line.text)).toEqual([
-      expect.stringMatching(/^Could not delete Shop: Error: api still has uncommitted work, so its worktree was kept:\n\?\? notes\.txt\nCommit it or discard it in /),
+      expect.stringMatching(/^Could not delete Shop: api still has uncommitted work, so its worktree was kept:\n\?\? notes\.txt\nCommit it or discard it in /),
     ]);
     expect(fs.existsSync(path.join(folder_of(shop), "board.json"))).toBe(true);
     expect(fs.existsSync(worktree(shop, STARTED))).toBe(true);
