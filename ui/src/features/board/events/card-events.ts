@@ -108,7 +108,7 @@ export function completed_fields(at: number, seen: boolean): CardPatch {
 }
 
 /** The card is the one the person has open on the shown board. */
-export function is_looked_at(b: BoardController, session: ProjectSession, card_id: string): boolean {
+function is_looked_at(b: BoardController, session: ProjectSession, card_id: string): boolean {
   return b.open_session() === session && b.snapshot().selected === card_id;
 }
 

@@ -7,7 +7,7 @@
  * its log, and the next opening of the project applies it and everything after it.
  */
 
-import type { Board, Task } from "../../../store/board-types";
+import type { Task } from "../../../store/board-types";
 import { last_session_id } from "../../../store/events/hooks";
 import type { EventLine } from "../../../store/events/lines";
 import { read_new_events } from "../../../store/events/logs";
@@ -94,7 +94,7 @@ async function catch_up_project(b: BoardController, project: Project): Promise<v
   if (news.size === 0) return;
   const review_runs = arrival_action(project, "review") !== undefined;
   const open = b.session_of(project.id) ? b.snapshot().selected : undefined;
-  await b.change_board(project.id, (latest: Board) => ({
+  await b.change_board(project.id, (latest) => ({
     ...latest,
     tasks: latest.tasks.map((card) => {
       const read = news.get(card.id);
