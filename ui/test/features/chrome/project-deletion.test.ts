@@ -111,12 +111,12 @@ describe("deleting a project", () => {
     [
       "uncommitted work",
       () => fsp.writeFile(path.join(worktree(shop, STARTED), "notes.txt"), "draft\n"),
-      /^Could not delete Shop: Error: api still has uncommitted work, so its worktree was kept:\n\?\? notes\.txt\nCommit it or discard it in /,
+      /^Could not delete Shop: api still has uncommitted work, so its worktree was kept:\n\?\? notes\.txt\nCommit it or discard it in /,
     ],
     [
       "a lock git keeps it for",
       async () => run(shop.repos[0].path, "worktree", "lock", worktree(shop, STARTED)),
-      /^Could not delete Shop: Error: api's worktree is locked, so git keeps it\. Unlock it with git worktree unlock /,
+      /^Could not delete Shop: api's worktree is locked, so git keeps it\. Unlock it with git worktree unlock /,
     ],
   ])("stops at a worktree with %s before anything ends, and keeps the folder, the list, the tab and the open board", async (_name, keep, error) => {
     const session = await open_shop();

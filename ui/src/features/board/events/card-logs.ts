@@ -36,6 +36,8 @@ export async function apply_card_lines(
 ): Promise<number | false | undefined> {
   if (session.disposed) return false;
   const apply_hook = b.live.record(session.id, card_id).session ? apply_hook_line : take_session_id;
+  // Lines a catch-up applied meanwhile are not applied again.
+  const counted = find_card(session.board, card_id)?.consumedEvents ?? 0;
   let stop: number | undefined;
   let last_at: number | undefined;
   for (const line of lines) {
@@ -43,6 +45,7 @@ export async function apply_card_lines(
       stop = line.n;
       break;
     }
+    if (line.n < counted) continue;
     const at = typeof line.at === "number" ? line.at : 0;
     let applied = true;
     if (is_object(line.varnok)) applied = await handle_card_event(b, session, card_id, at, line.varnok);
@@ -54,7 +57,7 @@ export async function apply_card_lines(
     last_at = at;
   }
   const agent_stamp = last_at === undefined ? {} : { lastActor: "agent" as const, lastActedAt: new Date(last_at * 1000).toISOString() };
-  await b.patch_card_in(session.id, card_id, { consumedEvents: stop ?? total, ...agent_stamp });
+  await b.patch_card_in(session.id, card_id, { consumedEvents: Math.max(stop ?? total, counted), ...agent_stamp });
   return stop;
 }
 

@@ -142,6 +142,31 @@ describe("hook lines read live", () => {
   });
 });
 
+describe("an agent coming up", () => {
+  it.each<[string, string | undefined, number]>([
+    ["startup", undefined, 0],
+    ["resume", undefined, 0],
+    ["clear", "idle", 1],
+  ])("from %s leaves its sub-state at %s, sending %i queued messages", async (source, sub, sends) => {
+    await enter(w, [card(ID, { column: "development", queued: ["Also the footer."] })]);
+    give_session(w, ID);
+    w.b.live.began_session(w.project.id, ID);
+    await append_log(w, ID, [hook({ hook_event_name: "SessionStart", source, session_id: "3f1c-s" })]);
+    read_logs_live(w);
+    await consumed(w, ID, 1);
+    await settled(w);
+    expect(w.b.live.record(w.project.id, ID).sub).toBe(sub);
+    expect(card_now(w, ID)!.claudeSessionId).toBe("3f1c-s");
+    await vi.waitFor(() => expect(w.host.sent).toHaveLength(sends));
+
+    await append_live(w, ID, line(hook({ hook_event_name: "UserPromptSubmit" }, AT + 1)));
+    await consumed(w, ID, 2);
+    await settled(w);
+    expect(w.b.live.record(w.project.id, ID)).toMatchObject({ sub: "working", since: (AT + 1) * 1000 });
+    expect(w.host.sent).toHaveLength(sends);
+  });
+});
+
 describe("a session end", () => {
   it("changes no state, and a session still listed after the three confirming looks is kept", async () => {
     await enter(w, [card(ID, { column: "development", claudeSessionId: "older" })]);
