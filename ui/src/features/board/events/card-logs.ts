@@ -1,7 +1,7 @@
 /** Reading each card's log live while its agent's session is alive, applying every line once. */
 
 import { failure_text } from "../../../bridge/transport";
-import type { EventLine } from "../../../store/events/lines";
+import { unusable_time, type EventLine } from "../../../store/events/lines";
 import { tail_events } from "../../../store/events/tail";
 import { is_object } from "../../../store/json";
 import { find_card } from "../board-edits";
@@ -9,6 +9,7 @@ import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
 import { apply_hook_line } from "../live/apply-hook-line";
 import { handle_card_event } from "./card-events";
+import { skipped_line_text } from "./refused-line";
 
 /**
  * Applies new lines of a card's log in order and stores how far it got. Answers the line
@@ -29,6 +30,12 @@ export async function apply_card_lines(
     if (session.disposed) {
       stop = line.n;
       break;
+    }
+    const bad_time = unusable_time(line);
+    if (bad_time) {
+      // Reading it again cannot change it: reported, and counted as read.
+      b.chrome.report_error(skipped_line_text("this card's log", bad_time), card_id);
+      continue;
     }
     const at = typeof line.at === "number" ? line.at : 0;
     let applied = true;
