@@ -14,7 +14,7 @@ interface SharedCase {
 // The table the MCP server's tests read too (tests/mcp): its tools must file or refuse each case as the app does.
 const SHARED = path.resolve(__dirname, "../../../../tests/mcp/proposal_argument_cases.json");
 const shared = JSON.parse(fs.readFileSync(SHARED, "utf8").replaceAll("{home}", "/home/someone")) as { project: Omit<Project, "id">; cases: SharedCase[] };
-const project: Project = { id: "p0000001", ...shared.project };
+const project = { id: "p0000001", ...shared.project } as Project;
 const refusal = (tool: string, args: unknown) => proposal_refusal({ id: "a0000001", tool, args: args as JsonObject }, project);
 
 describe("a proposal's arguments", () => {
