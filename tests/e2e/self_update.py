@@ -49,8 +49,9 @@ class Releases:
     def pack(self, folder, artefact=None):
         subprocess.run(["tar", "-czf", artefact or self.artefact, "-C", folder, "."], check=True)
 
-    def sign(self, path):
-        signed = subprocess.run([self.signer, "sign", self.key, path, f"file:{os.path.basename(path)}"],
+    def sign(self, path, name=None):
+        """Signs the file under its own name, or under the name given."""
+        signed = subprocess.run([self.signer, "sign", self.key, path, f"file:{name or os.path.basename(path)}"],
                                 check=True, capture_output=True, text=True)
         return signed.stdout.strip()
 
@@ -120,7 +121,8 @@ def run(varnok, library, signer, keys, port, root):
     other = f"{root}/other.tar.gz"
     with open(other, "wb") as out:
         out.write(b"not the release")
-    not_this_file = releases.sign(other)
+    # Named as the release, but of other bytes.
+    not_this_file = releases.sign(other, f"varnok-{NEW}.tar.gz")
     # A release that was really signed, an older one, to be offered as the new one.
     copy_of_the_app(f"{root}/old-release", varnok, library, marker=OLD)
     old_artefact = f"{releases.site}/updates/varnok-{OLD}.tar.gz"
