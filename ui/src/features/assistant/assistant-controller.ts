@@ -148,7 +148,7 @@ export class AssistantController extends Controller<AssistantSnapshot> {
     this.show_proposal_rows();
   }
 
-  /** Gives each open or applied proposal its row in the conversation, where it arrived. */
+  /** Gives each open, applied or refused proposal its row in the conversation, where it arrived. */
   show_proposal_rows(): void {
     const conversation = this.b.open_session() ? this.conversation() : undefined;
     const { open, applied, refused } = this.snapshot();

@@ -6,8 +6,9 @@
  *
  * The rules that depend only on the arguments and on the project record are here. Those that
  * depend on the cards at the moment (a card gone, already in the column, a position past the
- * end, a card that has run) or on the disk (a repository's folder) are answered when the
- * proposal is applied, as applying always did.
+ * end, a card that has run), on the disk (a repository's folder) or that applying answers in its
+ * own words (a repo or button that is not there, a repo name taken) are left to applying, as
+ * before.
  */
 
 import type { JsonObject } from "../../store/json";
