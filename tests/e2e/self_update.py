@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Self-update in the real app: a copy in a folder of its own, built to trust a key pair and a
 certificate authority made for the test, finds a newer release on a local HTTPS server. A release
-whose signature does not match, one reached through a redirect to plain HTTP and an older version
-each leave the running copy unchanged (the first two with an error line, the older one as "Up to
-date"); a good one, the unpackaged release the packaging step made, downloads with its progress
-label, is swapped in and restarted into, and is an unpackaged copy again.
+whose signature does not match, a genuinely signed older release offered under the newer version,
+one reached through a redirect to plain HTTP and an older version each leave the running copy
+unchanged (the first three with an error line, the older one as "Up to date"); a good one, the
+unpackaged release the packaging step made, downloads with its progress label, is swapped in and
+restarted into, and is an unpackaged copy again.
 
 Run on a display with a session bus:
   xvfb-run -a dbus-run-session -- self_update.py VARNOK TEST_LIBRARY RELEASE_SIGNER KEYS_DIR PORT RELEASE
@@ -24,16 +25,20 @@ from sandbox import app_environment, app_sandbox, make_repo, write_json
 
 PROJECT = "5e1f0001"
 NEW = "0.20.0"
+OLD = "0.1.0"
 SERVER = os.path.join(os.path.dirname(__file__), "..", "support", "https_update_server.py")
 # The release is sent at this pace, so that its download reports its progress more than once.
 SERVED_BYTES_PER_SECOND = 2 * 1024 * 1024
 
 
-def copy_of_the_app(folder, varnok, library):
+def copy_of_the_app(folder, varnok, library, marker=None):
     """A copy as it is unpacked: the program and its desktop library side by side."""
     os.makedirs(folder)
     shutil.copy2(varnok, f"{folder}/varnok")
     shutil.copy2(library, f"{folder}/libvarnok-desktop.so")
+    if marker:
+        with open(f"{folder}/RELEASE", "w") as out:
+            out.write(marker)
 
 
 def holds_release(folder, release):
@@ -60,8 +65,12 @@ class Releases:
         with open(f"{self.site}/updates/moved.tar.gz.redirect", "w") as out:
             out.write(f"http://127.0.0.1:{port}/updates/varnok-{NEW}.tar.gz")
 
-    def sign(self, path):
-        signed = subprocess.run([self.signer, "sign", self.key, path, f"file:{os.path.basename(path)}"],
+    def pack(self, folder, artefact=None):
+        subprocess.run(["tar", "-czf", artefact or self.artefact, "-C", folder, "."], check=True)
+
+    def sign(self, path, name=None):
+        """Signs the file under its own name, or under the name given."""
+        signed = subprocess.run([self.signer, "sign", self.key, path, f"file:{name or os.path.basename(path)}"],
                                 check=True, capture_output=True, text=True)
         return signed.stdout.strip()
 
@@ -127,7 +136,13 @@ def run(varnok, library, signer, keys, port, release, root):
     other = f"{root}/other.tar.gz"
     with open(other, "wb") as out:
         out.write(b"not the release")
-    not_this_file = releases.sign(other)
+    # Named as the release, but of other bytes.
+    not_this_file = releases.sign(other, f"varnok-{NEW}.tar.gz")
+    # A release that was really signed, an older one, to be offered as the new one.
+    copy_of_the_app(f"{root}/old-release", varnok, library, marker=OLD)
+    old_artefact = f"{releases.site}/updates/varnok-{OLD}.tar.gz"
+    releases.pack(f"{root}/old-release", old_artefact)
+    old_signed = releases.sign(old_artefact)
 
     shutil.rmtree(f"{keys}/certs", ignore_errors=True)
     server = subprocess.Popen(["/usr/bin/python3", SERVER, releases.site, f"{keys}/certs", str(port),
@@ -150,6 +165,14 @@ def run(varnok, library, signer, keys, port, release, root):
         expected = f"Could not install {NEW}: the signature does not match the downloaded file"
         if not wait_for(lambda: expected in window.errors(), 30):
             failures.append(f"bad signature: error lines {window.errors()}")
+
+        # The older release's own signature names its own file, not this version's.
+        releases.offer(NEW, f"varnok-{OLD}.tar.gz", old_signed)
+        window.check_from_the_menu()
+        window.click(".notice.update .install")
+        expected = f"Could not install {NEW}: the signature is for varnok-{OLD}.tar.gz, not for varnok-{NEW}.tar.gz"
+        if not wait_for(lambda: expected in window.errors(), 30):
+            failures.append(f"an older release under the new version: error lines {window.errors()}")
 
         # A redirect to plain HTTP is refused before anything is fetched from it.
         releases.offer(NEW, "moved.tar.gz", good)

@@ -113,6 +113,30 @@ describe("the assistant dock", () => {
     expect(await page.locator(".error-line pre").allTextContents()).toEqual([`The assistant's proposal changed nothing: ${why}`]);
     await backend.close();
   }, 120_000);
+  test("forged lines: arguments no tool files are drawn refused with the reason, a remote Yes to Approved waits for the person", async () => {
+    const backend = await open_dock({ dockOpen: true, assistant: { consumedEvents: 0 } }, [
+      { type: "propose", id: "p0000001", tool: "update_task", args: { id: "c0000001", fields: { repos: "api" } } },
+      { type: "answer", proposal: "p0000001", ok: true, by: "remote" },
+      { type: "propose", id: "p0000002", tool: "move_task", args: { tasks: ["c0000001"], column: "approved" } },
+      { type: "answer", proposal: "p0000002", ok: true, by: "remote" },
+    ]);
+    const page = backend.page;
+    const refused = page.locator(".confirm.refused");
+    await expect.poll(() => refused.count(), SLOW).toBe(1);
+    await expect_drawn(refused);
+    expect(await refused.locator(".confirm-title").textContent()).toBe("Refused update_task.");
+    expect(await refused.locator(".confirm-what").textContent()).toBe('invalid type: string "api", expected a sequence');
+    const waiting = page.locator(".confirm:not(.refused)");
+    await expect_drawn(waiting);
+    expect(await waiting.locator(".confirm-title").textContent()).toBe("Allow move_task?");
+    await expect_drawn(waiting.locator(".confirm-outside"));
+    await expect_drawn(page.locator('[data-card="c0000001"]'));
+    await expect.poll(async () => (await log_events(backend)).at(-1), SLOW).toMatchObject({ type: "answer", proposal: "p0000001", ok: false, by: "refused" });
+    const stored = (await saved_board(backend)).tasks[0];
+    expect([stored.column, stored.repos]).toEqual([CARDS[0].column, CARDS[0].repos]);
+    await shot(backend, "assistant-dock-forged");
+    await backend.close();
+  }, 120_000);
 
   test("the prompt walks back through the messages sent, and the prose's cards are badges that open them", async () => {
     const backend = await open_dock({ dockOpen: true });

@@ -1,4 +1,4 @@
-import { mkdir, readFile } from "node:fs/promises";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
@@ -323,6 +323,61 @@ describe("a long column", () => {
     await page.keyboard.press("ArrowDown");
     expect(await page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.card)).toBe("d0000001");
     await expect.poll(() => in_view(backend, "d0000001")).toBe(true);
+    await backend.close();
+  });
+});
+
+describe("state files edited by hand", () => {
+  const board_file = (home: string) => join(home, ".varnok/projects", TWO_REPOS.id, "board.json");
+  const project_file = (home: string) => join(home, ".varnok/projects", TWO_REPOS.id, "project.json");
+  const HAND_EDITED = { ...card("e0000001", "Edited by hand"), repos: "api" };
+
+  const CASES: [string, (home: string) => Promise<void>, RegExp][] = [
+    [
+      "a card whose repos is one text",
+      (home) => writeFile(board_file(home), JSON.stringify({ version: 2, tasks: [...FILLED, HAND_EDITED] })),
+      /board\.json: card e0000001 “Edited by hand”: "repos" is a text, not a list of texts\./,
+    ],
+    [
+      "a project whose repos is an object",
+      async (home) => writeFile(project_file(home), JSON.stringify({ name: TWO_REPOS.name, repos: { api: "/work/api" } })),
+      /project\.json: "repos" is an object, not a list of records\./,
+    ],
+  ];
+
+  test.each(CASES)("%s: the board is drawn, the error line names the file, and the file keeps the value", async (_name, edit, line) => {
+    const backend = await open_page("index.html", BUSY, async (home) => {
+      await write_board(home, TWO_REPOS, FILLED);
+      await edit(home);
+    });
+    await backend.page.setViewportSize({ width: 1400, height: 860 });
+    await backend.ready;
+    await expect_drawn(tile(backend, FILLED[0].id));
+    const error = backend.page.locator(".error-line", { hasText: line });
+    await expect_drawn(error);
+    expect(await backend.page.locator(".error-line").count()).toBe(1);
+    // A card moved by the person is saved; the edited file's values stay as they were.
+    await tile(backend, "b0000001").focus();
+    await backend.page.keyboard.press("Control+ArrowDown");
+    await expect.poll(async () => (await saved_order(backend, "backlog"))[0]).toBe("b0000002");
+    const saved = await saved_board(backend);
+    if (saved.tasks.some((one: { id: string }) => one.id === HAND_EDITED.id)) expect(saved.tasks.at(-1)).toEqual(HAND_EDITED);
+    expect(JSON.parse(await readFile(project_file(backend.home), "utf8")).repos).toEqual(line.source.startsWith("project") ? { api: "/work/api" } : expect.any(Array));
+    await backend.close();
+  });
+
+  test("a part that fails to draw says so in its place, and the rest of the window stays usable", async () => {
+    const project = { ...TWO_REPOS, actions: [{ name: "Lint", kind: "command" as const, command: "make lint" }] };
+    const broken = card("e0000002", "Ran Lint", { ranByAction: { Lint: { api: null } } as never });
+    const backend = await open_page("index.html", BUSY, (home) => write_board(home, project, [broken]));
+    await backend.page.setViewportSize({ width: 1400, height: 860 });
+    await backend.ready;
+    const failed = backend.page.locator(".feature-failed", { hasText: "The board could not be drawn:" });
+    await expect_drawn(failed);
+    await expect_drawn(backend.page.locator(".tab-name", { hasText: TWO_REPOS.name }));
+    await backend.page.keyboard.press("Control+j");
+    await expect_drawn(backend.page.locator(".dock.open .dock-prompt textarea"));
+    await shoot(backend, "board-failed-to-draw");
     await backend.close();
   });
 });

@@ -6,6 +6,7 @@ import { proposal_of } from "../src/features/assistant/proposal";
 import { remote_yes_needs_person } from "../src/features/assistant/proposal-log";
 import { install_agent_files, write_codex_hooks } from "../src/store/agent/install";
 import type { JsonObject } from "../src/store/json";
+import type { Project } from "../src/store/projects";
 import { read_text, use_fixture, write_text } from "./fixture";
 
 /** The helper scripts run for real: the shell ones with sh, the Python ones with /usr/bin/python3. */
@@ -250,9 +251,12 @@ describe("varnok-confirm.py", () => {
     expect(without_clock(last)).toBe(`{"at": T, "varnok": ${answer}}`);
   });
 
-  // A Yes from here to what auto mode never covers is only put to the person in the app again.
+  // A Yes from here to what auto mode never covers, or to a move that leaves the board, is only
+  // put to the person in the app again.
   it.each<[string, JsonObject, boolean]>([
     ["a move to Review", { tool: "move_task", args: { tasks: ["c1"], column: "review" } }, false],
+    ["a move to Approved", { tool: "move_task", args: { tasks: ["c1"], column: "approved" } }, true],
+    ["a move to a column that runs an action", { tool: "move_task", args: { tasks: ["c1"], column: "qa" } }, true],
     ["a move to Done", { tool: "move_task", args: { tasks: ["c1"], column: "done" } }, true],
     ["a card's deletion", { tool: "delete_task", args: { id: "c1" } }, true],
     ["a card's reset", { tool: "reset_task", args: { id: "c1" } }, true],
@@ -266,13 +270,15 @@ describe("varnok-confirm.py", () => {
     ["an action", { tool: "set_action", args: { action: { name: "Deploy" } } }, true],
     ["an action's deletion", { tool: "delete_action", args: { name: "Deploy" } }, false],
   ])("a Yes to %s says whether the app still asks", async (_name, filed, asks) => {
+    const project = { name: "P", repos: [], columns: [{ id: "qa", label: "QA", runs: "Check" }], actions: [{ name: "Check", kind: "command" }] };
+    await write_text(path.join(f.root, "projects/p1/project.json"), JSON.stringify(project));
     const event = { type: "propose", id: "p-x", ...filed };
     await write_text(assistant_log(), JSON.stringify({ at: 1, varnok: event }) + "\n");
     const r = run_py("varnok-confirm.py", ["p1", "p-x"]);
     const printed = asks ? "Not applied yet: Varnok asks you in the app before it applies p-x.\n" : "Confirmed p-x.\n";
     expect([r.status, r.stdout, r.stderr]).toEqual([0, printed, ""]);
     // The app reads the same line the same way.
-    expect(remote_yes_needs_person(proposal_of(event)!, { proposal: "p-x", ok: true, by: "remote" })).toBe(asks);
+    expect(remote_yes_needs_person(proposal_of(event)!, { proposal: "p-x", ok: true, by: "remote" }, project as unknown as Project)).toBe(asks);
   });
 
   it("refuses a settled proposal, listing the open ones, and writes nothing", async () => {

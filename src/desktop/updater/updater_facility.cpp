@@ -9,6 +9,7 @@
 #include "desktop/updater/copy_install.hpp"
 #include "desktop/updater/https_fetch.hpp"
 #include "desktop/updater/minisign.hpp"
+#include "desktop/updater/release_artefact.hpp"
 #include "desktop/updater/semantic_version.hpp"
 #include "desktop/updater/update_manifest.hpp"
 #include "desktop/updater/updater_limits.hpp"
@@ -113,12 +114,17 @@ Result<std::string> downloads_directory() {
 }
 
 // Fetches the release into a private file and keeps it only when its
-// signature verifies against the built-in key; a failed file is removed.
+// signature names this release's artefact and verifies against the built-in
+// key; a failed file is removed.
 Result<void> download_verified(FoundRelease& release, ProgressChannel& progress) {
     auto key = parse_public_key(context::updater_settings().public_key);
     if (!key) return fail("the built-in update key is not usable: " + key.error());
     auto signature = parse_signature(release.offer.signature);
     if (!signature) return signature.failure();
+    // Before anything is fetched: the signature must be for the version offered. Its
+    // comment is checked as signed by verify_file once the artefact is here.
+    const std::string artefact = artefact_name(release.offer.version, VARNOK_BUNDLE_KIND);
+    if (auto named = check_signed_artefact(signature->trusted_comment, artefact); !named) return named.failure();
     auto directory = downloads_directory();
     if (!directory) return directory.failure();
     auto file = ArtefactFile::create(*directory);

@@ -4,6 +4,7 @@
 #include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
 #include "mcp/session/event_log.hpp"
+#include "mcp/text/name_length.hpp"
 #include "mcp/text/unicode_text.hpp"
 #include "mcp/tools/action_params.hpp"
 #include "mcp/tools/proposal_tools.hpp"
@@ -186,6 +187,8 @@ Result<Json> set_action(const McpContext& context, const Json& arguments) {
     if (!args->others().empty()) return fail(others_refusal(args->others()));
     const std::string label(trim_white_space(*args->text("name")));
     if (label.empty()) return fail("An action needs a label. It is the button.");
+    auto short_enough = check_name_length("A button's label", label);
+    if (!short_enough) return short_enough.failure();
     auto action = action_of(context, *args, label);
     if (!action) return action.failure();
 

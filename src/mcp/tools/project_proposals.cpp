@@ -5,6 +5,7 @@
 #include "mcp/board/values.hpp"
 #include "mcp/git/branch_name.hpp"
 #include "mcp/session/event_log.hpp"
+#include "mcp/text/name_length.hpp"
 #include "mcp/text/unicode_text.hpp"
 #include "mcp/tools/proposal_tools.hpp"
 #include "mcp/tools/repo_path.hpp"
@@ -61,6 +62,8 @@ Result<Json> project_fields(const McpContext& context, const Args& args) {
     Json fields = Json::object();
     if (const auto name = args.text("name")) {
         if (trimmed(*name).empty()) return fail("A project needs a name. It is what its tab shows.");
+        auto short_enough = check_name_length("A project's name", trimmed(*name));
+        if (!short_enough) return short_enough.failure();
         fields["name"] = trimmed(*name);
     }
     if (const auto pattern = args.text("ticketBranch")) {
@@ -168,6 +171,8 @@ Result<Json> add_repo(const McpContext& context, const Json& arguments) {
     if (!fresh) return fresh.failure();
     const std::string name = trimmed(args->text("name").value_or(""));
     if (!name.empty()) {
+        auto short_enough = check_name_length("A repo's name", name);
+        if (!short_enough) return short_enough.failure();
         auto safe = check_repo_name(name);
         if (!safe) return safe.failure();
         auto free = check_name_free(context, name);

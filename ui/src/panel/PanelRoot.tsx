@@ -1,6 +1,11 @@
 import { CapturePanel } from "../features/capture";
+import { FeatureBoundary } from "../ui/FeatureBoundary";
 
 /** The capture panel's page: one root. */
 export function PanelRoot() {
-  return <CapturePanel />;
+  return (
+    <FeatureBoundary name="The capture panel">
+      <CapturePanel />
+    </FeatureBoundary>
+  );
 }

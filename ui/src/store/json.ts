@@ -1,6 +1,6 @@
 /** The form of the settings, project and board files: two-space indent and a final line feed. */
-export function pretty_json(value: unknown): string {
-  return JSON.stringify(value, null, 2) + "\n";
+export function pretty_json(value: unknown, replacer?: (key: string, value: unknown) => unknown): string {
+  return JSON.stringify(value, replacer, 2) + "\n";
 }
 
 export type JsonObject = Record<string, unknown>;

@@ -3,8 +3,10 @@ import { join } from "../bridge/path";
 import { error_text } from "../bridge/transport";
 import { write_atomic } from "./atomic";
 import { new_id } from "./ids";
-import { parse_object, pretty_json } from "./json";
+import { check_record, file_json, problems_text } from "./checked-records";
+import { parse_object } from "./json";
 import { project_file, projects_dir } from "./paths";
+import { PROJECT_SHAPE } from "./record-shapes";
 import type { StateRoot } from "./root";
 
 export interface Repo {
@@ -71,29 +73,41 @@ export interface BrokenProject {
 export interface ProjectScan {
   projects: Project[];
   broken: BrokenProject[];
+  /** What is wrong with the files, each naming its file: the broken ones and fields of the wrong type. */
+  problems: string[];
 }
 
 /**
  * Every project on the machine, sorted by name; a project.json that cannot be read or
- * parsed is set aside in `broken` instead of hiding the others.
+ * parsed is set aside in `broken` instead of hiding the others. A field of the wrong type is
+ * read as its stand-in and written back as it was (see checked-records.ts).
  */
 export async function scan_projects(root: StateRoot): Promise<ProjectScan> {
   const dir = await projects_dir(root);
   const projects: Project[] = [];
   const broken: BrokenProject[] = [];
+  const problems: string[] = [];
   for (const entry of await read_dir(dir)) {
     if (!entry.isDirectory) continue;
     const file = await join(dir, entry.name, "project.json");
     if (!(await exists(file))) continue;
+    let stored;
     try {
-      projects.push({ id: entry.name, ...parse_object(await read_text_file(file), file) } as Project);
+      stored = parse_object(await read_text_file(file), file);
     } catch (error) {
       broken.push({ id: entry.name, error: error_text(error) });
+      problems.push(`${file} cannot be read: ${error_text(error)}. The project is left out until it can be.`);
+      continue;
     }
+    const checked = check_record(stored, PROJECT_SHAPE);
+    if (checked.problems.length > 0) {
+      problems.push(`${file}: ${problems_text(checked.problems)}. The project is read without it and the file keeps its value until the project is changed.`);
+    }
+    projects.push({ id: entry.name, ...checked.record } as Project);
   }
   const collator = new Intl.Collator();
   projects.sort((a, b) => collator.compare(String(a.name), String(b.name)));
-  return { projects, broken };
+  return { projects, broken, problems };
 }
 
 /** Every readable project, sorted by name; each unreadable one is passed to `report`. */
@@ -111,5 +125,5 @@ export async function create_project(root: StateRoot, repo: Repo, name: string =
 
 export async function save_project(root: StateRoot, project: Project): Promise<void> {
   const { id, ...stored } = project;
-  await write_atomic(await project_file(root, id), pretty_json(stored));
+  await write_atomic(await project_file(root, id), file_json(stored));
 }

@@ -24,7 +24,7 @@ import {
 } from "./dock-model";
 import { DOCK_DEFAULT_HEIGHT, PROMPT_MAX_HEIGHT } from "./limits";
 import type { Proposal } from "./proposal";
-import { AnsweredLine, AppliedProposalCard, OpenProposalCard } from "./ProposalCard";
+import { AnsweredLine, AppliedProposalCard, OpenProposalCard, RefusedProposalCard } from "./ProposalCard";
 import { auto_title, refusal_message } from "./proposal-rules";
 
 export interface AssistantDockProps {
@@ -200,6 +200,8 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
     }
     const applied = snapshot.applied.find((proposal) => proposal.id === id);
     if (applied) return <AppliedProposalCard applied={applied} />;
+    const refused = snapshot.refused.find((proposal) => proposal.id === id);
+    if (refused) return <RefusedProposalCard refused={refused} />;
     return <AnsweredLine answer={answered.get(id)} />;
   };
 

@@ -1,5 +1,5 @@
-import { AlertTriangle, Check } from "lucide-react";
-import type { AppliedProposal, WrittenAnswer } from "./assistant-controller";
+import { AlertTriangle, Ban, Check } from "lucide-react";
+import type { AppliedProposal, RefusedProposal, WrittenAnswer } from "./assistant-controller";
 import type { Description } from "./describe";
 import { confirm_words } from "./proposal-rules";
 import type { Proposal } from "./proposal";
@@ -64,6 +64,24 @@ export function AppliedProposalCard({ applied }: { applied: AppliedProposal }) {
         <span className="confirm-who">Varnok · {applied.auto ? "auto mode" : "you asked for it"}</span>
       </div>
       <Body description={applied} />
+    </div>
+  );
+}
+
+/** A proposal refused as it was read: its tool would not have filed these arguments. */
+export function RefusedProposalCard({ refused }: { refused: RefusedProposal }) {
+  return (
+    <div className="confirm refused">
+      <div className="confirm-head">
+        <Ban className="warn" size={14} />
+        <span className="confirm-title">
+          Refused <code>{refused.tool}</code>.
+        </span>
+        <span className="confirm-who">Varnok · not what the tool files</span>
+      </div>
+      <div className="confirm-body">
+        <div className="confirm-what">{refused.reason}</div>
+      </div>
     </div>
   );
 }

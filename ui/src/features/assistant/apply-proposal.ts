@@ -9,6 +9,7 @@ import type { JsonObject } from "../../store/json";
 import type { Action, Project, Repo } from "../../store/projects";
 import { has_run } from "../board";
 import { arg_number, arg_object, arg_text, arg_texts, has_arg, type Proposal } from "./proposal";
+import { proposal_refusal } from "./proposal-checks";
 
 /** A proposal the board refuses to carry out; its text is addressed to the person as it stands. */
 export class ProposalRefused extends Error {}
@@ -235,9 +236,15 @@ const APPLIERS: Record<string, (world: ApplyWorld, args: JsonObject) => Promise<
   delete_action,
 };
 
-/** Carries the proposal out; rejects with the text of a refusal or failure. */
+/**
+ * Carries the proposal out; rejects with the text of a refusal or failure. Arguments its tool
+ * would not have filed are refused first, whoever said yes to them.
+ */
 export async function apply_proposal(world: ApplyWorld, proposal: Proposal): Promise<Applied> {
-  const apply = APPLIERS[proposal.tool];
+  const apply = Object.hasOwn(APPLIERS, proposal.tool) ? APPLIERS[proposal.tool] : undefined;
   if (!apply) throw new ProposalRefused(`The assistant proposed ${proposal.tool}, which Varnok cannot apply.`);
+  const project = world.project();
+  const refusal = project && proposal_refusal(proposal, project);
+  if (refusal) throw new ProposalRefused(refusal);
   return apply(world, proposal.args);
 }

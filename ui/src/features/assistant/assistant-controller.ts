@@ -8,6 +8,7 @@
 import { failure_text } from "../../bridge/transport";
 import { board_with_assistant_session } from "../../store/board";
 import type { Board } from "../../store/board-types";
+import { program_event } from "../../store/events/lines";
 import { append_event, read_log } from "../../store/events/logs";
 import type { JsonObject } from "../../store/json";
 import { ASSISTANT_LOG } from "../../store/paths";
@@ -20,12 +21,19 @@ import type { AssistantConversation, ConversationHandlers } from "./conversation
 import { describe_proposal, said_text, type Description } from "./describe";
 import { proposal_of, type Proposal } from "./proposal";
 import { answer_of, open_proposals, ProposalTracker } from "./proposal-log";
+import { proposal_refusal } from "./proposal-checks";
 import { proposal_what } from "./proposal-what";
+import { LONGEST_REFUSAL_SHOWN } from "./limits";
 import { AssistantSessions, type AssistantHost } from "./sessions";
 
 export interface AppliedProposal extends Proposal, Description {
   /** Applied by auto mode; false for the move the person asked for. */
   auto: boolean;
+}
+
+/** A proposal refused as read, for arguments its tool would not have filed. */
+export interface RefusedProposal extends Proposal {
+  reason: string;
 }
 
 export interface OpenAsk {
@@ -40,6 +48,7 @@ export interface AssistantSnapshot {
   /** Open proposals a confirmation from outside put back to the person. */
   confirmed_outside: ReadonlySet<string>;
   applied: readonly AppliedProposal[];
+  refused: readonly RefusedProposal[];
   asks: readonly OpenAsk[];
   /** Lines of the assistant log the board has not applied yet. */
   behind: number;
@@ -56,6 +65,8 @@ export interface AssistantChrome {
 export const APPLY_FAILED = "Could not apply the assistant's proposal:";
 export const CHANGED_NOTHING = "The assistant's proposal changed nothing:";
 export const PROJECT_CHANGED = "The project was changed before this was answered.";
+/** The "by" of an answer the window wrote for a proposal whose arguments its tool would not have filed. */
+export const REFUSED_BY = "refused";
 
 /** An answer as its line in the assistant log says it. */
 export interface WrittenAnswer {
@@ -69,14 +80,14 @@ interface AskWaiter {
 }
 
 function empty_snapshot(project?: string): AssistantSnapshot {
-  return { project, open: [], confirmed_outside: new Set(), applied: [], asks: [], behind: 0, reference: undefined };
+  return { project, open: [], confirmed_outside: new Set(), applied: [], refused: [], asks: [], behind: 0, reference: undefined };
 }
 
 export class AssistantController extends Controller<AssistantSnapshot> {
   readonly sessions: AssistantSessions;
   /** The open project's log as events ("varnok" payloads), in log order. */
   events: JsonObject[] = [];
-  tracker = new ProposalTracker();
+  tracker = this.new_tracker();
   /** Ask ids read from the open project's log, so a line read twice starts no second turn. */
   known_asks = new Set<string>();
   /** Asks handed to the conversation and not answered yet. */
@@ -99,21 +110,29 @@ export class AssistantController extends Controller<AssistantSnapshot> {
     this.update((state) => ({ ...state, ...change }));
   }
 
-  /** Starts over for a project that became the open one. */
+  private new_tracker(): ProposalTracker {
+    return new ProposalTracker(() => this.b.open_session()?.project);
+  }
+
+  /** Starts over for a project that became the open one; an open proposal its tool would not have filed is refused. */
   reset_for(project: string, events: JsonObject[], consumed: number): void {
     this.events = events;
-    this.tracker = new ProposalTracker();
+    this.tracker = this.new_tracker();
     for (const event of events.slice(0, consumed)) this.track(event);
     this.known_asks = new Set();
     this.taken.clear();
     this.answered_here.clear();
-    this.update(() => ({ ...empty_snapshot(project), open: open_proposals(events) }));
+    this.update(() => ({ ...empty_snapshot(project), open: open_proposals(events, this.b.open_session()?.project) }));
+    for (const proposal of this.tracker.list()) {
+      const refusal = this.refusal(proposal);
+      if (refusal) this.refuse_by_itself(proposal, refusal);
+    }
   }
 
   /** The open project was left: its lists go with it. */
   forget_project(): void {
     this.events = [];
-    this.tracker = new ProposalTracker();
+    this.tracker = this.new_tracker();
     this.taken.clear();
     this.answered_here.clear();
     this.update(() => empty_snapshot());
@@ -129,17 +148,17 @@ export class AssistantController extends Controller<AssistantSnapshot> {
 
   /** The open list as the tracker has it, without what was applied or answered here. */
   refresh_open(): void {
-    const applied = new Set(this.snapshot().applied.map((item) => item.id));
+    const applied = this.answered_by_itself();
     const open = this.tracker.list().filter((proposal) => !applied.has(proposal.id) && !this.answered_here.has(proposal.id));
     this.set({ open, confirmed_outside: new Set(this.tracker.confirmed_outside) });
     this.show_proposal_rows();
   }
 
-  /** Gives each open or applied proposal its row in the conversation, where it arrived. */
+  /** Gives each open, applied or refused proposal its row in the conversation, where it arrived. */
   show_proposal_rows(): void {
     const conversation = this.b.open_session() ? this.conversation() : undefined;
-    const { open, applied } = this.snapshot();
-    if (conversation) this.sessions.show_proposals(conversation, [...open, ...applied].map((proposal) => proposal.id));
+    const { open, applied, refused } = this.snapshot();
+    if (conversation) this.sessions.show_proposals(conversation, [...open, ...applied, ...refused].map((proposal) => proposal.id));
   }
 
   /** An answer line was read back: the proposal is no longer one answered only here. */
@@ -170,7 +189,7 @@ export class AssistantController extends Controller<AssistantSnapshot> {
 
   private async store_session(conversation: AssistantConversation, session: string | undefined): Promise<void> {
     const project = conversation.project.id;
-    if (session === undefined && this.b.open_session()?.id === project) this.set({ applied: [] });
+    if (session === undefined && this.b.open_session()?.id === project) this.set({ applied: [], refused: [] });
     try {
       await this.b.change_board(project, (board) => board_with_assistant_session(board, conversation.agent, session));
     } catch (error) {
@@ -233,6 +252,34 @@ export class AssistantController extends Controller<AssistantSnapshot> {
     }
   }
 
+  /** Why the proposal's tool would not have filed its arguments for the open project, or nothing. */
+  refusal(proposal: Proposal): string | undefined {
+    const project = this.b.open_session()?.project;
+    return project ? proposal_refusal(proposal, project) : undefined;
+  }
+
+  /**
+   * Closes a proposal its tool would not have filed, puts it on the refused list and answers it
+   * "refused" with the reason, without waiting; it is never put to the person or applied.
+   */
+  refuse_by_itself(proposal: Proposal, reason: string): void {
+    const shown = clipped(reason);
+    this.tracker.close({ proposal: proposal.id, ok: false, by: REFUSED_BY });
+    this.set({ refused: [...this.snapshot().refused, { ...proposal, reason: shown }] });
+    this.refresh_open();
+    const project = this.b.open_session()?.id;
+    if (!project) return;
+    append_event(this.b.root, { project, log: ASSISTANT_LOG }, answer_line(proposal.id, false, shown, REFUSED_BY)).catch((error) =>
+      this.chrome.report_error(`${APPLY_FAILED} ${failure_text(error)}`),
+    );
+  }
+
+  /** The ids answered without the person: applied by a rule or refused for their arguments. */
+  private answered_by_itself(): Set<string> {
+    const { applied, refused } = this.snapshot();
+    return new Set([...applied, ...refused].map((item) => item.id));
+  }
+
   /** Puts the proposal on the applied list and answers it "applied", without waiting. */
   apply_by_itself(proposal: Proposal, auto: boolean): void {
     const applied: AppliedProposal = { ...proposal, ...this.describe(proposal), auto };
@@ -292,12 +339,12 @@ export class AssistantController extends Controller<AssistantSnapshot> {
       board = this.b.open_session()!.board;
       project = this.b.open_session()!.project;
     } else {
-      events = (await read_log(this.b.root, { project: project_id, log: ASSISTANT_LOG })).map((line) => (line.varnok ?? {}) as JsonObject);
+      events = (await read_log(this.b.root, { project: project_id, log: ASSISTANT_LOG })).map(program_event);
       board = await this.b.store.boards.load_board(project_id);
       project = this.b.project_named(project_id);
     }
-    const applied = new Set(is_open ? this.snapshot().applied.map((item) => item.id) : []);
-    return open_proposals(events, applied).map((proposal) => ({ id: proposal.id, what: proposal_what(proposal, board, project?.columns ?? []) }));
+    const applied = is_open ? this.answered_by_itself() : new Set<string>();
+    return open_proposals(events, project, applied).map((proposal) => ({ id: proposal.id, what: proposal_what(proposal, board, project?.columns ?? []) }));
   }
 
   private call_waiter(ask: string, text: string): void {
@@ -353,7 +400,12 @@ export class AssistantController extends Controller<AssistantSnapshot> {
 
 /** A refusal's own words; any other failure as the window words failures. */
 function apply_error_text(error: unknown): string {
-  return error instanceof ProposalRefused ? error.message : failure_text(error);
+  return error instanceof ProposalRefused ? clipped(error.message) : failure_text(error);
+}
+
+/** A refusal as shown and logged: one that quotes a huge value keeps its head. */
+function clipped(text: string): string {
+  return text.length <= LONGEST_REFUSAL_SHOWN ? text : `${text.slice(0, LONGEST_REFUSAL_SHOWN)}…`;
 }
 
 export function answer_line(proposal: string, ok: boolean, note?: string, by?: string): JsonObject {

@@ -5,12 +5,12 @@
  */
 
 import { failure_text } from "../../bridge/transport";
-import type { EventLine } from "../../store/events/lines";
+import { program_event, unusable_time, type EventLine } from "../../store/events/lines";
 import { read_log } from "../../store/events/logs";
 import { tail_events } from "../../store/events/tail";
 import type { JsonObject } from "../../store/json";
 import { ASSISTANT_LOG } from "../../store/paths";
-import { file_created_card, handle_card_event, RefusedLine, select_card, type ProjectSession } from "../board";
+import { file_created_card, handle_card_event, RefusedLine, select_card, skipped_line_text, type ProjectSession } from "../board";
 import type { AssistantController } from "./assistant-controller";
 import { arg_text, proposal_of, type Proposal } from "./proposal";
 import { answer_of } from "./proposal-log";
@@ -37,8 +37,11 @@ function automatic_rule(a: AssistantController, session: ProjectSession, proposa
 async function handle_proposal(a: AssistantController, session: ProjectSession, event: JsonObject): Promise<void> {
   const proposal = proposal_of(event);
   if (!proposal || !a.tracker.add(proposal)) return;
+  // Every proposal spends the exemption, also one refused for its arguments.
   const rule = automatic_rule(a, session, proposal);
-  if (rule) a.apply_by_itself(proposal, rule === "auto");
+  const refusal = a.refusal(proposal);
+  if (refusal) a.refuse_by_itself(proposal, refusal);
+  else if (rule) a.apply_by_itself(proposal, rule === "auto");
 }
 
 async function handle_answer(a: AssistantController, event: JsonObject): Promise<void> {
@@ -59,6 +62,8 @@ async function handle_line(a: AssistantController, session: ProjectSession, line
   const event = line.varnok;
   if (!event || typeof event !== "object" || Array.isArray(event)) return;
   const payload = event as JsonObject;
+  const bad_time = unusable_time(line);
+  if (bad_time) throw new RefusedLine(skipped_line_text("the assistant's log", bad_time));
   const at = typeof line.at === "number" ? line.at : Math.floor(Date.now() / 1000);
   switch (payload.type) {
     case "create":
@@ -101,7 +106,7 @@ export async function apply_assistant_lines(a: AssistantController, session: Pro
         break;
       }
     }
-    a.events.push((line.varnok ?? {}) as JsonObject);
+    a.events.push(program_event(line));
   }
   a.refresh_open();
   if (consumed !== (session.board.assistant?.consumedEvents ?? 0)) {
@@ -116,7 +121,7 @@ export async function follow_assistant_log(a: AssistantController, session: Proj
   const consumed = session.board.assistant?.consumedEvents ?? 0;
   const all = await read_log(a.b.root, { project: session.id, log: ASSISTANT_LOG });
   // Lines past the consumed count join the cache as the tail hands them over.
-  a.reset_for(session.id, all.slice(0, consumed).map((line) => (line.varnok ?? {}) as JsonObject), consumed);
+  a.reset_for(session.id, all.slice(0, consumed).map(program_event), consumed);
   const stop = await tail_events(
     a.b.root,
     { project: session.id, log: ASSISTANT_LOG },

@@ -14,3 +14,16 @@ export const DOCK_DEFAULT_HEIGHT = 300;
 
 /** The prompt grows with its text up to this height, then scrolls. */
 export const PROMPT_MAX_HEIGHT = 84;
+
+/**
+ * The longest name a proposal may give, in bytes of UTF-8: a project's name and a button's label
+ * are drawn on one line, and a repo's name is also a folder's, so none may be longer than a file
+ * name may be. The MCP server's tools hold names to the same length.
+ */
+export const LONGEST_NAME = 255;
+
+/**
+ * A refusal of a proposal's arguments quotes the value it refused, which a forged line can make
+ * megabytes long: the dock, the error line and the answer line keep this many characters of it.
+ */
+export const LONGEST_REFUSAL_SHOWN = 400;

@@ -1,12 +1,14 @@
 /**
  * The proposals of an assistant log: which are open, which were confirmed from outside but
  * need the person, as the log's lines say. A confirmation from outside ("by" "remote") of a
- * proposal auto mode never covers does not close it: any local process can append that line.
+ * proposal whose consequence reaches past the board does not close it: any local process can
+ * append that line.
  */
 
 import type { JsonObject } from "../../store/json";
 import { proposal_of, type Proposal } from "./proposal";
-import { auto_eligible } from "./proposal-rules";
+import type { Project } from "../../store/projects";
+import { reaches_past_board } from "./proposal-rules";
 
 export interface AnswerEvent {
   proposal: string;
@@ -26,8 +28,8 @@ export function answer_of(event: JsonObject): AnswerEvent | undefined {
 }
 
 /** A remote Yes that must go back to the person instead of being applied. */
-export function remote_yes_needs_person(proposal: Proposal, answer: AnswerEvent): boolean {
-  return answer.by === "remote" && answer.ok && !auto_eligible(proposal);
+export function remote_yes_needs_person(proposal: Proposal, answer: AnswerEvent, project: Project | undefined): boolean {
+  return answer.by === "remote" && answer.ok && reaches_past_board(proposal, project);
 }
 
 /** What one answer does to an open proposal. */
@@ -49,10 +51,13 @@ export class ProposalTracker {
     return true;
   }
 
+  /** `project` answers the log's project as it stands: its columns say which moves run actions on arrival. */
+  constructor(private readonly project: () => Project | undefined) {}
+
   close(answer: AnswerEvent): Closing {
     const proposal = this.open.get(answer.proposal);
     if (!proposal) return { kind: "none" };
-    if (remote_yes_needs_person(proposal, answer)) {
+    if (remote_yes_needs_person(proposal, answer, this.project())) {
       this.confirmed_outside.add(proposal.id);
       return { kind: "held", proposal };
     }
@@ -76,8 +81,8 @@ export class ProposalTracker {
 }
 
 /** The tracker after reading these events in order. */
-export function track_events(events: readonly JsonObject[]): ProposalTracker {
-  const tracker = new ProposalTracker();
+export function track_events(events: readonly JsonObject[], project?: Project): ProposalTracker {
+  const tracker = new ProposalTracker(() => project);
   for (const event of events) {
     if (event.type === "propose") {
       const proposal = proposal_of(event);
@@ -91,8 +96,8 @@ export function track_events(events: readonly JsonObject[]): ProposalTracker {
 }
 
 /** The proposals of the log that wait for the person, without those applied by themselves. */
-export function open_proposals(events: readonly JsonObject[], applied: ReadonlySet<string> = new Set()): Proposal[] {
-  return track_events(events)
+export function open_proposals(events: readonly JsonObject[], project: Project | undefined, applied: ReadonlySet<string> = new Set()): Proposal[] {
+  return track_events(events, project)
     .list()
     .filter((proposal) => !applied.has(proposal.id));
 }

@@ -1,5 +1,7 @@
 /** Which proposals apply by themselves, how an open one is put to the person, and a refusal's wording. */
 
+import type { Project } from "../../store/projects";
+import { arrival_action } from "../board";
 import { arg_object, arg_text, has_arg, type Proposal } from "./proposal";
 
 /** Project keys whose change alters what runs or who may do what. */
@@ -23,6 +25,19 @@ export function auto_eligible(proposal: Proposal): boolean {
   if (["delete_task", "reset_task", "remove_repo"].includes(proposal.tool)) return false;
   if (proposal.tool === "move_task" && arg_text(proposal.args, "column") === "done") return false;
   return !changes_what_runs(proposal);
+}
+
+/**
+ * Whether applying the proposal reaches past the board: a merge and its push (Approved), a
+ * worktree removed (Done), an action run on a column's arrival, a card deleted or reset, or
+ * anything auto mode never covers. A Yes from outside the app's window never applies such a
+ * proposal: the log cannot say who wrote its lines, so the person is asked in the window.
+ */
+export function reaches_past_board(proposal: Proposal, project: Project | undefined): boolean {
+  if (!auto_eligible(proposal)) return true;
+  if (proposal.tool !== "move_task") return false;
+  const column = arg_text(proposal.args, "column") ?? "";
+  return column === "approved" || column === "done" || (project !== undefined && arrival_action(project, column) !== undefined);
 }
 
 /** The message a refusal sends the assistant. */

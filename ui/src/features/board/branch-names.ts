@@ -12,7 +12,7 @@ function component_ok(component: string): boolean {
 }
 
 export function is_safe_branch_name(name: string): boolean {
-  if (name === "" || name === "@") return false;
+  if (name === "" || name === "@" || name === "HEAD") return false;
   if (name.startsWith("-")) return false;
   if (FORBIDDEN_CHARACTER.test(name)) return false;
   if (name.includes("..") || name.includes("@{")) return false;

@@ -6,7 +6,7 @@ export type { ProjectSession } from "./controller/project-session";
 export { select_card, select_only, set_selection } from "./controller/selection";
 export { open_project, open_new_project } from "./open/open-project";
 export { catch_up_before_exit } from "./events/exit-catch-up";
-export { move_card, reorder_card, type Place } from "./moves/move-card";
+export { arrival_action, move_card, reorder_card, type Place } from "./moves/move-card";
 export { check_worktree_removable, end_card_windows, remove_worktree, stop_card } from "./moves/done";
 export { delete_card_branches } from "./cleanup/card-branches";
 export { repos_of } from "./card-repos";
@@ -67,7 +67,7 @@ export { update_card_fields, type FieldChanges } from "./filing/update-card-fiel
 export { file_created_card } from "./events/file-created-card";
 export { handle_card_event } from "./events/card-events";
 export { column_after_approved } from "./columns";
-export { RefusedLine } from "./events/refused-line";
+export { RefusedLine, skipped_line_text } from "./events/refused-line";
 // What the project's actions build their runs from.
 export { find_card, patch_card } from "./board-edits";
 export { ensure_card_port } from "./controller/card-primitives";

@@ -23,6 +23,7 @@ import { start_main_window } from "./start-up";
 import { AssistantDock } from "../assistant";
 import { ProjectTabs } from "./tabs/ProjectTabs";
 import { Toasts } from "./Toasts";
+import { FeatureBoundary } from "../../ui/FeatureBoundary";
 
 /**
  * The main window's root: the start screen, under the missing-tools notice, while no project
@@ -70,13 +71,21 @@ export function MainWindow({ app }: { app: AppController }) {
     };
   }, [app, view, actions]);
 
-  const prerequisites = <PrerequisitesNotice problems={chrome.problems} check={() => app.run_prerequisite_check(true)} />;
+  const prerequisites = (
+    <FeatureBoundary name="The missing-tools notice">
+      <PrerequisitesNotice problems={chrome.problems} check={() => app.run_prerequisite_check(true)} />
+    </FeatureBoundary>
+  );
   if (!board.project) {
     // Until the start-up has looked for a project to open, the window shows neither screen.
     return (
       <div className="app">
         {prerequisites}
-        {!chrome.opening && <StartScreen app={app} />}
+        {!chrome.opening && (
+          <FeatureBoundary name="The start screen">
+            <StartScreen app={app} />
+          </FeatureBoundary>
+        )}
       </div>
     );
   }
@@ -90,67 +99,87 @@ export function MainWindow({ app }: { app: AppController }) {
   const billed = chrome.pass_levers && (chrome.billing_names?.length ?? 0) > 0;
   return (
     <main className="app" style={{ "--board-min": `${board_minimum(columns)}px` } as CSSProperties}>
-      {refusal && refused_card && (
-        <DoneRefusalNotice
-          title={refused_card.title}
-          changes={refusal.changes}
-          ask={() => void ask_commit_before_done(app)}
-          leave={() => void leave_done_refusal(app)}
+      <FeatureBoundary name="The notices">
+        {refusal && refused_card && (
+          <DoneRefusalNotice
+            title={refused_card.title}
+            changes={refusal.changes}
+            ask={() => void ask_commit_before_done(app)}
+            leave={() => void leave_done_refusal(app)}
+          />
+        )}
+        {folder_offer && (
+          <InitialiseFolderNotice
+            notice={folder_offer}
+            initialise={() => void initialise_picked(app, folder_offer)}
+            cancel={() => app.set({ initialise_notice: undefined })}
+          />
+        )}
+        {prerequisites}
+        <UpdateNotice updates={app.updates} current={chrome.version} kind={chrome.install_kind} />
+        <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
+      </FeatureBoundary>
+      <FeatureBoundary name="The error lines">
+        <ErrorStrip
+          errors={chrome.errors}
+          on_board={on_board}
+          select={select}
+          dismiss={(id) => app.dismiss_error(id)}
+          dismiss_all={() => app.clear_errors()}
         />
-      )}
-      {folder_offer && (
-        <InitialiseFolderNotice
-          notice={folder_offer}
-          initialise={() => void initialise_picked(app, folder_offer)}
-          cancel={() => app.set({ initialise_notice: undefined })}
-        />
-      )}
-      {prerequisites}
-      <UpdateNotice updates={app.updates} current={chrome.version} kind={chrome.install_kind} />
-      <BillingNotice names={chrome.billing_names} on={chrome.pass_levers} toggle={() => void set_pass_levers(app, !chrome.pass_levers)} />
-      <ErrorStrip
-        errors={chrome.errors}
-        on_board={on_board}
-        select={select}
-        dismiss={(id) => app.dismiss_error(id)}
-        dismiss_all={() => app.clear_errors()}
-      />
-      <ProjectTabs app={app} rows={rows} />
+      </FeatureBoundary>
+      <FeatureBoundary name="The project tabs">
+        <ProjectTabs app={app} rows={rows} />
+      </FeatureBoundary>
       <ModelSourceContext.Provider value={models}>
-        <BoardFrame
-          board={app.board}
-          view={view}
-          trusted={chrome.trusted}
-          branches={chrome.branches}
-          billed={billed}
-          slots={merge_slots}
-          configure={() => app.open_configuration(open)}
-          card_pane={(editor) => (
-            <CardPane
-              board={app.board}
-              pane={app.pane}
-              trusted={chrome.trusted}
-              initials={chrome.initials}
-              parts={{
-                editor,
-                menu: (part) => <CardMenuPart board={app.board} part={part} />,
-                files: (part) => <ReviewPane key={part.card.id} {...part} root={app.store.root} board={board_review(app.board, part.project)} />,
-                actions: () => <CardActionsBlock actions={actions.cards} />,
-              }}
-              operations={operations}
-            />
-          )}
-          show_task_tab={() => app.pane.set_tab("task")}
-          project_actions={<ProjectActionButtons actions={actions.project} />}
-          project_run={<ProjectRunPanel actions={actions.project} />}
-          running_actions={running_actions}
-        />
-        <AssistantDock assistant={app.assistant} board={app.board} />
+        <FeatureBoundary name="The board" shows={open.id}>
+          <BoardFrame
+            board={app.board}
+            view={view}
+            trusted={chrome.trusted}
+            branches={chrome.branches}
+            billed={billed}
+            slots={merge_slots}
+            configure={() => app.open_configuration(open)}
+            card_pane={(editor) => (
+              <FeatureBoundary name="The card" shows={board.selected}>
+                <CardPane
+                  board={app.board}
+                  pane={app.pane}
+                  trusted={chrome.trusted}
+                  initials={chrome.initials}
+                  parts={{
+                    editor,
+                    menu: (part) => <CardMenuPart board={app.board} part={part} />,
+                    files: (part) => (
+                      <FeatureBoundary key={part.card.id} name="The review">
+                        <ReviewPane {...part} root={app.store.root} board={board_review(app.board, part.project)} />
+                      </FeatureBoundary>
+                    ),
+                    actions: () => <CardActionsBlock actions={actions.cards} />,
+                  }}
+                  operations={operations}
+                />
+              </FeatureBoundary>
+            )}
+            show_task_tab={() => app.pane.set_tab("task")}
+            project_actions={<ProjectActionButtons actions={actions.project} />}
+            project_run={<ProjectRunPanel actions={actions.project} />}
+            running_actions={running_actions}
+          />
+        </FeatureBoundary>
+        <FeatureBoundary name="The assistant" shows={open.id}>
+          <AssistantDock assistant={app.assistant} board={app.board} />
+        </FeatureBoundary>
       </ModelSourceContext.Provider>
-      <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />
+      <FeatureBoundary name="The toasts">
+        <Toasts toasts={chrome.toasts} dismiss={(id) => app.dismiss_toast(id)} />
+      </FeatureBoundary>
       {chrome.configuring && (
         <ModelSourceContext.Provider value={models}>
-          <ProjectConfiguration app={app} project={chrome.configuring} />
+          <FeatureBoundary name="The project's settings">
+            <ProjectConfiguration app={app} project={chrome.configuring} />
+          </FeatureBoundary>
         </ModelSourceContext.Provider>
       )}
     </main>

@@ -107,6 +107,7 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
       opening: true,
       configuring: undefined,
     });
+    store.boards.report_problem = (text, card) => this.report_error(text, card);
     this.board = new BoardController(store, this);
     this.board.extensions = { ...this.board.extensions, ...review_anchoring(store.root) };
     const host = { root: store.root, agent_problem: (agent: AgentKind) => this.checker.check_agent_login(agent), default_agent: () => this.preferred_agent() };

@@ -11,7 +11,7 @@ import { version } from "../../bridge/app";
 import { failure_text } from "../../bridge/transport";
 import { set_zoom as apply_webview_zoom } from "../../bridge/webview";
 import { install_agent_files } from "../../store/agent/install";
-import { list_projects, type Project } from "../../store/projects";
+import { scan_projects, type Project } from "../../store/projects";
 import { is_cap } from "../../store/settings";
 import { follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
 import { drop_on_unload, follow_open_projects } from "../assistant";
@@ -61,7 +61,7 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
   if (!mounted()) return;
   // Settings reads asked together share one read of the file (with the start-up batch's too, when
   // they are still waiting); the project folders are read meanwhile.
-  const [settings, active, open_ids, projects] = await Promise.all([
+  const [settings, active, open_ids, scan] = await Promise.all([
     store.settings.read_settings().catch((error) => {
       // Unreadable settings end the sequence here, as the cap's read is the first to fail.
       report_cap_failure(app, error);
@@ -69,14 +69,18 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
     }),
     store.settings.get_active_project(),
     store.settings.get_open_projects(),
-    list_projects(store.root),
+    scan_projects(store.root),
   ]);
+  const projects = scan.projects;
   if (is_cap(settings.maxConcurrent)) board.set_cap(settings.maxConcurrent);
   else await load_cap(app);
   if (!mounted()) return;
   board.set_projects(projects);
   const first: Project | undefined = projects.find((project) => project.id === active) ?? projects[0];
-  if (!first) return;
+  if (!first) {
+    report_project_problems(app, scan.problems);
+    return;
+  }
   const known = new Set(projects.map((project) => project.id));
   const tabs = open_ids.filter((id) => known.has(id));
   if (!tabs.includes(first.id)) tabs.push(first.id);
@@ -84,6 +88,13 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
   void set_open_tabs(app, tabs);
   // The opening goes on by itself and reports its own failure; the start-up is done once it is entered.
   void open_project(board, first);
+  // After the opening has cleared the window's error lines, which it does before it waits for anything.
+  report_project_problems(app, scan.problems);
+}
+
+/** What is wrong with the project files, one error line each. */
+function report_project_problems(app: AppController, problems: readonly string[]): void {
+  for (const problem of problems) app.report_error(problem);
 }
 
 /** The cap when none is stored: from the old boards, else the default, and stored; a failure is reported and the cap stays. */

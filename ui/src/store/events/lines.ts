@@ -32,3 +32,21 @@ export function numbered(lines: string[], first: number): EventLine[] {
   });
   return parsed;
 }
+
+/** Seconds either side of 1970 that a date can hold: JavaScript dates reach 8.64e15 ms. */
+const FARTHEST_TIME = 8.64e12;
+
+/**
+ * Why the line's `at` can be no date (a number beyond what a date holds), or nothing when it
+ * can be one or the line has no numeric time at all. Such a line can never be applied.
+ */
+export function unusable_time(line: JsonObject): string | undefined {
+  const at = line.at;
+  if (typeof at !== "number" || (Number.isFinite(at) && Math.abs(at) <= FARTHEST_TIME)) return undefined;
+  return `its time ${at} is not a date`;
+}
+
+/** The line's program event ("varnok"); empty for a line that is none or can never be applied. */
+export function program_event(line: JsonObject): JsonObject {
+  return is_object(line.varnok) && !unusable_time(line) ? line.varnok : {};
+}

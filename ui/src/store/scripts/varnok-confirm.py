@@ -1,11 +1,12 @@
 # varnok-confirm <project-id> <proposal-id> [no <reason>]: answers an open proposal.
+import json
 import os
 import sys
 
 from shared.event_log import append, state_root, varnok_events
 
-# What auto mode never covers, so a Yes from outside the app does not apply it: the app asks the
-# person again. The same rule as the app's proposals.
+# What a Yes from outside the app does not apply, so the app asks the person again: what auto mode
+# never covers, and a move whose consequence leaves the board. The same rule as the app's proposals.
 ALWAYS_ASKED_TOOLS = ("delete_task", "reset_task", "remove_repo", "set_action", "add_repo")
 GUARDED_FIELDS = {
     "update_project": ("assistantAllow", "reviewRuns", "taskInstructions", "assistantInstructions"),
@@ -26,13 +27,33 @@ def open_proposals(log):
     return proposals
 
 
-def asked_in_the_app(proposal):
+def arrival_runs(project_file):
+    """Whether each column's arrival runs an action, read from the project's file."""
+    try:
+        with open(project_file, encoding="utf-8") as f:
+            project = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    if not isinstance(project, dict):
+        return {}
+    actions = {a.get("name") for a in project.get("actions") or [] if isinstance(a, dict)}
+    runs = {"review": project.get("reviewRuns")}
+    for column in project.get("columns") or []:
+        if isinstance(column, dict) and isinstance(column.get("id"), str):
+            runs[column["id"]] = column.get("runs")
+    return {column: name in actions for column, name in runs.items() if name}
+
+
+def asked_in_the_app(proposal, project_file):
     tool = proposal.get("tool")
     args = proposal.get("args") if isinstance(proposal.get("args"), dict) else {}
     if tool in ALWAYS_ASKED_TOOLS:
         return True
     if tool == "move_task":
-        return args.get("column") == "done"
+        column = args.get("column")
+        if column in ("approved", "done"):
+            return True
+        return bool(arrival_runs(project_file).get(column))
     fields = args.get("fields") if isinstance(args.get("fields"), dict) else {}
     return any(fields.get(key) is not None for key in GUARDED_FIELDS.get(tool, ()))
 
@@ -41,7 +62,8 @@ def main(args):
     if len(args) < 2:
         sys.exit("usage: varnok-confirm <project-id> <proposal-id> [no <reason>]")
     project, proposal = args[0], args[1]
-    log = os.path.join(state_root(), "projects", project, "events", "assistant.jsonl")
+    folder = os.path.join(state_root(), "projects", project)
+    log = os.path.join(folder, "events", "assistant.jsonl")
     if not os.path.exists(log):
         sys.exit("No assistant log for project " + project + ".")
     refused = len(args) > 2 and args[2] == "no"
@@ -55,7 +77,7 @@ def main(args):
     append(log, answer)
     if refused:
         print("Refused " + proposal + ".")
-    elif asked_in_the_app(proposals[proposal]):
+    elif asked_in_the_app(proposals[proposal], os.path.join(folder, "project.json")):
         print("Not applied yet: Varnok asks you in the app before it applies " + proposal + ".")
     else:
         print("Confirmed " + proposal + ".")

@@ -8,7 +8,7 @@ import { assistant_extensions } from "../../../src/features/assistant/board-hand
 import type { ProjectSession } from "../../../src/features/board";
 import type { Task } from "../../../src/store/board-types";
 import { save_project } from "../../../src/store/projects";
-import { enter, settled, use_board_world, type BoardWorld } from "../board/support/board-world";
+import { enter, set_project, settled, use_board_world, type BoardWorld } from "../board/support/board-world";
 import { RecordingChrome } from "../board/support/recording-chrome";
 
 class Chrome extends RecordingChrome {
@@ -47,8 +47,8 @@ describe("the assistant log", () => {
   let resets: string[];
   let problem: string | undefined;
 
-  const open = async (cards: Task[], auto = false) => {
-    session = await enter(w, cards, { assistant: { auto } });
+  const open = async (cards: Task[], auto = false, consumed_before = 0) => {
+    session = await enter(w, cards, { assistant: { auto, consumedEvents: consumed_before } });
     await follow_assistant_log(a, session);
   };
   const consumed = (count: number) =>
@@ -100,7 +100,7 @@ describe("the assistant log", () => {
     await append(w, [
       propose("p0000001", "reorder_task", { id: "c2", position: 1 }),
       propose("p0000002", "delete_task", { id: "c1" }),
-      propose("p0000003", "set_action", { action: { name: "Deploy", command: "deploy" } }),
+      propose("p0000003", "set_action", { action: { kind: "command", name: "Deploy", command: "deploy" } }),
       propose("p0000004", "move_task", { tasks: ["c1"], column: "done" }),
     ]);
     await consumed(4);
@@ -125,6 +125,58 @@ describe("the assistant log", () => {
     await a.answer_proposal(a.snapshot().open[0], true);
     expect(session.board.tasks.map((c) => c.id)).toEqual(["c2"]);
     expect((await log_events(w)).at(-1)).toEqual({ type: "answer", proposal: "p0000001", ok: true });
+  });
+
+  it("keeps a remote Yes open for the person when the move leaves the board, and applies one that does not", async () => {
+    await set_project(w, {
+      ...w.project,
+      actions: [{ name: "Lint", kind: "command", command: "make lint" }],
+      columns: [{ id: "qa", name: "QA", after: "review", runs: "Lint" }],
+    });
+    await open([card("c1", { column: "review" }), card("c2", { column: "review" }), card("c3", { column: "review" }), card("c4")]);
+    const moves: [string, string, string][] = [
+      ["p0000001", "c1", "approved"],
+      ["p0000002", "c2", "done"],
+      ["p0000003", "c3", "qa"],
+      ["p0000004", "c4", "ready"],
+    ];
+    await append(w, moves.flatMap(([id, task, column]) => [propose(id, "move_task", { tasks: [task], column }), { type: "answer", proposal: id, ok: true, by: "remote" }]));
+    await consumed(8);
+
+    expect(session.board.tasks.map((c) => c.column)).toEqual(["review", "review", "review", "ready"]);
+    expect(a.snapshot().open.map((p) => p.id)).toEqual(["p0000001", "p0000002", "p0000003"]);
+    expect([...a.snapshot().confirmed_outside]).toEqual(["p0000001", "p0000002", "p0000003"]);
+    expect(w.calls.arrivals).toEqual([]);
+  });
+
+  it("refuses a proposal its tool would not have filed, as read and with the reason, and never applies it", async () => {
+    const project_file = path.join(w.f.root, "projects", w.project.id, "project.json");
+    const project_before = await fsp.readFile(project_file, "utf8");
+    // Left open in the log before this window started: refused as the log is followed.
+    await append(w, [propose("p0000001", "update_project", { fields: { maxConcurrent: 0 } })]);
+    await open([card("c1")], true, 1);
+    a.conversation()!.turnRan = true;
+    await append(w, [
+      propose("p0000002", "update_task", { id: "c1", fields: { repos: "api" } }),
+      { type: "answer", proposal: "p0000002", ok: true, by: "remote" },
+      propose("p0000003", "update_project", { fields: { name: "n".repeat(2 << 20) } }),
+    ]);
+    // The four lines, and the three answers the window wrote.
+    await consumed(7);
+
+    const refusals = [
+      { type: "answer", proposal: "p0000001", ok: false, note: "At least one session, or nothing in Ready would ever start.", by: "refused" },
+      { type: "answer", proposal: "p0000002", ok: false, note: 'invalid type: string "api", expected a sequence', by: "refused" },
+      { type: "answer", proposal: "p0000003", ok: false, note: "A project's name is at most 255 bytes; this one is 2097152.", by: "refused" },
+    ];
+    await vi.waitFor(async () => expect((await log_events(w)).filter((e) => e.type === "answer" && e.by === "refused")).toEqual(refusals));
+    expect(a.snapshot().refused.map((p) => [p.id, p.reason])).toEqual(refusals.map((r) => [r.proposal, r.note]));
+    expect(a.snapshot().open).toEqual([]);
+    expect(a.snapshot().applied).toEqual([]);
+    expect(session.board.tasks[0].repos).toEqual(["api"]);
+    expect(await fsp.readFile(project_file, "utf8")).toBe(project_before);
+    expect(w.b.cap).toBe(0);
+    expect(chrome.lines()).toEqual([]);
   });
 
   it("sends a remote refusal to the conversation with its note", async () => {
@@ -181,6 +233,19 @@ describe("the assistant log", () => {
     expect(a.known_asks).toEqual(new Set(["a0000001"]));
     // The agent cannot start here, so the ask was answered at once with that problem, and only once.
     await vi.waitFor(async () => expect((await log_events(w)).filter((e) => e.type === "said")).toEqual([{ type: "said", ask: "a0000001", text: problem }]));
+  });
+
+  it("skips a line whose time can be no date, says so once, and reads it as nothing after a restart", async () => {
+    await open([]);
+    await fsp.appendFile(log_path(w), JSON.stringify({ at: 1e300, varnok: propose("p0000001", "reorder_task", { id: "c1", position: 1 }) }) + "\n");
+    await append(w, [{ type: "create", id: "0000cccc", title: "After it", body: "" }]);
+    await consumed(2);
+    expect(chrome.lines()).toEqual(["Skipped a line of the assistant's log: its time 1e+300 is not a date."]);
+    expect(session.board.tasks.map((c) => c.id)).toEqual(["0000cccc"]);
+    expect(a.snapshot().open).toEqual([]);
+
+    await follow_assistant_log(a, session);
+    expect(a.snapshot().open).toEqual([]);
   });
 
   it("answers an ask with the proposals still waiting, and the asker with the answer alone", async () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { open_proposals, track_events } from "../../../src/features/assistant/proposal-log";
 import { auto_eligible, confirm_words, refusal_message } from "../../../src/features/assistant/proposal-rules";
+import type { Project } from "../../../src/store/projects";
 
 const proposal = (tool: string, args: object = {}) => ({ id: "p1", tool, args: args as Record<string, unknown> });
 
@@ -65,7 +66,35 @@ describe("the proposals a log leaves open", () => {
     const tracker = track_events(events);
     expect(tracker.list().map((p) => p.id)).toEqual(["a2", "a3"]);
     expect([...tracker.confirmed_outside]).toEqual(["a2", "a3"]);
-    expect(open_proposals(events, new Set(["a3"])).map((p) => p.id)).toEqual(["a2"]);
+    expect(open_proposals(events, undefined, new Set(["a3"])).map((p) => p.id)).toEqual(["a2"]);
+  });
+
+  it("keeps a remote Yes open for every move whose consequence leaves the board", () => {
+    const project: Project = {
+      id: "p",
+      name: "Shop",
+      repos: [],
+      reviewRuns: "Lint",
+      actions: [{ name: "Lint", kind: "command", command: "make lint" }],
+      columns: [
+        { id: "qa", name: "QA", after: "review", runs: "Lint" },
+        { id: "staging", name: "Staging", after: "approved" },
+      ],
+    };
+    const rows: [string, boolean][] = [
+      ["ready", false],
+      ["development", false],
+      ["staging", false],
+      ["approved", true],
+      ["done", true],
+      ["qa", true],
+      ["review", true],
+    ];
+    const events = rows.flatMap(([column], i) => [propose(`m${i}`, "move_task", { tasks: ["c1"], column }), answer(`m${i}`, true, "remote")]);
+    const held = rows.filter(([, kept]) => kept).map(([column]) => `m${rows.findIndex(([other]) => other === column)}`);
+    expect(track_events(events, project).list().map((p) => p.id)).toEqual(held);
+    // Review runs nothing on arrival once the project names no action for it.
+    expect(track_events(events, { ...project, reviewRuns: undefined }).list().map((p) => p.id)).toEqual(held.filter((id) => id !== "m6"));
   });
 
   it("lets the person's own answer close a proposal that was confirmed from outside", () => {

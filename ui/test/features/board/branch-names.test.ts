@@ -22,6 +22,7 @@ describe("is_safe_branch_name", () => {
     ["two dots", "main..evil"],
     ["a reflog form", "main@{1}"],
     ["the name @", "@"],
+    ["HEAD, which names the checkout", "HEAD"],
     ["a space", "my branch"],
     ["a tab", "my\tbranch"],
     ["a line break", "main\nx"],

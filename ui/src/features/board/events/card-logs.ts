@@ -2,7 +2,7 @@
 
 import { failure_text } from "../../../bridge/transport";
 import type { Task } from "../../../store/board-types";
-import type { EventLine } from "../../../store/events/lines";
+import { unusable_time, type EventLine } from "../../../store/events/lines";
 import { tail_events } from "../../../store/events/tail";
 import { is_live_session_hook } from "../../../store/events/hooks";
 import { is_object, type JsonObject } from "../../../store/json";
@@ -12,6 +12,7 @@ import { set_session_id } from "../controller/card-primitives";
 import type { ProjectSession } from "../controller/project-session";
 import { apply_hook_line } from "../live/apply-hook-line";
 import { handle_card_event } from "./card-events";
+import { skipped_line_text } from "./refused-line";
 
 /**
  * A hook line of a card whose agent's session is not alive (its log is read for a run's window)
@@ -46,6 +47,12 @@ export async function apply_card_lines(
       break;
     }
     if (line.n < counted) continue;
+    const bad_time = unusable_time(line);
+    if (bad_time) {
+      // Reading it again cannot change it: reported, and counted as read.
+      b.chrome.report_error(skipped_line_text("this card's log", bad_time), card_id);
+      continue;
+    }
     const at = typeof line.at === "number" ? line.at : 0;
     let applied = true;
     if (is_object(line.varnok)) applied = await handle_card_event(b, session, card_id, at, line.varnok);

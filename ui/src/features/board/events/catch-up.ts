@@ -2,6 +2,7 @@
 
 import { read_new_events } from "../../../store/events/logs";
 import { last_session_id } from "../../../store/events/hooks";
+import { unusable_time } from "../../../store/events/lines";
 import { is_object } from "../../../store/json";
 import { find_card } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
@@ -9,6 +10,7 @@ import { set_session_id } from "../controller/card-primitives";
 import type { ProjectSession } from "../controller/project-session";
 import { settle_pending_ask } from "../asks/settle";
 import { handle_card_event } from "./card-events";
+import { skipped_line_text } from "./refused-line";
 
 /** Program events after the card's count, in order, up to the first that fails; hook lines only give the session id. */
 export async function catch_up_card_log(b: BoardController, session: ProjectSession, card_id: string): Promise<void> {
@@ -19,6 +21,11 @@ export async function catch_up_card_log(b: BoardController, session: ProjectSess
   let stop: number | undefined;
   const read = [];
   for (const line of news.lines) {
+    const bad_time = unusable_time(line);
+    if (bad_time) {
+      b.chrome.report_error(skipped_line_text("this card's log", bad_time), card_id);
+      continue;
+    }
     if (is_object(line.varnok) && !(await handle_card_event(b, session, card_id, typeof line.at === "number" ? line.at : 0, line.varnok))) {
       stop = line.n;
       break;
@@ -29,7 +36,7 @@ export async function catch_up_card_log(b: BoardController, session: ProjectSess
   if (session_id !== undefined) await set_session_id(b, session.id, card_id, session_id);
   const now = find_card(session.board, card_id) ?? card;
   const last = news.lines[news.lines.length - 1];
-  const last_at = typeof last?.at === "number" ? new Date(last.at * 1000).toISOString() : undefined;
+  const last_at = typeof last?.at === "number" && !unusable_time(last) ? new Date(last.at * 1000).toISOString() : undefined;
   const later = last_at !== undefined && (now.lastActedAt === undefined || last_at > now.lastActedAt);
   await b.patch_card_in(session.id, card_id, {
     consumedEvents: stop ?? news.total,

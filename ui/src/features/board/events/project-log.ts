@@ -2,11 +2,12 @@
 
 import { PROJECT_LOG } from "../../../store/paths";
 import { tail_events } from "../../../store/events/tail";
-import type { EventLine } from "../../../store/events/lines";
+import { unusable_time, type EventLine } from "../../../store/events/lines";
 import { is_object } from "../../../store/json";
 import type { BoardController } from "../controller/board-controller";
 import { died_event } from "../controller/board-extensions";
 import type { ProjectSession } from "../controller/project-session";
+import { skipped_line_text } from "./refused-line";
 
 async function apply_project_lines(b: BoardController, session: ProjectSession, lines: readonly EventLine[], total: number): Promise<number | false | undefined> {
   if (session.disposed) return false;
@@ -14,6 +15,11 @@ async function apply_project_lines(b: BoardController, session: ProjectSession, 
   for (const line of lines) {
     const event = line.varnok;
     if (!is_object(event) || event.type !== "died") continue;
+    const bad_time = unusable_time(line);
+    if (bad_time) {
+      b.chrome.report_error(skipped_line_text("the project's run log", bad_time));
+      continue;
+    }
     const died = died_event(event);
     const ok = await b.events.run(
       () => b.extensions.record_run_death(session.project, undefined, died, typeof line.at === "number" ? line.at : 0),

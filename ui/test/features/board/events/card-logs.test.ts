@@ -64,6 +64,21 @@ describe("a card's log read live", () => {
     expect(card_now(w, ID)!.column).toBe("review");
   });
 
+  // A negative time and one in the year 2500 are dates; these are not, and would stop the log for good.
+  it.each(["1e300", "-1e300", "1e400"])("skips a line whose time %s can be no date, says so once and applies the complete after it", async (at) => {
+    await enter(w, [card(ID, { column: "development", draft: DRAFT })]);
+    give_session(w, ID, { sub: "idle" });
+    await append_log(w, ID, []);
+    await append_live(w, ID, `{"at":${at},"varnok":{"type":"reply","comment":"d0000001","body":"lost"}}\n` + line(reply("kept")) + line(event({ type: "complete" })));
+    read_logs_live(w);
+    await consumed(w, ID, 3);
+
+    expect(agent_replies()).toEqual(["kept"]);
+    expect(card_now(w, ID)!.column).toBe("review");
+    const shown = at === "1e400" ? "Infinity" : String(Number(at));
+    expect(w.chrome.lines(ID)).toEqual([`Skipped a line of this card's log: its time ${shown} is not a date.`]);
+  });
+
   it("lets a stopped follower finish its lines before its replacement reads, so none is applied twice", async () => {
     await enter(w, [card(ID, { column: "development", draft: DRAFT })]);
     give_session(w, ID, { sub: "idle" });

@@ -83,6 +83,19 @@ describe("open_project", () => {
     expect(JSON.parse(await fsp.readFile(path.join(w.f.root, "active.json"), "utf8")).activeProjectId).toBe(w.project.id);
   });
 
+  it("skips a caught-up line whose time can be no date, says so once and applies the complete after it", async () => {
+    await save_board(w, [card("0e000001", { column: "development", ...(await started_fields(w, "0e000001")) })]);
+    const filed = { type: "create", id: "0e000002", title: "Never filed", body: "", repos: ["api"] };
+    await append_log(w, "0e000001", [{ at: 1e300, varnok: filed }, { at: AT, varnok: { type: "complete" } }]);
+
+    await open();
+
+    const after = await card_on_disk(w, "0e000001");
+    expect(after).toMatchObject({ column: "review", consumedEvents: 2 });
+    expect((await board_on_disk(w)).tasks.map((one) => one.id)).toEqual(["0e000001"]);
+    expect(w.chrome.lines("0e000001")).toEqual(["Skipped a line of this card's log: its time 1e+300 is not a date."]);
+  });
+
   it("says so when it cannot read the machine, and neither reads logs live nor brings agents back", async () => {
     await save_board(w, [card("0b000001", { column: "development", started: true, claudeSessionId: "s-1" })]);
     w.f.bridge.fail = (cmd) => (cmd === "list_sessions" ? "the session host is not answering" : undefined);

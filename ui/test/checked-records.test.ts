@@ -1,0 +1,110 @@
+import * as path from "node:path";
+import { beforeEach, describe, expect, it } from "vitest";
+import { patch_card } from "../src/features/board/board-edits";
+import type { Task } from "../src/store/board-types";
+import { save_project, scan_projects } from "../src/store/projects";
+import { read_text, use_fixture, write_text } from "./fixture";
+
+const f = use_fixture();
+let board_path = "";
+beforeEach(() => {
+  board_path = path.join(f.root, "projects", "p1", "board.json");
+});
+const good = { id: "c2", title: "Good", body: "", column: "ready", createdAt: "2026-01-01T00:00:00Z", repos: ["api"], baseByRepo: { api: "main" } };
+
+/** The board file holding these cards; answers what the window's store reads and what it reported. */
+async function board_with(tasks: unknown[], fields: object = {}) {
+  await write_text(board_path, JSON.stringify({ version: 2, tasks, ...fields }));
+  const reported: [string, string | undefined][] = [];
+  f.store.boards.report_problem = (text, card) => reported.push([text, card]);
+  return { board: await f.store.boards.load_board("p1"), reported };
+}
+
+const on_disk = async () => JSON.parse(await read_text(board_path));
+
+describe("a board file with values of the wrong type", () => {
+  const CASES: [string, object, Partial<Task>, string][] = [
+    ["repos as one text", { repos: "api" }, { repos: [] }, `"repos" is a text, not a list of texts`],
+    ["a repo that is no text", { repos: ["api", 7] }, { repos: ["api"] }, `"repos" is a list, not a list of texts`],
+    ["an object for a title", { title: { en: "x" } }, { title: "" }, `"title" is an object, not a text`],
+    ["a text for started", { started: "yes" }, { started: undefined }, `"started" is a text, not true or false`],
+    ["a list for its bases", { baseByRepo: ["main"] }, { baseByRepo: {} }, `"baseByRepo" is a list, not an object of texts`],
+  ];
+
+  it.each(CASES)("reads a card with %s as its stand-in, reports it once, and writes the file's value back until it is set", async (_name, bad, read, problem) => {
+    const raw = { id: "c1", title: "Hand edited", body: "", column: "backlog", createdAt: "2026-01-01T00:00:00Z", repos: ["api"], baseByRepo: { api: "main" }, ...bad };
+    const { board, reported } = await board_with([raw, good]);
+    for (const [key, value] of Object.entries(read)) expect(board.tasks[0][key]).toEqual(value);
+    expect(board.tasks[1]).toEqual(good);
+    const title = typeof raw.title === "string" ? " “Hand edited”" : "";
+    expect(reported).toEqual([[`${board_path}: card c1${title}: ${problem}. The board shows the card without it and keeps the file's value until the card is changed.`, "c1"]]);
+
+    // Another card changes: the file keeps the hand-edited card exactly as it was.
+    await f.store.boards.save_board("p1", patch_card(board, "c2", { column: "development" }));
+    expect((await on_disk()).tasks).toEqual([raw, { ...good, column: "development" }]);
+    // Read again, the problem is not reported twice.
+    await f.store.boards.load_board("p1");
+    expect(reported).toHaveLength(1);
+  });
+
+  it("writes a field set anew as set, and keeps the other held field as it was", async () => {
+    const raw = { ...good, id: "c1", repos: "api", started: "yes" };
+    const { board } = await board_with([raw]);
+    await f.store.boards.update_board("p1", (stored) => patch_card(stored, "c1", { repos: ["api"] }));
+    expect((await on_disk()).tasks).toEqual([{ ...raw, repos: ["api"] }]);
+    expect(board.tasks[0].started).toBeUndefined();
+  });
+
+  it("leaves out an entry that is no card, and writes it back at its place", async () => {
+    const { board, reported } = await board_with(["not a card", { ...good, id: 12 }, good]);
+    expect(board.tasks.map((card) => card.id)).toEqual(["c2"]);
+    expect(reported.map(([text]) => text)).toEqual([
+      `${board_path}: entry 1 of "tasks" is no card: "(the file)" is a text, not an object. The board leaves it out and keeps it in the file.`,
+      `${board_path}: entry 2 of "tasks" is no card: "id" is a number, not a text. The board leaves it out and keeps it in the file.`,
+    ]);
+    await f.store.boards.save_board("p1", { ...board, tasks: [...board.tasks, { ...good, id: "c3" }] });
+    expect((await on_disk()).tasks).toEqual(["not a card", { ...good, id: 12 }, good, { ...good, id: "c3" }]);
+  });
+
+  it("reads a board whose own fields are of the wrong type without them, and keeps them in the file", async () => {
+    const { board, reported } = await board_with([good], { dockOpen: "yes", assistant: { auto: 1, consumedEvents: 3 } });
+    expect(board).toMatchObject({ tasks: [good], assistant: { consumedEvents: 3 } });
+    expect(board).not.toHaveProperty("dockOpen");
+    expect(board.assistant).not.toHaveProperty("auto");
+    expect(reported.map(([text]) => text)).toEqual([
+      `${board_path}: "assistant.auto" is a number, not true or false; "dockOpen" is a text, not true or false. The board reads it as unset and keeps the file's value until it is changed.`,
+    ]);
+    await f.store.boards.save_board("p1", { ...board, assistant: { ...board.assistant, consumedEvents: 4 } });
+    expect(await on_disk()).toEqual({ version: 2, tasks: [good], dockOpen: "yes", assistant: { auto: 1, consumedEvents: 4 } });
+  });
+});
+
+describe("a project file with values of the wrong type", () => {
+  let file = "";
+  beforeEach(() => {
+    file = path.join(f.root, "projects", "aaaa0001", "project.json");
+  });
+
+  it("reads repos given as an object as none, says so naming the file, and writes them back until they are set", async () => {
+    const stored = { name: "Shop", repos: { api: "/src/api" }, columns: [{ id: "qa", name: "QA", after: "review" }, "staging"] };
+    await write_text(file, JSON.stringify(stored));
+    const scan = await scan_projects(f.store.root);
+    // As the app reads it; what it holds for writing back travels beside it, out of JSON's sight.
+    expect(JSON.parse(JSON.stringify(scan.projects))).toEqual([{ id: "aaaa0001", name: "Shop", repos: [], columns: [{ id: "qa", name: "QA", after: "review" }] }]);
+    expect(scan.problems).toEqual([
+      `${file}: "repos" is an object, not a list of records; "columns[1]" is a text, not an object. The project is read without it and the file keeps its value until the project is changed.`,
+    ]);
+    const project = scan.projects[0];
+    await save_project(f.store.root, { ...project, name: "Store" });
+    expect(JSON.parse(await read_text(file))).toEqual({ ...stored, name: "Store" });
+    await save_project(f.store.root, { ...project, repos: [{ name: "api", path: "/src/api", defaultBranch: "main" }] });
+    expect(JSON.parse(await read_text(file)).repos).toEqual([{ name: "api", path: "/src/api", defaultBranch: "main" }]);
+  });
+
+  it("says which project.json cannot be read at all", async () => {
+    await write_text(file, '{"name": ');
+    const scan = await scan_projects(f.store.root);
+    expect(scan.problems).toHaveLength(1);
+    expect(scan.problems[0]).toMatch(new RegExp(`^${file.replaceAll("/", "\\/")} cannot be read: .*JSON.*\\. The project is left out until it can be\\.$`));
+  });
+});
