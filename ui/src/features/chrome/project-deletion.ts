@@ -38,7 +38,7 @@ export async function delete_project(app: AppController, project: Project): Prom
     if (open) b.extensions.answer_open_asks(DELETED_BEFORE_ANSWER);
     b.extensions.drop_assistant(project.id);
     const board = await b.board_of(project.id);
-    await end_card_runs(board.tasks);
+    await end_card_runs(project.id, board.tasks);
     await remove_card_work(b.root, project, board.tasks);
     await remove_folder(app, project, open);
     const remaining = b.snapshot().projects.filter((known) => known.id !== project.id);

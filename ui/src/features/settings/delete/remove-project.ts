@@ -14,12 +14,12 @@ import type { StateRoot } from "../../../store/root";
 import { delete_card_branches, end_card_windows, is_safe_branch_name, remove_worktree, repos_of } from "../../board";
 
 /**
- * Ends every card's agent session and command windows, so no process goes on writing into a
- * folder that is about to go.
+ * Ends every card's agent session (those the project started) and command windows, so no
+ * process goes on writing into a folder that is about to go.
  */
-export async function end_card_runs(cards: readonly Task[]): Promise<void> {
+export async function end_card_runs(project_id: string, cards: readonly Task[]): Promise<void> {
   for (const card of cards) {
-    await kill_session(card.id);
+    await kill_session(card.id, project_id);
     await end_card_windows(card.id);
   }
 }
