@@ -6,7 +6,7 @@
 
 namespace varnok::shell::desktop {
 
-// Shows why in a message window titled "Varnok" and returns once the person
+// Shows why in a message window titled "Varnok could not start" and returns once the person
 // closes it. Needs GTK to be initialised; nothing else of the desktop.
 void show_start_failure(const std::string& why, const std::string& details);
 
