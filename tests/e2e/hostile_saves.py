@@ -8,8 +8,8 @@
   refused on the card;
 - the app killed with SIGKILL while it saves, again and again: board.json is always a whole
   board, and once the app runs again no temporary file is left beside it;
-- a full disk: the capture panel hears that the filing failed, and the card is not saved later
-  once there is room again;
+- a full disk, and one turned read-only: the capture panel hears that the filing failed, and the
+  card is not saved later once the disk takes writes again;
 - a state root that cannot be written: the app says why in a window before it ends;
 - a capture panel asked for 40000 x 40000 opens no larger than the screen, and a panel resized
   past the screen is remembered no larger than it.
@@ -266,7 +266,8 @@ def check_killed_while_saving(binary, sandbox, failures, rounds=5):
 
 
 def check_full_disk(binary, sandbox, failures):
-    """The state root on a small disk that fills up, and is freed again."""
+    """The state root on a small disk that fills up and is freed again, then turns read-only and
+    writable again, all while the app runs."""
     with small_disk(f"{sandbox}/disk", "4m") as disk:
         machine = Machine(sandbox, state=f"{disk}/state")
         machine.add_project(SHOP, "Shop", [card("0000aaaa", "Already there")])
@@ -287,9 +288,17 @@ def check_full_disk(binary, sandbox, failures):
             os.remove(filler)
             if app.file("5a000003", "Once there was room") != {}:
                 failures.append("the app could not file a card once there was room")
+            # The same disk turned read-only under the running app, and writable again.
+            subprocess.run(["mount", "-o", "remount,ro", disk], check=True)
+            answer = app.file("5a000004", "On a read-only disk")
+            if "Read-only file system" not in str(answer.get("error", "")):
+                failures.append(f"the capture panel heard {answer} for a card filed on a read-only disk")
+            subprocess.run(["mount", "-o", "remount,rw", disk], check=True)
+            if app.file("5a000005", "Writable again") != {}:
+                failures.append("the app could not file a card once the disk was writable again")
             ids = machine.card_ids() or []
-            if "5a000002" in ids or not {"0000aaaa", "5a000001", "5a000003"} <= set(ids):
-                failures.append(f"after the full disk board.json holds {ids}")
+            if {"5a000002", "5a000004"} & set(ids) or not {"0000aaaa", "5a000001", "5a000003", "5a000005"} <= set(ids):
+                failures.append(f"after the full and the read-only disk board.json holds {ids}")
             if machine.temporaries():
                 failures.append(f"temporary files left on the full disk: {machine.temporaries()}")
         finally:
