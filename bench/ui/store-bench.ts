@@ -1,7 +1,9 @@
 /**
  * Figures of the UI data layer, printed:
  *   - one tail run on a 50 MB event log that grew by one line (reads only the new bytes);
- *   - save_board of a 1,000-card board, from the call to the renamed file.
+ *   - save_board of a 1,000-card board, from the call to the renamed file;
+ *   - one card changed on a window's held 1,000-card board: written when nobody else wrote the
+ *     file since, and merged into it when another writer did.
  * Run from ui/: npm run bench
  */
 import * as fs from "node:fs";
@@ -9,6 +11,7 @@ import * as os from "node:os";
 import * as path from "node:path";
 import { performance } from "node:perf_hooks";
 import { Boards } from "../../ui/src/store/board";
+import { HeldBoard } from "../../ui/src/store/held-board";
 import { pretty_json } from "../../ui/src/store/json";
 import type { Board, Task } from "../../ui/src/store/board-types";
 import { LogTail } from "../../ui/src/store/events/tail";
@@ -140,6 +143,37 @@ async function bench_save_board(root: StateRoot): Promise<void> {
   console.log(`  of which the two-space JSON text alone: ${summary(serialising)}`);
 }
 
+async function bench_held_change(root: StateRoot): Promise<void> {
+  const boards = new Boards(root);
+  const start_board: Board = { version: 2, tasks: Array.from({ length: 1000 }, (_, i) => card(i)) };
+  await boards.save_board("bench002", start_board);
+  const stored = await boards.read_board("bench002");
+  const held = new HeldBoard("bench002", stored.board, stored);
+  held.connect(boards, () => undefined);
+  const file = path.join(root.path, "projects/bench002/board.json");
+  const change = (i: number): Board => ({
+    ...held.board,
+    tasks: held.board.tasks.map((one, index) => (index === i % 1000 ? { ...one, consumedEvents: (one.consumedEvents ?? 0) + 1 } : one)),
+  });
+  const alone: number[] = [];
+  const merged: number[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    let begin = performance.now();
+    await held.change(change(i));
+    alone.push(performance.now() - begin);
+    // Another writer changes a card of its own between two writes of this window.
+    const theirs = JSON.parse(fs.readFileSync(file, "utf8")) as Board;
+    theirs.tasks[(i + 500) % 1000].title = `Renamed elsewhere ${i}`;
+    fs.writeFileSync(file, pretty_json(theirs));
+    begin = performance.now();
+    await held.change(change(i + 1));
+    merged.push(performance.now() - begin);
+  }
+  console.log("one card changed on a held board of 1,000 cards:");
+  console.log(`  nobody else wrote the file: ${summary(alone)}`);
+  console.log(`  another writer changed it (read, merged, written): ${summary(merged)}`);
+}
+
 async function main(): Promise<void> {
   // VARNOK_BENCH_DIR puts the files elsewhere, for example on a RAM disk to leave the disk out.
   const home = fs.mkdtempSync(path.join(process.env.VARNOK_BENCH_DIR ?? os.tmpdir(), "varnok-bench-"));
@@ -147,6 +181,7 @@ async function main(): Promise<void> {
     const bridge = node_bridge(home).install();
     const root = await resolveHome();
     await bench_save_board(root);
+    await bench_held_change(root);
     bridge.calls.length = 0;
     await bench_tail(root, bridge);
   } finally {

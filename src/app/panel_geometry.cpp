@@ -27,6 +27,10 @@ std::optional<Monitor> monitor_containing(const std::vector<Monitor>& monitors, 
     return std::nullopt;
 }
 
+PanelSize fit_on_monitor(const PanelSize& inner, const Monitor& monitor) {
+    return {std::min(inner.width, monitor.width / monitor.scale), std::min(inner.height, monitor.height / monitor.scale)};
+}
+
 Point panel_position(const Monitor& monitor, const PanelSize& inner) {
     const double s = monitor.scale;
     return {monitor.x / s + (monitor.width / s - inner.width) / 2, monitor.y / s + (monitor.height / s - inner.height) / 3};

@@ -37,4 +37,9 @@ std::optional<Monitor> monitor_containing(const std::vector<Monitor>& monitors, 
 // Centred across the monitor, a third of the free height above the panel.
 Point panel_position(const Monitor& monitor, const PanelSize& inner);
 
+// The size kept to the monitor it is shown on. A window far larger than its
+// screen shows nothing more, but the web view still draws it whole: at
+// 40000 x 40000 that held the event loop for tens of seconds.
+PanelSize fit_on_monitor(const PanelSize& inner, const Monitor& monitor);
+
 }  // namespace varnok::app

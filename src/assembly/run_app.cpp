@@ -14,7 +14,9 @@
 #include "desktop/desktop_shell.hpp"
 #include "desktop/glib_main_loop.hpp"
 #include "desktop/gpu.hpp"
+#include "desktop/start_failure.hpp"
 #include "host/env/adopt.hpp"
+#include "host/env/state_root.hpp"
 #include "platform/environment.hpp"
 
 #include <glib-unix.h>
@@ -36,6 +38,23 @@ constexpr size_t context_stack_size = 8 * 1024 * 1024;
 [[noreturn]] void fatal(const std::string& message) {
     std::fprintf(stderr, "varnok: %s\n", message.c_str());
     std::fflush(nullptr);
+    _exit(1);
+}
+
+// The running marker is the first thing written to the state root: when it
+// cannot be, the person is told why in a window before the app ends.
+void mark_running_or_end(bool has_display) {
+    auto marked = mark_running();
+    if (marked) return;
+    std::fprintf(stderr, "varnok: %s\n", marked.error().c_str());
+    std::fflush(nullptr);
+    if (has_display) {
+        auto root = env::state_home(platform::Environment::process());
+        const std::string folder = root ? "in " + *root : "in its state folder";
+        shell::desktop::show_start_failure(
+            "Varnok keeps its boards, projects and settings " + folder + ", and it cannot write there.",
+            marked.error());
+    }
     _exit(1);
 }
 
@@ -157,6 +176,8 @@ int run_app(int argc, char** argv) {
     const shell::desktop::InvokeHandler invoke = [&permissions, &dispatcher](Invocation invocation) {
         shell::dispatch_checked(permissions, dispatcher, std::move(invocation));
     };
+    // Before any window is made, so that a failure shows only its own.
+    mark_running_or_end(has_display);
     if (has_display) {
         desktop_shell().emplace(*app, context, invoke, has_argument(argc, argv, "--automation"));
         loop.post([] { desktop_shell()->open_configured_windows(); });
@@ -168,8 +189,6 @@ int run_app(int argc, char** argv) {
     std::unique_ptr<TestBridge> bridge;
     if (auto path = environment.non_empty_text("VARNOK_TEST_BRIDGE")) start_test_bridge(*app, invoke, *path, bridge);
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_exit_signal, &*app);
-
-    if (auto marked = mark_running(); !marked) fatal(marked.error());
 
     const int status = loop.run();
     cleanup_on_exit(*app, {RunEventKind::exit, std::nullopt});

@@ -34,6 +34,8 @@ PermissionTable permission_table() {
     grant(table, "event", both_windows, {"emit", "emit_to"});
     grant(table, "fs", main_window,
           {"read_dir", "read_file", "read_text_file", "rename", "stat", "watch", "write_text_file",
+           // Board and project files, which other writers may replace too.
+           "read_text_file_versioned", "replace_text_file",
            // The event-log tail reads only what was appended, through an open file.
            "seek", "read"});
     grant(table, "fs", both_windows, {"exists", "mkdir", "open", "remove", "write", "write_file"});

@@ -14,33 +14,43 @@ constexpr const char* panel_label = "panel";
 constexpr int smallest_width = 420;
 constexpr int smallest_height = 98;
 
+// GDK works in logical pixels; one scale applies to the whole X11 screen.
+int screen_scale(GdkDisplay* display) {
+    GdkMonitor* first = gdk_display_get_monitor(display, 0);
+    return first ? gdk_monitor_get_scale_factor(first) : 1;
+}
+
+app::Monitor physical_monitor(GdkMonitor* monitor, int scale) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    return {double(area.x * scale), double(area.y * scale), double(area.width * scale), double(area.height * scale),
+            double(scale)};
+}
+
 std::vector<app::Monitor> physical_monitors(GdkDisplay* display, int scale) {
     std::vector<app::Monitor> monitors;
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-        GdkRectangle area;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
-        monitors.push_back({double(area.x * scale), double(area.y * scale), double(area.width * scale),
-                            double(area.height * scale), double(scale)});
+        monitors.push_back(physical_monitor(gdk_display_get_monitor(display, i), scale));
     }
     return monitors;
 }
 
-// Where the panel goes on the monitor under the pointer; nothing when the
-// pointer is on none.
-std::optional<std::pair<int, int>> placement(const app::PanelSize& inner) {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return std::nullopt;
+// The monitor under the pointer; nothing when the pointer is on none.
+std::optional<app::Monitor> monitor_under_pointer(GdkDisplay* display) {
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     if (!pointer) return std::nullopt;
-    // GDK works in logical pixels; one scale applies to the whole X11 screen.
-    GdkMonitor* first = gdk_display_get_monitor(display, 0);
-    const int scale = first ? gdk_monitor_get_scale_factor(first) : 1;
+    const int scale = screen_scale(display);
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
-    auto monitor = app::monitor_containing(physical_monitors(display, scale), {double(x * scale), double(y * scale)});
+    return app::monitor_containing(physical_monitors(display, scale), {double(x * scale), double(y * scale)});
+}
+
+// The monitor the window is on, or, before it is, the one it will open on.
+std::optional<app::Monitor> monitor_of(GdkDisplay* display, GdkWindow* window) {
+    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
     if (!monitor) return std::nullopt;
-    const app::Point at = app::panel_position(*monitor, inner);
-    return std::pair{int(std::lround(at.x)), int(std::lround(at.y))};
+    return physical_monitor(monitor, screen_scale(display));
 }
 
 // Brings the window forward with the focus, stamped with the X server's time now. GTK would
@@ -87,7 +97,12 @@ void PanelWindow::prepare() {
     shell_.open_window(spec(app::panel_inner_size(std::nullopt)));
 }
 
-Result<void> PanelWindow::open(const app::PanelSize& inner) {
+Result<void> PanelWindow::open(const app::PanelSize& asked) {
+    // Kept to the monitor under the pointer, where it opens; without one, to the monitor the shell puts it on.
+    GdkDisplay* display = gdk_display_get_default();
+    const auto under_pointer = display ? monitor_under_pointer(display) : std::nullopt;
+    const auto shown_on = under_pointer ? under_pointer : display ? monitor_of(display, nullptr) : std::nullopt;
+    const app::PanelSize inner = shown_on ? app::fit_on_monitor(asked, *shown_on) : asked;
     auto window = Windows::instance().find(panel_label);
     if (!window || !window->widget()) {
         // Not made ahead: made now, hidden, and shown below as one made ahead would be.
@@ -97,7 +112,10 @@ Result<void> PanelWindow::open(const app::PanelSize& inner) {
     // Only its size and place are set before it shows.
     GtkWindow* gtk = GTK_WINDOW(window->widget());
     gtk_window_resize(gtk, int(std::lround(inner.width)), int(std::lround(inner.height)));
-    if (auto at = placement(inner)) gtk_window_move(gtk, at->first, at->second);
+    if (under_pointer) {
+        const app::Point at = app::panel_position(*under_pointer, inner);
+        gtk_window_move(gtk, int(std::lround(at.x)), int(std::lround(at.y)));
+    }
     gtk_widget_show_all(window->widget());
     return focus();
 }
@@ -133,7 +151,12 @@ Result<void> PanelWindow::resize(double height) {
     if (!window) return fail("no panel window");
     int width = 0, current_height = 0;
     gtk_window_get_size(GTK_WINDOW(window->widget()), &width, &current_height);
-    gtk_window_resize(GTK_WINDOW(window->widget()), width, int(std::ceil(height)));
+    app::PanelSize inner{double(width), std::ceil(height)};
+    GdkDisplay* display = gtk_widget_get_display(window->widget());
+    if (auto monitor = monitor_of(display, gtk_widget_get_window(window->widget()))) {
+        inner = app::fit_on_monitor(inner, *monitor);
+    }
+    gtk_window_resize(GTK_WINDOW(window->widget()), int(std::lround(inner.width)), int(std::lround(inner.height)));
     return {};
 }
 

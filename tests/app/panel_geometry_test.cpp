@@ -41,6 +41,24 @@ TEST(PanelGeometry, CentredAcrossWithAThirdOfTheFreeHeightAbove) {
     }
 }
 
+TEST(PanelGeometry, ASizeKeepsToItsMonitor) {
+    struct Case {
+        PanelSize inner;
+        Monitor monitor;
+        double width, height;
+    } cases[] = {
+        {{520, 249}, {0, 0, 1920, 1080, 1}, 520, 249},
+        {{40000, 40000}, {0, 0, 1920, 1080, 1}, 1920, 1080},
+        {{40000, 300}, {1920, 0, 3840, 2160, 2}, 1920, 300},
+        {{1e300, 1e300}, {0, 0, 1400, 900, 1}, 1400, 900},
+    };
+    for (const auto& c : cases) {
+        const PanelSize size = fit_on_monitor(c.inner, c.monitor);
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+    }
+}
+
 TEST(PanelGeometry, OnlyTheMonitorUnderThePointerCounts) {
     const std::vector<Monitor> monitors = {{0, 0, 1920, 1080, 1}, {1920, 0, 1280, 1024, 1}};
     EXPECT_EQ(monitor_containing(monitors, {10, 10})->x, 0);

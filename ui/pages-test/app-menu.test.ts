@@ -61,7 +61,7 @@ describe("application menu", () => {
     await expect.poll(async () => (await rows(menu))[0].ticked).toBe(true);
     // Only the write that turns notifications off fails.
     backend.machine.fail = (cmd, args) =>
-      cmd === "plugin:fs|write_text_file" && String(args.path).includes("active.json") && String(args.data).includes('"notify": false') ? "disk full" : undefined;
+      cmd === "plugin:fs|replace_text_file" && String(args.path).includes("active.json") && String(args.data).includes('"notify": false') ? "disk full" : undefined;
     await menu.getByText("Notify when a card needs you").click();
     await expect.poll(() => backend.page.locator(".error-line pre").allTextContents()).toEqual(["Could not save the notification setting: disk full"]);
     expect((await rows(menu))[0].ticked).toBe(true);

@@ -229,9 +229,9 @@ describe("a card the board cannot take", () => {
     await expect.poll(() => page.locator(".attached-name").count()).toBe(1);
     const name = await page.locator(".attached-name").textContent();
     expect(name).toMatch(/^pasted-\d{8}-\d{6}\.png$/);
-    backend.handlers["plugin:fs|rename"] = (args) => {
-      if (String(args.newPath).endsWith("board.json")) throw "disk full";
-      return backend.machine.invoke("plugin:fs|rename", args);
+    backend.handlers["plugin:fs|replace_text_file"] = (args) => {
+      if (String(args.path).endsWith("board.json")) throw "disk full";
+      return backend.machine.invoke("plugin:fs|replace_text_file", args);
     };
     await page.locator(".sheet button", { hasText: "Add to backlog" }).click();
     await expect.poll(() => page.locator(".error-line pre").allTextContents()).toEqual(["Could not add the card: disk full"]);

@@ -135,7 +135,7 @@ describe("cap stepper", () => {
     await expect.poll(() => page.locator(".cap-stepper .cap").textContent()).toBe("2");
     // Only the write of the new cap fails.
     backend.machine.fail = (cmd, args) =>
-      cmd === "plugin:fs|write_text_file" && String(args.path).includes("active.json") && String(args.data).includes('"maxConcurrent": 3') ? "no space left" : undefined;
+      cmd === "plugin:fs|replace_text_file" && String(args.path).includes("active.json") && String(args.data).includes('"maxConcurrent": 3') ? "no space left" : undefined;
     await page.getByTitle("One agent more").click();
     await expect.poll(() => page.locator(".error-line pre").allTextContents()).toEqual(["Could not save how many agents run at once: no space left"]);
     expect(await page.locator(".cap-stepper .cap").textContent()).toBe("3");

@@ -39,18 +39,29 @@ export function said(backend: FakeBackend): string[] {
     .map((call) => (call.cmd === "plugin:event|emit" ? String(call.args.event) : call.cmd));
 }
 
+/** The real-app tests' 1400 x 900 screen: the browser's own follows the viewport, as no screen would. */
+function on_screen(): void {
+  Object.defineProperty(Screen.prototype, "availWidth", { get: () => 1400 });
+  Object.defineProperty(Screen.prototype, "availHeight", { get: () => 900 });
+}
+
 /**
  * Opens the panel's page as its window does: at the size the backend gives it, growing or
  * shrinking as `panel_resize` asks; once it has said it is ready, it is told `state`.
  */
 export async function open_panel(state: PanelOpenState | undefined, handlers: Record<string, Handler> = {}): Promise<FakeBackend> {
   const window = { resize: async (_height: number) => {} };
-  const backend = await open_page("panel.html", {
-    panel_resize: (args) => window.resize(args.height),
-    panel_close: () => null,
-    "plugin:window|start_dragging": () => null,
-    ...handlers,
-  });
+  const backend = await open_page(
+    "panel.html",
+    {
+      panel_resize: (args) => window.resize(args.height),
+      panel_close: () => null,
+      "plugin:window|start_dragging": () => null,
+      ...handlers,
+    },
+    undefined,
+    on_screen,
+  );
   const page = backend.page;
   window.resize = async (height) => page.setViewportSize({ width: page.viewportSize()!.width, height });
   await page.setViewportSize(OPENED);

@@ -276,6 +276,15 @@ describe("the capture panel's size", () => {
     await backend.close();
   });
 
+  test("a size past its screen is reported, and asked for, as the screen's", async () => {
+    const backend = await open_panel(form_state());
+    const page = backend.page;
+    await expect.poll(() => resizes(backend).length).toBe(1);
+    await page.setViewportSize({ width: 3000, height: 2400 });
+    await expect.poll(() => emitted(backend, "varnok://panel-sized")).toEqual([{ width: 1400, height: 900 }]);
+    await backend.close();
+  });
+
   test("an open state with a size is sized at once: no height asked, the details fill the window", async () => {
     const backend = await open_panel(undefined);
     const page = backend.page;

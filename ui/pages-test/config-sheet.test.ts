@@ -272,7 +272,7 @@ describe("the configuration sheet", () => {
     const { backend } = await open_sheet();
     let refuse = true;
     backend.machine.fail = (cmd, args) =>
-      refuse && cmd === "plugin:fs|rename" && String(args.newPath).endsWith("project.json") ? "No space left on device (os error 28)" : undefined;
+      refuse && cmd === "plugin:fs|replace_text_file" && String(args.path).endsWith("project.json") ? "No space left on device (os error 28)" : undefined;
     const { page } = backend;
     const sheet = page.locator(".sheet.config");
     await sheet.locator(".config-name").fill("Store");

@@ -118,7 +118,7 @@ describe("start screen", () => {
   test("a project that cannot be made is said in the result line, and the introduction stays due", async () => {
     const page = await open_start();
     const repo = await make_repo(join(backend.home, "code", "shop"));
-    backend.machine.fail = (cmd, args) => (cmd === "plugin:fs|rename" && String(args.newPath).endsWith("project.json") ? "read-only file system" : undefined);
+    backend.machine.fail = (cmd, args) => (cmd === "plugin:fs|replace_text_file" && String(args.path).endsWith("project.json") ? "read-only file system" : undefined);
     await page.getByLabel("Repository").fill(repo);
     await expect.poll(() => use_enabled(page)).toBe(true);
     await page.getByRole("button", { name: "Use this repo" }).click();

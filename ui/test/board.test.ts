@@ -44,7 +44,7 @@ describe("board file", () => {
 
   it("writes in call order; a failed write fails only its own caller", async () => {
     let failures = 1;
-    f.bridge.fail = (cmd) => (cmd === "plugin:fs|rename" && failures-- > 0 ? "disk full" : undefined);
+    f.bridge.fail = (cmd) => (cmd === "plugin:fs|replace_text_file" && failures-- > 0 ? "disk full" : undefined);
     const first = boards().save_board("p1", { version: 2, tasks: [card("c1")] });
     const second = boards().save_board("p2", { version: 2, tasks: [card("c2")] });
     const third = boards().save_board("p1", { version: 2, tasks: [card("c3")] });
@@ -53,8 +53,8 @@ describe("board file", () => {
     await third;
     expect(JSON.parse(await read_text(board_path("p1"))).tasks[0].id).toBe("c3");
     expect(JSON.parse(await read_text(board_path("p2"))).tasks[0].id).toBe("c2");
-    const renames = f.bridge.calls.filter((c) => c.cmd === "plugin:fs|rename").map((c) => path.basename(path.dirname(c.args.newPath)));
-    expect(renames).toEqual(["p1", "p2", "p1"]);
+    const writes = f.bridge.calls.filter((c) => c.cmd === "plugin:fs|replace_text_file").map((c) => path.basename(path.dirname(c.args.path)));
+    expect(writes).toEqual(["p1", "p2", "p1"]);
   });
 
   it("writes the board as it was when saved, not as later changed", async () => {
@@ -94,20 +94,16 @@ describe("board file", () => {
 });
 
 describe("write_atomic", () => {
-  it.each(["plugin:fs|rename", "plugin:fs|write_text_file"])("keeps the old file and leaves no .tmp when %s fails", async (failing) => {
+  it("keeps the old file and leaves nothing beside it when the replacement fails", async () => {
     const file = path.join(f.root, "x.json");
     await write_text(file, "old");
-    f.bridge.fail = (cmd) => (cmd === failing ? "refused" : undefined);
-    if (failing === "plugin:fs|write_text_file") {
-      // A write that fails part-way leaves a partial temporary file behind it.
-      f.bridge.commands["plugin:fs|write_text_file"] = async (a) => {
-        await write_text(a.path, "par");
-        throw new Error("refused");
-      };
-      f.bridge.fail = () => undefined;
-    }
+    f.bridge.fail = (cmd) => (cmd === "plugin:fs|replace_text_file" ? "refused" : undefined);
     await expect(write_atomic(file, "new")).rejects.toThrow("refused");
     expect(await read_text(file)).toBe("old");
+    expect(await list(f.root)).toEqual(["x.json"]);
+    f.bridge.fail = () => undefined;
+    await write_atomic(file, "new");
+    expect(await read_text(file)).toBe("new");
     expect(await list(f.root)).toEqual(["x.json"]);
   });
 });

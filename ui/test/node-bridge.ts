@@ -1,3 +1,4 @@
+import { createHash, randomBytes } from "node:crypto";
 import * as fs from "node:fs";
 import * as path from "node:path";
 import type { BridgeTransport } from "../src/bridge/transport";
@@ -38,6 +39,11 @@ interface Watch {
   timer?: ReturnType<typeof setTimeout>;
 }
 
+/** A file's version as the shell's shared files answer it: any text that changes with the content, "" when missing. */
+function version_of(content: string | null): string {
+  return content === null ? "" : createHash("sha1").update(content).digest("hex");
+}
+
 export function node_bridge(home: string): NodeBridge {
   const callbacks = new Map<number, (payload: unknown) => void>();
   const listeners = new Map<string, Set<(event: { event: string; payload: unknown }) => void>>();
@@ -71,6 +77,27 @@ export function node_bridge(home: string): NodeBridge {
     "plugin:fs|write_text_file": (a) => {
       const file = scoped("plugin:fs|write_text_file", a.path);
       return a.options?.append ? fs.appendFileSync(file, a.data) : fs.writeFileSync(file, a.data);
+    },
+    "plugin:fs|read_text_file_versioned": (a) => {
+      const file = scoped("plugin:fs|read_text_file_versioned", a.path);
+      const content = fs.existsSync(file) ? fs.readFileSync(file, "utf8") : null;
+      return { content, version: version_of(content) };
+    },
+    "plugin:fs|replace_text_file": (a) => {
+      const file = scoped("plugin:fs|replace_text_file", a.path);
+      if (a.version !== undefined) {
+        const version = version_of(fs.existsSync(file) ? fs.readFileSync(file, "utf8") : null);
+        if (version !== a.version) return { replaced: false, version };
+      }
+      const temporary = `${file}.${randomBytes(4).toString("hex")}.tmp`;
+      try {
+        fs.writeFileSync(temporary, a.data);
+        fs.renameSync(temporary, file);
+      } catch (error) {
+        fs.rmSync(temporary, { force: true });
+        throw error;
+      }
+      return { replaced: true, version: version_of(a.data) };
     },
     "plugin:fs|write_file": (a) => fs.writeFileSync(scoped("plugin:fs|write_file", a.path), Uint8Array.from(a.data)),
     "plugin:fs|mkdir": (a) => {

@@ -7,6 +7,7 @@
 #include "shell/fs_tree.hpp"
 #include "shell/fs_watch.hpp"
 #include "shell/link_free_open.hpp"
+#include "shell/shared_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -161,6 +162,32 @@ Result<Json> write_text_file(app::CommandCall& call) {
         return written.failure();
     }
     return Json(nullptr);
+}
+
+// The board and project files: read with the version their next replacement
+// must find, under the lock every reader and writer of such a file takes.
+Result<Json> read_text_file_versioned(app::CommandCall& call) {
+    auto path = call.args.string("path");
+    if (call.args.failed()) return call.args.failure();
+    auto real = scoped(call, "plugin:fs|read_text_file_versioned", path);
+    if (!real) return real.failure();
+    auto read = read_versioned(*real, path);
+    if (!read) return read.failure();
+    return Json{{"content", read->content ? Json(utf8_lossy(*read->content)) : Json(nullptr)},
+                {"version", read->version}};
+}
+
+// Replaces a file whole; with a version, only when the file still has it.
+Result<Json> replace_text_file(app::CommandCall& call) {
+    auto path = call.args.string("path");
+    auto data = call.args.string("data");
+    auto version = call.args.optional_string("version");
+    if (call.args.failed()) return call.args.failure();
+    auto real = scoped(call, "plugin:fs|replace_text_file", path);
+    if (!real) return real.failure();
+    auto replaced = replace_whole(*real, path, data, version);
+    if (!replaced) return replaced.failure();
+    return Json{{"replaced", replaced->replaced}, {"version", replaced->version}};
 }
 
 Result<Json> write_file(app::CommandCall& call) {
@@ -413,6 +440,9 @@ void register_fs_facility(app::CommandTable& facilities) {
     facilities.add("plugin:fs|read_text_file", app::Runs::sync, read_text_file);
     facilities.add("plugin:fs|write_text_file", app::Runs::sync, write_text_file);
     facilities.add("plugin:fs|write_file", app::Runs::sync, write_file);
+    // They may wait for another writer to let go of the file's folder.
+    facilities.add("plugin:fs|read_text_file_versioned", app::Runs::async, read_text_file_versioned);
+    facilities.add("plugin:fs|replace_text_file", app::Runs::async, replace_text_file);
     facilities.add("plugin:fs|mkdir", app::Runs::sync, make_directory);
     facilities.add("plugin:fs|remove", app::Runs::sync, remove);
     facilities.add("plugin:fs|rename", app::Runs::sync, rename);

@@ -81,7 +81,7 @@ Result<Json> start_agent(app::CommandCall& call) {
     auto environment = agent_environment(*agent, request.env);
     if (!environment) return environment.failure();
     PaneStart start{&sessions(), *name, false, request.cwd, std::move(*environment), agent->line,
-                    Watch{"agent", *log}};
+                    Watch{"agent", *log}, project};
     if (auto started = spawn_in_pane(std::move(start), std::move(*job)); !started) return started.failure();
     return Json(*name);
 }
@@ -109,8 +109,15 @@ Result<Json> interrupt(app::CommandCall& call) {
     return Json(nullptr);
 }
 
+// Two projects can hold a card of the same id (a project folder copied by hand):
+// given a project, a command acts only on a session that project started.
+bool started_for(const Pane& pane, const std::optional<std::string>& project) {
+    return !project || pane.owner == *project;
+}
+
 Result<Json> kill_session(app::CommandCall& call) {
     auto task = call.args.string("task");
+    auto project = call.args.optional_string("project");
     if (call.args.failed()) return call.args.failure();
     auto name = session_name(task);
     if (!name) return name.failure();
@@ -119,7 +126,7 @@ Result<Json> kill_session(app::CommandCall& call) {
         auto& table = sessions();
         std::lock_guard guard(table.lock);
         auto entry = table.entries.find(*name);
-        if (entry != table.entries.end()) {
+        if (entry != table.entries.end() && started_for(entry->second, project)) {
             taken = std::move(entry->second);
             table.entries.erase(entry);
         }
@@ -130,21 +137,25 @@ Result<Json> kill_session(app::CommandCall& call) {
 
 Result<Json> has_session(app::CommandCall& call) {
     auto task = call.args.string("task");
+    auto project = call.args.optional_string("project");
     if (call.args.failed()) return call.args.failure();
     auto name = session_name(task);
     if (!name) return name.failure();
     auto& table = sessions();
     std::lock_guard guard(table.lock);
     auto entry = table.entries.find(*name);
-    return Json(entry != table.entries.end() && is_alive(*entry->second.handle.state));
+    return Json(entry != table.entries.end() && started_for(entry->second, project) &&
+                is_alive(*entry->second.handle.state));
 }
 
-Result<Json> list_sessions(app::CommandCall&) {
+Result<Json> list_sessions(app::CommandCall& call) {
+    auto project = call.args.optional_string("project");
+    if (call.args.failed()) return call.args.failure();
     Json names = Json::array();
     auto& table = sessions();
     std::lock_guard guard(table.lock);
     for (auto& [name, pane] : table.entries) {
-        if (is_alive(*pane.handle.state)) names.push_back(name);
+        if (started_for(pane, project) && is_alive(*pane.handle.state)) names.push_back(name);
     }
     return names;
 }

@@ -35,7 +35,7 @@ Result<Json> open_window(app::CommandCall& call) {
     auto environment = window_environment(env);
     if (!environment) return environment.failure();
     remove_window(window);
-    PaneStart start{&windows(), window, true, cwd, std::move(*environment), command, std::nullopt};
+    PaneStart start{&windows(), window, true, cwd, std::move(*environment), command, std::nullopt, {}};
     auto started = spawn_in_pane(std::move(start), std::make_unique<Job>());
     if (!started) return Json("Running " + command + " failed:\n" + started.error());
     return Json(nullptr);

@@ -115,6 +115,8 @@ struct Job {
 struct Pane {
     std::unique_ptr<Job> job;  // none once an agent session's exit waiter closed it
     PaneHandle handle;
+    // The project an agent session was started for; empty for command windows.
+    std::string owner;
 };
 
 // Moves the life on to `next`; answers false, changing nothing, when it is

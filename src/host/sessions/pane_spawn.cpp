@@ -92,7 +92,7 @@ Result<void> spawn_in_pane(PaneStart start, std::unique_ptr<Job> job) {
     auto output = std::make_shared<PaneOutput>();
     auto state = std::make_shared<PaneState>();
     state->watch = std::move(start.watch);
-    Pane pane{std::move(job), PaneHandle{run_id, terminal, output, state}};
+    Pane pane{std::move(job), PaneHandle{run_id, terminal, output, state}, std::move(start.owner)};
     try {
         std::thread(pump_output, pty, output).detach();
         std::lock_guard guard(start.table->lock);

@@ -22,6 +22,8 @@ struct PaneStart {
     platform::EnvChanges env;
     std::string line;
     std::optional<Watch> watch;
+    // The project an agent session is started for; empty for command windows.
+    std::string owner;
 };
 
 // Runs "read -s -r _varnok; <line>" under bash on a new 80x24 terminal; the

@@ -197,6 +197,25 @@ TEST(AgentSessions, KillAndDuplicateStartsWriteNoDiedLine) {
     EXPECT_EQ(host.card_log("c1"), "");
 }
 
+// Two projects may hold a card of the same id; asked for a project, the commands see only the
+// sessions that project started.
+TEST(AgentSessions, ASessionIsListedAndEndedOnlyForTheProjectThatStartedIt) {
+    HostApp host;
+    ASSERT_TRUE(host.start_agent("c1", "claude", {{"project", "p1"}}).ok);
+    ASSERT_TRUE(host.start_agent("c2", "claude", {{"project", "p2"}}).ok);
+    EXPECT_EQ(host.call("list_sessions", {{"project", "p1"}}).value, Json::parse(R"(["varnok-c1"])"));
+    EXPECT_EQ(host.call("list_sessions", {{"project", "p3"}}).value, Json::array());
+    EXPECT_EQ(host.call("list_sessions").value, Json::parse(R"(["varnok-c1","varnok-c2"])"));
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}, {"project", "p2"}}).value, false);
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}, {"project", "p1"}}).value, true);
+
+    ASSERT_TRUE(host.call("kill_session", {{"task", "c1"}, {"project", "p2"}}).ok);
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, true);
+    ASSERT_TRUE(host.call("kill_session", {{"task", "c1"}, {"project", "p1"}}).ok);
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false);
+    EXPECT_EQ(host.call("list_sessions").value, Json::parse(R"(["varnok-c2"])"));
+}
+
 TEST(AgentSessions, RefusalsComeBeforeAnySlotIsTaken) {
     HostApp host;
     struct Case {

@@ -27,8 +27,14 @@ export interface StartAgent {
 export const start_agent = (start: StartAgent) => invoke<string>("start_agent", { ...start });
 export const send_text = (task: string, text: string) => invoke<null>("send_text", { task, text });
 export const interrupt = (task: string) => invoke<null>("interrupt", { task });
-export const kill_session = (task: string) => invoke<null>("kill_session", { task });
-export const has_session = (task: string) => invoke<boolean>("has_session", { task });
-export const list_sessions = () => invoke<string[]>("list_sessions");
+/*
+ * Two projects can hold a card of the same id (a project folder copied by hand). Given a
+ * project, these act only on a session that project started: another project's is not
+ * ended, nor counted as this card's.
+ */
+export const kill_session = (task: string, project?: string) => invoke<null>("kill_session", { task, ...(project ? { project } : {}) });
+export const has_session = (task: string, project?: string) => invoke<boolean>("has_session", { task, ...(project ? { project } : {}) });
+/** The names of the live sessions, of every project or only of the one given. */
+export const list_sessions = (project?: string) => invoke<string[]>("list_sessions", project ? { project } : undefined);
 /** How many agent slots are taken on the machine, by every running instance. */
 export const machine_agents = () => invoke<number>("machine_agents");

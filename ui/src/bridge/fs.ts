@@ -44,6 +44,31 @@ export function write_text_file(path: string, data: string, options: { append?: 
   return call<void>("plugin:fs|write_text_file", { path, data, options: { append: options.append ?? false, create: true } });
 }
 
+/** A file's text with the version its next replacement may ask for; a missing file has no text and the version "". */
+export interface VersionedText {
+  content: string | null;
+  version: string;
+}
+
+/**
+ * Reads a file that other writers replace whole (boards, projects), under the lock that every
+ * reader and writer of its folder takes; a temporary file a killed writer left beside it goes.
+ */
+export function read_text_file_versioned(path: string): Promise<VersionedText> {
+  return call<VersionedText>("plugin:fs|read_text_file_versioned", { path });
+}
+
+/**
+ * Replaces a file's content whole: a temporary file beside it is renamed over it, under the
+ * folder's lock, so a reader sees the old content or the new and a failure leaves the old
+ * file as it was. With a version, only when the file still has that version (the empty
+ * version: only when it is missing); otherwise nothing is written and `replaced` is false.
+ * Answers the file's version now.
+ */
+export function replace_text_file(path: string, data: string, version?: string): Promise<{ replaced: boolean; version: string }> {
+  return call<{ replaced: boolean; version: string }>("plugin:fs|replace_text_file", { path, data, ...(version === undefined ? {} : { version }) });
+}
+
 export function write_file(path: string, data: Uint8Array): Promise<void> {
   return call<void>("plugin:fs|write_file", { path, data: Array.from(data), options: { create: true } });
 }

@@ -1,40 +1,75 @@
-import { exists, read_text_file } from "../bridge/fs";
-import { write_atomic } from "./atomic";
+import { read_text_file_versioned, replace_text_file } from "../bridge/fs";
 import type { AgentKind, Board, Task } from "./board-types";
+import { merge_boards, type BoardClash } from "./board-merge";
 import { WriteChain } from "./chain";
 import { check_record, file_json, leave_out, problems_text } from "./checked-records";
-import { parse_object, type JsonObject } from "./json";
-import { BOARD_SHAPE, CARD_SHAPE } from "./record-shapes";
+import { parse_object, pretty_json, type JsonObject } from "./json";
 import { board_file } from "./paths";
+import { BOARD_SHAPE, CARD_SHAPE } from "./record-shapes";
 import type { StateRoot } from "./root";
 
 export function empty_board(): Board {
   return { version: 2, tasks: [] };
 }
 
+/** A board as its file held it, with the file's version then ("" when there was no file; none when not known). */
+export interface StoredBoard {
+  board: Board;
+  version?: string;
+}
+
+/** One window's change of a board: the board it was made on, and the board after it. */
+export interface BoardChange extends StoredBoard {
+  ours: Board;
+}
+
+/** What a write left in the file, and where this window's change met another writer's. */
+export interface WrittenBoard extends StoredBoard {
+  version: string;
+  clashes: BoardClash[];
+}
+
+/**
+ * How often a write merges again when another writer replaced the file between its read and
+ * its write; each try is quick, so only a writer that never stops would use them up.
+ */
+const WRITE_TRIES = 5;
+
 /**
  * The board files of every project, as one window reads and writes them. All writes go
  * through one chain, so boards are written one at a time in call order, whatever their
- * project; the board last saved for each project is kept as a quick first picture.
+ * project; the board last written for each project is kept as a quick first picture.
+ *
+ * Other writers share the files (another instance on the same state root, a person's editor):
+ * a write puts this window's change onto the file as it is at that moment, so nothing another
+ * writer put there goes, and it replaces the file only if nobody replaced it meanwhile.
  */
 export class Boards {
   private readonly chain = new WriteChain();
   private readonly last_saved = new Map<string, Board>();
+  /** Told where a write kept this window's value over another writer's. */
+  on_clashes: (project: string, clashes: BoardClash[], board: Board) => void = () => undefined;
   /** Hears each problem with a board file once, with the card it is about. */
   report_problem: (text: string, card?: string) => void = () => undefined;
   private readonly reported = new Set<string>();
 
   constructor(private readonly root: StateRoot) {}
 
-  /**
-   * The project's board from its file; a missing file is the empty board. A field of the wrong
-   * type is read as its stand-in and reported, and written back as it was (see checked-records.ts).
-   */
+  /** The project's board from its file; a missing file is the empty board. */
   async load_board(project: string): Promise<Board> {
+    return (await this.read_board(project)).board;
+  }
+
+  /**
+   * The project's board from its file, with the file's version. A field of the wrong type is read
+   * as its stand-in and reported, and written back as it was (see checked-records.ts).
+   */
+  async read_board(project: string): Promise<StoredBoard & { version: string }> {
     const file = await board_file(this.root, project);
-    if (!(await exists(file))) return empty_board();
-    const { maxConcurrent: _legacy, ...stored } = parse_object(await read_text_file(file), file);
-    return this.checked_board(file, { ...empty_board(), ...stored });
+    const { content, version } = await read_text_file_versioned(file);
+    if (content === null) return { board: empty_board(), version };
+    const { maxConcurrent: _legacy, ...stored } = parse_object(content, file);
+    return { board: this.checked_board(file, { ...empty_board(), ...stored }), version };
   }
 
   private checked_board(file: string, stored: JsonObject): Board {
@@ -72,14 +107,16 @@ export class Boards {
     this.report_problem(text, card);
   }
 
+
   /**
-   * Queues a write of the board as it is now; answers when that write has finished and
-   * fails with its error. A failed write does not stop the ones queued behind it.
+   * Queues a write of a board this window made without reading the file (a new project's): its
+   * cards and keys go over what the file holds, and what the file holds beside them stays.
+   * Answers when that write has finished and fails with its error. A failed write does not stop
+   * the ones queued behind it.
    */
   async save_board(project: string, board: Board): Promise<void> {
-    this.last_saved.set(project, board);
-    const text = file_json(board);
-    await this.chain.run(() => this.write_board(project, text));
+    const ours = JSON.parse(pretty_json(board)) as Board;
+    await this.run_write(() => this.merge_into_file(project, { board: empty_board(), ours }));
   }
 
   /**
@@ -87,15 +124,41 @@ export class Boards {
    * write chain, so no earlier save still queued for that project is lost. Answers the board saved.
    */
   update_board(project: string, change: (board: Board) => Board | Promise<Board>): Promise<Board> {
-    return this.chain.run(async () => {
-      const board = await change(await this.load_board(project));
-      this.last_saved.set(project, board);
-      await this.write_board(project, file_json(board));
-      return board;
+    return this.run_write(async () => {
+      const stored = await this.read_board(project);
+      const ours = await change(stored.board);
+      return (await this.merge_into_file(project, { ...stored, ours })).board;
     });
   }
 
-  /** The board last saved for the project in this window, without `selected`. */
+  /** Runs a step on the window's one chain of board writes. */
+  run_write<T>(step: () => Promise<T>): Promise<T> {
+    return this.chain.run(step);
+  }
+
+  /**
+   * Writes a change onto the file as it is now: when the file still has the change's version, the
+   * change goes on as made; otherwise the file is read and the change merged into it, and when
+   * it is missing the board after the change is written whole. Not chained: callers run it on
+   * the chain.
+   */
+  async merge_into_file(project: string, change: BoardChange): Promise<WrittenBoard> {
+    const file = await board_file(this.root, project);
+    let theirs = change.board;
+    let version = change.version;
+    for (let tries = 0; tries < WRITE_TRIES; tries++) {
+      if (version === undefined) ({ board: theirs, version } = await this.read_board(project));
+      // Nobody removes the board of an open project on purpose: a file that is gone is written anew whole.
+      if (version === "") theirs = change.board;
+      const { board, clashes } = merge_boards(change.board, change.ours, theirs);
+      const outcome = await replace_text_file(file, file_json(board), version);
+      if (outcome.replaced) return this.written(project, { board, version: outcome.version, clashes });
+      version = undefined;
+    }
+    throw new Error(`${file} kept changing while this window wrote it`);
+  }
+
+  /** The board last written for the project in this window, without `selected`. */
   cached_board(project: string): Board | undefined {
     const board = this.last_saved.get(project);
     if (!board) return undefined;
@@ -108,8 +171,10 @@ export class Boards {
     await this.update_board(project, (board) => board_with_assistant_session(board, agent, session_id));
   }
 
-  private async write_board(project: string, text: string): Promise<void> {
-    await write_atomic(await board_file(this.root, project), text);
+  private written(project: string, written: WrittenBoard): WrittenBoard {
+    this.last_saved.set(project, written.board);
+    if (written.clashes.length > 0) this.on_clashes(project, written.clashes, written.board);
+    return written;
   }
 }
 

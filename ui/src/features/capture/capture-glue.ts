@@ -131,8 +131,8 @@ export class CaptureGlue {
       this.answer(undefined);
     };
     try {
-      // A request sent again after a refusal may find its card already there: a failed save of
-      // the open board keeps the card in memory, and it is saved with the next change.
+      // A request sent again may find its card already filed (the answer to the first went
+      // astray): it is filed once, and answered as filed.
       if (await this.host.board.card_in(project.id, taskId)) return on_filed();
       await file_card(this.host.board, taskId, fields, start, on_filed, project.id);
     } catch (error) {

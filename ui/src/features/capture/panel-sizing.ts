@@ -29,3 +29,17 @@ export function resized(sizing: PanelSizing, size: PanelSize): PanelSizing {
     Math.abs(size.width - sizing.seen.width) <= SIZE_TOLERANCE_PX && Math.abs(size.height - sizing.seen.height) <= SIZE_TOLERANCE_PX;
   return { seen: size, taken: sizing.taken || !same };
 }
+
+/** The part of a screen a window can take. */
+export interface ScreenRoom {
+  availWidth: number;
+  availHeight: number;
+}
+
+/**
+ * A size kept to the screen the panel is on: a window larger than its screen shows nothing
+ * more, yet draws whole, and a size remembered so opens every later panel that large.
+ */
+export function fit_on_screen(size: PanelSize, screen: ScreenRoom): PanelSize {
+  return { width: Math.min(size.width, screen.availWidth), height: Math.min(size.height, screen.availHeight) };
+}

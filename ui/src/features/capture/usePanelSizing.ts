@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type RefObject } from "react";
 import { panel_resize, type PanelSize } from "../../backend/desktop";
 import { emit_panel_event, type PanelOpenState } from "../../backend/panel-events";
 import { SIZE_REPORT_DELAY_MS } from "./limits";
-import { make_sizing, measured, resized } from "./panel-sizing";
+import { fit_on_screen, make_sizing, measured, resized } from "./panel-sizing";
 
 const inner_size = (): PanelSize => ({ width: window.innerWidth, height: window.innerHeight });
 
@@ -35,7 +35,7 @@ export function usePanelSizing(root: RefObject<HTMLElement | null>, open: PanelO
     if (!element) return;
     const watch = new ResizeObserver(() => {
       if (sized_now.current) return watch.disconnect();
-      const height = Math.ceil(element.getBoundingClientRect().height);
+      const height = Math.min(Math.ceil(element.getBoundingClientRect().height), window.screen.availHeight);
       if (height === sizing.current.seen.height) return;
       sizing.current = measured(sizing.current, height);
       panel_resize(height).catch(() => undefined);
@@ -52,7 +52,8 @@ export function usePanelSizing(root: RefObject<HTMLElement | null>, open: PanelO
       if (!sizing.current.taken) return;
       become_sized();
       cancel_report();
-      report.current = setTimeout(() => emit_panel_event("varnok://panel-sized", size).catch(() => undefined), SIZE_REPORT_DELAY_MS);
+      const kept = fit_on_screen(size, window.screen);
+      report.current = setTimeout(() => emit_panel_event("varnok://panel-sized", kept).catch(() => undefined), SIZE_REPORT_DELAY_MS);
     };
     window.addEventListener("resize", on_resize);
     return () => window.removeEventListener("resize", on_resize);

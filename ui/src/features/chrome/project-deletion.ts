@@ -40,7 +40,7 @@ export async function delete_project(app: AppController, project: Project): Prom
     await check_card_work(b.root, project, board.tasks);
     if (open) b.extensions.answer_open_asks(DELETED_BEFORE_ANSWER);
     b.extensions.drop_assistant(project.id);
-    await end_card_runs(board.tasks);
+    await end_card_runs(project.id, board.tasks);
     await remove_card_work(b.root, project, board.tasks);
     await remove_folder(app, project, open);
     const remaining = b.snapshot().projects.filter((known) => known.id !== project.id);

@@ -218,7 +218,7 @@ describe("the assistant log", () => {
     await open([]);
     let fail_next_save = true;
     w.f.bridge.fail = (cmd) => {
-      if (cmd !== "plugin:fs|rename" || !fail_next_save) return undefined;
+      if (cmd !== "plugin:fs|replace_text_file" || !fail_next_save) return undefined;
       fail_next_save = false;
       return "disk full";
     };

@@ -148,23 +148,28 @@ describe("the capture glue", () => {
     expect(w.chrome.errors).toEqual([]);
   });
 
-  it("tells the panel a save failed, and files the card once when it is sent again", async () => {
-    await enter(w, []);
+  it("tells the panel a save failed, saves that card with no later write, and files it once when it is sent again", async () => {
+    await enter(w, [card("0000aaaa")]);
     await answered("varnok://panel-ready", null);
-    w.f.bridge.fail = (cmd) => (cmd === "plugin:fs|write_text_file" ? "disk full" : undefined);
+    w.f.bridge.fail = (cmd) => (cmd === "plugin:fs|replace_text_file" ? "disk full" : undefined);
     const request = { taskId: "1a2b3c4d", projectId: PROJECT, fields: fields("Fix the login"), start: false };
     await answered("varnok://panel-file", request);
+    expect(w.b.open_session()!.board.tasks.map((one) => one.id)).toEqual(["0000aaaa"]);
+    // The disk has room again: the next change of the board is written without the card the panel heard fail.
     w.f.bridge.fail = () => undefined;
+    await w.b.patch_card_in(PROJECT, "0000aaaa", { title: "Renamed" });
+    expect((await board_on_disk(w)).tasks.map((one) => one.id)).toEqual(["0000aaaa"]);
     await answered("varnok://panel-file", request);
     expect(answers()).toEqual([{ error: "Could not file the task: disk full" }, {}]);
-    expect(w.b.open_session()!.board.tasks.map((one) => one.id)).toEqual(["1a2b3c4d"]);
+    expect((await board_on_disk(w)).tasks.map((one) => one.id)).toEqual(["0000aaaa", "1a2b3c4d"]);
+    expect(w.b.open_session()!.board.tasks.map((one) => one.id)).toEqual(["0000aaaa", "1a2b3c4d"]);
   });
 
   it("shows a failed filing in an error line when the panel was dismissed before the answer", async () => {
     await enter(w, []);
     await answered("varnok://panel-ready", null);
     await told("varnok://panel-gone", null);
-    w.f.bridge.fail = (cmd) => (cmd === "plugin:fs|write_text_file" ? "disk full" : undefined);
+    w.f.bridge.fail = (cmd) => (cmd === "plugin:fs|replace_text_file" ? "disk full" : undefined);
     await answered("varnok://panel-file", { taskId: "1a2b3c4d", projectId: PROJECT, fields: fields("Fix the login"), start: false });
     expect(w.chrome.lines()).toEqual(["Could not file the task: disk full"]);
   });
@@ -182,7 +187,7 @@ describe("the capture glue", () => {
     await told("varnok://panel-sized", { width: 640, height: 300 });
     expect(saved).toEqual([{ width: 640, height: 300 }]);
     await vi.waitFor(async () => expect(await w.f.store.settings.get_panel_size()).toEqual({ width: 640, height: 300 }));
-    w.f.bridge.fail = (cmd) => (cmd === "plugin:fs|write_text_file" ? "read-only" : undefined);
+    w.f.bridge.fail = (cmd) => (cmd === "plugin:fs|replace_text_file" ? "read-only" : undefined);
     await told("varnok://panel-sized", { width: 700, height: 300 });
     await vi.waitFor(() => expect(w.chrome.lines()).toEqual(["Could not remember the capture panel's size: read-only"]));
   });

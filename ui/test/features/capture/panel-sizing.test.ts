@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { make_sizing, measured, resized } from "../../../src/features/capture/panel-sizing";
+import { fit_on_screen, make_sizing, measured, resized } from "../../../src/features/capture/panel-sizing";
 
 const seen = { width: 520, height: 180 };
 
@@ -28,5 +28,16 @@ describe("resized", () => {
     // Small steps add up: each is compared with the size before it, not the first.
     const steps = [181, 182, 183, 184].reduce((sizing, height) => resized(sizing, { width: 520, height }), make_sizing(seen, false));
     expect(steps.taken).toBe(false);
+  });
+});
+
+describe("fit_on_screen", () => {
+  const screen = { availWidth: 1400, availHeight: 876 };
+  it.each<[string, { width: number; height: number }, { width: number; height: number }]>([
+    ["a size the screen holds", { width: 680, height: 400 }, { width: 680, height: 400 }],
+    ["a size past the screen both ways", { width: 40000, height: 40000 }, { width: 1400, height: 876 }],
+    ["a size past it one way", { width: 900, height: 32767 }, { width: 900, height: 876 }],
+  ])("%s", (_, size, kept) => {
+    expect(fit_on_screen(size, screen)).toEqual(kept);
   });
 });

@@ -33,7 +33,7 @@ export async function clean_card(b: BoardController, session: ProjectSession, ca
   // Every path removed below is built from the id, so an id of another form removes nothing.
   if (!is_card_id(card.id)) throw new Error(`${card.id} is not a card id, so nothing of the card was removed.`);
   const project = session.project;
-  await kill_session(card.id);
+  await kill_session(card.id, project.id);
   await end_card_windows(card.id);
   b.live.set_live(project.id, card.id, { session: false, sub: undefined });
   if ((b.live.record(project.id, card.id).worktreesLeft ?? 0) > 0) {

@@ -15,6 +15,7 @@ import { ready_queue_pass } from "../start/ready-queue";
 import type { BoardChrome } from "./board-chrome";
 import { board_alone, type BoardExtensions } from "./board-extensions";
 import { ProjectSession } from "./project-session";
+import { report_clashes } from "./write-clashes";
 
 /** The cap on running agents until the settings have been read. */
 const INITIAL_CAP = 3;
@@ -93,6 +94,7 @@ export class BoardController extends Controller<BoardSnapshot> {
       taken_over: false,
       settle_stamp: 0,
     });
+    store.boards.on_clashes = (project, clashes, board) => report_clashes(chrome, project === this.session?.id, clashes, board);
   }
 
   get root(): StateRoot {
@@ -127,6 +129,9 @@ export class BoardController extends Controller<BoardSnapshot> {
   enter(session: ProjectSession): void {
     this.session?.dispose();
     this.session = session;
+    session.held.connect(this.store.boards, (board) => {
+      if (this.session === session) this.update((state) => ({ ...state, board }));
+    });
     this.update((state) => ({ ...state, project: session.project, board: session.board, opened: false, selected: undefined, rest: [] }));
   }
 
@@ -170,12 +175,16 @@ export class BoardController extends Controller<BoardSnapshot> {
 
   // Board primitives.
 
-  /** Makes the board the open project's latest at once, redraws, and saves it. */
+  /**
+   * Makes the board the open project's latest at once, redraws, and saves it: the change from
+   * the board before goes into the file as it is then. When the save fails, the change is taken
+   * back (the board redraws without it) and the failure is this call's.
+   */
   set_board(session: ProjectSession, board: Board): Promise<void> {
     if (session.disposed) return Promise.reject(new Error(`${session.project.name} is no longer open.`));
-    session.board = board;
+    const saved = session.held.change(board);
     if (this.session === session) this.update((state) => ({ ...state, board }));
-    return this.store.boards.save_board(session.id, board);
+    return saved;
   }
 
   /** The latest board when the project is open, else the board as stored. */

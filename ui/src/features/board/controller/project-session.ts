@@ -1,10 +1,12 @@
+import { empty_board, type StoredBoard } from "../../../store/board";
 import type { Board } from "../../../store/board-types";
+import { HeldBoard } from "../../../store/held-board";
 import type { Project } from "../../../store/projects";
 import { DriftCache } from "../landing/drift-cache";
 
 /**
- * One opened project: its board as the window holds it, always the latest version written,
- * and what runs for it while it stays open (the followers of its logs). Made when the
+ * One opened project: its board as the window holds it, always the latest version, ahead of
+ * its file, and what runs for it while it stays open (the followers of its logs). Made when the
  * project opens and disposed when another one opens; a handler of a disposed session
  * applies nothing.
  */
@@ -21,11 +23,22 @@ export class ProjectSession {
   private load: Promise<void> = Promise.resolve();
   private settle_load: (failure?: unknown) => void = () => undefined;
 
-  /** A session whose board is the one read from its file. */
+  /** The board the window shows, and its writes to the board's file. */
+  readonly held: HeldBoard;
+
+  /** A session whose board is the one read from its file, unless `stored` says what the file held. */
   constructor(
     public project: Project,
-    public board: Board,
-  ) {}
+    board: Board,
+    stored: StoredBoard = { board },
+  ) {
+    this.held = new HeldBoard(project.id, board, stored);
+  }
+
+  /** The board as the window holds it now. */
+  get board(): Board {
+    return this.held.board;
+  }
 
   /**
    * A session that shows `shown` while its board is read from its file. Until `mark_loaded`,
@@ -33,7 +46,8 @@ export class ProjectSession {
    * over the stored cards, so changes wait for the load.
    */
   static opening(project: Project, shown: Board): ProjectSession {
-    const session = new ProjectSession(project, shown);
+    // What the file holds is known only once it is read.
+    const session = new ProjectSession(project, shown, { board: empty_board() });
     session.loaded_ = false;
     session.load = new Promise<void>((resolve, reject) => {
       session.settle_load = (failure) => (failure === undefined ? resolve() : reject(failure));

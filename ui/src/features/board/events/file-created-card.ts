@@ -2,6 +2,7 @@
 
 import type { Actor, Task } from "../../../store/board-types";
 import type { JsonObject } from "../../../store/json";
+import type { Project } from "../../../store/projects";
 import { find_card } from "../board-edits";
 import { is_card_id } from "../card-ids";
 import type { BoardController } from "../controller/board-controller";
@@ -18,11 +19,26 @@ function texts_of(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((item): item is string => typeof item === "string") : [];
 }
 
+/**
+ * Another project whose board holds a card of that id: card ids name sessions, logs and
+ * folders, so one filed twice would share them. A board that cannot be read is passed over.
+ */
+async function project_holding_card(b: BoardController, project_id: string, card_id: string): Promise<Project | undefined> {
+  for (const other of b.snapshot().projects) {
+    if (other.id === project_id) continue;
+    const board = await b.store.boards.load_board(other.id).catch(() => undefined);
+    if (board && find_card(board, card_id)) return other;
+  }
+  return undefined;
+}
+
 /** Files the card at the bottom of its column (Ready when it is to start) and serves the start queue. */
 export async function file_created_card(b: BoardController, session: ProjectSession, event: JsonObject, at: number, actor: Actor): Promise<void> {
   const id = event.id;
   if (!is_card_id(id)) throw new RefusedLine(`${String(id)} is not a card id, so no card was filed.`);
   if (session.disposed || find_card(session.board, id)) return;
+  const holder = await project_holding_card(b, session.id, id);
+  if (holder) throw new RefusedLine(`${id} is a card of the project ${holder.name}, so no card was filed.`);
   const project = session.project;
   const repos = texts_of(event.repos);
   const ticket = text_of(event.ticket)?.trim() || undefined;

@@ -26,7 +26,7 @@ export async function read_live_state(
   board: Board,
   first_pass?: (records: Record<string, LiveTaskState>) => void,
 ): Promise<ReadLiveState> {
-  const sessions = new Set(await list_sessions());
+  const sessions = new Set(await list_sessions(project.id));
   const alive = (id: string) => sessions.has(card_session_name(id));
   first_pass?.(
     Object.fromEntries(board.tasks.map((card) => [card.id, apply_live_patch({}, { session: alive(card.id), ...asked_live_state(card, alive(card.id)) }).record])),

@@ -27,7 +27,7 @@ export async function poll_sessions(b: BoardController): Promise<void> {
   for (const card of session?.board.tasks ?? []) {
     const name = card_session_name(card.id);
     if (!b.live.record(session!.id, card.id).session || listed.has(name)) continue;
-    if (await has_session(card.id)) {
+    if (await has_session(card.id, session!.id)) {
       listed.add(name);
       continue;
     }

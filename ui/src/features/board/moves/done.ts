@@ -95,7 +95,7 @@ export async function done_cleanup(b: BoardController, session: ProjectSession, 
   const card = find_card(session.board, card_id);
   if (!card) return;
   try {
-    await kill_session(card.id);
+    await kill_session(card.id, session.id);
     await end_card_windows(card.id);
     if ((b.live.record(session.id, card.id).worktreesLeft ?? 0) > 0) {
       for (const repo of repos_of(session.project, card)) await remove_worktree(b.root, session.id, repo, card, force);

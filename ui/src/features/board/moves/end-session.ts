@@ -8,7 +8,7 @@ import { cancel_settle } from "../messages/message-queue";
 export async function end_card_session(b: BoardController, project: string, card: Task): Promise<void> {
   cancel_settle(b, card.id);
   b.live.resume_pending.delete(card.id);
-  await kill_session(card.id);
+  await kill_session(card.id, project);
   b.live.set_live(project, card.id, gone_patch(Date.now()));
   if (card.resumed) await b.patch_card_in(project, card.id, { resumed: undefined });
 }

@@ -74,7 +74,8 @@ export async function open_project(b: BoardController, project: Project): Promis
 
 /** The board from its file, cards that ran before `ranAt` existed marked, saved without a selection. */
 async function load_board(b: BoardController, session: ProjectSession): Promise<void> {
-  const stored = await b.store.boards.load_board(session.id);
+  const read = await b.store.boards.read_board(session.id);
+  const stored = read.board;
   const with_log = new Set<string>();
   for (const card of stored.tasks) {
     if (card.ranAt || (!card.started && !card.branch)) continue;
@@ -82,7 +83,9 @@ async function load_board(b: BoardController, session: ProjectSession): Promise<
   }
   const { selected: _selected, ...board } = fill_ran_at(stored, with_log).board;
   b.set_selection_state(undefined, []);
-  await b.set_board(session, await b.extensions.drop_foreign_assistant_sessions(session.project, board as Board));
+  const cleaned = await b.extensions.drop_foreign_assistant_sessions(session.project, board as Board);
+  session.held.reload(read);
+  await b.set_board(session, cleaned);
   session.mark_loaded();
 }
 

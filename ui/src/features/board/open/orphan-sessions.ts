@@ -1,10 +1,9 @@
-/** Agent sessions on the machine that no card of any board should have. */
+/** Agent sessions of a project that no card of its board should have. */
 
 import { kill_session, list_sessions } from "../../../backend/sessions";
 import { exists, remove } from "../../../bridge/fs";
 import type { Board, Task } from "../../../store/board-types";
 import { card_file_paths } from "../../../store/paths";
-import { scan_projects } from "../../../store/projects";
 import type { BoardController } from "../controller/board-controller";
 import { card_id_of_session } from "../live/sessions";
 import { end_card_windows } from "../moves/done";
@@ -15,42 +14,31 @@ function keeps_session(card: Task): boolean {
 }
 
 /**
- * Ends the sessions that no card owns and answers their card ids. A session whose card is on
- * no board is ended (and the card's files deleted) only when some project still holds files
- * of that card; one that no project knows at all is left running. Only names of the form
- * "varnok-" and a card id are card sessions; no other name is ended or used to find files.
+ * Ends the sessions of this project that no card of its board owns, and answers their card
+ * ids. Only the sessions this project started are looked at: another project may hold a card
+ * of the same id (a project folder copied by hand), and its agent is none of this one's
+ * business. A session whose card is not on the board is ended (and the card's files deleted)
+ * only when the project still holds files of that card. Only names of the form "varnok-" and a
+ * card id are card sessions; no other name is ended or used to find files.
  */
 export async function stop_orphan_sessions(b: BoardController, board: Board, project_id: string): Promise<string[]> {
-  const scan = await scan_projects(b.root);
   const cards = new Map<string, Task>(board.tasks.map((card) => [card.id, card]));
-  let every_board_read = scan.broken.length === 0;
-  for (const project of scan.projects) {
-    if (project.id === project_id) continue;
-    try {
-      for (const card of (await b.store.boards.load_board(project.id)).tasks) if (!cards.has(card.id)) cards.set(card.id, card);
-    } catch {
-      every_board_read = false;
-    }
-  }
-  const project_ids = [...scan.projects.map((project) => project.id), ...scan.broken.map((broken) => broken.id)];
   const ended: string[] = [];
-  for (const name of await list_sessions()) {
+  for (const name of await list_sessions(project_id)) {
     const card_id = card_id_of_session(name);
     if (card_id === undefined) continue;
     const card = cards.get(card_id);
     if (card) {
       if (keeps_session(card)) continue;
-      await kill_session(card_id);
+      await kill_session(card_id, project_id);
       ended.push(card_id);
       continue;
     }
-    // A board that could not be read may hold the card: nothing of it is touched then.
-    if (!every_board_read) continue;
-    const holders = await projects_holding_files(b, project_ids, card_id);
-    if (holders.length === 0) continue;
-    await kill_session(card_id);
+    const files = await card_file_paths(b.root, { project: project_id, card: card_id });
+    if (!(await holds_any(files))) continue;
+    await kill_session(card_id, project_id);
     await end_card_windows(card_id);
-    for (const files of holders) await delete_card_files(files);
+    await delete_card_files(files);
     ended.push(card_id);
   }
   return ended;
@@ -58,14 +46,9 @@ export async function stop_orphan_sessions(b: BoardController, board: Board, pro
 
 type CardFiles = Awaited<ReturnType<typeof card_file_paths>>;
 
-async function projects_holding_files(b: BoardController, project_ids: readonly string[], card_id: string): Promise<CardFiles[]> {
-  const holders: CardFiles[] = [];
-  for (const project of project_ids) {
-    const files = await card_file_paths(b.root, { project, card: card_id });
-    const present = await Promise.all([files.events, files.hooks, files.reviews, files.work].map((path) => exists(path)));
-    if (present.some(Boolean)) holders.push(files);
-  }
-  return holders;
+async function holds_any(files: CardFiles): Promise<boolean> {
+  const present = await Promise.all([files.events, files.hooks, files.reviews, files.work].map((path) => exists(path)));
+  return present.some(Boolean);
 }
 
 async function delete_card_files(files: CardFiles): Promise<void> {

@@ -72,7 +72,7 @@ async function start_steps(b: BoardController, project: Project, first: Task, ac
 
 /** A session of the card that still runs is taken as it is: nothing is tested or made. */
 async function adopt_running_agent(b: BoardController, project: Project, card: Task, actor: Actor | undefined): Promise<boolean> {
-  const sessions = await list_sessions();
+  const sessions = await list_sessions(project.id);
   if (!sessions.includes(card_session_name(card.id))) return false;
   b.live.began_session(project.id, card.id);
   const resumed = resumed_mark(card, actor);

@@ -25,12 +25,12 @@ export async function check_card_work(root: StateRoot, project: Project, cards: 
 }
 
 /**
- * Ends every card's agent session and command windows, so no process goes on writing into a
- * folder that is about to go.
+ * Ends every card's agent session (those the project started) and command windows, so no
+ * process goes on writing into a folder that is about to go.
  */
-export async function end_card_runs(cards: readonly Task[]): Promise<void> {
+export async function end_card_runs(project_id: string, cards: readonly Task[]): Promise<void> {
   for (const card of cards) {
-    await kill_session(card.id);
+    await kill_session(card.id, project_id);
     await end_card_windows(card.id);
   }
 }

@@ -16,7 +16,7 @@ describe("archive_done_cards", () => {
       card("a0000005", { column: "done", archivedAt: EARLIER }),
       card("a0000006", { column: "approved" }),
     ]);
-    const saves = () => w.f.bridge.calls.filter((call) => call.cmd === "plugin:fs|rename").length;
+    const saves = () => w.f.bridge.calls.filter((call) => call.cmd === "plugin:fs|replace_text_file").length;
     const before = saves();
 
     await archive_done_cards(w.b);

@@ -13,6 +13,7 @@ import {
   give_session,
   log_of,
   read_logs_live,
+  save_board,
   set_project,
   use_board_world,
 } from "../support/board-world";
@@ -105,6 +106,17 @@ describe("a create line", () => {
     expect(w.chrome.lines(ID)).toEqual(error === undefined ? [] : [error]);
     expect(board.tasks[0].column).toBe("review");
     expect(w.host.starts).toEqual([]);
+  });
+
+  it("refuses the id of a card another project holds, and the next line still applies", async () => {
+    const blog = { id: "bbbb0002", name: "Blog", repos: [] };
+    await save_board(w, [card(NEW, { title: "Blog's own" })], {}, blog.id);
+    w.b.set_projects([w.project, blog]);
+    await apply_live({}, [create({}), COMPLETE]);
+    const board = await board_on_disk(w);
+    expect(board.tasks.map((one) => [one.id, one.column])).toEqual([[ID, "review"]]);
+    expect(w.chrome.lines(ID)).toEqual([`${NEW} is a card of the project Blog, so no card was filed.`]);
+    expect((await board_on_disk(w, blog.id)).tasks.map((one) => one.title)).toEqual(["Blog's own"]);
   });
 
   it("files one card for two lines with the same id, in Ready, and the queue starts it", async () => {

@@ -123,7 +123,7 @@ describe("move_card", () => {
     const order = async () => (await board_on_disk(w)).tasks.map((one) => one.id);
     expect(await order()).toEqual(["ca000003", "ca000001", "ca000002"]);
 
-    const writes = () => w.f.bridge.calls.filter((call) => call.cmd === "plugin:fs|rename").length;
+    const writes = () => w.f.bridge.calls.filter((call) => call.cmd === "plugin:fs|replace_text_file").length;
     const before = writes();
     await move_card(w.b, "ca000001", "ready", "you", "ca000002");
     expect(writes()).toBe(before);
@@ -139,7 +139,7 @@ describe("move_card", () => {
     const started = from === "ready" ? {} : await started_fields(w, ID);
     await enter(w, [card(ID, { column: from, ...started }), card("ca000002", { column: target }), card("ca000003", { column: target })]);
     if (live) give_session(w, ID, live);
-    const writes = () => w.f.bridge.calls.filter((call) => call.cmd === "plugin:fs|rename").length;
+    const writes = () => w.f.bridge.calls.filter((call) => call.cmd === "plugin:fs|replace_text_file").length;
     const before = writes();
 
     await move_card(w.b, ID, target, "you", place);

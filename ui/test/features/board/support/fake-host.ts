@@ -31,6 +31,11 @@ export const EXE = "/opt/varnok/varnok";
 export interface FakeHost {
   /** Session names `list_sessions` answers; `start_agent` adds one, `kill_session` removes it. */
   sessions: Set<string>;
+  /**
+   * The project each session was started for, by name; a command given a project leaves the
+   * sessions of others alone. A session without one here counts as every project's.
+   */
+  owners: Map<string, string>;
   /** The arguments of every `start_agent`, in order. */
   starts: StartAgent[];
   /** When set, `start_agent` fails with this text. */
@@ -60,6 +65,7 @@ export interface FakeHost {
 export function fake_host(bridge: NodeBridge): FakeHost {
   const host: FakeHost = {
     sessions: new Set(),
+    owners: new Map(),
     starts: [],
     start_failure: undefined,
     start_gate: undefined,
@@ -78,20 +84,25 @@ export function fake_host(bridge: NodeBridge): FakeHost {
     setups: [],
   };
   const name = (task: string) => `varnok-${task}`;
+  const started_for = (session: string, project: string | undefined) =>
+    project === undefined || (host.owners.get(session) ?? project) === project;
   serve_git(bridge);
   Object.assign(bridge.commands, {
-    list_sessions: () => [...host.sessions],
-    has_session: (a) => host.sessions.has(name(a.task)),
+    list_sessions: (a) => [...host.sessions].filter((session) => started_for(session, a.project)),
+    has_session: (a) => host.sessions.has(name(a.task)) && started_for(name(a.task), a.project),
     start_agent: async (a) => {
       await host.start_gate;
       if (host.start_failure !== undefined) throw new Error(host.start_failure);
       host.starts.push(a as StartAgent);
       host.sessions.add(name(a.task));
+      host.owners.set(name(a.task), a.project);
       return name(a.task);
     },
     kill_session: (a) => {
+      if (!started_for(name(a.task), a.project)) return null;
       host.killed.push(a.task);
       host.sessions.delete(name(a.task));
+      host.owners.delete(name(a.task));
       return null;
     },
     send_text: async (a) => {

@@ -50,7 +50,7 @@ describe("projects from the start screen and New project", () => {
   });
 
   it("a project that cannot be written leaves the introduction due", async () => {
-    f.bridge.fail = (cmd, args) => (cmd === "plugin:fs|rename" && String(args.newPath).endsWith("project.json") ? "read-only file system" : undefined);
+    f.bridge.fail = (cmd, args) => (cmd === "plugin:fs|replace_text_file" && String(args.path).endsWith("project.json") ? "read-only file system" : undefined);
     await expect(start_first_project(app, { name: "shop", path: "/srv/shop", defaultBranch: "main" })).rejects.toThrow("read-only file system");
     f.bridge.fail = () => undefined;
     expect(await f.store.settings.take_introduction()).toBe(true);
