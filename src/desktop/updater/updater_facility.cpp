@@ -123,7 +123,7 @@ Result<void> download_verified(FoundRelease& release, ProgressChannel& progress)
     if (!signature) return signature.failure();
     // Before anything is fetched: the signature must be for the version offered. Its
     // comment is checked as signed by verify_file once the artefact is here.
-    const std::string artefact = artefact_name(release.offer.version, VARNOK_BUNDLE_KIND);
+    const std::string artefact = artefact_name(release.offer.version, app::install_kind().value_or(""));
     if (auto named = check_signed_artefact(signature->trusted_comment, artefact); !named) return named.failure();
     auto directory = downloads_directory();
     if (!directory) return directory.failure();
