@@ -40,7 +40,7 @@ describe("a board file with values of the wrong type", () => {
     expect(reported).toEqual([[`${board_path}: card c1${title}: ${problem}. The board shows the card without it and keeps the file's value until the card is changed.`, "c1"]]);
 
     // Another card changes: the file keeps the hand-edited card exactly as it was.
-    await f.store.boards.save_board("p1", patch_card(board, "c2", { column: "development" }));
+    await f.store.boards.update_board("p1", (stored) => patch_card(stored, "c2", { column: "development" }));
     expect((await on_disk()).tasks).toEqual([raw, { ...good, column: "development" }]);
     // Read again, the problem is not reported twice.
     await f.store.boards.load_board("p1");
@@ -62,7 +62,7 @@ describe("a board file with values of the wrong type", () => {
       `${board_path}: entry 1 of "tasks" is no card: "(the file)" is a text, not an object. The board leaves it out and keeps it in the file.`,
       `${board_path}: entry 2 of "tasks" is no card: "id" is a number, not a text. The board leaves it out and keeps it in the file.`,
     ]);
-    await f.store.boards.save_board("p1", { ...board, tasks: [...board.tasks, { ...good, id: "c3" }] });
+    await f.store.boards.update_board("p1", (stored) => ({ ...stored, tasks: [...stored.tasks, { ...good, id: "c3" }] }));
     expect((await on_disk()).tasks).toEqual(["not a card", { ...good, id: 12 }, good, { ...good, id: "c3" }]);
   });
 
@@ -74,7 +74,7 @@ describe("a board file with values of the wrong type", () => {
     expect(reported.map(([text]) => text)).toEqual([
       `${board_path}: "assistant.auto" is a number, not true or false; "dockOpen" is a text, not true or false. The board reads it as unset and keeps the file's value until it is changed.`,
     ]);
-    await f.store.boards.save_board("p1", { ...board, assistant: { ...board.assistant, consumedEvents: 4 } });
+    await f.store.boards.update_board("p1", (stored) => ({ ...stored, assistant: { ...stored.assistant, consumedEvents: 4 } }));
     expect(await on_disk()).toEqual({ version: 2, tasks: [good], dockOpen: "yes", assistant: { auto: 1, consumedEvents: 4 } });
   });
 });
