@@ -66,7 +66,6 @@ void OutputFeed::take(std::string_view clean) {
     bool wake;
     {
         std::lock_guard guard(output_->lock);
-        output_->bytes += clean.size();
         output_->buffer.append(clean);
         output_->incomplete = carry_.size() - valid - drop;
         wake = queue_for_views(*output_, std::string_view(carry_).substr(0, valid));
@@ -75,24 +74,37 @@ void OutputFeed::take(std::string_view clean) {
     if (wake) view_sender().wake(output_);
 }
 
-void pump_output(std::shared_ptr<platform::Pty> pty, std::shared_ptr<PaneOutput> output) {
+namespace {
+
+void read_until_stopped(platform::Pty& pty, OutputFeed& feed) {
     CursorQueryFilter queries;
-    OutputFeed feed(std::move(output));
     std::string clean;
     char chunk[chunk_size];
     for (;;) {
         size_t got;
-        if (pty->read_chunk(chunk, sizeof chunk, got) != platform::Pty::Read::data) return;
+        if (pty.read_chunk(chunk, sizeof chunk, got) != platform::Pty::Read::data) return;
         clean.clear();
         const size_t count = queries.filter(std::string_view(chunk, got), clean);
         for (size_t i = 0; i < count; ++i) {
-            if (!pty->write(cursor_at_home)) {
+            if (!pty.write(cursor_at_home)) {
                 std::fprintf(stderr, "varnok: the cursor report the console is waiting for\n");
                 return;
             }
         }
         if (!clean.empty()) feed.take(clean);
     }
+}
+
+}  // namespace
+
+void pump_output(std::shared_ptr<platform::Pty> pty, std::shared_ptr<PaneOutput> output) {
+    OutputFeed feed(output);
+    read_until_stopped(*pty, feed);
+    {
+        std::lock_guard guard(output->lock);
+        output->read_to_end = true;
+    }
+    output->reader_stopped.notify_all();
 }
 
 }  // namespace varnok::host

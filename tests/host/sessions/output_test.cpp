@@ -81,7 +81,6 @@ TEST(OutputFeed, QueuesWholeCharactersAndKeepsRawBytes) {
     view.round();
     EXPECT_EQ(view.texts(), (std::vector<std::string>{"a\xe2\x82\xac" "bcd"}));
     EXPECT_EQ(view.output->buffer.bytes(), "a\xe2\x82\xac" "b\xff" "cd");
-    EXPECT_EQ(view.output->bytes, 8u);
 }
 
 // A burst reaches a view as few events, each at most the limit and cut between characters, in order.
@@ -210,7 +209,6 @@ TEST(ViewSender, NeverHoldsTheReader) {
     EXPECT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     release.set_value();
     std::lock_guard guard(output->lock);
-    EXPECT_EQ(output->bytes, 32u * 1024 * 1024);
     EXPECT_LE(output->views[0].backlog.size(), view_backlog_limit);
 }
 
