@@ -1,0 +1,59 @@
+// The files an agent or a person can write that the MCP server reads: the input's first line
+// names one (board.json, project.json, active.json, events/assistant.jsonl, events/3f2a9c1e.jsonl),
+// the rest becomes its content, and the tools that read it are called as agents call them.
+
+#include "base/json.hpp"
+#include "mcp/project_fixture.hpp"
+#include "mcp/protocol/dispatch.hpp"
+#include "platform/environment.hpp"
+#include "support/fuzz_input.hpp"
+
+#include <string>
+
+namespace {
+
+using varnok::Json;
+
+const char* const written_files[] = {"board.json", "project.json", "active.json", "events/assistant.jsonl",
+                                     "events/3f2a9c1e.jsonl"};
+
+Json tool_call(const char* name, Json arguments = Json::object()) {
+    return {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+            {"params", {{"name", name}, {"arguments", std::move(arguments)}}}};
+}
+
+// What reads the files: the card listings and lookups, the project, the card's own view, and a
+// lookup of a card that is only in a log.
+const Json& reading_calls() {
+    static const Json calls = Json::array({
+        tool_call("list_tasks"),
+        tool_call("list_tasks", {{"column", "review"}}),
+        tool_call("get_task", {{"id", "a81d04b7"}}),
+        tool_call("get_task", {{"id", "ffffffff"}}),
+        tool_call("get_project"),
+        tool_call("show_task", {{"id", "ffffffff"}}),
+        tool_call("get_diff", {{"id", "3f2a9c1e"}}),
+        tool_call("selected_task"),
+        tool_call("get_task"),
+    });
+    return calls;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace varnok;
+    static const fuzzing::ProjectFixture project;
+    const auto [name, content] = fuzzing::first_line(fuzzing::as_text(data, size));
+    for (const char* file : written_files) {
+        if (name != file) continue;
+        fuzzing::write_whole_file(project.path(file).c_str(), content);
+        // A session without VARNOK_PROJECT takes its project from active.json.
+        (void)mcp::mcp_context(platform::Environment({"VARNOK_HOME=" + project.session(mcp::Role::task).home}));
+        for (const auto& session : {project.session(mcp::Role::assistant), project.session(mcp::Role::task, "3f2a9c1e")}) {
+            for (const Json& call : reading_calls()) (void)mcp::handle_request(session, call);
+        }
+    }
+    project.restore();
+    return 0;
+}
