@@ -83,6 +83,17 @@ TEST(OutputFeed, QueuesWholeCharactersAndKeepsRawBytes) {
     EXPECT_EQ(view.output->buffer.bytes(), "a\xe2\x82\xac" "b\xff" "cd");
 }
 
+// What follows an invalid byte reaches the views with it, not only once more output comes.
+TEST(OutputFeed, PassesOnWhatFollowsAnInvalidByteAtOnce) {
+    OutputWithView view;
+    OutputFeed feed(view.output);
+    feed.take("a\xff" "b\xfe" "c\xe2\x82");  // two invalid bytes, then a character cut short
+    view.round();
+    EXPECT_EQ(view.texts(), (std::vector<std::string>{"abc"}));
+    EXPECT_EQ(view.output->incomplete, 2u);
+    EXPECT_EQ(buffered_text(*view.output), "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c");
+}
+
 // A burst reaches a view as few events, each at most the limit and cut between characters, in order.
 TEST(ViewSender, CoalescesABurstIntoBoundedEventsInOrder) {
     OutputWithView view;
