@@ -1,5 +1,6 @@
 #include "platform/process_liveness.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,12 +37,18 @@ TEST(ProcessLiveness, KnowsLiveAndEndedProcesses) {
     EXPECT_FALSE(pid_alive(std::to_string(child)));
     EXPECT_FALSE(pid_alive("not-a-pid"));
 
+    // The pipe closes when the child has started the other program (close-on-exec).
+    int started[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
     const pid_t other = fork();
     if (other == 0) {
         execl("/bin/sleep", "sleep", "5", nullptr);
         _exit(127);
     }
-    std::this_thread::sleep_for(50ms);
+    close(started[1]);
+    char ignored;
+    EXPECT_EQ(read(started[0], &ignored, 1), 0);
+    close(started[0]);
     EXPECT_TRUE(pid_alive(std::to_string(other)));
     EXPECT_FALSE(runs_our_executable(other)) << "another program under a live id is not us";
     kill(other, SIGKILL);
