@@ -14,6 +14,11 @@ if(VARNOK_SANITIZERS)
   add_compile_options(-fsanitize=${varnok_instrumentation} -fno-sanitize-recover=all -fno-omit-frame-pointer
     -gline-tables-only)
   add_link_options(-fsanitize=${VARNOK_SANITIZERS})
+  # Every program of the folder writes its reports into one folder, which scripts/sanitized checks.
+  set(VARNOK_SANITIZER_REPORTS ${CMAKE_BINARY_DIR}/sanitizer-reports)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/sanitizer_options.c.in ${CMAKE_BINARY_DIR}/sanitizer_options.c @ONLY)
+  add_library(varnok_sanitizer_options OBJECT ${CMAKE_BINARY_DIR}/sanitizer_options.c)
+  link_libraries(varnok_sanitizer_options)
 elseif(VARNOK_FUZZ)
   message(FATAL_ERROR "VARNOK_FUZZ needs VARNOK_SANITIZERS")
 endif()
