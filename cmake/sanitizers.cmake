@@ -11,8 +11,9 @@ if(VARNOK_SANITIZERS)
     string(APPEND varnok_instrumentation ",fuzzer-no-link")
   endif()
   # Line tables only: the reports name files and lines, at a fraction of full debug information's cost.
+  # tests/sanitizers/ignored_checks.txt: single checks left out of single third-party headers, each with its reason.
   add_compile_options(-fsanitize=${varnok_instrumentation} -fno-sanitize-recover=all -fno-omit-frame-pointer
-    -gline-tables-only)
+    -gline-tables-only -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/tests/sanitizers/ignored_checks.txt)
   add_link_options(-fsanitize=${VARNOK_SANITIZERS})
   # Every program of the folder writes its reports into one folder, which scripts/sanitized checks.
   set(VARNOK_SANITIZER_REPORTS ${CMAKE_BINARY_DIR}/sanitizer-reports)
