@@ -22,19 +22,14 @@ Json tool_call(const char* name, Json arguments = Json::object()) {
             {"params", {{"name", name}, {"arguments", std::move(arguments)}}}};
 }
 
-// What reads the files: the card listings and lookups, the project, the card's own view, and a
-// lookup of a card that is only in a log.
+// One call per reader, as few as reach them all (each call costs much under the sanitizers): the
+// card listing, a card and its diff, the project, and a card that is only in a log.
 const Json& reading_calls() {
     static const Json calls = Json::array({
-        tool_call("list_tasks"),
         tool_call("list_tasks", {{"column", "review"}}),
-        tool_call("get_task", {{"id", "a81d04b7"}}),
-        tool_call("get_task", {{"id", "ffffffff"}}),
+        tool_call("get_diff", {{"id", "a81d04b7"}}),
         tool_call("get_project"),
         tool_call("show_task", {{"id", "ffffffff"}}),
-        tool_call("get_diff", {{"id", "3f2a9c1e"}}),
-        tool_call("selected_task"),
-        tool_call("get_task"),
     });
     return calls;
 }
@@ -50,9 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzing::write_whole_file(project.path(file).c_str(), content);
         // A session without VARNOK_PROJECT takes its project from active.json.
         (void)mcp::mcp_context(platform::Environment({"VARNOK_HOME=" + project.session(mcp::Role::task).home}));
-        for (const auto& session : {project.session(mcp::Role::assistant), project.session(mcp::Role::task, "3f2a9c1e")}) {
-            for (const Json& call : reading_calls()) (void)mcp::handle_request(session, call);
-        }
+        const mcp::McpContext assistant = project.session(mcp::Role::assistant);
+        for (const Json& call : reading_calls()) (void)mcp::handle_request(assistant, call);
+        // A card's own session reads its card and its own log.
+        (void)mcp::handle_request(project.session(mcp::Role::task, "3f2a9c1e"), tool_call("selected_task"));
     }
     project.restore();
     return 0;
