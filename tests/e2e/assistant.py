@@ -126,7 +126,9 @@ def check_remote_delete_comes_back(scene, page, failures):
     proposal = scene.proposal("delete_task")
     page.wait_for("return document.querySelector('.confirm .confirm-title')?.textContent === 'Allow delete_task?'", 20)
     confirmed = scene.script("varnok-confirm.py", proposal["id"])
-    if confirmed.returncode != 0 or confirmed.stdout.strip() != f"Confirmed {proposal['id']}.":
+    # A delete is always asked in the app: the script says so instead of "Confirmed".
+    said = f"Not applied yet: Varnok asks you in the app before it applies {proposal['id']}."
+    if confirmed.returncode != 0 or confirmed.stdout.strip() != said:
         failures.append(f"varnok-confirm said {confirmed.stdout!r} {confirmed.stderr!r}")
     if not page.wait_for("return !!document.querySelector('.confirm-outside')", 20):
         failures.append(f"the delete confirmed from outside is not put back to the person: {page.run(CARD_TITLES)}")

@@ -96,6 +96,21 @@ describe("the assistant dock", () => {
     expect((await saved_board(backend)).tasks.map((one: { id: string }) => one.id)).toEqual(["c0000001", "c0000002"]);
     await backend.close();
   }, 120_000);
+  test("a Yes that changes nothing: its answer line says not ok with why, and so does its row", async () => {
+    const backend = await open_dock({ dockOpen: true, assistant: { consumedEvents: 0 } }, [
+      { type: "propose", id: "p0000003", tool: "reset_task", args: { id: "c0000001" } },
+    ]);
+    const page = backend.page;
+    const proposal = page.locator(".confirm");
+    await expect.poll(() => proposal.locator(".confirm-consequence").textContent(), SLOW).toBe("It never ran, so there is nothing to reset.");
+    await proposal.locator(".yes").click();
+    const why = "Fix the login form never ran, so there was nothing to reset.";
+    await expect.poll(async () => (await log_events(backend)).at(-1), SLOW).toEqual({ type: "answer", proposal: "p0000003", ok: false, note: why });
+    await expect.poll(() => page.locator(".dock-transcript .transcript-line.result").allTextContents(), SLOW).toEqual([`⎿ ${why}`]);
+    expect(await page.locator(".error-line pre").allTextContents()).toEqual([`The assistant's proposal changed nothing: ${why}`]);
+    await backend.close();
+  }, 120_000);
+
   test("the prompt walks back through the messages sent, and the prose's cards are badges that open them", async () => {
     const backend = await open_dock({ dockOpen: true });
     const page = backend.page;
