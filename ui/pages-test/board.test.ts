@@ -208,7 +208,7 @@ describe("moving cards", () => {
     await page.mouse.up();
     await expect.poll(async () => {
       const order = await saved_order(backend, "ready");
-      return order[order.indexOf("b0000001") + 1];
+      return order.includes("b0000001") ? order[order.indexOf("b0000001") + 1] : "no drop: the card is not in Ready";
     }, { timeout: 10_000 }).toBe(target.id);
     await backend.close();
   });
