@@ -208,8 +208,11 @@ TEST(ViewSender, NeverHoldsTheReader) {
         std::shared_future<void> released;
     };
     std::promise<void> release;
-    // The process's sender may still be sending to it after the test: never destroyed.
-    const Stuck& stuck = *new Stuck(release.get_future().share());
+    // The process's sender may still be sending to it after the test: never destroyed, and held
+    // by a static, so that the leak checker does not take it for lost once the sender lets it go.
+    static const Stuck* kept = nullptr;
+    kept = new Stuck(release.get_future().share());
+    const Stuck& stuck = *kept;
     auto output = std::make_shared<PaneOutput>();
     output->views.push_back(View{"stuck", &stuck});
     auto reading = std::async(std::launch::async, [output] {
