@@ -25,21 +25,25 @@ std::optional<Json> reply_to(const McpContext& context, const InputLine& line) {
 
 }  // namespace
 
+Result<void> serve_lines(const McpContext& context, int in, int out) {
+    LineReader input(in);
+    for (;;) {
+        auto line = input.next_line();
+        if (!line) return line.failure();
+        if (!*line) return {};
+        auto reply = reply_to(context, **line);
+        if (!reply) continue;
+        auto written = write_all(out, compact_json(*reply) + "\n");
+        if (!written) return written;
+    }
+}
+
 Result<void> serve_stdio() {
     auto context = mcp_context(platform::Environment::process());
     if (!context) return context.failure();
     // A client that goes away must end the loop with a write error, not a signal.
     ::signal(SIGPIPE, SIG_IGN);
-    LineReader input(STDIN_FILENO);
-    for (;;) {
-        auto line = input.next_line();
-        if (!line) return line.failure();
-        if (!*line) return {};
-        auto reply = reply_to(*context, **line);
-        if (!reply) continue;
-        auto written = write_all(STDOUT_FILENO, compact_json(*reply) + "\n");
-        if (!written) return written;
-    }
+    return serve_lines(*context, STDIN_FILENO, STDOUT_FILENO);
 }
 
 }  // namespace varnok::mcp

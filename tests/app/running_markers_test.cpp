@@ -1,4 +1,5 @@
 #include "support/app_under_test.hpp"
+#include "support/forked_child.hpp"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -43,23 +44,18 @@ TEST(RunningMarkers, StartUpSweepsWhatIsNotALiveInstanceOfOurs) {
     wait_until_running(first);
     const std::string running = first.state_root() + "/running";
 
-    const pid_t other_program = fork();
-    if (other_program == 0) {
-        execl("/bin/sleep", "sleep", "30", nullptr);
-        _exit(127);
-    }
+    ForkedChild other_program([] { execl("/bin/sleep", "sleep", "30", nullptr); });
     const std::string dead = std::to_string(ended_process_id());
     const std::string dead_directory = std::to_string(ended_process_id());
     write_file(running + "/" + dead, "");
-    write_file(running + "/" + std::to_string(other_program), "");
+    write_file(running + "/" + std::to_string(other_program.pid()), "");
     write_file(running + "/12a", "");
     write_file(running + "/x.y", "");
     fs::create_directory(running + "/" + dead_directory);
 
     AppUnderTest second(sharing(first.state_root()));
     wait_until_running(second);
-    kill(other_program, SIGKILL);
-    waitpid(other_program, nullptr, 0);
+    other_program.kill();
 
     std::vector<std::string> expected = {std::to_string(first.pid()), std::to_string(second.pid()), dead_directory};
     std::sort(expected.begin(), expected.end());

@@ -57,6 +57,12 @@ display=":$(head -n 1 "$work/display")"
 xauth -q -f "$work/auth" add "$display" . "$cookie"
 
 export DISPLAY="$display" XAUTHORITY="$work/auth" NO_AT_BRIDGE=1
+# Nothing a test starts reaches the internet (the app checks for a newer release at start): HTTP
+# and HTTPS go through a proxy address where nothing listens, and fail at once; this machine's own
+# addresses, where the tests' servers listen, are reached directly.
+no_internet=http://127.0.0.1:9
+export http_proxy=$no_internet https_proxy=$no_internet HTTPS_PROXY=$no_internet ALL_PROXY=$no_internet \
+  no_proxy=127.0.0.1,localhost,::1 NO_PROXY=127.0.0.1,localhost,::1
 # A background child is no group leader, so setsid makes it the leader of a new group in place:
 # its process id names the group.
 setsid dbus-run-session -- "$@" &

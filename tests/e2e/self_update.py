@@ -8,8 +8,9 @@ unpackaged release the packaging step made, downloads with its progress label, i
 restarted into, and is an unpackaged copy again.
 
 Run on a display with a session bus:
-  xvfb-run -a dbus-run-session -- self_update.py VARNOK TEST_LIBRARY RELEASE_SIGNER KEYS_DIR PORT RELEASE
+  xvfb-run -a dbus-run-session -- self_update.py VARNOK TEST_LIBRARY RELEASE_SIGNER KEYS_DIR RELEASE
 KEYS_DIR holds the test build's release.key; its certs/ca.pem is the authority the build trusts.
+The server listens on a free port, which the test library reads from VARNOK_E2E_UPDATE_PORT.
 RELEASE is the packaging step's varnok-X.Y.Z.tar.gz, offered here as version NEW.
 """
 import filecmp
@@ -57,11 +58,15 @@ def holds_release(folder, release):
 class Releases:
     """The update site: the manifest, the signed artefact, a redirect to plain HTTP."""
 
-    def __init__(self, root, signer, keys, port):
+    def __init__(self, root, signer, keys):
         self.site = f"{root}/site"
-        self.signer, self.key, self.port = signer, f"{keys}/release.key", port
+        self.signer, self.key, self.port = signer, f"{keys}/release.key", None
         os.makedirs(f"{self.site}/updates")
         self.artefact = f"{self.site}/updates/varnok-{NEW}.tar.gz"
+
+    def served_on(self, port):
+        """The port the server took: the addresses the site gives name it."""
+        self.port = port
         with open(f"{self.site}/updates/moved.tar.gz.redirect", "w") as out:
             out.write(f"http://127.0.0.1:{port}/updates/varnok-{NEW}.tar.gz")
 
@@ -118,7 +123,7 @@ def leftovers(apps):
     return sorted(name for name in os.listdir(apps) if name != "Varnok")
 
 
-def run(varnok, library, signer, keys, port, release, root):
+def run(varnok, library, signer, keys, release, root):
     failures = []
     home, state, bridge_path = f"{root}/home", f"{root}/state", f"{root}/bridge"
     os.makedirs(home)
@@ -130,7 +135,7 @@ def run(varnok, library, signer, keys, port, release, root):
 
     apps = f"{root}/apps"
     copy_of_the_app(f"{apps}/Varnok", varnok, library)
-    releases = Releases(root, signer, keys, port)
+    releases = Releases(root, signer, keys)
     shutil.copy(release, releases.artefact)
     good = releases.sign(releases.artefact)
     other = f"{root}/other.tar.gz"
@@ -145,13 +150,16 @@ def run(varnok, library, signer, keys, port, release, root):
     old_signed = releases.sign(old_artefact)
 
     shutil.rmtree(f"{keys}/certs", ignore_errors=True)
-    server = subprocess.Popen(["/usr/bin/python3", SERVER, releases.site, f"{keys}/certs", str(port),
+    server = subprocess.Popen(["/usr/bin/python3", SERVER, releases.site, f"{keys}/certs", "0",
                                str(SERVED_BYTES_PER_SECOND)], stdout=subprocess.PIPE, text=True)
     page = None
     try:
-        if not server.stdout.readline().startswith("PORT"):
+        listening = server.stdout.readline()
+        if not listening.startswith("PORT "):
             return ["the update server did not start"]
-        environment = app_environment(root)
+        port = listening.split()[1]
+        releases.served_on(port)
+        environment = app_environment(root, VARNOK_E2E_UPDATE_PORT=port)
         releases.offer(NEW, f"varnok-{NEW}.tar.gz", not_this_file)
         page = PageDriver(f"{apps}/Varnok/varnok", environment)
         window = Window(page)
@@ -281,9 +289,9 @@ def pids_of_copy(apps):
 
 
 def main():
-    varnok, library, signer, keys, port, release = sys.argv[1:7]
+    varnok, library, signer, keys, release = sys.argv[1:6]
     with app_sandbox(prefix="varnok-self-update-") as root:
-        return report(run(varnok, library, signer, keys, int(port), release, root))
+        return report(run(varnok, library, signer, keys, release, root))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "platform/process_liveness.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/forked_child.hpp"
 #include "support/temp_dir.hpp"
 
 namespace varnok::platform {
@@ -36,16 +38,17 @@ TEST(ProcessLiveness, KnowsLiveAndEndedProcesses) {
     EXPECT_FALSE(pid_alive(std::to_string(child)));
     EXPECT_FALSE(pid_alive("not-a-pid"));
 
-    const pid_t other = fork();
-    if (other == 0) {
-        execl("/bin/sleep", "sleep", "5", nullptr);
-        _exit(127);
-    }
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(pid_alive(std::to_string(other)));
-    EXPECT_FALSE(runs_our_executable(other)) << "another program under a live id is not us";
-    kill(other, SIGKILL);
-    waitpid(other, nullptr, 0);
+    // The pipe closes when the child has started the other program (close-on-exec).
+    int started[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+    testing::ForkedChild other([] { execl("/bin/sleep", "sleep", "5", nullptr); });
+    close(started[1]);
+    char ignored;
+    EXPECT_EQ(read(started[0], &ignored, 1), 0);
+    close(started[0]);
+    EXPECT_TRUE(pid_alive(std::to_string(other.pid())));
+    EXPECT_FALSE(runs_our_executable(other.pid())) << "another program under a live id is not us";
+    other.kill();
 }
 
 // A killed process whose parent has not reaped it yet is a zombie: it counts as gone.
@@ -63,11 +66,7 @@ TEST(ProcessLiveness, KillTreeEndsDescendantsThatLeftTheSession) {
     // A shell whose child starts a grandchild in a session of its own.
     const std::string script = "sleep 30 & echo $! >> " + pids +
                                "; sh -c 'setsid sleep 30 & echo $! >> " + pids + "; wait' & wait";
-    const pid_t shell = fork();
-    if (shell == 0) {
-        execl("/bin/sh", "sh", "-c", script.c_str(), nullptr);
-        _exit(127);
-    }
+    testing::ForkedChild shell([&] { execl("/bin/sh", "sh", "-c", script.c_str(), nullptr); });
     std::vector<pid_t> descendants;
     for (int attempt = 0; attempt < 100 && descendants.size() < 2; ++attempt) {
         std::this_thread::sleep_for(20ms);
@@ -77,8 +76,8 @@ TEST(ProcessLiveness, KillTreeEndsDescendantsThatLeftTheSession) {
     }
     ASSERT_EQ(descendants.size(), 2u);
 
-    kill_tree(shell);
-    waitpid(shell, nullptr, 0);
+    kill_tree(shell.pid());
+    EXPECT_TRUE(shell.wait(10s));
     for (int attempt = 0; attempt < 100; ++attempt) {
         bool any = false;
         for (pid_t pid : descendants) any = any || process_exists(pid);
@@ -86,7 +85,7 @@ TEST(ProcessLiveness, KillTreeEndsDescendantsThatLeftTheSession) {
         std::this_thread::sleep_for(10ms);
     }
     for (pid_t pid : descendants) EXPECT_FALSE(process_exists(pid)) << pid;
-    kill_tree(shell);  // already gone: nothing happens
+    kill_tree(shell.pid());  // already gone: nothing happens
 }
 
 }  // namespace

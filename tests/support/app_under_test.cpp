@@ -15,6 +15,8 @@
 namespace varnok::testing {
 namespace {
 
+constexpr auto start_limit = std::chrono::seconds(90);
+
 std::vector<std::string> child_environment(const AppOptions& options, const std::string& state_root,
                                            const std::string& home, const std::string& bridge) {
     std::vector<std::string> inherited;
@@ -71,13 +73,17 @@ AppUnderTest::AppUnderTest(AppOptions options)
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    for (int attempt = 0; attempt < 200 && socket_ < 0; ++attempt) {
+    // The bridge listens once the start-up has read the login shell's PATH and loaded the desktop
+    // library, which takes many seconds on a busy machine or under sanitizers: the wait ends when
+    // it listens or the process ends, and the limit only bounds a process that hangs.
+    const auto deadline = std::chrono::steady_clock::now() + start_limit;
+    while (socket_ < 0 && std::chrono::steady_clock::now() < deadline) {
         if (auto connected = platform::connect_unix(bridge_path_)) {
             socket_ = *connected;
             break;
         }
         if (wait_exit(0ms)) break;
-        std::this_thread::sleep_for(25ms);
+        std::this_thread::sleep_for(10ms);
     }
     if (socket_ < 0) return;  // the process ended or never listened: calls answer an error
     reader_ = std::thread([this] { read_messages(); });

@@ -142,6 +142,33 @@ describe("moving cards", () => {
     await backend.close();
   });
 
+  /**
+   * Waits until a column's mounted tiles and their places are the same in three frames running: a
+   * tile mounted in one frame is measured, and the tiles moved for its height, a frame later.
+   */
+  const settled_tiles = (page: Page, column: string) =>
+    page.evaluate(
+      (column) =>
+        new Promise<void>((settled) => {
+          const places = () =>
+            Array.from(document.querySelectorAll<HTMLElement>(`[data-column="${column}"] [data-card]`))
+              .map((tile) => `${tile.dataset.card}@${tile.getBoundingClientRect().top}`)
+              .join(" ");
+          let last = places();
+          let same = 0;
+          const next_frame = () =>
+            requestAnimationFrame(() => {
+              const now = places();
+              same = now === last ? same + 1 : 0;
+              last = now;
+              if (same === 2) settled();
+              else next_frame();
+            });
+          next_frame();
+        }),
+      column,
+    );
+
   // While the card is held the strip scrolls, or the tiles above the drop grow (a badge, a new line).
   const mid_drag_changes: [string, (page: Page) => Promise<void>][] = [
     [
@@ -168,6 +195,9 @@ describe("moving cards", () => {
     await page.mouse.down();
     await page.mouse.move(column.x + 40, column.y + 60, { steps: 4 });
     await change(page);
+    // The change is drawn in the frames after it: the tiles that come into view are mounted and
+    // measured, and those above may move. The drop is aimed once the tiles stand still.
+    await settled_tiles(page, "ready");
     const target = await page.evaluate(() => {
       const strip = document.querySelector(".board-columns")!.getBoundingClientRect();
       const tiles = Array.from(document.querySelectorAll<HTMLElement>('[data-column="ready"] [data-card]'));
@@ -179,7 +209,7 @@ describe("moving cards", () => {
     await page.mouse.up();
     await expect.poll(async () => {
       const order = await saved_order(backend, "ready");
-      return order[order.indexOf("b0000001") + 1];
+      return order.includes("b0000001") ? order[order.indexOf("b0000001") + 1] : "no drop: the card is not in Ready";
     }, { timeout: 10_000 }).toBe(target.id);
     await backend.close();
   });

@@ -103,14 +103,17 @@ Result<std::optional<std::string>> all_at_once(const std::string& worktree, cons
 Result<std::vector<std::string>> untracked_files(const std::string& worktree) {
     auto listing = run_git(worktree, {"ls-files", "--others", "--exclude-standard", "-z"});
     if (!listing) return listing.failure();
+    return listed_files(listing->stdout_text);
+}
+
+std::vector<std::string> listed_files(std::string_view nul_separated) {
     std::vector<std::string> paths;
-    const std::string& text = listing->stdout_text;
     size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\0', start);
-        if (end == std::string::npos) end = text.size();
-        std::string path = text.substr(start, end - start);
-        if (!path.empty() && path.back() != '/') paths.push_back(std::move(path));
+    while (start < nul_separated.size()) {
+        size_t end = nul_separated.find('\0', start);
+        if (end == std::string_view::npos) end = nul_separated.size();
+        const std::string_view path = nul_separated.substr(start, end - start);
+        if (!path.empty() && path.back() != '/') paths.emplace_back(path);
         start = end + 1;
     }
     return paths;

@@ -7,6 +7,7 @@
 #include "base/result.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnok::env {
@@ -15,6 +16,10 @@ namespace varnok::env {
 // (no quoting; a carriage return stays part of the name). Nested repositories,
 // which git lists as directories, are left out: no diff shows them.
 Result<std::vector<std::string>> untracked_files(const std::string& worktree);
+
+// The files of `git ls-files -z` output: every NUL-separated path but the directories (ending in
+// "/"), which is how git lists a nested repository.
+std::vector<std::string> listed_files(std::string_view nul_separated);
 
 // The files as new files. All of them are diffed by one git run against a
 // throw-away index that holds them as intended additions, which prints what

@@ -4,34 +4,24 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace varnok::host {
 namespace {
 
-constexpr auto settle_limit = std::chrono::milliseconds(500);
-constexpr auto settle_poll = std::chrono::milliseconds(20);
+// How long the end waits for output still on its way when a process that outlived the shell keeps
+// the terminal open (a job left running in the background).
+constexpr auto drain_limit = std::chrono::seconds(2);
 
 ExitStatus exit_status(const platform::ShellEnd& end) {
     if (end.signal != 0) return ExitStatus{std::nullopt, signal_name(end.signal)};
     return ExitStatus{end.code, ""};
 }
 
-// Lets the last output reach the buffer: until the byte count stops growing
-// between two polls, at most half a second.
+// Lets the last output reach the buffer: the reader reads on until every process has let go of the
+// terminal, and only then is the pane's end recorded (a capture taken then has all of it).
 void wait_drained(PaneOutput& output) {
-    const auto deadline = std::chrono::steady_clock::now() + settle_limit;
-    std::optional<uint64_t> previous;
-    while (std::chrono::steady_clock::now() < deadline) {
-        uint64_t bytes;
-        {
-            std::lock_guard guard(output.lock);
-            bytes = output.bytes;
-        }
-        if (previous == bytes) return;
-        previous = bytes;
-        std::this_thread::sleep_for(settle_poll);
-    }
+    std::unique_lock guard(output.lock);
+    output.reader_stopped.wait_for(guard, drain_limit, [&] { return output.read_to_end; });
 }
 
 // An agent session's slot and leftover processes go with its shell, unless

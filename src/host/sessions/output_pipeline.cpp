@@ -58,41 +58,70 @@ size_t utf8_valid_prefix(std::string_view bytes, size_t& drop) {
     return at;
 }
 
+namespace {
+
+// The whole characters of `bytes`, invalid sequences left out; answers how many bytes that took,
+// which leaves only a character still cut short.
+size_t whole_characters(std::string_view bytes, std::string& whole) {
+    size_t at = 0;
+    for (;;) {
+        size_t drop;
+        const size_t valid = utf8_valid_prefix(bytes.substr(at), drop);
+        whole.append(bytes.substr(at, valid));
+        at += valid + drop;
+        if (drop == 0) return at;
+    }
+}
+
+}  // namespace
+
 // Nothing is sent from here: the reader never waits for a view.
 void OutputFeed::take(std::string_view clean) {
     carry_.append(clean);
-    size_t drop;
-    const size_t valid = utf8_valid_prefix(carry_, drop);
+    std::string whole;
+    const size_t taken = whole_characters(carry_, whole);
     bool wake;
     {
         std::lock_guard guard(output_->lock);
-        output_->bytes += clean.size();
         output_->buffer.append(clean);
-        output_->incomplete = carry_.size() - valid - drop;
-        wake = queue_for_views(*output_, std::string_view(carry_).substr(0, valid));
+        output_->incomplete = carry_.size() - taken;
+        wake = queue_for_views(*output_, whole);
     }
-    carry_.erase(0, valid + drop);
+    carry_.erase(0, taken);
     if (wake) view_sender().wake(output_);
 }
 
-void pump_output(std::shared_ptr<platform::Pty> pty, std::shared_ptr<PaneOutput> output) {
+namespace {
+
+void read_until_stopped(platform::Pty& pty, OutputFeed& feed) {
     CursorQueryFilter queries;
-    OutputFeed feed(std::move(output));
     std::string clean;
     char chunk[chunk_size];
     for (;;) {
         size_t got;
-        if (pty->read_chunk(chunk, sizeof chunk, got) != platform::Pty::Read::data) return;
+        if (pty.read_chunk(chunk, sizeof chunk, got) != platform::Pty::Read::data) return;
         clean.clear();
         const size_t count = queries.filter(std::string_view(chunk, got), clean);
         for (size_t i = 0; i < count; ++i) {
-            if (!pty->write(cursor_at_home)) {
+            if (!pty.write(cursor_at_home)) {
                 std::fprintf(stderr, "varnok: the cursor report the console is waiting for\n");
                 return;
             }
         }
         if (!clean.empty()) feed.take(clean);
     }
+}
+
+}  // namespace
+
+void pump_output(std::shared_ptr<platform::Pty> pty, std::shared_ptr<PaneOutput> output) {
+    OutputFeed feed(output);
+    read_until_stopped(*pty, feed);
+    {
+        std::lock_guard guard(output->lock);
+        output->read_to_end = true;
+    }
+    output->reader_stopped.notify_all();
 }
 
 }  // namespace varnok::host

@@ -11,6 +11,7 @@
 #include "platform/terminal/slot_lock.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,9 +50,10 @@ struct PaneOutput {
     std::mutex lock;
     OutputBuffer buffer;
     std::vector<View> views;
-    uint64_t bytes = 0;         // taken in since the start; only grows
     size_t incomplete = 0;      // bytes at the buffer's end that begin a character still cut short
     bool sending_due = false;   // the view sender has been asked to send this pane's views their output
+    bool read_to_end = false;   // the reader has stopped: the terminal's output ended or it was closed
+    std::condition_variable reader_stopped;  // signalled once read_to_end is set
 };
 
 // A pane's life, in order; it only ever moves forward.

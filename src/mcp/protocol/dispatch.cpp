@@ -7,6 +7,8 @@
 #include "mcp/tools/tool_bodies.hpp"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace varnok::mcp {
 namespace {
@@ -48,9 +50,22 @@ Json initialize_result(const Json& params) {
     return result;
 }
 
+std::vector<std::string> names_of(const ToolList& tools) {
+    std::vector<std::string> names;
+    for (const ToolSpec& tool : tools) names.push_back(tool.name);
+    return names;
+}
+
+// The names are read from each role's catalogue once: a catalogue makes every tool's schema, which
+// is most of what a call would otherwise cost.
 bool role_offers(const McpContext& context, std::string_view name) {
-    const ToolList tools = tools_for_role(context);
-    return std::any_of(tools.begin(), tools.end(), [&](const ToolSpec& tool) { return tool.name == name; });
+    static const std::vector<std::string> task_tools = names_of(task_session_tools());
+    static const std::vector<std::string> assistant_tools = names_of(assistant_session_tools());
+    static const std::vector<std::string> action_tools = names_of(action_session_tools());
+    const std::vector<std::string>& names = context.role == Role::task        ? task_tools
+                                            : context.role == Role::assistant ? assistant_tools
+                                                                              : action_tools;
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 Json call_tool(const McpContext& context, const Json& id, const Json& params) {

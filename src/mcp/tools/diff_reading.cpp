@@ -72,7 +72,8 @@ Result<Json> diff_of_repo(const McpContext& context, const Json& card, const std
 
 Result<Json> target_card(const McpContext& context, const std::optional<std::string>& id) {
     if (context.role == Role::assistant) {
-        const std::string_view trimmed = trim_white_space(id.value_or(""));
+        const std::string given = id.value_or("");
+        const std::string_view trimmed = trim_white_space(given);
         if (trimmed.empty()) return fail("Name the card by id. You have no card of your own to fall back on.");
         return find_card(context, trimmed);
     }

@@ -200,11 +200,12 @@ TEST_F(AgentProcesses, AKidThatStopsReadingHoldsUpNothing) {
                                               {"instructions", "i"},
                                               {"mcp", "m"}})
                     .ok);
+    // A write held up by the kid would wait for its end, 30 s away: each reply comes well before.
     const std::string megabyte(1 << 20, 'x');
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(app.call("claude_write", {{"id", "deaf"}, {"data", megabyte}}, 5s).ok);
+        EXPECT_TRUE(app.call("claude_write", {{"id", "deaf"}, {"data", megabyte}}, 8s).ok);
     }
-    EXPECT_TRUE(app.call("turns_running", Json::object(), 2s).ok);  // the main loop still answers
+    EXPECT_TRUE(app.call("turns_running", Json::object(), 5s).ok);  // the main loop still answers
     ASSERT_TRUE(app.call("claude_kill", {{"id", "deaf"}}).ok);
     EXPECT_TRUE(app.wait_event("claude:deaf:exit"));
 }

@@ -2,6 +2,7 @@
 
 #include "fake_programs.hpp"
 #include "loopback_listener.hpp"
+#include "support/forked_child.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,19 @@
 namespace varnok::testing {
 namespace {
 
+// A child process listening on 127.0.0.1 on a free port.
 struct Listener {
-    pid_t pid;
-    uint16_t port;
+    Listener() : socket(listen_on_loopback()), child([] {
+        for (;;) pause();
+    }) {
+        close(socket.fd);
+    }
+    LoopbackListener socket;
+    ForkedChild child;
 };
 
-// A child process listening on 127.0.0.1 on a free port.
-Listener start_listener() {
-    const LoopbackListener socket = listen_on_loopback();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (;;) pause();
-    }
-    close(socket.fd);
-    return {pid, socket.port};
+bool killed_by_sigkill(std::optional<int> status) {
+    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
 }
 
 // Ends what lsof names, and answers an error while the port stays held.
@@ -51,46 +51,39 @@ TEST(FreePort, EndsTheListenersOrSaysThePortIsStillHeld) {
         AppOptions options = c.lsof == Lsof::blind ? blind.app_options() : AppOptions{};
         if (c.lsof == Lsof::broken) options.path_prefix = {broken_bin.path()};
         AppUnderTest app(options);
-        const Listener listener = start_listener();
-        if (!c.listening) {
-            kill(listener.pid, SIGKILL);
-            waitpid(listener.pid, nullptr, 0);
-        }
-        auto reply = app.call("free_port", {{"port", listener.port}});
+        Listener listener;
+        const std::string pid = std::to_string(listener.child.pid());
+        if (!c.listening) listener.child.kill();
+        auto reply = app.call("free_port", {{"port", listener.socket.port}});
         const bool ended = c.lsof == Lsof::real;
         if (c.still_held.empty()) {
             ASSERT_TRUE(reply.ok) << c.what << ": " << reply.error;
-            EXPECT_EQ(reply.value, ended ? Json::array({std::to_string(listener.pid)}) : Json::array()) << c.what;
+            EXPECT_EQ(reply.value, ended ? Json::array({pid}) : Json::array()) << c.what;
         } else {
-            EXPECT_EQ(reply.error, "port " + std::to_string(listener.port) + " is still in use" + c.still_held)
+            EXPECT_EQ(reply.error, "port " + std::to_string(listener.socket.port) + " is still in use" + c.still_held)
                 << c.what;
         }
         if (!c.listening) continue;
-        int status = 0;
         if (ended) {
-            ASSERT_EQ(waitpid(listener.pid, &status, 0), listener.pid) << c.what;
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what;
+            EXPECT_TRUE(killed_by_sigkill(listener.child.wait(10s))) << c.what;
         } else {
-            EXPECT_EQ(waitpid(listener.pid, &status, WNOHANG), 0) << c.what << ": nothing is ended";
-            kill(listener.pid, SIGKILL);
-            waitpid(listener.pid, nullptr, 0);
+            EXPECT_FALSE(listener.child.wait(0ms)) << c.what << ": nothing is ended";
         }
     }
 }
 
 TEST(FreePort, AnswersEveryPieceButKillsOnlyProcessIdsOtherThanItsOwn) {
     FakePrograms fakes{"lsof"};
-    const Listener listener = start_listener();
-    const std::string pid = std::to_string(listener.pid);
+    Listener listener;
+    const std::string pid = std::to_string(listener.child.pid());
     // $PPID is the app itself; the listener's own id comes last.
     AppUnderTest app(fakes.app_options({{"FAKE_DO", "printf 'x12 1 0 -5\\n%s\\n" + pid + "\\n' $PPID"}}));
-    auto reply = app.call("free_port", {{"port", listener.port}});
+    auto reply = app.call("free_port", {{"port", listener.socket.port}});
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.value, Json::array({"x12", "1", "0", "-5", std::to_string(app.pid()), pid}));
     EXPECT_TRUE(app.call("turns_running").ok);
     EXPECT_FALSE(app.wait_exit(0ms));
-    int status = 0;
-    EXPECT_EQ(waitpid(listener.pid, &status, 0), listener.pid);
+    EXPECT_TRUE(killed_by_sigkill(listener.child.wait(10s)));
 }
 
 TEST(FreePort, AFreePortIsAnsweredWithoutAskingLsof) {

@@ -41,7 +41,8 @@ TEST(RunSetup, AnswersBothOutputsAndTheExitCode) {
 // session or process group; a run that ended by itself leaves alone what no
 // longer holds its outputs.
 TEST(RunSetup, TheLimitEndsTheWholeRun) {
-    AppUnderTest app(options_with_env({{"VARNOK_SETUP_LIMIT_MS", "2000"}}));
+    // Long enough for a shell to start and print on a busy machine, under sanitizers too.
+    AppUnderTest app(options_with_env({{"VARNOK_SETUP_LIMIT_MS", "6000"}}));
     TempDir work;
     const std::string pid_file = work / "pid";
     const std::string record_pid = "sh -c 'echo $$ > " + pid_file + "; exec sleep 30'";

@@ -73,11 +73,13 @@ TEST(CommandWindows, CaptureCleansEscapesAndControls) {
 
 TEST(CommandWindows, AWatchedWindowLogsItsEndOnceAndAKilledOneNever) {
     HostApp host;
-    ASSERT_EQ(open_window(host, "late", "sleep 0.5; exit 4").value, nullptr);
+    // The window ends once the test lets it, after the watch is set.
+    ASSERT_EQ(open_window(host, "late", "until [ -e go ]; do sleep 0.05; done; exit 4").value, nullptr);
     const Json watched = host.call("watch_window", {{"window", "late"}, {"project", project_id}, {"log", "runs"}}).value;
     EXPECT_EQ(watched["dead"], false);
     EXPECT_EQ(watched["status"], "");
     EXPECT_EQ(host.call("is_dead", {{"run", watched["id"]}}).value, false);
+    write_file(host.records() + "/go", "");
     ASSERT_TRUE(eventually([&] { return !host.card_log("runs").empty(); }));
     const Json line = Json::parse(host.card_log("runs"));
     EXPECT_EQ(line["varnok"], Json::parse(R"({"type":"died","window":"late","pane":")" +

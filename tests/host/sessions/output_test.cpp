@@ -81,7 +81,17 @@ TEST(OutputFeed, QueuesWholeCharactersAndKeepsRawBytes) {
     view.round();
     EXPECT_EQ(view.texts(), (std::vector<std::string>{"a\xe2\x82\xac" "bcd"}));
     EXPECT_EQ(view.output->buffer.bytes(), "a\xe2\x82\xac" "b\xff" "cd");
-    EXPECT_EQ(view.output->bytes, 8u);
+}
+
+// What follows an invalid byte reaches the views with it, not only once more output comes.
+TEST(OutputFeed, PassesOnWhatFollowsAnInvalidByteAtOnce) {
+    OutputWithView view;
+    OutputFeed feed(view.output);
+    feed.take("a\xff" "b\xfe" "c\xe2\x82");  // two invalid bytes, then a character cut short
+    view.round();
+    EXPECT_EQ(view.texts(), (std::vector<std::string>{"abc"}));
+    EXPECT_EQ(view.output->incomplete, 2u);
+    EXPECT_EQ(buffered_text(*view.output), "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c");
 }
 
 // A burst reaches a view as few events, each at most the limit and cut between characters, in order.
@@ -198,8 +208,11 @@ TEST(ViewSender, NeverHoldsTheReader) {
         std::shared_future<void> released;
     };
     std::promise<void> release;
-    // The process's sender may still be sending to it after the test: never destroyed.
-    const Stuck& stuck = *new Stuck(release.get_future().share());
+    // The process's sender may still be sending to it after the test: never destroyed, and held
+    // by a static, so that the leak checker does not take it for lost once the sender lets it go.
+    static const Stuck* kept = nullptr;
+    kept = new Stuck(release.get_future().share());
+    const Stuck& stuck = *kept;
     auto output = std::make_shared<PaneOutput>();
     output->views.push_back(View{"stuck", &stuck});
     auto reading = std::async(std::launch::async, [output] {
@@ -210,7 +223,6 @@ TEST(ViewSender, NeverHoldsTheReader) {
     EXPECT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     release.set_value();
     std::lock_guard guard(output->lock);
-    EXPECT_EQ(output->bytes, 32u * 1024 * 1024);
     EXPECT_LE(output->views[0].backlog.size(), view_backlog_limit);
 }
 

@@ -323,7 +323,7 @@ export function BoardColumns(props: BoardColumnsProps) {
 
   const on_drop = (event: DragEvent, column: string) => {
     const card_id = event.dataTransfer.getData(CARD_TYPE) || dragged.current;
-    const target = drop.current?.column === column ? drop.current.before : null;
+    const target = drop.current?.column === column ? drop_place(event, column, drop.current.before) : null;
     end_drag();
     if (!card_id) return;
     event.preventDefault();
@@ -331,6 +331,13 @@ export function BoardColumns(props: BoardColumnsProps) {
     const moving = from === column ? [card_id] : cards_to_move(selection, card_id, ids_of(from));
     void move_cards(moving, column, target);
   };
+
+  /**
+   * The card a drop goes before: where the drop itself is. On a busy page the last dragover can be
+   * a move or more behind the pointer, and its place is kept only when the drop's cannot be read.
+   */
+  const drop_place = (event: DragEvent, column: string, last_over: string | null) =>
+    geometry.spot(column, event.currentTarget as HTMLElement, event.clientY, dragged.current)?.before ?? last_over;
 
   const hover = (column: string, entering: boolean) => {
     clearTimeout(hover_timer.current);
