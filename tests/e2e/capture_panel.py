@@ -79,9 +79,24 @@ def check_placed(failures, what):
         failures.append(f"{what}: the panel opened at {at}")
 
 
+# The panel's page shows the form for that project, its title with the focus.
+FORM_FOR = """const title = document.querySelector('.capture-title');
+return title !== null && document.activeElement === title &&
+  document.querySelector('.capture-project select')?.value === arguments[0];"""
+
+
+def wait_form(page, project, failures, what):
+    """Waits until the panel's page has made the form for the project and focused its title. The
+    test hears the main window's open state before the panel's page has made the form it asks
+    for, on a busy machine by most of a second: keys sent before then go to no form or to the one
+    being replaced (a Return in its project chooser files nothing), and are lost."""
+    if page.switch_to("panel.html") and page.wait_for(FORM_FOR, 20, project):
+        return True
+    failures.append(f"{what}: the panel's page showed no form for the project with its title focused")
+    return False
+
+
 def type_into_panel(*keys):
-    # The title takes the focus with the form; give the page a moment to draw it.
-    time.sleep(0.3)
     for key in keys:
         if key.startswith("+"):
             xdotool("key", "--delay", "60", key[1:])
@@ -110,6 +125,8 @@ def check_open_project(app, page, desk, other, main, failures):
         failures.append("the driver lists no window of the panel's page")
         return False
     page.wait_drawn(".capture-title")
+    if not wait_form(page, SHOP, failures, "the first opening"):
+        return False
     if state.get("projectId") != SHOP or [p["name"] for p in state.get("projects", [])] != ["Blog", "Shop"]:
         failures.append(f"the panel was told {state}")
     check_placed(failures, "the first opening")
@@ -126,17 +143,22 @@ def check_open_project(app, page, desk, other, main, failures):
     return True
 
 
-def check_other_project(app, desk, other, main, failures):
+def check_other_project(app, page, desk, other, main, failures):
     state = press_shortcut(app, other)
     if state is None:
         failures.append("the shortcut did not open the panel a second time")
         return
     check_placed(failures, "the second opening")
+    # Each opening is a new window of the panel's page.
+    if not wait_form(page, SHOP, failures, "the second opening"):
+        return
     # Title, details, then the project chooser: Up picks Blog, which comes before Shop.
     type_into_panel("Write the release post", "+Tab", "+Tab", "+Up")
     switched = app.wait_event("varnok://panel-open", 10)
     if switched == "none" or switched.get("projectId") != BLOG or switched.get("taskId") == state.get("taskId"):
         failures.append(f"choosing Blog in the panel gave {switched}")
+        return
+    if not wait_form(page, BLOG, failures, "after choosing Blog"):
         return
     type_into_panel("+Return")
     if not wait_for(lambda: desk.cards(BLOG), 15):
@@ -150,9 +172,11 @@ def check_other_project(app, desk, other, main, failures):
     check_closed_back(other, main, failures, "filed into a project that is not open")
 
 
-def check_escape(app, other, main, failures):
+def check_escape(app, page, other, main, failures):
     if press_shortcut(app, other) is None:
         failures.append("the shortcut did not open the panel a third time")
+        return
+    if not wait_form(page, SHOP, failures, "the third opening"):
         return
     type_into_panel("Never filed", "+Escape")
     if app.wait_event("varnok://panel-gone", 5) == "none":
@@ -180,8 +204,8 @@ def main():
                 xdotool("mousemove", "700", "450")
                 main_at = geometry(main)
                 if check_open_project(app, page, desk, other, main, failures):
-                    check_other_project(app, desk, other, main, failures)
-                    check_escape(app, other, main, failures)
+                    check_other_project(app, page, desk, other, main, failures)
+                    check_escape(app, page, other, main, failures)
                 if geometry(main) != main_at:
                     failures.append(f"the main window moved from {main_at} to {geometry(main)}")
                 app.close()
