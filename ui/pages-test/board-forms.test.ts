@@ -2,6 +2,7 @@ import { readdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { ago, card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 
 afterAll(close_browser);
@@ -192,6 +193,34 @@ describe("the card editor of a card that has run", () => {
       "This card merges into release. It forked from main. The diff starts there.T-1 put it there. Change Merges into below to choose another target.",
     );
     expect(backend.problems.filter((problem) => !problem.includes("logo.png"))).toEqual([]);
+    await backend.close();
+  });
+});
+
+describe("a long opening prompt", () => {
+  const sections = Array.from({ length: 200 }, (_, i) => `## Section ${i}\n\nWords of section ${i}, ${"and more words ".repeat(30)}\n\n`);
+  const body = sections.join("");
+  const long = card("f0000002", "Long", { column: "development", ranAt: ago(3), started: true, branch: "varnok/f0000002-long", body });
+
+  test("draws its first part and Show all, which draws the rest", async () => {
+    const backend = await open_board([long]);
+    const page = backend.page;
+    await page.locator('[data-card="f0000002"]').click();
+    await page.locator(".review-pane .pane-tabs button", { hasText: "Task" }).click();
+    const prompt = page.locator(".opening-prompt");
+    await expect_drawn(prompt.locator("h2", { hasText: "Section 0" }));
+    const show_all = prompt.locator(".markdown-show-all");
+    await show_all.scrollIntoViewIfNeeded();
+    await expect_drawn(show_all);
+    expect(await prompt.locator("h2").count()).toBeLessThan(20);
+    await show_all.click();
+    const last = prompt.locator("h2", { hasText: "Section 199" });
+    await last.waitFor({ timeout: 30_000 });
+    await last.scrollIntoViewIfNeeded();
+    await expect_drawn(last);
+    expect(await prompt.locator("h2").count()).toBe(200);
+    expect(await show_all.count()).toBe(0);
+    expect(backend.problems).toEqual([]);
     await backend.close();
   });
 });
