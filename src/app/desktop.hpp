@@ -25,6 +25,7 @@ public:
 
     // Unminimises, shows and focuses the "main" window.
     virtual void raise_main() = 0;
+    virtual void hide_main() = 0;
     virtual ForegroundWindows& foreground() = 0;
 
     // The capture window is shown.
@@ -44,6 +45,8 @@ public:
 
     // "no tray icon" when there is none.
     virtual Result<void> set_tray(const std::string& tooltip, const TrayMenu& menu) = 0;
+    // Something on the desktop shows the tray icon now, so a person can reach its menu.
+    virtual bool tray_shown() = 0;
 
     virtual Result<void> notify(const Notification& notification) = 0;
 };

@@ -127,6 +127,9 @@ int run_app(int argc, char** argv) {
     shell::desktop::draw_without_gl_unless_a_gpu();
     const bool has_display = gtk_init_check(&argc, &argv);
     if (!has_display) std::fprintf(stderr, "varnok: no display; running without windows\n");
+    // The windows' class is the identifier, which the launcher's entry names, so the desktop
+    // groups them under that entry.
+    gdk_set_program_class(std::string(context::identifier).c_str());
 
     env::Adopted adopted = env::adopt(environment);
 

@@ -14,11 +14,16 @@ Result<void> DesktopServices::create_tray() {
     auto title = app::tray_title(std::nullopt, platform::Environment::process());
     if (!title) return fail("no state root to name the tray icon after: " + title.error());
     tray_ = std::make_unique<TrayIcon>(app_, *title, app::tray_menu(std::nullopt));
+    tray_hosts_.emplace();
     return {};
 }
 
 void DesktopServices::raise_main() {
     if (shell_) shell_->show_main();
+}
+
+void DesktopServices::hide_main() {
+    if (shell_) shell_->hide_main();
 }
 
 bool DesktopServices::panel_exists() { return panel_ && panel_->exists(); }
@@ -52,6 +57,8 @@ Result<void> DesktopServices::set_tray(const std::string& tooltip, const app::Tr
     tray_->set(tooltip, menu);
     return {};
 }
+
+bool DesktopServices::tray_shown() { return tray_ && tray_hosts_ && tray_hosts_->present(); }
 
 Result<void> DesktopServices::notify(const app::Notification& notification) { return notifier_.show(notification); }
 

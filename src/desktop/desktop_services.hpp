@@ -6,6 +6,7 @@
 #include "app/desktop.hpp"
 #include "desktop/notifier.hpp"
 #include "desktop/panel_window.hpp"
+#include "desktop/tray_host_watch.hpp"
 #include "desktop/tray_icon.hpp"
 #include "desktop/x11_foreground.hpp"
 
@@ -23,6 +24,7 @@ public:
     Result<void> create_tray();
 
     void raise_main() override;
+    void hide_main() override;
     app::ForegroundWindows& foreground() override { return foreground_; }
     bool panel_exists() override;
     void prepare_panel() override;
@@ -31,6 +33,7 @@ public:
     Result<void> destroy_panel() override;
     Result<void> resize_panel(double height) override;
     Result<void> set_tray(const std::string& tooltip, const app::TrayMenu& menu) override;
+    bool tray_shown() override;
     Result<void> notify(const app::Notification& notification) override;
 
 private:
@@ -39,6 +42,7 @@ private:
     X11Foreground foreground_;
     std::optional<PanelWindow> panel_;
     std::unique_ptr<TrayIcon> tray_;
+    std::optional<TrayHostWatch> tray_hosts_;
     Notifier notifier_;
 };
 

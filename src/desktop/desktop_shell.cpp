@@ -1,5 +1,6 @@
 #include "desktop/desktop_shell.hpp"
 
+#include "app/show_main.hpp"
 #include "desktop/asset_scheme.hpp"
 #include "desktop/gpu.hpp"
 #include "desktop/window_icon.hpp"
@@ -45,8 +46,10 @@ DesktopShell::DesktopShell(app::Application& app, const context::AppContext& con
 
 void DesktopShell::open_configured_windows() {
     for (const auto& config : context_.windows) {
-        open_window(WindowSpec{config.label, config.page, config.title, config.width, config.height, config.min_width,
-                               config.min_height});
+        WindowSpec spec{config.label, config.page, config.title, config.width, config.height, config.min_width,
+                        config.min_height};
+        if (config.label == "main") spec.on_close_request = [this] { app::close_main(app_); };
+        open_window(spec);
     }
 }
 
@@ -81,6 +84,10 @@ void DesktopShell::close_window(const std::string& label) {
 
 void DesktopShell::show_main() {
     if (auto main = Windows::instance().find("main")) main->show_and_focus();
+}
+
+void DesktopShell::hide_main() {
+    if (auto main = Windows::instance().find("main")) main->hide();
 }
 
 // WebDriver drives the main window's view.

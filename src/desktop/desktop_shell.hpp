@@ -24,6 +24,7 @@ public:
     void close_window(const std::string& label);
     // Unminimises, shows and focuses the "main" window.
     void show_main();
+    void hide_main();
 
 private:
     static WebKitWebView* on_automation_web_view(void* session, void* self);

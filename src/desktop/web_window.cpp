@@ -127,6 +127,10 @@ void WebWindow::show_and_focus() {
     gtk_window_present(GTK_WINDOW(window_));
 }
 
+void WebWindow::hide() {
+    if (window_) gtk_widget_hide(window_);
+}
+
 void WebWindow::focus() {
     if (window_) gtk_window_present(GTK_WINDOW(window_));
 }

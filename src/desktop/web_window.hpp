@@ -74,6 +74,7 @@ public:
     GtkWidget* widget() const { return window_; }
     WebKitWebView* view() const { return view_; }
     void show_and_focus();
+    void hide();
     void focus();
     void destroy();
 

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """A command action in the real app: a card whose fake agent idles in Development (so its log is
-read live) runs the project's "Suite" button from the card head. The window opens in the card's
-worktree, its output can be captured while it runs, and when the line fails its end reaches the
-card's run record as the error with its duration and last lines; the live panel follows it.
+read live) shows what its agent printed in its terminal, drawn and painted, then runs the project's
+"Suite" button from the card head. The window opens in the card's worktree, its output can be
+captured while it runs, and when the line fails its end reaches the card's run record as the error
+with its duration and last lines; the live panel follows it, and "Show the terminal" on the
+finished run shows the window's last screen.
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- action_road.py VARNOK FAKE_AGENT_BIN
 """
@@ -10,7 +12,7 @@ import os
 import re
 import sys
 
-from desktop import Bridge, main_window_shown, report, wait_for
+from desktop import Bridge, main_window_shown, pixels_unlike, report, wait_for
 from page_driver import PageDriver
 from sandbox import app_environment, app_sandbox, git, read_json, write_json
 
@@ -18,6 +20,9 @@ PROJECT = "0a0b0c19"
 CARD = "c1900001"
 WINDOW = f"suite-{CARD}"
 COMMAND = "echo running the suite in $(basename $PWD); sleep 3; echo suite failed; exit 4"
+# The terminal widget's background, from its theme.
+TERMINAL_BACKGROUND = (0x14, 0x16, 0x1A)
+AGENT_ROW = ".review-pane .xterm-rows > div"
 
 
 class ActionRoad:
@@ -63,12 +68,30 @@ class ActionRoad:
         return self.card().get("ranByAction", {}).get("Suite", {}).get("api", {})
 
 
-def run_from_the_card_head(road, app, page, failures):
+def row_on_screen(page, text):
+    """The screen box (x, y, width, height) of the terminal row that holds the text."""
+    return page.run("""
+        const row = [...document.querySelectorAll(arguments[0])].find((row) => row.textContent.includes(arguments[1]));
+        const box = row.getBoundingClientRect();
+        return [window.screenX + box.left, window.screenY + box.top, box.width, box.height].map(Math.round);""",
+                    AGENT_ROW, text)
+
+
+def agent_terminal_painted(page, failures):
     page.run(f"document.querySelector('[data-card=\"{CARD}\"]').click()")
+    page.wait_for("return document.querySelector('.session-toggle button:last-child')?.textContent === 'Terminal'", 20)
+    page.run("document.querySelector('.session-toggle button:last-child').click()")
+    printed = "fake claude ready in"
+    page.wait_drawn(AGENT_ROW, printed)
+    # The widget really painted the row: its glyphs stand out from the terminal's background.
+    painted = pixels_unlike(row_on_screen(page, printed), TERMINAL_BACKGROUND)
+    if painted < 50:
+        failures.append(f"the agent's row in the terminal has {painted} pixels unlike the background")
+
+
+def run_from_the_card_head(road, app, page, failures):
     button = "document.querySelector('.review-pane .head-actions .run-action')"
-    if not page.wait_for(f"return {button}?.textContent === 'Suite'", 20):
-        failures.append("the card head shows no Suite button")
-        return False
+    page.wait_drawn(".review-pane .head-actions .run-action", "Suite")
     page.run(f"{button}.click()")
     if not wait_for(lambda: road.record().get("pane"), 30):
         failures.append(f"the run recorded {road.record()}")
@@ -82,6 +105,8 @@ def run_from_the_card_head(road, app, page, failures):
     captured = lambda: app.call("capture", {"at": {"window": {"card": None, "window": WINDOW}}})[1] or ""
     if not wait_for(lambda: "running the suite in api" in captured(), 10):
         failures.append(f"the window's output reads {captured()!r}")
+    # While the window runs, so does the run.
+    page.wait_drawn(".review-pane .action-run .run-state", "RUNNING")
     return True
 
 
@@ -96,12 +121,17 @@ def end_recorded(road, page, failures):
     # after the shell began: the three seconds of the command may read as two.
     if not re.fullmatch(r"Suite exited 4 after [2-9]s:\nrunning the suite in api\nsuite failed", record["error"]):
         failures.append(f"the record's error reads {record['error']!r}")
-    state = "return document.querySelector('.review-pane .action-run .run-state')?.textContent"
-    if not page.wait_for(f"{state} === 'FAILED'", 20):
-        failures.append(f"the live panel says {page.run(state)!r}")
+    page.wait_drawn(".review-pane .action-run .run-state", "FAILED")
     last = page.run("return [...document.querySelectorAll('.review-pane .action-run .run-lines li')].pop()?.textContent")
     if last != record["error"]:
         failures.append(f"the live panel's last line reads {last!r}")
+
+
+def finished_window_shown(page):
+    """The finished run's window keeps its last screen, and "Show the terminal" shows it."""
+    page.run("""[...document.querySelectorAll('.review-pane .action-run .run-actions button')]
+                  .find((button) => button.textContent === 'Show the terminal').click()""")
+    page.wait_drawn(".review-pane .session-view .xterm-rows > div", "suite failed")
 
 
 def alive(pid):
@@ -126,8 +156,11 @@ def main():
                 app = Bridge(f"{sandbox}/bridge")
                 if not wait_for(lambda: road.card().get("column") == "development" and road.card().get("started"), 60):
                     failures.append(f"the card did not start: {road.card().get('column')}")
-                elif run_from_the_card_head(road, app, page, failures):
-                    end_recorded(road, page, failures)
+                else:
+                    agent_terminal_painted(page, failures)
+                    if run_from_the_card_head(road, app, page, failures):
+                        end_recorded(road, page, failures)
+                        finished_window_shown(page)
                 app.call("plugin:process|exit", {"code": 0})
                 app.close()
         finally:

@@ -154,11 +154,12 @@ test("the legal dialog's frame runs no script, switches documents by its links a
         framed().querySelector('a[href="privacy.html"]').click();
         settle(() => ready() && framed().location.pathname === "/legal/privacy.html", () => {
           done({ ran, stayed, tab: tab(), sandbox: frame().getAttribute("sandbox") });
-          document.querySelector(".legal-dialog").close();
         });
       }, 300);
     });`);
   assert.deepEqual(outcome, { ran: false, stayed: "/legal/terms.html", tab: "Privacy", sandbox: "allow-same-origin allow-scripts" });
+  assert.equal(await app.drawnProblem(".legal-frame"), null);
+  await app.execute(`document.querySelector(".legal-dialog").close()`);
 });
 
 test("the capture shortcut pressed on the keyboard reaches the page until it is given up", async () => {

@@ -105,6 +105,7 @@ def check_move_confirmed(scene, page, failures):
     if not proposal or proposal["args"] != {"tasks": [LOGIN], "column": "review"}:
         failures.append(f"the MCP server filed {proposal}")
         return
+    page.wait_drawn(".confirm .confirm-what")
     words = page.run("const card = document.querySelector('.confirm'); return [card.querySelector('.confirm-who').textContent, card.querySelector('.confirm-what').textContent]")
     if words != ["Varnok · not the move you asked for", "Move Fix the login form to Review."]:
         failures.append(f"the move's card reads {words}")
@@ -114,8 +115,7 @@ def check_move_confirmed(scene, page, failures):
     answer = {"type": "answer", "proposal": proposal["id"], "ok": True}
     if not wait_for(lambda: answer in scene.events(), 10):
         failures.append(f"no answer line for the move: {scene.events()[-2:]}")
-    if not page.wait_for("return [...document.querySelectorAll('.transcript-line.result')].some((line) => line.textContent === '⎿ Allowed.')", 10):
-        failures.append("the dock does not say the move was allowed")
+    page.wait_drawn(".dock .transcript-line.result", "Allowed.")
 
 
 def check_remote_delete_comes_back(scene, page, failures):
@@ -126,10 +126,11 @@ def check_remote_delete_comes_back(scene, page, failures):
     proposal = scene.proposal("delete_task")
     page.wait_for("return document.querySelector('.confirm .confirm-title')?.textContent === 'Allow delete_task?'", 20)
     confirmed = scene.script("varnok-confirm.py", proposal["id"])
-    if confirmed.returncode != 0 or confirmed.stdout.strip() != f"Confirmed {proposal['id']}.":
+    # A delete is always asked in the app: the script says so instead of "Confirmed".
+    said = f"Not applied yet: Varnok asks you in the app before it applies {proposal['id']}."
+    if confirmed.returncode != 0 or confirmed.stdout.strip() != said:
         failures.append(f"varnok-confirm said {confirmed.stdout!r} {confirmed.stderr!r}")
-    if not page.wait_for("return !!document.querySelector('.confirm-outside')", 20):
-        failures.append(f"the delete confirmed from outside is not put back to the person: {page.run(CARD_TITLES)}")
+    page.wait_drawn(".confirm-outside")
     if scene.column(OLD) != "backlog":
         failures.append(f"the card confirmed for deletion from outside is {scene.column(OLD)}")
     asked = scene.script("varnok-ask.py", "Anything else?")
@@ -166,7 +167,7 @@ def main():
         scene.set_up()
         page = PageDriver(binary, scene.environment)
         try:
-            if not wait_for(main_window_shown, 30) or not page.wait_for("return !!document.querySelector('.dock.open textarea')", 30):
+            if not wait_for(main_window_shown, 30) or not wait_for(lambda: page.drawn_problem(".dock.open textarea") is None, 30):
                 failures.append("the app did not start with its dock open")
             else:
                 check_move_confirmed(scene, page, failures)

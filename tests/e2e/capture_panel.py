@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The capture panel in the real app: the global shortcut, pressed over another application, opens
-the panel; a card typed there lands in board.json of the open project and, after choosing it in
-the panel, of a project that is not open; each time the panel closes, the focus goes back to the
-other application and the main window stays where it was, below it.
+the panel with its form drawn; a card typed there lands in board.json of the open project and,
+after choosing it in the panel, of a project that is not open; each time the panel closes, the
+focus goes back to the other application and the main window stays where it was, below it.
 
 Run on a 1400x900 display with a session bus:
 xvfb-run -a dbus-run-session -- capture_panel.py VARNOK FAKE_AGENT_BIN
@@ -15,6 +15,7 @@ import time
 
 from capture_window import OTHER_APP, focused_name, geometry, xdotool
 from desktop import Bridge, main_window_shown, report, wait_for, windows_named, _x11
+from page_driver import PageDriver
 from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
 
 SHOP = "0a0b0c0d"
@@ -99,11 +100,16 @@ def check_closed_back(other, main, failures, what):
         failures.append(f"{what}: the main window came forward over the other application")
 
 
-def check_open_project(app, desk, other, main, failures):
+def check_open_project(app, page, desk, other, main, failures):
     state = press_shortcut(app, other)
     if state is None:
         failures.append("the shortcut did not open the focused panel with a form")
         return False
+    # From here on the driver drives the panel's page, which it lists once the panel was shown.
+    if not page.switch_to("panel.html"):
+        failures.append("the driver lists no window of the panel's page")
+        return False
+    page.wait_drawn(".capture-title")
     if state.get("projectId") != SHOP or [p["name"] for p in state.get("projects", [])] != ["Blog", "Shop"]:
         failures.append(f"the panel was told {state}")
     check_placed(failures, "the first opening")
@@ -161,7 +167,7 @@ def main():
         desk = Desk(sandbox)
         environment = app_environment(sandbox, agent_bin)
         other_app = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)
-        process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
+        page = PageDriver(binary, environment)
         try:
             if not wait_for(main_window_shown, 60) or not wait_for(lambda: windows_named(b"Other app"), 10):
                 failures.append("the app or the other application did not show")
@@ -173,15 +179,14 @@ def main():
                 xdotool("windowraise", str(other))
                 xdotool("mousemove", "700", "450")
                 main_at = geometry(main)
-                if check_open_project(app, desk, other, main, failures):
+                if check_open_project(app, page, desk, other, main, failures):
                     check_other_project(app, desk, other, main, failures)
                     check_escape(app, other, main, failures)
                 if geometry(main) != main_at:
                     failures.append(f"the main window moved from {main_at} to {geometry(main)}")
                 app.close()
         finally:
-            process.terminate()
-            process.wait(10)
+            page.close()
             other_app.terminate()
             other_app.wait(10)
     sys.exit(report(failures))

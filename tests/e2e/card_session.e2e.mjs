@@ -41,12 +41,13 @@ test("a started card shows what its agent printed, and a composed message reache
     // waiting: a tile found in Ready would be drawn anew there, and its pane would open on the Task tab.
     const tile = () => app.find(`[data-column="development"] [data-card="${CARD}"]`).catch(() => undefined);
     await app.click(await until("the card in Development", tile, WAIT_SECONDS));
-    await until("the transcript of the first turn", async () => (await text_of(app, ".session-transcript")).includes("Turn 1 done (idle)."), WAIT_SECONDS);
+    await until("the transcript of the first turn drawn", async () => (await app.drawnProblem(".session-transcript .transcript-prose", "Turn 1 done (idle).")) === null, WAIT_SECONDS);
     assert.match(await text_of(app, ".session-transcript .transcript-line.said"), /Fix the login form, please\./);
 
     await app.click(await app.find(".session-toggle button:last-child"));
-    const printed = `fake claude ready in ${worktree}`;
-    await until("the agent's output in the terminal", async () => (await text_of(app, ".xterm-rows")).includes(printed), WAIT_SECONDS);
+    // The line is longer than the pane is wide: its start is one row of the terminal.
+    await until("the agent's output drawn in the terminal", async () => (await app.drawnProblem(".xterm-rows > div", "fake claude ready in")) === null, WAIT_SECONDS);
+    assert.ok((await text_of(app, ".xterm-rows")).includes(`fake claude ready in ${worktree}`), "the agent runs in the card's worktree");
     // The view opens the pane at the size its widget is then fitted to: the agent's terminal is
     // sized once, to the rows the widget shows, and not again right after.
     const rows = await app.execute("return document.querySelector('.xterm-rows').children.length");

@@ -82,8 +82,8 @@ def check_repo_and_column_saved(box, page, failures):
         failures.append("the board head has no cog")
         return False
     click(page, ".cog")
-    if not page.wait_for("return !!document.querySelector('.sheet.config')", 10):
-        failures.append("the cog did not open the configuration sheet")
+    if not wait_for(lambda: page.drawn_problem(".sheet.config .config-name") is None, 10):
+        failures.append(f"the cog did not open the configuration sheet: {page.drawn_problem('.sheet.config .config-name')}")
         return False
     click(page, ".config-tab-repos")
     click(page, ".add-button", "Add repo…")
@@ -108,8 +108,9 @@ def check_repo_and_column_saved(box, page, failures):
         failures.append(f"project.json holds the repos {project.get('repos')}")
     if project.get("columns") != [{"id": "qa", "name": "QA", "after": "review"}]:
         failures.append(f"project.json holds the columns {project.get('columns')}")
-    if not page.wait_for("return !!document.querySelector('.board-pane [data-column=\"qa\"]')", 10):
-        failures.append("the board does not draw the new column")
+    label = '.board-pane [data-column="qa"] .column-label'
+    if not wait_for(lambda: page.drawn_problem(label) is None, 10):
+        failures.append(f"the board does not draw the new column: {page.drawn_problem(label)}")
     return True
 
 
@@ -130,6 +131,7 @@ def check_deleted(box, app, page, failures):
     if not page.wait_for("return /^Delete Sheet, 1 worktree, \\d+ events? and 0 reviews$/.test(document.querySelector('.danger.armed')?.textContent)", 10):
         armed = page.run("return document.querySelector('.danger')?.textContent")
         failures.append(f"the armed button reads {armed!r}")
+    page.wait_drawn(".sheet-foot .danger.armed")
     click(page, ".danger.armed")
     if not wait_for(lambda: not os.path.exists(box.project_dir), 30):
         errors = page.run("return [...document.querySelectorAll('.error-line pre')].map((line) => line.textContent)")

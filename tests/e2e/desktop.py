@@ -19,6 +19,15 @@ def screen_at(x, y):
     return tuple(shot.get_pixels()[:3])
 
 
+def pixels_unlike(box, colour):
+    """How many pixels of the screen's box (x, y, width, height) differ from the colour (r, g, b)."""
+    x, y, width, height = box
+    shot = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
+    pixels, stride, channels = shot.get_pixels(), shot.get_rowstride(), shot.get_n_channels()
+    starts = (row * stride + column * channels for row in range(height) for column in range(width))
+    return sum(1 for start in starts if tuple(pixels[start:start + 3]) != colour)
+
+
 def main_window_shown():
     # Without a window manager the main window sits at the top left of the screen.
     return screen_at(600, 400) == PAGE_BACKGROUND
@@ -56,13 +65,80 @@ def windows_named(title):
     return found
 
 
+class WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("window_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+IS_VIEWABLE = 2
+
+
+def window_drawn_problem(title):
+    """Why no top-level window of that title (bytes) is drawn where a person sees it, or None: it is
+    mapped with a usable size on the screen, no other window lies over its centre, and the screen
+    there is not the main page's background."""
+    windows = windows_named(title)
+    if not windows:
+        return f"no window {title!r}"
+    x11 = _x11()
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    try:
+        root = x11.XDefaultRootWindow(display)
+        screen = WindowAttributes()
+        x11.XGetWindowAttributes(display, ctypes.c_ulong(root), ctypes.byref(screen))
+        found = WindowAttributes()
+        x11.XGetWindowAttributes(display, ctypes.c_ulong(windows[0]), ctypes.byref(found))
+        if found.map_state != IS_VIEWABLE:
+            return f"{title!r} is not shown"
+        if found.width < 100 or found.height < 50:
+            return f"{title!r} is {found.width} x {found.height}"
+        if found.x < 0 or found.y < 0 or found.x + found.width > screen.width or found.y + found.height > screen.height:
+            return f"{title!r} at {found.x},{found.y} ({found.width} x {found.height}) leaves the screen"
+        centre = (found.x + found.width // 2, found.y + found.height // 2)
+        top = _top_window_at(x11, display, root, centre)
+        if top != windows[0]:
+            return f"window {top} lies over {title!r}"
+    finally:
+        x11.XCloseDisplay(display)
+    if screen_at(*centre) == PAGE_BACKGROUND:
+        return f"{title!r} shows nothing at its centre"
+    return None
+
+
+def _top_window_at(x11, display, root, point):
+    """The topmost shown top-level window holding the point (the tree lists them bottom first)."""
+    root_return, parent_return = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    x11.XQueryTree(display, ctypes.c_ulong(root), ctypes.byref(root_return), ctypes.byref(parent_return),
+                   ctypes.byref(children), ctypes.byref(count))
+    top = None
+    for i in range(count.value):
+        child = WindowAttributes()
+        x11.XGetWindowAttributes(display, ctypes.c_ulong(children[i]), ctypes.byref(child))
+        inside = child.x <= point[0] < child.x + child.width and child.y <= point[1] < child.y + child.height
+        if child.map_state == IS_VIEWABLE and inside:
+            top = children[i]
+    return top
+
+
 def close_windows_named(title):
     """Asks every top-level window of that title to close, as a window manager's close button does."""
+    close_windows(windows_named(title))
+
+
+def close_windows(windows):
+    """Asks each of these windows to close, as a window manager's close button does."""
     x11 = _x11()
     display = ctypes.c_void_p(x11.XOpenDisplay(None))
     protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
     delete = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    for window in windows_named(title):
+    for window in windows:
         event = ClientMessage(type=33, window=window, message_type=protocols, format=32)
         event.data[0], event.data[1] = delete, 0
         x11.XSendEvent(display, ctypes.c_ulong(window), 0, 0, ctypes.byref(event))

@@ -6,6 +6,7 @@ through the new-task sheet lands on the board.
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- main_road.py VARNOK FAKE_AGENT_BIN
 """
+import json
 import os
 import signal
 import subprocess
@@ -19,6 +20,8 @@ PROJECT = "0a0b0c0d"
 CARDS = {"c0000001": "Fix the login form", "c0000002": "Write the changelog", "c0000003": "Tidy the README",
          "c0000004": "Bump the version"}
 SCRIPTS = {"c0000001": "complete", "c0000002": "idle", "c0000003": "complete", "c0000004": "idle"}
+# The third card runs Codex, whose hooks come from the Codex home the app writes at its start.
+AGENTS = {"c0000003": "codex"}
 
 
 class Road:
@@ -49,7 +52,7 @@ class Road:
         ]})
         cards = [{"id": card, "title": title, "body": f"{title}, please.", "column": "ready",
                   "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api", "web"],
-                  "baseByRepo": {"api": "main", "web": "main"}, "agent": "claude"}
+                  "baseByRepo": {"api": "main", "web": "main"}, "agent": AGENTS.get(card, "claude")}
                  for card, title in CARDS.items()]
         write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": cards})
         for card, script in SCRIPTS.items():
@@ -67,6 +70,14 @@ class Road:
 
     def starts(self, card):
         return read_json(f"{self.records}/{card}.json", [])
+
+    def hook_events(self, card):
+        try:
+            with open(f"{self.project_dir}/events/{card}.jsonl") as log:
+                lines = [json.loads(line) for line in log if line.strip()]
+        except OSError:
+            return []
+        return [line["hook"].get("hook_event_name") for line in lines if isinstance(line.get("hook"), dict)]
 
 
 def card_sessions(app):
@@ -121,11 +132,15 @@ def check_completion(road, failures, card):
         failures.append(f"{card} reached Review by {road.board()[card].get('reachedReviewBy')}")
 
 
+def check_hooks_reach_the_log(road, failures, card):
+    events = road.hook_events(card)
+    if events[:2] != ["SessionStart", "UserPromptSubmit"] or "Stop" not in events:
+        failures.append(f"{card}'s hooks did not reach its log: {events}")
+
+
 def check_done_frees_a_slot(road, app, page, failures):
     """The finished first card goes to Done by drag and drop; its slot goes to the third card."""
-    if not page.wait_for("return !!document.querySelector('[data-card=\"c0000001\"]')", 20):
-        failures.append("the page does not show the first card")
-        return
+    page.wait_drawn('[data-card="c0000001"]')
     page.drag('[data-card="c0000001"]', '[data-column="done"] .column-list')
     if not wait_for(lambda: road.column("c0000001") == "done", 30):
         errors = page.run("return [...document.querySelectorAll('.error-line pre, .notice')].map((line) => line.textContent)")
@@ -160,6 +175,7 @@ def check_filed_through_the_sheet(road, page, failures):
     if not page.wait_for("return document.activeElement?.classList.contains('body-field')", 20):
         failures.append("Ctrl+N did not open the new-task sheet with its body field focused")
         return
+    page.wait_drawn(".sheet .body-field")
     subprocess.run(["xdotool", "type", "--delay", "20", "Rename the flags"], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "20", "Use the new names."], check=True)
@@ -216,6 +232,7 @@ def main():
                     check_done_frees_a_slot(road, app, page, failures)
                     check_death_frees_a_slot(road, app, failures)
                     check_completion(road, failures, "c0000003")
+                    check_hooks_reach_the_log(road, failures, "c0000003")
                     check_filed_through_the_sheet(road, page, failures)
                 agents = [start["pid"] for card in CARDS for start in road.starts(card)]
                 app.call("plugin:process|exit", {"code": 0})

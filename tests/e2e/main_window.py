@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The main window's life: it shows the logo as its icon, closing it only hides it, a second start
-brings it back and ends with 0, and the page can hide its own window.
+"""The main window's life: it shows the logo as its icon, closing it only hides it while a tray shows
+the app's icon, a second start brings it back and ends with 0, and the page can hide its own window.
+(Closing it where nothing shows the tray is quit_without_tray.py's.)
 
 Run on a display with a session bus: on_virtual_display.sh main_window.py VARNOK
 """
@@ -9,6 +10,7 @@ import subprocess
 import sys
 
 from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
+from fakes.session_services import SessionServices
 from sandbox import app_sandbox
 
 LOGO_BACKGROUND = (0x0D, 0x22, 0x37)
@@ -51,6 +53,8 @@ def check_window_icon(failures):
 def main():
     binary = sys.argv[1]
     failures = []
+    # A tray host on the session bus: the tray can bring a hidden window back.
+    SessionServices()
     with app_sandbox() as sandbox:
         # No private state root: the single-instance guard is installed.
         environment = {k: v for k, v in os.environ.items() if k != "VARNOK_HOME"}
@@ -61,6 +65,10 @@ def main():
             if not wait_for(main_window_shown):
                 failures.append("the main window did not show its page")
             check_window_icon(failures)
+            tray_seen = '{"id":2,"ok":true}'
+            if not wait_for(lambda: bridge_call(f"{sandbox}/bridge", '{"id":2,"cmd":"tray_shown","args":{}}').strip()
+                            == tray_seen, 10):
+                failures.append("the app did not see the tray host")
             for title in MAIN_TITLES:
                 close_windows_named(title)
             if not wait_for(lambda: not main_window_shown(), 5):

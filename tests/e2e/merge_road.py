@@ -120,14 +120,13 @@ def check_tiles(road, page, failures):
     buttons = f"return [...document.querySelectorAll('{paused} .recovery button')].map((button) => button.textContent)"
     if not page.wait_for(f"const b = (() => {{ {buttons} }})(); return b.includes('Rebase') && b.includes('Retry merge')", 30):
         failures.append(f"the paused card offers {page.run(buttons)}")
+    page.wait_drawn(f"{paused} .stale-note")
     note = page.run(f"return document.querySelector('{paused} .stale-note')?.textContent")
     # Both landings moved main: the first card's commit, the second's and its merge.
     if note != "main moved 3 commits since you signed off, and no longer rebases cleanly.":
         failures.append(f"the paused card's note reads {note!r}")
     page.run(f"document.querySelector('{paused} .expand').click()")
-    if not page.wait_for(f"return !!document.querySelector('{paused} .merge-rows')", 10):
-        failures.append("the paused card's merge rows did not open")
-        return
+    page.wait_drawn(f"{paused} .merge-rows > .merge-why")
     rows = page.run(f"return [...document.querySelectorAll('{paused} .merge-row')].map((row) => row.textContent)")
     why = page.run(f"return document.querySelector('{paused} .merge-rows > .merge-why')?.textContent")
     if rows != ["api→ mainQUEUED", "web→ mainQUEUED"] or why != "Conflicts with main. Rebase onto main to continue.":

@@ -48,6 +48,15 @@ class PageDriver:
         """Runs a script in the page and answers what it returns."""
         return self._request("POST", f"{self.session}/execute/sync", {"script": script, "args": list(args)})
 
+    def switch_to(self, page):
+        """Drives the window whose page is `page` ("index.html", "panel.html"); answers whether one is.
+        The driver lists a window once it was shown."""
+        for handle in self._request("GET", f"{self.session}/window/handles"):
+            self._request("POST", f"{self.session}/window", {"handle": handle})
+            if self.run("return location.pathname") == f"/{page}":
+                return True
+        return False
+
     def wait_for(self, script, seconds=30, *args):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:

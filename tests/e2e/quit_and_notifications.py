@@ -5,7 +5,8 @@ Two projects open as tabs, each with a card whose fake agent holds its turn unti
 lets it go. With the window away, the first card's completion raises a notification; after
 the person has switched to the other tab, a click on it shows the card in its own tab.
 "Quit Varnok" asks while an agent works; "Quit when agents finish" shows in the tray what it
-waits on and ends the app with status 0 once that agent is idle, leaving no agent running.
+waits on and ends the app with status 0 once that agent has completed its card and is idle,
+leaving the card in Review on its board on disk and no agent running.
 
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- quit_and_notifications.py VARNOK FAKE_AGENT_BIN
 """
@@ -23,7 +24,7 @@ ALPHA, BETA = "0a0a0a0a", "0b0b0b0b"
 # card id → (project, title, behaviour of its agent's first turn)
 CARDS = {
     "c0000001": (ALPHA, "Hold the login fix", "hold:complete"),
-    "c0000002": (BETA, "Keep the docs working", "hold"),
+    "c0000002": (BETA, "Keep the docs working", "hold:complete"),
 }
 
 
@@ -177,6 +178,10 @@ def check_quit_when_finished(machine, tray, process, failures):
         return
     if status != 0:
         failures.append(f"the app ended with status {status}")
+    # Its project was not open: what its agent wrote was put on the board before the exit.
+    card = machine.board(BETA)["tasks"][0]
+    if card["column"] != "review":
+        failures.append(f"after the exit the finished card is in {card['column']} on disk; {machine.story('c0000002')}")
 
 
 def main():

@@ -67,15 +67,13 @@ def write_comment(review, page, failures):
     files_tab = "[...document.querySelectorAll('.pane-tabs [role=tab]')].find((tab) => tab.textContent === 'Files')"
     if page.wait_for(f"return !!{files_tab}", 30):
         page.run(f"{files_tab}.click()")
+    page.wait_drawn(".review-diff tr", "second")
     line = "[...document.querySelectorAll('.review-diff tr')].find((row) => row.textContent.includes('second'))"
-    if not page.wait_for(f"return !!{line}", 30):
-        shown = page.run('return document.querySelector(".review-pane")?.textContent')
-        failures.append(f"the review pane shows no diff line 'second': {shown}")
-        return None
     page.run(f"{line}.querySelector('.diff-gutter').click()")
     if not page.wait_for("return document.activeElement === document.querySelector('.comment-form textarea')", 10):
         failures.append("a click on the line's number did not open the comment form with its text area focused")
         return None
+    page.wait_drawn(".comment-form textarea")
     subprocess.run(["xdotool", "type", "--delay", "20", "Say why."], check=True)
     if not page.wait_for("return document.querySelector('.comment-form textarea').value === 'Say why.'", 10):
         failures.append("the comment form did not take what was typed")
@@ -112,8 +110,7 @@ def submit_and_read_the_reply(review, page, failures, comment):
     if answered().get("sentRound") != 1 or review.card().get("column") != "development":
         failures.append(f"after the round the comment is {answered()} and the card in {review.card().get('column')}")
     page.run("[...document.querySelectorAll('.review-pane button')].find((b) => b.textContent === 'Files')?.click()")
-    if not page.wait_for(f"return document.querySelector('#comment-{comment} .comment-reply.from-agent')?.textContent.includes('Answered {comment}.')", 20):
-        failures.append("the agent's reply does not show under the comment")
+    page.wait_drawn(f"#comment-{comment} .comment-reply.from-agent", f"Answered {comment}.")
 
 
 def main():

@@ -3,16 +3,20 @@
 certificate authority made for the test, finds a newer release on a local HTTPS server. A release
 whose signature does not match, one reached through a redirect to plain HTTP and an older version
 each leave the running copy unchanged (the first two with an error line, the older one as "Up to
-date"); a good one downloads with its progress label, is swapped in and restarted into.
+date"); a good one, the unpackaged release the packaging step made, downloads with its progress
+label, is swapped in and restarted into, and is an unpackaged copy again.
 
 Run on a display with a session bus:
-  xvfb-run -a dbus-run-session -- self_update.py VARNOK TEST_LIBRARY RELEASE_SIGNER KEYS_DIR PORT
+  xvfb-run -a dbus-run-session -- self_update.py VARNOK TEST_LIBRARY RELEASE_SIGNER KEYS_DIR PORT RELEASE
 KEYS_DIR holds the test build's release.key; its certs/ca.pem is the authority the build trusts.
+RELEASE is the packaging step's varnok-X.Y.Z.tar.gz, offered here as version NEW.
 """
+import filecmp
 import os
 import shutil
 import subprocess
 import sys
+import tarfile
 
 from desktop import Bridge, end_process, report, wait_for
 from page_driver import PageDriver
@@ -21,16 +25,28 @@ from sandbox import app_environment, app_sandbox, make_repo, write_json
 PROJECT = "5e1f0001"
 NEW = "0.20.0"
 SERVER = os.path.join(os.path.dirname(__file__), "..", "support", "https_update_server.py")
+# The release is sent at this pace, so that its download reports its progress more than once.
+SERVED_BYTES_PER_SECOND = 2 * 1024 * 1024
 
 
-def copy_of_the_app(folder, varnok, library, marker=None):
+def copy_of_the_app(folder, varnok, library):
     """A copy as it is unpacked: the program and its desktop library side by side."""
     os.makedirs(folder)
     shutil.copy2(varnok, f"{folder}/varnok")
     shutil.copy2(library, f"{folder}/libvarnok-desktop.so")
-    if marker:
-        with open(f"{folder}/RELEASE", "w") as out:
-            out.write(marker)
+
+
+def holds_release(folder, release):
+    """Whether the folder holds exactly the release's files."""
+    with tarfile.open(release, "r:gz") as tarball:
+        files = {os.path.normpath(member.name): tarball.extractfile(member).read()
+                 for member in tarball.getmembers() if member.isfile()}
+    try:
+        if sorted(os.listdir(folder)) != sorted(files):
+            return False
+        return all(open(f"{folder}/{name}", "rb").read() == content for name, content in files.items())
+    except OSError:
+        return False
 
 
 class Releases:
@@ -43,9 +59,6 @@ class Releases:
         self.artefact = f"{self.site}/updates/varnok-{NEW}.tar.gz"
         with open(f"{self.site}/updates/moved.tar.gz.redirect", "w") as out:
             out.write(f"http://127.0.0.1:{port}/updates/varnok-{NEW}.tar.gz")
-
-    def pack(self, folder):
-        subprocess.run(["tar", "-czf", self.artefact, "-C", folder, "."], check=True)
 
     def sign(self, path):
         signed = subprocess.run([self.signer, "sign", self.key, path, f"file:{os.path.basename(path)}"],
@@ -96,7 +109,7 @@ def leftovers(apps):
     return sorted(name for name in os.listdir(apps) if name != "Varnok")
 
 
-def run(varnok, library, signer, keys, port, root):
+def run(varnok, library, signer, keys, port, release, root):
     failures = []
     home, state, bridge_path = f"{root}/home", f"{root}/state", f"{root}/bridge"
     os.makedirs(home)
@@ -108,12 +121,8 @@ def run(varnok, library, signer, keys, port, root):
 
     apps = f"{root}/apps"
     copy_of_the_app(f"{apps}/Varnok", varnok, library)
-    copy_of_the_app(f"{root}/release", varnok, library, marker=NEW)
-    # Enough bytes that the download reports its progress more than once.
-    with open(f"{root}/release/padding", "wb") as out:
-        out.write(os.urandom(24 * 1024 * 1024))
     releases = Releases(root, signer, keys, port)
-    releases.pack(f"{root}/release")
+    shutil.copy(release, releases.artefact)
     good = releases.sign(releases.artefact)
     other = f"{root}/other.tar.gz"
     with open(other, "wb") as out:
@@ -121,8 +130,8 @@ def run(varnok, library, signer, keys, port, root):
     not_this_file = releases.sign(other)
 
     shutil.rmtree(f"{keys}/certs", ignore_errors=True)
-    server = subprocess.Popen(["/usr/bin/python3", SERVER, releases.site, f"{keys}/certs", str(port)],
-                              stdout=subprocess.PIPE, text=True)
+    server = subprocess.Popen(["/usr/bin/python3", SERVER, releases.site, f"{keys}/certs", str(port),
+                               str(SERVED_BYTES_PER_SECOND)], stdout=subprocess.PIPE, text=True)
     page = None
     try:
         if not server.stdout.readline().startswith("PORT"):
@@ -134,6 +143,7 @@ def run(varnok, library, signer, keys, port, root):
         shown = f"Varnok {NEW} is out. This is 0.19.1."
         if not page.wait_for("return document.querySelector('.notice.update p')?.textContent === arguments[0]", 60, shown):
             return [f"the start-up's check showed no notice: {window.notice()!r}"]
+        page.wait_drawn(".notice.update p", shown)
 
         # A signature that is not of this file: an error line, the copy as it was.
         window.click(".notice.update .install")
@@ -157,7 +167,8 @@ def run(varnok, library, signer, keys, port, root):
         if "Up to date" not in (label or "") or window.notice() is not None:
             failures.append(f"older version: menu {label!r}, notice {window.notice()!r}")
 
-        if os.path.exists(f"{apps}/Varnok/RELEASE") or leftovers(apps) or os.listdir(f"{state}/updates"):
+        unchanged = filecmp.cmp(f"{apps}/Varnok/libvarnok-desktop.so", library, shallow=False)
+        if not unchanged or leftovers(apps) or os.listdir(f"{state}/updates"):
             failures.append(f"after the refusals: copy changed or left files {leftovers(apps)} {os.listdir(f'{state}/updates')}")
 
         # The good release: progress, the swap, and the restart into the new copy.
@@ -179,7 +190,7 @@ def run(varnok, library, signer, keys, port, root):
         downloading = [label for label in labels[:-1] if label != "Downloading…"]
         if labels[-1:] != ["Installing…"] or not percents or percents != sorted(percents) or len(downloading) != len(percents):
             failures.append(f"the install's labels: {labels}")
-        if not wait_for(lambda: os.path.exists(f"{apps}/Varnok/RELEASE"), 30):
+        if not wait_for(lambda: holds_release(f"{apps}/Varnok", release), 30):
             failures.append("the new copy was not swapped in")
         bridge.close()
         # The old program answers on its bridge until it runs the new one in its place.
@@ -188,6 +199,8 @@ def run(varnok, library, signer, keys, port, root):
         restarted = wait_for(lambda: runs_new() and restarted_bridge(bridge_path), 60)
         if not restarted:
             failures.append("the app did not come back after the restart")
+        elif (kind := ask(bridge_path, "bundle_kind")) != ("ok", None):
+            failures.append(f"the new copy's install kind is {kind}: it could not update itself again")
         # The restart runs the new program in the same process.
         running = {pid: program_of(pid) for pid in pids_of_copy(apps)}
         if len(before) != 1 or running != {before[0]: new_program}:
@@ -203,18 +216,25 @@ def run(varnok, library, signer, keys, port, root):
         end_process(server)
 
 
-def restarted_bridge(path):
-    """Whether the app answers on its test bridge; the old one may still close under us."""
+def ask(path, command):
+    """One command through the app's test bridge: ("ok", value), ("err", text), or None when no app
+    answers there; the old one may still close under us."""
     try:
         bridge = Bridge(path)
     except OSError:
-        return False
+        return None
     try:
-        return bridge.call("plugin:app|version", seconds=2)[0] == "ok"
+        return bridge.call(command, seconds=2)
     except OSError:
-        return False
+        return None
     finally:
         bridge.close()
+
+
+def restarted_bridge(path):
+    """Whether the app answers on its test bridge."""
+    answer = ask(path, "plugin:app|version")
+    return answer is not None and answer[0] == "ok"
 
 
 def program_of(pid):
@@ -238,9 +258,9 @@ def pids_of_copy(apps):
 
 
 def main():
-    varnok, library, signer, keys, port = sys.argv[1:6]
+    varnok, library, signer, keys, port, release = sys.argv[1:7]
     with app_sandbox(prefix="varnok-self-update-") as root:
-        return report(run(varnok, library, signer, keys, int(port), root))
+        return report(run(varnok, library, signer, keys, int(port), release, root))
 
 
 if __name__ == "__main__":

@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """A small HTTPS server for the updater's tests, with a certificate authority of its own.
 
-Usage: https_update_server.py ROOT CERTS [PORT]
+Usage: https_update_server.py ROOT CERTS [PORT [BYTES_PER_SECOND]]
 
 Makes CERTS/ca.pem (the authority a test build trusts) and a certificate for 127.0.0.1 signed
 by it, unless they exist, then serves the files under ROOT on 127.0.0.1:PORT (0 or absent: any
 free port) and prints "PORT <n>" once it listens. A file NAME.redirect makes a request for NAME
-answer 302 with the file's text as the new address.
+answer 302 with the file's text as the new address. With BYTES_PER_SECOND, files are sent at
+that pace, so that a download lasts long enough to be watched.
 """
 import http.server
 import os
 import ssl
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 
@@ -35,7 +37,10 @@ def make_certificates(certs):
             "-extfile", str(certs / "server.ext"), "-out", str(certs / "server.pem"))
 
 
-def handler_for(root):
+PACED_CHUNK = 64 * 1024
+
+
+def handler_for(root, pace):
     class Handler(http.server.SimpleHTTPRequestHandler):
         def __init__(self, *args, **kwargs):
             super().__init__(*args, directory=str(root), **kwargs)
@@ -50,6 +55,13 @@ def handler_for(root):
                 return
             super().do_GET()
 
+        def copyfile(self, source, outputfile):
+            if not pace:
+                return super().copyfile(source, outputfile)
+            while chunk := source.read(PACED_CHUNK):
+                outputfile.write(chunk)
+                time.sleep(len(chunk) / pace)
+
         def log_message(self, *args):
             pass
 
@@ -59,8 +71,9 @@ def handler_for(root):
 def main():
     root, certs = Path(sys.argv[1]), Path(sys.argv[2])
     port = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+    pace = int(sys.argv[4]) if len(sys.argv) > 4 else 0
     make_certificates(certs)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler_for(root))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler_for(root, pace))
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(str(certs / "server.pem"), str(certs / "server.key"))
     server.socket = context.wrap_socket(server.socket, server_side=True)

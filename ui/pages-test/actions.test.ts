@@ -1,8 +1,10 @@
-import { mkdir, writeFile } from "node:fs/promises";
+import { appendFile, mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
+import type { Locator } from "playwright-core";
 import { afterAll, expect, test } from "vitest";
 import type { Project } from "../src/store/projects";
 import { ago, card } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 
 afterAll(close_browser);
@@ -38,22 +40,51 @@ async function open_shop(handlers: Record<string, (args: Record<string, any>) =>
   return backend;
 }
 
-/** Command windows that open alive under "run-N". */
+/** Command windows that open alive under "run-N"; `end` ends the last one as the session host does. */
 function windows() {
   let count = 0;
+  let ended = false;
   const opened: { window: string; env: Record<string, string>; cwd: string }[] = [];
   return {
     opened,
+    end: () => (ended = true),
     handlers: {
       open_window: (a: Record<string, any>) => {
         opened.push({ window: a.window, env: a.env, cwd: a.cwd });
         return null;
       },
       watch_window: () => ({ id: `run-${++count}`, dead: false, status: "" }),
+      is_dead: () => ended,
+      capture: () => "listening on 4100\nport taken\n",
       kill_window: () => null,
       free_port: () => [],
     },
   };
+}
+
+/** Appends the "died" line the session host writes to the card's log when a window ends. */
+async function window_died(backend: FakeBackend, window: string, pane: string, status: string): Promise<void> {
+  const log = join(backend.home, ".varnok", "projects", PROJECT.id, "events", `${ID}.jsonl`);
+  await mkdir(join(log, ".."), { recursive: true });
+  await appendFile(log, JSON.stringify({ at: Math.floor(Date.now() / 1000), varnok: { type: "died", window, pane, status, signal: "" } }) + "\n");
+  backend.machine.changed(log);
+}
+
+/** Whether each number of the ordered list fits in the room its scroll box leaves it, left of its line. */
+function numbers_fit(list: Locator): Promise<boolean> {
+  return list.evaluate((ol) => {
+    const context = document.createElement("canvas").getContext("2d")!;
+    const left = ol.getBoundingClientRect().left;
+    return Array.from(ol.children).every((item, index) => {
+      context.font = getComputedStyle(item).font;
+      return item.getBoundingClientRect().left - context.measureText(`${index + 1}. `).width >= left;
+    });
+  });
+}
+
+/** The whole seconds the panel's clock shows. */
+async function clock(panel: Locator): Promise<number> {
+  return Number.parseInt((await panel.locator(".run-elapsed").textContent()) ?? "", 10);
 }
 
 test("the card head's buttons, the params form, the live run and its window", { timeout: 120_000 }, async () => {
@@ -77,18 +108,33 @@ test("the card head's buttons, the params form, the live run and its window", { 
   await form.locator(".leave").click();
   await expect.poll(() => form.count()).toBe(0);
 
-  // Run with a typed value: the panel follows the run, then offers the window.
+  // Run with a typed value: the panel follows the run and its window, which it offers, while the window runs.
   await head.locator(".run-action", { hasText: "Serve" }).click();
   await form.locator("input").fill("4100");
   await form.locator(".ask").click();
   const panel = page.locator(".review-pane .action-run");
-  await expect.poll(() => panel.getAttribute("class"), SLOW_MACHINE).toBe("action-run done");
+  await expect.poll(() => panel.locator(".run-actions").count(), SLOW_MACHINE).toBe(1);
+  await expect_drawn(panel.locator(".run-lines li"));
+  expect(await panel.getAttribute("class")).toBe("action-run running");
   expect(await panel.locator(".run-name").textContent()).toBe("Serve");
-  expect(await panel.locator(".run-state").textContent()).toBe("DONE");
+  expect(await panel.locator(".run-state").textContent()).toBe("RUNNING");
   expect(await panel.locator(".run-lines li").allTextContents()).toEqual([`Port=4100 npm start -- --port $Port · serve-${ID} window`]);
+  expect(await numbers_fit(panel.locator(".run-lines"))).toBe(true);
   expect(machine.opened[0]).toMatchObject({ window: `serve-${ID}`, env: { Port: "4100", VARNOK_TASK: ID } });
   expect(await panel.locator(".run-actions .hint").textContent()).toBe("nothing here reads what it prints");
+  const started = await clock(panel);
+  await expect.poll(() => clock(panel), SLOW_MACHINE).toBeGreaterThan(started);
   await page.screenshot({ path: join(dist, "..", "shots", "actions-card-run.png") });
+
+  // The window fails: the panel says so with the window's last lines, stops its clock and still offers the ended window.
+  machine.end();
+  await window_died(backend, `serve-${ID}`, "run-1", "1");
+  await expect.poll(() => panel.locator(".run-state").textContent(), SLOW_MACHINE).toBe("FAILED");
+  expect(await panel.locator(".run-lines li").last().textContent()).toMatch(/^Serve exited 1 after \d+s:\nlistening on 4100\nport taken$/);
+  const lasted = await clock(panel);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  expect(await clock(panel)).toBe(lasted);
+  expect(await panel.locator(".run-actions .ask").textContent()).toBe("Show the terminal");
 
   await panel.locator(".run-actions .leave").click();
   await expect.poll(() => panel.locator(".run-lines li").last().textContent()).toBe(`killed the serve-${ID} window`);

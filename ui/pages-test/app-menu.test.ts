@@ -1,4 +1,5 @@
 import { afterAll, afterEach, describe, expect, test } from "vitest";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend, type Handler } from "./fake-backend";
 import { read_json, state_path, state_root } from "./state-root";
 
@@ -30,6 +31,7 @@ const stored = async () => read_json(state_path(backend.home, "active.json"));
 describe("application menu", () => {
   test("shows its rows with their ticks and the capture shortcut in symbols", async () => {
     const menu = await open_menu({ activeProjectId: "aaaa0001" });
+    await expect_drawn(menu.locator(".menu-head"));
     expect(await menu.locator(".menu-head").textContent()).toBe("Varnokv0.19.1");
     await expect.poll(() => rows(menu)).toEqual([
       { name: "Notify when a card needs you", ticked: true, shortcut: null },
@@ -68,7 +70,7 @@ describe("application menu", () => {
   test("closes on a mousedown elsewhere, not on Escape", async () => {
     const menu = await open_menu({ activeProjectId: "aaaa0001" });
     await backend.page.keyboard.press("Escape");
-    expect(await menu.isVisible()).toBe(true);
+    await expect_drawn(menu.locator(".menu-head"));
     await backend.page.mouse.click(600, 400);
     await expect.poll(() => menu.count()).toBe(0);
   });

@@ -2,6 +2,7 @@ import { appendFile, mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { card, TWO_REPOS, write_board } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 
 afterAll(close_browser);
@@ -61,6 +62,7 @@ describe("the assistant dock", () => {
     expect(await dock.locator(".dock-prompt textarea").getAttribute("placeholder")).toBe("Ask about the board or add work…");
     await page.keyboard.press("Control+j");
     await expect.poll(() => dock.getAttribute("class"), SLOW).toBe("dock open");
+    await expect_drawn(dock.locator(".dock-prompt textarea"));
     await expect.poll(async () => (await saved_board(backend)).dockOpen, SLOW).toBe(true);
     expect(await dock.locator(".dock-head .dock-clear").isDisabled()).toBe(true);
     expect(await dock.locator(".hint").textContent()).toBe("⏎ send · ⎋ collapse");
@@ -80,6 +82,7 @@ describe("the assistant dock", () => {
     const page = backend.page;
     const cards = page.locator(".confirm");
     await expect.poll(() => cards.count(), SLOW).toBe(2);
+    await expect_drawn(cards.nth(0).locator(".confirm-what"));
     expect(await cards.nth(0).locator(".confirm-title").textContent()).toBe("Allow move_task?");
     expect(await cards.nth(0).locator(".confirm-who").textContent()).toBe("Varnok · not the move you asked for");
     expect(await cards.nth(0).locator(".confirm-what").textContent()).toBe("Move Fix the login form to Review.");
@@ -96,6 +99,21 @@ describe("the assistant dock", () => {
     expect((await saved_board(backend)).tasks.map((one: { id: string }) => one.id)).toEqual(["c0000001", "c0000002"]);
     await backend.close();
   }, 120_000);
+  test("a Yes that changes nothing: its answer line says not ok with why, and so does its row", async () => {
+    const backend = await open_dock({ dockOpen: true, assistant: { consumedEvents: 0 } }, [
+      { type: "propose", id: "p0000003", tool: "reset_task", args: { id: "c0000001" } },
+    ]);
+    const page = backend.page;
+    const proposal = page.locator(".confirm");
+    await expect.poll(() => proposal.locator(".confirm-consequence").textContent(), SLOW).toBe("It never ran, so there is nothing to reset.");
+    await proposal.locator(".yes").click();
+    const why = "Fix the login form never ran, so there was nothing to reset.";
+    await expect.poll(async () => (await log_events(backend)).at(-1), SLOW).toEqual({ type: "answer", proposal: "p0000003", ok: false, note: why });
+    await expect.poll(() => page.locator(".dock-transcript .transcript-line.result").allTextContents(), SLOW).toEqual([`⎿ ${why}`]);
+    expect(await page.locator(".error-line pre").allTextContents()).toEqual([`The assistant's proposal changed nothing: ${why}`]);
+    await backend.close();
+  }, 120_000);
+
   test("the prompt walks back through the messages sent, and the prose's cards are badges that open them", async () => {
     const backend = await open_dock({ dockOpen: true });
     const page = backend.page;
@@ -128,6 +146,7 @@ describe("the assistant dock", () => {
     await backend.emit(`claude:${started[0]}`, JSON.stringify(said));
     const badges = page.locator(".dock-transcript .transcript-prose .card-badge");
     await expect.poll(() => badges.allTextContents(), SLOW).toEqual(["c0000002", "Fix the login form"]);
+    await expect_drawn(badges.first());
     expect(await badges.first().getAttribute("title")).toBe("Old idea · Backlog");
     await shot(backend, "assistant-dock-card-badges");
     await badges.first().click();

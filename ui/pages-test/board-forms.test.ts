@@ -34,7 +34,7 @@ describe("the new-task sheet", () => {
     const page = backend.page;
     await page.keyboard.press("Control+n");
     const sheet = page.locator(".sheet");
-    await sheet.waitFor();
+    await expect_drawn(sheet.locator(".body-field"));
     const prefix = await sheet.locator(".branch-prefix").textContent();
     await page.keyboard.press("Control+n");
     expect(await sheet.locator(".branch-prefix").textContent()).toBe(prefix);

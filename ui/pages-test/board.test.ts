@@ -2,6 +2,7 @@ import { mkdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 import type { Page } from "playwright-core";
 
@@ -69,6 +70,7 @@ describe("drawing the board", () => {
     expect(await tile(backend, "c0000001").locator(".card-who").textContent()).toBe("Agent · 1d ago");
     expect(await tile(backend, "c0000001").getAttribute("class")).toBe("card attention unread");
     expect(await tile(backend, "c0000001").locator(".card-who").getAttribute("class")).toBe("card-who aged");
+    await expect_drawn(tile(backend, "c0000001").locator(".card-who"));
     await shoot(backend, "board-filled");
 
     // Selecting a waiting card draws its cable and dims every card outside the chain.
@@ -272,11 +274,18 @@ describe("moving cards", () => {
       "a0000002",
       "a0000004",
     ]);
+    // Enter and a double-click open the card on its Task tab, whatever tab its column would give.
+    const task_tab_drawn = async () => {
+      await expect.poll(() => page.locator(".review-pane .pane-tabs button.on").textContent()).toBe("Task");
+      await expect_drawn(page.locator(".review-pane .card-editor"));
+      expect(await page.locator(".review-pane .field-label").first().textContent()).toBe("Title");
+    };
     await tile(backend, "c0000001").focus();
     await page.keyboard.press("Enter");
-    await page.locator(".review-pane .pane-tabs button", { hasText: "Task" }).click();
-    await expect.poll(() => page.locator(".review-pane .card-editor").count()).toBe(1);
-    expect(await page.locator(".review-pane .field-label").first().textContent()).toBe("Title");
+    await task_tab_drawn();
+    await page.locator(".review-pane .pane-tabs button", { hasText: "Terminal" }).click();
+    await tile(backend, "c0000001").dblclick();
+    await task_tab_drawn();
     await backend.close();
   });
 });

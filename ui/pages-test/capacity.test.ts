@@ -1,4 +1,5 @@
 import { afterAll, afterEach, describe, expect, test } from "vitest";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend, type Handler } from "./fake-backend";
 import { card } from "./board-fixture";
 import { read_json, state_path, state_root, tabs_of, write_hooks, type ProjectFixture } from "./state-root";
@@ -105,7 +106,7 @@ describe("agents list", () => {
   test("a row of another project opens that project in a new tab with the card selected", async () => {
     const page = await open_with({ list_sessions: () => ["varnok-c0000004"], has_session: () => true, machine_agents: () => 1 });
     await page.locator(".live-count .count").dispatchEvent("mousedown");
-    await expect.poll(() => page.locator(".agent-list.open").isVisible()).toBe(true);
+    await expect_drawn(page.locator(".agent-list.open button.row", { hasText: "Waiting card" }));
     await page.locator(".agent-list button.row", { hasText: "Waiting card" }).click();
     await expect.poll(() => tabs_of(page)).toEqual({ names: ["Alpha", "Beta"], shown: "Beta" });
     await expect.poll(async () => (await read_json(state_path(backend.home, "projects", "aaaa0002", "board.json"))).selected).toBe("c0000004");

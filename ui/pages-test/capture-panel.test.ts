@@ -3,6 +3,7 @@ import { mkdir, readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { emitted, form_state, open_panel, OPENED, paste_image, said, SHOP } from "./capture-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 
 afterAll(close_browser);
@@ -24,7 +25,7 @@ describe("the capture panel's form", () => {
   test("shows the project's place, the agent and the start note, with the title focused", async () => {
     const backend = await open_panel(form_state({ slotsFree: false }));
     const page = backend.page;
-    await page.locator(".capture-title").waitFor();
+    await expect_drawn(page.locator(".capture-title"));
     expect(await page.evaluate(() => document.activeElement?.className)).toBe("capture-title");
     expect(await page.locator(".capture-project select").inputValue()).toBe(SHOP.id);
     expect(await page.locator(".capture-project option").allTextContents()).toEqual(["Shop", "Blog"]);
@@ -118,6 +119,7 @@ describe("the capture panel's form", () => {
     expect(await page.locator(".capture-project select").isDisabled()).toBe(true);
     await backend.emit("varnok://panel-wrote", { error: "That project is gone, so there is nowhere to file this." });
     await expect.poll(() => page.locator(".capture-refused").textContent()).toBe("That project is gone, so there is nowhere to file this.");
+    await expect_drawn(page.locator(".capture-refused"));
     expect(await page.locator(".capture-act").first().isDisabled()).toBe(false);
     expect([await page.locator(".capture-title").inputValue(), await page.locator(".capture-details").inputValue()]).toEqual(["Fix the login", "Details"]);
     await page.locator(".capture-act").first().click();
@@ -133,7 +135,7 @@ describe("the capture panel's form", () => {
     await paste_image(backend, ".capture-details");
     await expect.poll(async () => (existsSync(scratch(backend)) ? (await readdir(scratch(backend))).length : 0)).toBe(1);
     await page.locator(".agent-chip").click();
-    await page.locator(".agent-menu").waitFor();
+    await expect_drawn(page.locator(".agent-menu"));
     await page.keyboard.press("Escape");
     await expect.poll(() => page.locator(".agent-menu").count()).toBe(0);
     expect(said(backend)).not.toContain("varnok://panel-gone");
@@ -227,6 +229,7 @@ describe("the capture panel's notice", () => {
     const backend = await open_panel({ mode: "notice" });
     const page = backend.page;
     expect(await page.locator(".capture-notice").textContent()).toBe("No project is open, so there is nowhere to file this.");
+    await expect_drawn(page.locator(".capture-notice"));
     await shoot(backend, "capture-notice");
     await page.locator(".capture-foot.end button.primary", { hasText: "Open the board" }).click();
     await expect.poll(() => emitted(backend, "varnok://panel-board").length).toBe(1);

@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Project } from "../src/store/projects";
 import { git, make_repo } from "../test/git-backend";
 import { card, write_board } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend, type Handler } from "./fake-backend";
 
 afterAll(close_browser);
@@ -75,6 +76,8 @@ describe("the configuration sheet", () => {
     expect(await sheet.locator(".config-tabs button").allTextContents()).toEqual(["Project", "Repos", "Columns", "Actions", "Agent"]);
     expect(await sheet.locator(".config-note").first().textContent()).toMatch(/^Empty, so a ticket key is a label/);
     const save = sheet.locator("button.primary");
+    await expect_drawn(sheet.locator(".config-name"));
+    await expect_drawn(save);
 
     await sheet.locator(".config-ticket").fill("feature/x");
     expect(await sheet.locator(".config-problem").textContent()).toBe("The pattern has to contain {key}, or every ticket would name the same branch.");
@@ -275,6 +278,7 @@ describe("the configuration sheet", () => {
     await sheet.locator(".config-name").fill("Store");
     await sheet.locator("button.primary").click();
     await eventually(() => sheet.locator(".config-foot-note").textContent()).toBe(" Could not save Shop: No space left on device (os error 28)");
+    await expect_drawn(sheet.locator(".config-foot-note"));
     expect(await sheet.locator(".config-name").inputValue()).toBe("Store");
     expect((await stored_project(backend)).name).toBe("Shop");
 
@@ -294,6 +298,7 @@ describe("the configuration sheet", () => {
     await sheet.locator(".config-name").fill("Renamed");
     await sheet.locator("button.danger").click();
     await eventually(() => sheet.locator("button.danger.armed").textContent()).toBe("Delete Shop, 0 worktrees, 0 events and 1 review");
+    await expect_drawn(sheet.locator(".delete-warning"));
     expect(await sheet.locator(".delete-warning").textContent()).toBe(
       ` The repos themselves are untouched. Varnok deletes what it made: the worktrees under ~/.varnok/projects/${ID}/, the event log and every review.`,
     );

@@ -50,7 +50,13 @@ function drawn_problem(target, text) {
   const outside = clip_to({ left: 0, top: 0, right: innerWidth, bottom: innerHeight }, "the window");
   if (outside) return outside;
   const x = (left + right) / 2, y = (top + bottom) / 2;
+  // An element that takes no pointer events (a terminal's rows) is passed over by the hit test:
+  // it is looked for as if it took them, so only what lies over it counts as covering it.
+  const passed_over = style.pointerEvents === "none";
+  const inline = [element.style.getPropertyValue("pointer-events"), element.style.getPropertyPriority("pointer-events")];
+  if (passed_over) element.style.setProperty("pointer-events", "auto", "important");
   const hit = document.elementFromPoint(x, y);
+  if (passed_over) element.style.setProperty("pointer-events", ...inline);
   if (!hit || !(hit === element || element.contains(hit))) return `${name(element)} is covered by ${name(hit)} at ${x.toFixed(0)},${y.toFixed(0)}`;
   return null;
 }

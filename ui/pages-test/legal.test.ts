@@ -1,6 +1,7 @@
 import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, test } from "vitest";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend } from "./fake-backend";
 import { state_root } from "./state-root";
 
@@ -63,6 +64,7 @@ describe("legal dialog", () => {
   test("opens on the document asked for, in a frame that keeps only its own origin", async () => {
     const page = await open_legal("privacy");
     await expect.poll(() => shown(page)).toEqual({ open: true, tab: "Privacy", page: "/legal/privacy.html", heading: "Privacy statement" });
+    await expect_drawn(page.locator(".legal-frame"));
     expect(await page.locator(".legal-frame").getAttribute("sandbox")).toBe("allow-same-origin allow-scripts");
     expect(await page.locator(".legal-frame").getAttribute("title")).toBe("Privacy");
     expect(await page.evaluate(() => document.activeElement?.className)).toBe("close");

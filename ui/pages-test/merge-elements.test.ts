@@ -2,6 +2,7 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, expect, test } from "vitest";
 import { ago, card, TWO_REPOS, write_board } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page } from "./fake-backend";
 import { quiet_backend } from "./quiet-backend";
 
@@ -47,6 +48,7 @@ test("an Approved card's merge flags, rows, order and push", { timeout: 120_000 
 
   await tile.locator(".expand").click();
   await expect.poll(() => tile.locator(".merge-row").allTextContents(), SLOW_MACHINE).toEqual(["api→ main MERGED", "web→ mainQUEUEDNOT PUSHED"]);
+  await expect_drawn(tile.locator(".merge-rows > .merge-why"));
   expect(await tile.locator(".merge-rows > .merge-why").textContent()).toBe("Conflicts with main. Rebase onto main to continue.");
   expect(await tile.locator(".merge-actions button").allTextContents()).toEqual(["Reveal api", "Reveal web"]);
   expect(await tile.locator(".landed-flag").count()).toBe(0);
@@ -57,6 +59,7 @@ test("an Approved card's merge flags, rows, order and push", { timeout: 120_000 
 
   await tile.locator(".recovery button", { hasText: "Push web" }).click();
   await expect.poll(() => backend.page.locator(".toast-reply").allTextContents(), SLOW_MACHINE).toEqual(["Still refused web. git's message is on the card."]);
+  await expect_drawn(backend.page.locator(".toast-reply"));
   await expect.poll(async () => (await saved()).pushFailedByRepo.web, SLOW_MACHINE).toContain("main is protected");
   await backend.close();
 });

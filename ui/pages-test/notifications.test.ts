@@ -1,4 +1,5 @@
 import { afterAll, afterEach, describe, expect, test } from "vitest";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 import { card } from "./board-fixture";
 import { read_json, state_path, state_root, tabs_of } from "./state-root";
@@ -44,6 +45,7 @@ describe("a click on a card's notification", () => {
       throw "no main window";
     });
     await expect.poll(() => page.locator(".error-line pre").allTextContents()).toEqual(["Could not open the card that was notified: no main window"]);
+    await expect_drawn(page.locator(".error-line pre"));
     expect((await tabs_of(page)).names).toEqual(["Shop"]);
   });
 });

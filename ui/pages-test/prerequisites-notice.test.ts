@@ -2,6 +2,7 @@ import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, expect, test } from "vitest";
 import type { Prereqs } from "../src/backend/prerequisites";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page } from "./fake-backend";
 import { quiet_backend } from "./quiet-backend";
 
@@ -47,6 +48,7 @@ test("every problem with its fixes above the start screen; Copy takes the comman
   await notice.waitFor();
   // No project exists: the notice stands above the start screen, which shows once the start-up found none.
   await page.locator(".notice.blocking + .start").waitFor();
+  await expect_drawn(notice.locator(".problem > p:first-child").first());
   expect(await notice.locator(".problem > p:first-child").allTextContents()).toEqual([
     "git was not found. Varnok searched: /usr/bin",
     "Varnok runs a card with Claude Code or Codex. claude 2.0.5 is too old, and needs 2.1.250 or newer. codex was not found.",

@@ -2,7 +2,7 @@ import { writeFile } from "node:fs/promises";
 import { afterAll, afterEach, describe, expect, test } from "vitest";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 import { card } from "./board-fixture";
-import { state_path, state_root, write_hooks, type ProjectFixture } from "./state-root";
+import { read_json, state_path, state_root, write_hooks, type ProjectFixture } from "./state-root";
 
 afterAll(close_browser);
 let backend: FakeBackend;
@@ -22,6 +22,8 @@ interface Machine {
   hooks: [string, string, string][];
   answer?: string;
   owns?: boolean;
+  /** Something on the desktop shows the tray icon; it does unless said otherwise. */
+  tray?: boolean;
 }
 
 async function open_quit(machine: Machine) {
@@ -33,6 +35,7 @@ async function open_quit(machine: Machine) {
       kill_session: () => null,
       quit_waiting: () => null,
       owns_agents: () => machine.owns ?? true,
+      tray_shown: () => machine.tray ?? true,
       "plugin:dialog|message": () => machine.answer ?? "Cancel",
       "plugin:process|exit": () => null,
     },
@@ -92,6 +95,22 @@ describe("quitting from the tray", () => {
     expect(await backend.page.locator(".error-line").count()).toBe(0);
   });
 
+  test.each([
+    ["the tray's Quit Varnok", true, " \u201cQuit when agents finish\u201d waits for them instead."],
+    ["Ctrl+Q", true, " \u201cQuit when agents finish\u201d waits for them instead."],
+    ["a close of the main window where no tray is shown", false, ""],
+    ["Ctrl+Q where no tray is shown", false, ""],
+  ])("%s asks while agents work, naming the tray only where it is shown", async (how, tray, instead) => {
+    await open_quit({ sessions: ["varnok-c0000001"], hooks: [["aaaa0001", "c0000001", "UserPromptSubmit"]], answer: "Quit now", tray });
+    // The shell turns a close of the main window without a tray into the tray's own quit event.
+    if (how.startsWith("Ctrl+Q")) await backend.page.keyboard.press("Control+q");
+    else await backend.emit("varnok://quit");
+    await expect.poll(() => calls_of("plugin:dialog|message").map((args) => args.message)).toEqual([
+      `card c0000001 is still working.\n\nVarnok runs its agents itself, so quitting ends them.${instead}`,
+    ]);
+    await expect.poll(() => calls_of("plugin:process|exit")).toEqual([{ code: 0 }]);
+  });
+
   test("a board that cannot be read asks with the failure", async () => {
     await open_quit({ sessions: [], hooks: [] });
     await writeFile(state_path(backend.home, "projects", "aaaa0002", "board.json"), "{ broken");
@@ -110,14 +129,18 @@ describe("quitting from the tray", () => {
     expect(calls_of("plugin:process|exit")).toEqual([]);
   });
 
-  test("waits until the last agent stops, then exits without a question", async () => {
+  test("waits until the last agent stops, then puts what it wrote on its board and exits without a question", async () => {
     await open_quit({ sessions: ["varnok-c0000004"], hooks: [["aaaa0002", "c0000004", "UserPromptSubmit"]] });
     await backend.emit("varnok://quit-when-finished");
     await expect.poll(() => calls_of("quit_waiting").length).toBeGreaterThan(1);
+    const log = state_path(backend.home, "projects", "aaaa0002", "events", "c0000004.jsonl");
+    await writeFile(log, JSON.stringify({ at: 1_800_000_001, varnok: { type: "complete" } }) + "\n", { flag: "a" });
     await write_hooks(backend.home, "aaaa0002", "c0000004", [[1_800_000_001, "Stop"]]);
     // Another project's cards are looked at again on the next pass, 5 s after the last.
     await expect.poll(() => calls_of("plugin:process|exit"), { timeout: 40_000 }).toEqual([{ code: 0 }]);
     expect(calls_of("kill_session")).toEqual([{ task: "c0000004" }]);
     expect(calls_of("plugin:dialog|message")).toEqual([]);
+    const [docs] = (await read_json(state_path(backend.home, "projects", "aaaa0002", "board.json"))).tasks;
+    expect(docs).toMatchObject({ column: "review", reachedReviewBy: "agent", consumedEvents: 3 });
   });
 });

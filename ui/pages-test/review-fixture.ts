@@ -15,7 +15,8 @@ function run(dir: string, ...args: string[]): void {
 
 /**
  * A started card in Review on "api" whose worktree changed src/app.ts (line 2 replaced, a line
- * added) and holds an untracked notes.md; its draft holds the given comments.
+ * added) and holds an untracked notes.md, beside a README.md it left alone; its draft holds the
+ * given comments.
  */
 export async function write_review_card(home: string, draft: ReviewComment[] = [], fields: Partial<Task> = {}): Promise<string> {
   const repo = join(home, "src", "api");
@@ -24,6 +25,7 @@ export async function write_review_card(home: string, draft: ReviewComment[] = [
   run(repo, "config", "user.email", "t@example.com");
   run(repo, "config", "user.name", "Pat Doe");
   await writeFile(join(repo, "src", "app.ts"), "const a = 1;\nconst b = 2;\nexport { a, b };\n");
+  await writeFile(join(repo, "README.md"), "# Api\n");
   run(repo, "add", "-A");
   run(repo, "commit", "-q", "-m", "base");
   const worktree = join(home, ".varnok", "projects", PROJECT, "work", CARD, "api");
@@ -48,6 +50,16 @@ export async function write_review_card(home: string, draft: ReviewComment[] = [
   };
   await write_board(home, { id: PROJECT, name: "Shop", repos: [{ name: "api", path: repo, defaultBranch: "main" }] }, [card]);
   return worktree;
+}
+
+/** The card of `write_review_card` with its work committed, and main gone one commit ahead: README.md gained a line. */
+export async function write_card_behind_main(home: string): Promise<void> {
+  const worktree = await write_review_card(home);
+  run(worktree, "add", "-A");
+  run(worktree, "commit", "-q", "-m", "the card's work");
+  const repo = join(home, "src", "api");
+  await writeFile(join(repo, "README.md"), "# Api\nRead me first.\n");
+  run(repo, "commit", "-q", "-am", "main moves on");
 }
 
 /** git for the page, run for real as the backend does: each run on its own, so runs asked for at once overlap. */

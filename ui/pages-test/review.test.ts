@@ -1,12 +1,17 @@
-import { readFile } from "node:fs/promises";
+import { readdir, readFile, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import type { ReviewComment, Task } from "../src/store/board-types";
+import { paste_image } from "./capture-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
-import { CARD, git_handlers, PROJECT, write_review_card } from "./review-fixture";
+import { CARD, git_handlers, PROJECT, write_card_behind_main, write_review_card } from "./review-fixture";
 
 afterAll(close_browser);
+
+/** Tests that wait on many git runs of the page, which a machine busy with other builds slows. */
+const GIT_HEAVY = 120_000;
 
 const comment = (id: string, fields: Partial<ReviewComment>): ReviewComment => ({
   id,
@@ -20,8 +25,8 @@ const comment = (id: string, fields: Partial<ReviewComment>): ReviewComment => (
   ...fields,
 });
 
-async function open_review(draft: ReviewComment[] = []): Promise<FakeBackend> {
-  const backend = await open_page("index.html", git_handlers(), (home) => write_review_card(home, draft).then(() => undefined));
+async function open_review(draft: ReviewComment[] = [], prepare: (home: string) => Promise<unknown> = (home) => write_review_card(home, draft)): Promise<FakeBackend> {
+  const backend = await open_page("index.html", git_handlers(), (home) => prepare(home).then(() => undefined));
   await backend.page.setViewportSize({ width: 1400, height: 900 });
   await backend.ready;
   await backend.page.locator(`[data-card="${CARD}"]`).click();
@@ -38,13 +43,14 @@ const tag_rows = (page: Page) => page.evaluate(() => document.querySelectorAll("
 const tagged_rows = (page: Page) => page.evaluate(() => Array.from(document.querySelectorAll(".review-diff tr")).filter((row) => (row as any).tagged).length);
 
 describe("the review in the card pane's Files tab", () => {
-  test("the diff is drawn with its files, and comments hang as rows under their lines", async () => {
+  test("the diff is drawn with its files, comments hang as rows under their lines, and the file is drawn as text", async () => {
     const backend = await open_review([
       comment("aaaa0001", { changeKey: "I3", line: 3, context: "const c = 4;" }),
       comment("aaaa0002", { changeKey: "I99", context: "const b = 3;" }),
       comment("aaaa0003", { changeKey: "D7", context: "long gone" }),
     ]);
     const { page } = backend;
+    await expect_drawn(page.locator(".review-diff tr", { hasText: "const c = 4;" }));
     expect(await page.locator(".file-list .file-row .file-name").allTextContents()).toEqual(["app.ts3", "notes.md"]);
     expect(await page.locator(".file-list .file-row .file-detail").allTextContents()).toEqual(["src · +2 −1", ". · +1 −0"]);
     // Each comment row follows its own line: by key, and by its text when the key moved.
@@ -55,6 +61,9 @@ describe("the review in the card pane's Files tab", () => {
     expect(await page.locator(".gone-comments h4").textContent()).toBe("1 comment whose line is gone");
     expect(await page.locator(".gone-comments .review-comment").getAttribute("id")).toBe("comment-aaaa0003");
     expect(await page.locator(".submit-bar strong").textContent()).toBe("3 comments ready");
+    // The same file as text.
+    await page.locator(".open-file-head .segmented button", { hasText: "File" }).click();
+    await expect_drawn(page.locator(".file-view .file-line", { hasText: "const c = 4;" }));
     expect(backend.problems).toEqual([]);
     await backend.close();
   });
@@ -64,6 +73,7 @@ describe("the review in the card pane's Files tab", () => {
     const { page } = backend;
     await page.locator(".review-diff tr", { hasText: "const c = 4;" }).locator(".diff-gutter").last().click();
     const form = page.locator(".review-diff .comment-form");
+    await expect_drawn(form.locator("textarea"));
     expect(await form.locator(".anchor-context").textContent()).toBe("const c = 4;");
     expect(await form.locator("textarea").getAttribute("placeholder")).toBe("What should the agent change here?");
     expect(await form.locator(".comment-count").textContent()).toBe("0 comments in this review");
@@ -73,7 +83,7 @@ describe("the review in the card pane's Files tab", () => {
     const [saved] = await saved_draft(backend);
     expect(saved).toEqual({ id: saved.id, status: "open", replies: [], repo: "api", file: "src/app.ts", changeKey: "I3", line: 3, context: "const c = 4;", body: "Name this better." });
     expect(saved.id).toMatch(/^[0-9a-f]{8}$/);
-    await page.locator(`#comment-${saved.id}`).waitFor();
+    await expect_drawn(page.locator(`#comment-${saved.id}`));
     expect(backend.problems).toEqual([]);
     await backend.close();
   });
@@ -93,6 +103,91 @@ describe("the review in the card pane's Files tab", () => {
     await page.locator(".review-diff tr", { hasText: "const c = 4;" }).locator(".diff-gutter").last().click();
     await page.locator(".review-diff .comment-form").waitFor();
     expect(await tagged_rows(page)).toBe(rows);
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+});
+
+/** Shows every file of the worktree and opens one from the tree. */
+async function open_from_tree(page: Page, name: string): Promise<void> {
+  await page.locator(".file-list .filter button", { hasText: "All" }).click();
+  await page.locator(".file-tree .tree-file", { hasText: name }).click();
+  await expect.poll(() => page.locator(".open-file-path").textContent()).toBe(name);
+}
+
+/** The lines the File view draws. */
+const file_lines = (page: Page) => page.locator(".open-file .file-view .line-text").allTextContents();
+
+describe("the open file as the worktree changes", () => {
+  test("a rebase reads the tree and the open file again, without Refresh", { timeout: GIT_HEAVY }, async () => {
+    const backend = await open_review([], write_card_behind_main);
+    const { page } = backend;
+    await open_from_tree(page, "README.md");
+    await expect.poll(() => file_lines(page)).toEqual(["# Api"]);
+    await page.locator(".review-pane button", { hasText: "Rebase" }).click();
+    await expect.poll(() => file_lines(page)).toEqual(["# Api", "Read me first."]);
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+
+  test("a saved file stays shown as its text; a file the diff loses while shown as its diff says so", { timeout: GIT_HEAVY }, async () => {
+    const backend = await open_review();
+    const { page } = backend;
+    await open_from_tree(page, "README.md");
+    await page.locator(".open-file-head button", { hasText: "Edit" }).click();
+    await page.locator(".open-file .file-editor").fill("# Api\nEdited here.\n");
+    await page.locator(".open-file-head button", { hasText: "Save" }).click();
+    // Saved, the file is in the diff now; its view stays the text, with the switch to its diff.
+    await expect.poll(() => file_lines(page)).toEqual(["# Api", "Edited here."]);
+    await expect_drawn(page.locator(".open-file .file-view"));
+    expect(await page.locator(".open-file-head .segmented .active").textContent()).toBe("File");
+    expect(await page.locator(".open-file .review-diff").count()).toBe(0);
+
+    await page.locator(".file-tree .tree-file", { hasText: "notes.md" }).click();
+    await page.locator(".open-file .review-diff").waitFor();
+    await rm(join(backend.home, ".varnok/projects", PROJECT, "work", CARD, "api", "notes.md"));
+    await page.locator(".open-file-head button", { hasText: "Refresh" }).click();
+    await expect_drawn(page.locator(".open-file .pane-note", { hasText: "This file is not in the diff." }));
+    expect(await page.locator(".open-file .file-refused").count()).toBe(0);
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+});
+
+describe("pasted images in comments", () => {
+  const scratch = (backend: FakeBackend) => join(backend.home, ".varnok/projects", PROJECT, "work", CARD, "_scratch");
+
+  test("the comment form and the reply box take them: listed, named in the body, sent alone; Discard deletes them", { timeout: GIT_HEAVY }, async () => {
+    const backend = await open_review([comment("aaaa0001", { status: "sent", changeKey: "I3", line: 3, context: "const c = 4;" })]);
+    const { page } = backend;
+    const form = page.locator(".review-diff .comment-form");
+    const gutter = page.locator(".review-diff tr", { hasText: "const b = 3;" }).locator(".diff-gutter").last();
+
+    // An image and no text makes a comment.
+    await gutter.click();
+    await paste_image(backend, ".comment-form textarea");
+    await expect_drawn(form.locator(".attached-name"));
+    const [image] = await readdir(scratch(backend));
+    await form.getByRole("button", { name: "Add comment" }).click();
+    await expect.poll(async () => (await saved_draft(backend)).length).toBe(2);
+    expect((await saved_draft(backend))[1].body).toBe(`Pasted image: ${join(scratch(backend), image)}`);
+
+    // Discard deletes what was pasted.
+    await gutter.click();
+    await paste_image(backend, ".comment-form textarea");
+    await expect.poll(async () => (await readdir(scratch(backend))).length).toBe(2);
+    await form.getByRole("button", { name: "Discard" }).click();
+    await expect.poll(async () => readdir(scratch(backend))).toEqual([image]);
+
+    // A reply carries its image's line before the text.
+    const reply = page.locator("#comment-aaaa0001 .reply-box");
+    await paste_image(backend, "#comment-aaaa0001 .reply-box textarea");
+    await expect_drawn(reply.locator(".attached-name"));
+    const replied = (await readdir(scratch(backend))).find((name) => name !== image)!;
+    await reply.locator("textarea").fill("Like this.");
+    await reply.getByRole("button", { name: "Reply" }).click();
+    await expect.poll(async () => (await saved_draft(backend))[0].replies.map((one) => one.body)).toEqual([`Pasted image: ${join(scratch(backend), replied)}\n\nLike this.`]);
+    expect(await reply.locator(".attached-name").count()).toBe(0);
     expect(backend.problems).toEqual([]);
     await backend.close();
   });

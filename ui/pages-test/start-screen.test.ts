@@ -2,6 +2,7 @@ import { mkdir, readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, test } from "vitest";
 import { git, make_repo } from "../test/git-backend";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 import { read_json, state_path } from "./state-root";
 
@@ -13,7 +14,7 @@ afterEach(() => backend?.close());
 async function open_start() {
   backend = await open_page("index.html", { git_run: (args) => git(args.dir, args.args) });
   await backend.ready;
-  await backend.page.locator(".start").waitFor();
+  await expect_drawn(backend.page.locator(".start h1"));
   return backend.page;
 }
 
@@ -46,14 +47,30 @@ describe("start screen", () => {
     expect(await use_enabled(page)).toBe(true);
 
     await field.fill(join(backend.home, "missing"));
-    // Until the new answer arrives, the previous one stands.
-    expect(await result_line(page)).toEqual({ kind: "repo ok", text: `${repo} · branches from main` });
+    // The answer for the previous text is not this text's: until this one's arrives, none is shown.
+    expect(await result_line(page)).toBe(null);
+    expect(await use_enabled(page)).toBe(false);
     await expect.poll(() => result_line(page)).toEqual({ kind: "repo problem", text: "No such directory." });
     expect(await use_enabled(page)).toBe(false);
 
     await field.fill("  ");
     expect(await result_line(page)).toBe(null);
     expect(await projects()).toEqual([]);
+  });
+
+  test("a press right after the path changed makes no project of the path checked before", async () => {
+    const page = await open_start();
+    const shop = await make_repo(join(backend.home, "code", "shop"));
+    const docs = await make_repo(join(backend.home, "code", "docs"));
+    const field = page.getByLabel("Repository");
+    await field.fill(shop);
+    await expect.poll(() => use_enabled(page)).toBe(true);
+    await field.fill(docs);
+    await page.evaluate(() => Array.from(document.querySelectorAll<HTMLButtonElement>(".start button")).find((b) => b.textContent === "Use this repo")!.click());
+    await expect.poll(() => result_line(page)).toEqual({ kind: "repo ok", text: `${docs} · branches from main` });
+    expect(await projects()).toEqual([]);
+    await page.getByRole("button", { name: "Use this repo" }).click();
+    await expect.poll(() => page.locator(".project-tab.on .name").textContent()).toBe("docs");
   });
 
   test("initialises a plain folder and shows the branch git chose", async () => {

@@ -1,4 +1,5 @@
 import { afterAll, afterEach, describe, expect, test } from "vitest";
+import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 import { card } from "./board-fixture";
 import { read_json, state_path, state_root, tabs_of, type ProjectFixture } from "./state-root";
@@ -42,6 +43,7 @@ describe("project tabs", () => {
     expect(await page.locator(".project-tab .close").count()).toBe(0);
     await page.locator(".add-tab .add").dispatchEvent("mousedown");
     const rows = page.locator(".project-menu .row");
+    await expect_drawn(rows.filter({ hasText: "Gamma" }));
     expect(await rows.locator(".menu-name").allTextContents()).toEqual(["Beta", "Gamma"]);
     expect(await rows.locator(".menu-meta").allTextContents()).toEqual(["1 repo", "3 repos"]);
     await rows.filter({ hasText: "Gamma" }).click();

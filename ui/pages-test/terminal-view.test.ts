@@ -152,7 +152,7 @@ test("Shift+Enter sends ESC CR and nothing else; Enter sends CR", async () => {
   await backend.close();
 });
 
-test("the pane's buffer is shown whole, its scrollback included, and the widget keeps the focus it had while it came", async () => {
+test("the pane's buffer is drawn whole, its scrollback included, and the widget keeps the focus it had while it came", async () => {
   const { backend, view } = await open_terminal();
   const { id, rows } = await view;
   const keys = backend.page.locator(".xterm-helper-textarea");
@@ -160,7 +160,7 @@ test("the pane's buffer is shown whole, its scrollback included, and the widget 
   const lines = Array.from({ length: 3000 }, (_, i) => `line ${i}\r\n`);
   await backend.emit(`pty:${id}`, lines.join(""));
   const screen = backend.page.locator(".xterm-rows");
-  await expect.poll(() => screen.textContent(), { timeout: 10_000 }).toContain("line 2999");
+  await expect_drawn(screen.locator("> div", { hasText: "line 2999" }));
 
   await backend.page.keyboard.press("z");
   await expect.poll(() => typed(backend, id)).toEqual(["z"]);

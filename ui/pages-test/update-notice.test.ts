@@ -1,6 +1,7 @@
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, test } from "vitest";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend, type Handler } from "./fake-backend";
 import { state_root } from "./state-root";
 
@@ -32,6 +33,7 @@ describe("update notice", () => {
   test("offers the update above the tabs; the menu's check with nothing newer takes it away", { timeout: 60_000 }, async () => {
     const notice = await open_window(null);
     await expect.poll(() => notice.locator("p").textContent()).toBe("Varnok 0.20.0 is out. This is 0.19.1.");
+    await expect_drawn(notice.locator("p"));
     expect(await notice.locator(".actions .install").textContent()).toBe("Update and restart");
     await mkdir(shots, { recursive: true });
     await backend.page.screenshot({ path: join(shots, "update-notice.png"), clip: { x: 0, y: 0, width: 1280, height: 260 } });

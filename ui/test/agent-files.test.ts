@@ -194,7 +194,7 @@ describe("Codex configuration", () => {
     expect(toml_string('a"b\\c\n\t\x01\x1f\x7f')).toBe('"a\\"b\\\\c\\n\\t\\u0001\\u001f\\u007f"');
   });
 
-  it("writes the card home trusting the card's worktrees, then links the sign-in", async () => {
+  it("writes the card home trusting the card's worktrees, then links the sign-in and writes the hooks", async () => {
     const links = backend();
     await write_text(path.join(f.home, ".codex/config.toml"), 'model = "gpt-5"\n[profiles.fast]\nmodel = "other"\n');
     await write_codex_card_files(root(), ["/w/api", "/w/web"], "Be brief.");
@@ -203,6 +203,24 @@ describe("Codex configuration", () => {
     expect(config).toContain('[projects."/w/api"]\ntrust_level = "trusted"\n\n[projects."/w/web"]');
     expect(await read_text(path.join(f.root, "codex/AGENTS.md"))).toBe(instructions_text("Be brief."));
     expect(links).toEqual([{ home: "card", project: null }]);
+    const hook = path.join(f.root, "bin", "varnok-hook");
+    expect(JSON.parse(await read_text(path.join(f.root, "codex/hooks.json"))).hooks.Stop[0].hooks[0].command).toBe(
+      hook_command(hook, '"$VARNOK_TASK"'),
+    );
+  });
+
+  it("carry the user's provider into the card's and the actions' homes", async () => {
+    backend();
+    const provider = ['model_provider = "gate"', 'openai_base_url = "http://127.0.0.1:9/v1"'];
+    const table = ["[model_providers.gate]", 'base_url = "http://gate/v1"', 'env_key = "GATE_KEY"'];
+    await write_text(path.join(f.home, ".codex/config.toml"), [...provider, ...table, ""].join("\n"));
+    await write_codex_card_files(root(), ["/w/api"]);
+    await write_action_codex_home(root());
+    for (const home of ["codex", "codex-action"]) {
+      const config = await read_text(path.join(f.root, home, "config.toml"));
+      expect(config.startsWith('check_for_update_on_startup = false\nopenai_base_url = "http://127.0.0.1:9/v1"\nmodel_provider = "gate"\n\n')).toBe(true);
+      expect(config.endsWith(["", ...table, ""].join("\n"))).toBe(true);
+    }
   });
 
   it("writes the card home answering the offers of newer models in Codex's own list", async () => {

@@ -33,15 +33,16 @@ describe("git layer", () => {
     await expect(list_worktrees("/r")).rejects.toThrow("not allowed");
   });
 
-  it("lists worktrees with their branch refs, detached ones with none", async () => {
+  it("lists worktrees with their branch refs, detached ones with none, and which are locked", async () => {
     serve_git(f.bridge);
     const repo = await make_repo(path.join(f.home, "repo"));
     git(repo, ["worktree", "add", "-q", "-b", "x", path.join(f.home, "a-x")]);
     git(repo, ["worktree", "add", "-q", "--detach", path.join(f.home, "b-d")]);
+    git(repo, ["worktree", "lock", "--reason", "on a stick", path.join(f.home, "b-d")]);
     expect(await list_worktrees(repo)).toEqual([
-      { path: repo, branch: "refs/heads/main" },
-      { path: path.join(f.home, "a-x"), branch: "refs/heads/x" },
-      { path: path.join(f.home, "b-d"), branch: null },
+      { path: repo, branch: "refs/heads/main", locked: false },
+      { path: path.join(f.home, "a-x"), branch: "refs/heads/x", locked: false },
+      { path: path.join(f.home, "b-d"), branch: null, locked: true },
     ]);
     expect(await list_worktrees(f.home)).toEqual([]);
     const all = await worktree_paths([{ name: "r", path: repo, defaultBranch: "main" }]);
@@ -50,7 +51,7 @@ describe("git layer", () => {
 
   it("turns drive paths native, and leaves other paths alone", async () => {
     f.bridge.commands.git_run = () => ({ code: 0, stdout: "worktree C:/w/p\nHEAD abc\nbranch refs/heads/main\n\n", stderr: "" });
-    expect(await list_worktrees("C:\\w\\p")).toEqual([{ path: "C:\\w\\p", branch: "refs/heads/main" }]);
+    expect(await list_worktrees("C:\\w\\p")).toEqual([{ path: "C:\\w\\p", branch: "refs/heads/main", locked: false }]);
     expect(to_native_path("/home/u/p")).toBe("/home/u/p");
     expect(to_forward_path("D:\\a\\b")).toBe("D:/a/b");
     expect(to_forward_path("\\\\server\\share")).toBe("\\\\server\\share");

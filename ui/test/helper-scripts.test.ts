@@ -2,7 +2,10 @@ import { spawn, spawnSync } from "node:child_process";
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
+import { proposal_of } from "../src/features/assistant/proposal";
+import { remote_yes_needs_person } from "../src/features/assistant/proposal-log";
 import { install_agent_files, write_codex_hooks } from "../src/store/agent/install";
+import type { JsonObject } from "../src/store/json";
 import { read_text, use_fixture, write_text } from "./fixture";
 
 /** The helper scripts run for real: the shell ones with sh, the Python ones with /usr/bin/python3. */
@@ -245,6 +248,31 @@ describe("varnok-confirm.py", () => {
     expect([r.status, r.stdout, r.stderr]).toEqual([0, printed, ""]);
     const last = (await read_text(assistant_log())).trimEnd().split("\n").pop()!;
     expect(without_clock(last)).toBe(`{"at": T, "varnok": ${answer}}`);
+  });
+
+  // A Yes from here to what auto mode never covers is only put to the person in the app again.
+  it.each<[string, JsonObject, boolean]>([
+    ["a move to Review", { tool: "move_task", args: { tasks: ["c1"], column: "review" } }, false],
+    ["a move to Done", { tool: "move_task", args: { tasks: ["c1"], column: "done" } }, true],
+    ["a card's deletion", { tool: "delete_task", args: { id: "c1" } }, true],
+    ["a card's reset", { tool: "reset_task", args: { id: "c1" } }, true],
+    ["a card's title", { tool: "update_task", args: { id: "c1", fields: { title: "T" } } }, false],
+    ["the project's name", { tool: "update_project", args: { fields: { name: "N" } } }, false],
+    ["who may do what", { tool: "update_project", args: { fields: { assistantAllow: ["x"] } } }, true],
+    ["a repo's default branch", { tool: "update_repo", args: { repo: "api", fields: { defaultBranch: "dev" } } }, false],
+    ["a repo's setup", { tool: "update_repo", args: { repo: "api", fields: { setup: "npm ci" } } }, true],
+    ["a new repo", { tool: "add_repo", args: { path: "/src/web" } }, true],
+    ["a repo's removal", { tool: "remove_repo", args: { repo: "api" } }, true],
+    ["an action", { tool: "set_action", args: { action: { name: "Deploy" } } }, true],
+    ["an action's deletion", { tool: "delete_action", args: { name: "Deploy" } }, false],
+  ])("a Yes to %s says whether the app still asks", async (_name, filed, asks) => {
+    const event = { type: "propose", id: "p-x", ...filed };
+    await write_text(assistant_log(), JSON.stringify({ at: 1, varnok: event }) + "\n");
+    const r = run_py("varnok-confirm.py", ["p1", "p-x"]);
+    const printed = asks ? "Not applied yet: Varnok asks you in the app before it applies p-x.\n" : "Confirmed p-x.\n";
+    expect([r.status, r.stdout, r.stderr]).toEqual([0, printed, ""]);
+    // The app reads the same line the same way.
+    expect(remote_yes_needs_person(proposal_of(event)!, { proposal: "p-x", ok: true, by: "remote" })).toBe(asks);
   });
 
   it("refuses a settled proposal, listing the open ones, and writes nothing", async () => {

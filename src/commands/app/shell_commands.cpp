@@ -2,6 +2,7 @@
 
 #include "app/application.hpp"
 #include "app/command_table.hpp"
+#include "app/install_kind.hpp"
 #include "base/utf8.hpp"
 #include "commands/app/machine_os.hpp"
 #include "host/agents/credentials.hpp"
@@ -70,9 +71,9 @@ Result<Json> billing_env(CommandCall&) {
 }
 
 Result<Json> bundle_kind(CommandCall&) {
-    constexpr std::string_view kind = VARNOK_BUNDLE_KIND;
-    if (kind.empty()) return Json(nullptr);
-    return Json(kind);
+    const auto& kind = install_kind();
+    if (!kind) return Json(nullptr);
+    return Json(*kind);
 }
 
 Result<Json> dock_hide(CommandCall&) { return Json(nullptr); }

@@ -22,8 +22,14 @@ Result<Json> quit_waiting(CommandCall& call) {
     return Json(nullptr);
 }
 
+// Whether a person can reach the tray's menu: without it, the pages offer its quit choices no other way.
+Result<Json> tray_shown(CommandCall& call) { return Json(call.app.desktop() && call.app.desktop()->tray_shown()); }
+
 }  // namespace
 
-void register_tray_commands(CommandTable& table) { table.add("quit_waiting", Runs::sync, quit_waiting); }
+void register_tray_commands(CommandTable& table) {
+    table.add("quit_waiting", Runs::sync, quit_waiting);
+    table.add("tray_shown", Runs::sync, tray_shown);
+}
 
 }  // namespace varnok::app

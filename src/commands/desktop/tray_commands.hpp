@@ -1,6 +1,6 @@
 #pragma once
 // The tray's side of quitting: the pages set the tray's waiting form while a
-// quit waits for agents.
+// quit waits for agents, and ask whether the tray is shown at all.
 
 namespace varnok::app {
 

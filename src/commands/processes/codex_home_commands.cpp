@@ -3,11 +3,10 @@
 #include "commands/processes/command_groups.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/path_list.hpp"
-#include "host/env/program_lookup.hpp"
 #include "host/env/state_layout.hpp"
 #include "host/env/state_root.hpp"
+#include "host/processes/prerequisite_probes.hpp"
 #include "platform/environment.hpp"
-#include "platform/spawn/spawn.hpp"
 
 #include <unistd.h>
 
@@ -72,11 +71,7 @@ Result<Json> codex_models(app::CommandCall&) {
     if (!root) return Json(nullptr);
     auto home = env::created_directory(env::card_codex_home(*root));
     if (!home) return Json(nullptr);
-    platform::SpawnOptions options;
-    options.program = env::which("codex", environment);
-    options.args = {"debug", "models"};
-    options.environment = environment.for_child({{"CODEX_HOME", *home}});
-    auto finished = platform::run_to_end(std::move(options));
+    auto finished = run_probe("codex", {"debug", "models"}, environment, {{"CODEX_HOME", *home}});
     if (!finished || finished->code != 0) return Json(nullptr);
     return Json(std::move(finished->stdout_text));
 }

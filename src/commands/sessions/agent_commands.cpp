@@ -59,6 +59,7 @@ Result<Json> start_agent(app::CommandCall& call) {
     request.cwd = args.string("cwd");
     request.others = args.strings("others");
     request.writable = args.optional_strings("writable").value_or(std::vector<std::string>{});
+    request.readonly = args.optional_strings("readonly").value_or(std::vector<std::string>{});
     request.env = args.environment("env");
     request.settings = args.optional_string("settings");
     request.instructions = args.optional_string("instructions");

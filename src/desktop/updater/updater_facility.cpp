@@ -2,6 +2,7 @@
 
 #include "app/application.hpp"
 #include "app/command_table.hpp"
+#include "app/install_kind.hpp"
 #include "context/built_in.hpp"
 #include "context/updater_settings.hpp"
 #include "desktop/updater/artefact_file.hpp"
@@ -135,8 +136,8 @@ Result<void> download_verified(FoundRelease& release, ProgressChannel& progress)
 // Puts the artefact in place of the running copy, the way this copy's install
 // kind allows; answers the executable a restart starts.
 Result<std::string> install_for_kind(const std::string& artefact) {
-    constexpr std::string_view kind = VARNOK_BUNDLE_KIND;
-    if (kind.empty()) {
+    const auto& kind = app::install_kind();
+    if (!kind) {
         auto executable = platform::executable_path();
         if (!executable) return executable.failure();
         return install_unpacked_copy(artefact, *executable);
@@ -146,7 +147,7 @@ Result<std::string> install_for_kind(const std::string& artefact) {
         if (!file) return fail("the running AppImage is not known: APPIMAGE is not set");
         return install_single_file(artefact, *file);
     }
-    return fail("this copy came from a package (" + std::string(kind) +
+    return fail("this copy came from a package (" + *kind +
                 "); install the new release with the package manager");
 }
 

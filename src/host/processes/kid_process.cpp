@@ -1,6 +1,7 @@
 #include "host/processes/kid_process.hpp"
 
 #include "base/json.hpp"
+#include "host/agents/codex_config.hpp"
 #include "host/agents/credentials.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/program_lookup.hpp"
@@ -15,13 +16,17 @@
 namespace varnok::host {
 namespace {
 
-Result<void> apply_billing_policy(const KidSpec& spec, platform::EnvChanges& env) {
+Result<void> apply_billing_policy(KidSpec& spec, platform::EnvChanges& env) {
     auto pass = credentials_reach_agents();
     if (!pass) return pass.failure();
     // Passed credentials are inherited as they are (an unset one stays unset).
     if (!*pass) {
         auto cleared = pass_or_clear_credentials(*spec.billing_variables, false);
         env.insert(env.end(), cleared.begin(), cleared.end());
+    }
+    // Codex reads a passed provider address only as configuration, given right after its subcommand.
+    if (auto address = base_url_override(*pass); address && spec.program == "codex" && !spec.args.empty()) {
+        spec.args.insert(spec.args.begin() + 1, {"-c", *address});
     }
     return {};
 }

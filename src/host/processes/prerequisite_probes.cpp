@@ -3,8 +3,6 @@
 #include "base/json.hpp"
 #include "base/utf8.hpp"
 #include "host/env/program_lookup.hpp"
-#include "platform/environment.hpp"
-#include "platform/spawn/spawn.hpp"
 
 #include <array>
 #include <future>
@@ -12,17 +10,6 @@
 
 namespace varnok::host {
 namespace {
-
-std::optional<platform::Finished> run_probe(const std::string& tool, std::vector<std::string> args,
-                                            const platform::Environment& environment) {
-    platform::SpawnOptions options;
-    options.program = env::which(tool, environment);
-    options.args = std::move(args);
-    options.environment = environment.for_child();
-    auto finished = platform::run_to_end(std::move(options));
-    if (!finished) return std::nullopt;
-    return std::move(*finished);
-}
 
 Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
@@ -65,6 +52,18 @@ Json unanswered_json(const env::Adopted& adopted) {
 }
 
 }  // namespace
+
+std::optional<platform::Finished> run_probe(const std::string& tool, std::vector<std::string> args,
+                                            const platform::Environment& environment,
+                                            const platform::EnvChanges& changes) {
+    platform::SpawnOptions options;
+    options.program = env::which(tool, environment);
+    options.args = std::move(args);
+    options.environment = environment.for_child(changes);
+    auto finished = platform::run_to_end(std::move(options), std::chrono::steady_clock::now() + probe_time_limit);
+    if (!finished || finished->timed_out) return std::nullopt;
+    return std::move(*finished);
+}
 
 std::optional<std::string> tool_version(const std::string& tool, const platform::Environment& environment) {
     auto probe = run_probe(tool, {"--version"}, environment);

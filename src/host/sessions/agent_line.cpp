@@ -23,17 +23,27 @@ Result<std::string> claude_line(const AgentRequest& request) {
     return line;
 }
 
-Result<std::string> codex_line(const AgentRequest& request) {
+// What the card's Codex gets besides its request: the passed provider address
+// and the state root its sandbox keeps read-only.
+struct CodexSetting {
+    bool credentials_pass;
+    std::string state_root;
+};
+
+Result<std::string> codex_line(const AgentRequest& request, const CodexSetting& setting) {
     std::string line = "codex";
     if (given(request.resume)) line += " resume";
     line += " --cd " + shell_quote(request.cwd);
     for (const auto& directory : request.others) line += " --add-dir " + shell_quote(directory);
-    for (const auto& directory : request.writable) line += " --add-dir " + shell_quote(directory);
     auto overrides = mcp_env_overrides(request.env);
     if (!overrides) return overrides.failure();
-    for (const auto& setting : *overrides) line += " -c " + shell_quote(setting);
+    if (auto address = base_url_override(setting.credentials_pass)) overrides->push_back(*address);
+    for (auto& sandbox : sandbox_overrides({setting.state_root, request.writable, request.readonly})) {
+        overrides->push_back(std::move(sandbox));
+    }
+    for (const auto& override_text : *overrides) line += " -c " + shell_quote(override_text);
     if (given(request.model)) line += " --model " + shell_quote(*request.model);
-    line += " --sandbox workspace-write --ask-for-approval never --dangerously-bypass-hook-trust";
+    line += " --ask-for-approval never --dangerously-bypass-hook-trust";
     std::vector<std::string> words;
     if (given(request.resume)) words.push_back(shell_quote(*request.resume));
     if (given(request.prompt)) words.push_back(shell_quote(*request.prompt));
@@ -69,12 +79,12 @@ Result<AgentLine> agent_command(const AgentRequest& request) {
         return agent;
     }
     if (request.agent == "codex") {
-        auto line = codex_line(request);
-        if (!line) return line.failure();
         auto pass = credentials_reach_agents();
         if (!pass) return pass.failure();
         auto root = env::state_home(platform::Environment::process());
         if (!root) return root.failure();
+        auto line = codex_line(request, {*pass, *root});
+        if (!line) return line.failure();
         auto home = env::created_directory(env::card_codex_home(*root));
         if (!home) return home.failure();
         AgentLine agent{*line, pass_or_clear_credentials(codex_credentials(), *pass)};

@@ -21,7 +21,8 @@ struct AgentRequest {
     std::string agent;
     std::string cwd;
     std::vector<std::string> others;
-    std::vector<std::string> writable;
+    std::vector<std::string> writable;  // Codex: what its sandbox may write besides the worktrees
+    std::vector<std::string> readonly;  // Codex: paths it may only read, wherever they lie
     platform::EnvChanges env;
     std::optional<std::string> settings;
     std::optional<std::string> instructions;

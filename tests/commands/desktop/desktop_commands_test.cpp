@@ -48,6 +48,7 @@ TEST(DesktopCommands, WindowsWithoutADisplay) {
         {"window_show", Json::object(), true, nullptr},
         {"quit_waiting", {{"waiting", "Waiting for 1 agent"}}, false, "no tray icon"},
         {"quit_waiting", Json::object(), false, "no tray icon"},
+        {"tray_shown", Json::object(), true, false},
     });
 }
 

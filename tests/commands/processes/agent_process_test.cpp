@@ -132,12 +132,20 @@ TEST_F(AgentProcesses, CodexActionGetsSortedOverridesOfItsOwnVariablesItsHomeAnd
 }
 
 TEST_F(AgentProcesses, CredentialsPassWhenTheSettingSaysSo) {
-    AppUnderTest app(fakes.app_options({{"ANTHROPIC_API_KEY", "key"}}));
+    AppUnderTest app(fakes.app_options({{"ANTHROPIC_API_KEY", "key"}, {"OPENAI_BASE_URL", "http://gateway/v1"}}));
     write_file(app.state_root() + "/active.json", R"({"passLevers":true})");
     ASSERT_TRUE(app.call("claude_action", claude_action_args("k3")).ok);
     ASSERT_TRUE(app.wait_event("claude:k3:exit"));
     EXPECT_EQ(fakes.environment_value("claude", "k3", "ANTHROPIC_API_KEY"), "key");
     EXPECT_EQ(fakes.environment_value("claude", "k3", "ANTHROPIC_BASE_URL"), std::nullopt);
+
+    // Codex takes a passed provider address only as configuration, right after its subcommand.
+    ASSERT_TRUE(app.call("codex_assistant", {{"id", "k4"}, {"cwd", "/tmp"}, {"env", {{"KID", "k4"}}},
+                                             {"others", Strings{}}, {"prompt", "p"}}).ok);
+    ASSERT_TRUE(app.wait_event("claude:k4:exit"));
+    EXPECT_EQ(*fakes.arguments("codex", "k4"),
+              (Strings{"exec", "-c", R"(openai_base_url="http://gateway/v1")", "--json", "--sandbox", "read-only"}));
+    EXPECT_EQ(fakes.environment_value("codex", "k4", "OPENAI_BASE_URL"), "http://gateway/v1");
 }
 
 TEST_F(AgentProcesses, ClaudeAssistantTakesWrittenInputAndIsNoTurn) {

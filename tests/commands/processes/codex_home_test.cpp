@@ -1,6 +1,7 @@
 // The Codex home commands: the sign-in link and the model list.
 
 #include "fake_programs.hpp"
+#include "host/processes/prerequisite_probes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,14 @@ TEST(CodexModels, AnswersWhatCodexPrintsOrNull) {
     EXPECT_EQ(failing.call("codex_models").value, nullptr);
     AppUnderTest missing;
     EXPECT_EQ(missing.call("codex_models").value, nullptr);
+}
+
+TEST(CodexModels, ACodexThatNeverAnswersIsEndedAtTheProbeLimit) {
+    FakePrograms fakes{"codex"};
+    AppUnderTest app(fakes.app_options({{"FAKE_MODELS", "echo '{\"models\":[]}'; exec sleep 600"}}));
+    auto reply = app.call("codex_models", Json::object(), host::probe_time_limit + std::chrono::seconds(20));
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value, nullptr);
 }
 
 }  // namespace

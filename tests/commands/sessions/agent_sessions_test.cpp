@@ -48,27 +48,45 @@ TEST(AgentSessions, PassedCredentialsReachClaudeWhenTheSettingSaysSo) {
 }
 
 TEST(AgentSessions, CodexRunsItsExactLine) {
-    HostApp host;
+    HostApp host("", {{"OPENAI_BASE_URL", "http://gateway/v1"}});
     auto started = host.start_agent(
         "c2", "codex",
         {{"others", {"/w/o"}},
-         {"writable", {"/w/git"}},
+         {"writable", {"/w/git/objects", "/w/git/worktrees/o"}},
+         {"readonly", {"/w/git/worktrees/o/commondir"}},
          {"env", {{"VARNOK_TASK", "c2"}, {"A_B", "q\"\n"}, {"PATH", std::string(FAKE_AGENT_BIN) + ":/usr/bin:/bin"}}},
          {"resume", "abc"},
          {"prompt", ""}});
     ASSERT_TRUE(started.ok) << started.error;
     const Json record = host.agent_record("c2");
     EXPECT_EQ(record["program"], "codex");
-    const Json expected = {"resume", "--cd", host.records(), "--add-dir", "/w/o", "--add-dir", "/w/git",
+    // The card's commands may write its worktrees, the temporary folders and what it is granted; of the
+    // state root, nothing else. The provider's address stays with the setting that keeps it from agents.
+    const std::string sandbox = "{\"" + host.app().state_root() + "\" = \"read\", \"/w/git/objects\" = \"write\", "
+                                "\"/w/git/worktrees/o\" = \"write\", \"/w/git/worktrees/o/commondir\" = \"read\"}";
+    const Json expected = {"resume", "--cd", host.records(), "--add-dir", "/w/o",
                            "-c", "mcp_servers.varnok.env.A_B=\"q\\\"\\n\"",
                            "-c", "mcp_servers.varnok.env.PATH=\"" + std::string(FAKE_AGENT_BIN) + ":/usr/bin:/bin\"",
                            "-c", "mcp_servers.varnok.env.VARNOK_TASK=\"c2\"",
-                           "--sandbox", "workspace-write", "--ask-for-approval", "never",
-                           "--dangerously-bypass-hook-trust", "--", "abc"};
+                           "-c", "default_permissions=\"varnok-card\"",
+                           "-c", "permissions.varnok-card.extends=\":workspace\"",
+                           "-c", "permissions.varnok-card.filesystem=" + sandbox,
+                           "--ask-for-approval", "never", "--dangerously-bypass-hook-trust", "--", "abc"};
     EXPECT_EQ(record["argv"], expected);
     EXPECT_EQ(env_of(record, "CODEX_HOME"), host.app().state_root() + "/codex");
     EXPECT_EQ(env_of(record, "OPENAI_API_KEY"), "");
+    EXPECT_EQ(env_of(record, "OPENAI_BASE_URL"), "");
     EXPECT_EQ(env_of(record, "PATH"), std::string(FAKE_AGENT_BIN) + ":/usr/bin:/bin");
+}
+
+TEST(AgentSessions, APassedProviderAddressReachesCodexAsConfiguration) {
+    HostApp host("", {{"OPENAI_BASE_URL", "http://gateway/v1"}});
+    write_file(host.app().state_root() + "/active.json", R"({"passLevers":true})");
+    ASSERT_TRUE(host.start_agent("c3", "codex").ok);
+    const Json record = host.agent_record("c3");
+    const auto& argv = record["argv"];
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "openai_base_url=\"http://gateway/v1\""), argv.end()) << argv.dump();
+    EXPECT_EQ(env_of(record, "OPENAI_BASE_URL"), "http://gateway/v1");
 }
 
 TEST(AgentSessions, PasteAndInterruptWriteTheirBytesWithTheirPauses) {

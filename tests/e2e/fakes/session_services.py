@@ -85,6 +85,12 @@ class SessionServices:
         self.bus.emit_signal(None, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                              "ActionInvoked", GLib.Variant("(us)", (number, "default")))
 
+    def leave_watcher(self):
+        """The watcher's name goes from the bus, as when the desktop's tray host ends."""
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+                           GLib.Variant("(s)", ("org.kde.StatusNotifierWatcher",)), None, Gio.DBusCallFlags.NONE,
+                           5000, None)
+
     def registered_items(self):
         with self._lock:
             return list(self.items)

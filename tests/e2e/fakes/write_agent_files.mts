@@ -6,7 +6,7 @@
  * Usage: node ui/test/run-module.mjs write_agent_files.mts <state root> <varnok executable> <project id> <Codex worktree> <Claude card id>...
  */
 import { node_bridge } from "../../../ui/test/node-bridge";
-import { install_agent_files, write_codex_card_files, write_codex_hooks, write_hook_settings } from "../../../ui/src/store/agent/install";
+import { install_agent_files, write_codex_card_files, write_hook_settings } from "../../../ui/src/store/agent/install";
 import { resolveHome } from "../../../ui/src/store/root";
 
 const [root, executable, project, codex_worktree, ...claude_cards] = process.argv.slice(2);
@@ -21,4 +21,3 @@ const state = await resolveHome();
 await install_agent_files(state);
 for (const card of claude_cards) await write_hook_settings(state, { project, card });
 await write_codex_card_files(state, [codex_worktree]);
-await write_codex_hooks(state);

@@ -14,5 +14,7 @@ export const panel_resize = (height: number) => invoke<null>("panel_resize", { h
 export const window_show = () => invoke<null>("window_show");
 /** Shows the tray's quit form while agents work (with what they are), or its normal form for null. */
 export const quit_waiting = (waiting: string | null) => invoke<null>("quit_waiting", { waiting });
+/** Whether anything on the desktop shows the tray icon, so its menu can be reached. */
+export const tray_shown = () => invoke<boolean>("tray_shown");
 export const notify_card = (title: string, body: string, project: string, card: string) =>
   invoke<null>("notify_card", { title, body, project, card });

@@ -11,7 +11,9 @@ export interface StartAgent {
   agent: string;
   cwd: string;
   others: string[];
+  /** Codex: what its sandbox may write besides the worktrees, and the paths it may only read wherever they lie. */
   writable?: string[];
+  readonly?: string[];
   env: Record<string, string>;
   settings?: string;
   instructions?: string;

@@ -37,24 +37,17 @@ export function error_text(error: unknown): string {
   return String(error);
 }
 
-/** A failure whose text the backend (a command or a facility) answered. */
-export class BackendError extends Error {}
-
 /**
- * A failure as the user reads it in an error line: a backend's text as it came, a failure
- * raised in the page itself as "Error: " and its message.
+ * A failure as error lines and toasts show it: its message alone, whether the backend answered
+ * it or the page raised it (never the script's own "Error: " prefix).
  */
-export function failure_text(error: unknown): string {
-  if (error instanceof BackendError) return error.message;
-  if (error instanceof Error) return `Error: ${error.message}`;
-  return error_text(error);
-}
+export const failure_text = error_text;
 
 /** Calls a command; a failure always rejects with an `Error` whose message is the error text. */
 export async function call<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   try {
     return (await transport().invoke(cmd, args)) as T;
   } catch (error) {
-    throw error instanceof Error ? error : new BackendError(error_text(error));
+    throw error instanceof Error ? error : new Error(error_text(error));
   }
 }

@@ -8,6 +8,8 @@ export interface WorktreeEntry {
   path: string;
   /** The full ref checked out there ("refs/heads/x"), or null when detached or bare. */
   branch: string | null;
+  /** Locked: git removes it only when forced twice. */
+  locked: boolean;
 }
 
 const DRIVE_PATH = /^[A-Za-z]:/;
@@ -58,6 +60,7 @@ export async function list_worktrees(repo_dir: string): Promise<WorktreeEntry[]>
     .map((lines) => ({
       path: to_native_path(lines[0].slice("worktree ".length)),
       branch: lines.find((line) => line.startsWith("branch "))?.slice("branch ".length) ?? null,
+      locked: lines.some((line) => line === "locked" || line.startsWith("locked ")),
     }));
 }
 

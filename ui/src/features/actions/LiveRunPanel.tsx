@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { STATE_LABELS, type LiveRun } from "./live-run";
+import { live_state, run_seconds, STATE_LABELS, type LiveRun } from "./live-run";
 
 export interface LiveRunPanelProps {
   run: LiveRun;
@@ -10,33 +10,38 @@ export interface LiveRunPanelProps {
   kill(): void;
 }
 
-/** Whole seconds since the run started, redrawn once a second while it runs. */
-function useElapsed(run: LiveRun): number {
+/** Whole seconds the run has gone on, redrawn once a second while it runs. */
+function useElapsed(run: LiveRun, running: boolean): number {
   const [now, set_now] = useState(Date.now());
   useEffect(() => {
-    if (run.state !== "running") return;
+    if (!running) return;
     const timer = setInterval(() => set_now(Date.now()), 1000);
     return () => clearInterval(timer);
-  }, [run.state]);
-  return Math.max(0, Math.floor((now - run.startedAt) / 1000));
+  }, [running]);
+  return run_seconds(run, now);
 }
 
-/** The run line by line until it ends, then its window's buttons while the window lives. */
+/**
+ * The run line by line while it and its window run, then how it ended; its window's buttons
+ * while the window is there, ended or not.
+ */
 export function LiveRunPanel(props: LiveRunPanelProps) {
   const { run } = props;
-  const elapsed = useElapsed(run);
+  const shown = live_state(run);
+  const elapsed = useElapsed(run, shown === "running");
   const list = useRef<HTMLOListElement>(null);
   useEffect(() => {
     const element = list.current;
     if (element) element.scrollTop = element.scrollHeight;
   }, [run.lines.length]);
+  // The operation itself: it can be stopped while it runs, and dismissed once it ended, its window running on or not.
   const running = run.state === "running";
   return (
-    <section className={`action-run ${run.state}${props.over_board ? " over-board" : ""}`}>
+    <section className={`action-run ${shown}${props.over_board ? " over-board" : ""}`}>
       <div className="run-head">
         <span className="pill-dot" aria-hidden />
         <span className="run-name">{run.action.name}</span>
-        <span className="run-state">{STATE_LABELS[run.state]}</span>
+        <span className="run-state">{STATE_LABELS[shown]}</span>
         <span className="run-elapsed">{elapsed}s</span>
         {running && run.stop && (
           <button type="button" className="run-stop" onClick={props.stop}>

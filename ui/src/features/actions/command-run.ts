@@ -45,7 +45,8 @@ export async function free_run_port(root: StateRoot, context: RunContext): Promi
 
 /**
  * Opens the window and looks again once the line had time to fail: a live window answers its
- * run id, a line that already ended well answers nothing, one that ended badly its error.
+ * run id, a line that already ended well answers nothing (its window stays with its output
+ * until it is killed or replaced), one that ended badly its error.
  */
 export async function open_run_window(
   context: RunContext,
@@ -64,9 +65,10 @@ export async function open_run_window(
   await new Promise((resolve) => setTimeout(resolve, WINDOW_SETTLE_MS));
   const status = await watch_window(window, context.project, context.log);
   if (status && !status.dead) return { pane: status.id };
+  if (status?.status === "0") return {};
+  // A line that failed at once is recorded by its error alone, which carries its last lines: no view shows its window.
   const output = status ? await capture(window_at(window)) : "";
   await kill_window(window_at(window));
-  if (status?.status === "0") return {};
   return { error: died_at_once_text(command, status?.status ?? "", output, run_port(context)) };
 }
 

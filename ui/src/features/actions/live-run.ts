@@ -16,7 +16,10 @@ export interface LiveRun {
   stop?: () => void;
   window?: string;
   session?: string;
+  /** The run id of its window while the window runs; dropped once the window's end was handled. */
   pane?: string;
+  /** When the run ended: with its operation, or, while its window runs, when the window's end was handled. */
+  endedAt?: number;
 }
 
 export function started_run(id: number, action: Action, now: number): LiveRun {
@@ -27,8 +30,11 @@ function first_of(records: RepoRecords, key: "window" | "session" | "pane"): str
   return Object.values(records).find((record) => record[key] !== undefined)?.[key];
 }
 
-/** The run once its operation ended: done when every repo succeeded, with the first window of its records. */
-export function ended_run(run: LiveRun, records: RepoRecords | undefined): LiveRun {
+/**
+ * The run once its operation ended: done when every repo succeeded, with the first window of its
+ * records. A run whose window still runs goes on until that window's end.
+ */
+export function ended_run(run: LiveRun, records: RepoRecords | undefined, now: number): LiveRun {
   const all = records ?? {};
   const values = Object.values(all);
   const { stop: _stop, window: _window, session: _session, pane: _pane, ...rest } = run;
@@ -37,24 +43,36 @@ export function ended_run(run: LiveRun, records: RepoRecords | undefined): LiveR
     const value = first_of(all, key);
     if (value !== undefined) ended[key] = value;
   }
+  if (ended.pane === undefined) ended.endedAt = now;
   return ended;
 }
 
 /**
  * The run once its window's "died" line was handled (no record of the action holds its pane any
- * more): the window is dropped, and the run says how it ended. Undefined while nothing changed.
+ * more): it ends there, and says how. The window stays, ended, with its last screen until it is
+ * killed or replaced. Undefined while nothing changed.
  */
-export function window_closed(run: LiveRun, records: RepoRecords | undefined): LiveRun | undefined {
+export function window_closed(run: LiveRun, records: RepoRecords | undefined, now: number): LiveRun | undefined {
   if (run.state === "running" || run.pane === undefined) return undefined;
   const values = Object.values(records ?? {});
   if (values.some((record) => record.pane === run.pane)) return undefined;
   const error = values.find((record) => record.error)?.error;
-  const { window: _window, pane: _pane, ...rest } = run;
-  return { ...rest, state: error ? "failed" : run.state, lines: [...run.lines, error ?? `the ${run.window} window closed`] };
+  const { pane: _pane, ...rest } = run;
+  return { ...rest, state: error ? "failed" : run.state, endedAt: now, lines: [...run.lines, error ?? `the ${run.window} window closed`] };
 }
 
-/** The run after "Kill it". */
-export function window_killed(run: LiveRun): LiveRun {
+/** The run after "Kill it": its window is gone, and a run that went on in it ends now. */
+export function window_killed(run: LiveRun, now: number): LiveRun {
   const { window: _window, pane: _pane, ...rest } = run;
-  return { ...rest, lines: [...run.lines, `killed the ${run.window} window`] };
+  return { ...rest, endedAt: run.endedAt ?? now, lines: [...run.lines, `killed the ${run.window} window`] };
+}
+
+/** What the panel says of the run: running while its operation or its window runs. */
+export function live_state(run: LiveRun): LiveState {
+  return run.pane !== undefined ? "running" : run.state;
+}
+
+/** How long the run has gone on, or went on, in whole seconds. */
+export function run_seconds(run: LiveRun, now: number): number {
+  return Math.max(0, Math.floor(((run.endedAt ?? now) - run.startedAt) / 1000));
 }

@@ -1,7 +1,7 @@
 /**
  * What the card head's and the project row's action controllers share: the action whose
  * params form is open, the values typed there, and the live run of each card or project,
- * which follows its run line by line and then its window until it closes.
+ * which follows its run line by line and then its window until that ends.
  */
 
 import type { Action } from "../../store/projects";
@@ -116,13 +116,13 @@ export abstract class RunPanels<S extends PanelState> extends Controller<S> {
       records = await run(log);
       return records;
     } finally {
-      this.change_live(key, id, (live) => ended_run(live, records));
+      this.change_live(key, id, (live) => ended_run(live, records, Date.now()));
     }
   }
 
-  /** After a change of the records: a live run whose window's end was handled drops the window. */
+  /** After a change of the records: a live run whose window's end was handled ends. */
   protected watch_window(key: string, records: RepoRecords | undefined): void {
-    this.change_live(key, undefined, (live) => window_closed(live, records));
+    this.change_live(key, undefined, (live) => window_closed(live, records, Date.now()));
   }
 
   stop(): void {
@@ -140,7 +140,7 @@ export abstract class RunPanels<S extends PanelState> extends Controller<S> {
     const live = this.live();
     if (key === undefined || !live?.window || !live.session) return;
     await kill_run_window(live.session, live.window);
-    this.change_live(key, live.id, window_killed);
+    this.change_live(key, live.id, (run) => window_killed(run, Date.now()));
   }
 }
 

@@ -1,9 +1,10 @@
 /**
  * The end of a run's command window, read from a "died" line of the run's log: the record
- * that holds the window's pane loses it, and gains an error when the line ended badly.
+ * that holds the window's pane loses it, and gains an error when the line ended badly. The
+ * window itself stays, ended, with its last screen, until it is killed or replaced.
  */
 
-import { capture, is_dead, kill_window } from "../../backend/command-windows";
+import { capture, is_dead } from "../../backend/command-windows";
 import type { RunsByAction } from "../../store/board-types";
 import type { DiedEvent } from "../board";
 import type { ActionRuns } from "./action-runs";
@@ -13,9 +14,7 @@ import { died_later_text, ended_well } from "./run-texts";
 /** Undefined while the run is unknown or still alive; {} for a good end; else the error. */
 export async function window_died_result(name: string, elapsed_ms: number, died: DiedEvent): Promise<{ error?: string } | undefined> {
   if (!(await is_dead(died.pane))) return undefined;
-  const at = { run: { id: died.pane } };
-  const output = await capture(at);
-  await kill_window(at);
+  const output = await capture({ run: { id: died.pane } });
   if (ended_well(died.status, died.signal)) return {};
   return { error: died_later_text(name, died.status, died.signal, elapsed_ms, output) };
 }

@@ -5,9 +5,9 @@ import { assistant_scratch_dir } from "../../store/paths";
 import { useController } from "../../ui/controller";
 import type { CardName } from "../../ui/card-mentions";
 import { AgentPicker, column_label, select_card, type BoardController } from "../board";
-import { AttachmentStrip, history_walk, leave_walk, NOT_WALKING, usePastedImages, type WalkState } from "../composer";
+import { AttachmentStrip, history_walk, leave_walk, NOT_WALKING, usePastedImages, with_reference, type WalkState } from "../composer";
 import { TranscriptView } from "../transcript";
-import type { AssistantController } from "./assistant-controller";
+import type { AssistantController, WrittenAnswer } from "./assistant-controller";
 import {
   AGENT_PICKER_TITLE,
   behind_note,
@@ -21,7 +21,6 @@ import {
   REFUSING_PLACEHOLDER,
   said_messages,
   shown_state,
-  with_reference,
 } from "./dock-model";
 import { DOCK_DEFAULT_HEIGHT, PROMPT_MAX_HEIGHT } from "./limits";
 import type { Proposal } from "./proposal";
@@ -40,7 +39,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const [text, set_text] = useState("");
   const [refusing, set_refusing] = useState<Proposal | undefined>(undefined);
-  const [answered, set_answered] = useState<Map<string, boolean>>(new Map());
+  const [answered, set_answered] = useState<Map<string, WrittenAnswer>>(new Map());
   const [live_height, set_live_height] = useState<number | undefined>(undefined);
   const [walk, set_walk] = useState<WalkState>(NOT_WALKING);
   const prompt = useRef<HTMLTextAreaElement>(null);
@@ -161,20 +160,23 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
     requestAnimationFrame(() => prompt.current?.setSelectionRange(step.text.length, step.text.length));
   };
 
+  const note_answer = (proposal: Proposal, answer: WrittenAnswer) => set_answered((known) => new Map(known).set(proposal.id, answer));
   const refuse = (proposal: Proposal) => {
-    set_answered((known) => new Map(known).set(proposal.id, false));
+    note_answer(proposal, { ok: false });
     set_refusing(proposal);
     void a.answer_proposal(proposal, false);
     prompt.current?.focus();
   };
-  const allow = (proposal: Proposal) => {
-    set_answered((known) => new Map(known).set(proposal.id, true));
-    void a.answer_proposal(proposal, true);
+  const allow = async (proposal: Proposal) => {
+    note_answer(proposal, { ok: true });
+    // A Yes that changed nothing is logged as not ok with why; the row says so too.
+    const written = await a.answer_proposal(proposal, true);
+    if (written) note_answer(proposal, written);
   };
   const clear = async () => {
     set_answered((known) => {
       const next = new Map(known);
-      for (const proposal of snapshot.open) next.set(proposal.id, false);
+      for (const proposal of snapshot.open) next.set(proposal.id, { ok: false });
       return next;
     });
     await a.clear(conversation);
@@ -191,7 +193,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
           auto={auto}
           answered={answered.has(id)}
           confirmed_outside={snapshot.confirmed_outside.has(id)}
-          yes={() => allow(waiting)}
+          yes={() => void allow(waiting)}
           no={() => refuse(waiting)}
         />
       );

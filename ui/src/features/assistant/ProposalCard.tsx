@@ -1,5 +1,5 @@
 import { AlertTriangle, Check } from "lucide-react";
-import type { AppliedProposal } from "./assistant-controller";
+import type { AppliedProposal, WrittenAnswer } from "./assistant-controller";
 import type { Description } from "./describe";
 import { confirm_words } from "./proposal-rules";
 import type { Proposal } from "./proposal";
@@ -68,8 +68,14 @@ export function AppliedProposalCard({ applied }: { applied: AppliedProposal }) {
   );
 }
 
+/** What became of an answered proposal, as its answer line says: a Yes that changed nothing gives why. */
+function answered_text(answer: WrittenAnswer | undefined): string {
+  if (!answer) return "⎿ Answered.";
+  if (answer.ok) return "⎿ Allowed.";
+  return answer.note ? `⎿ ${answer.note}` : "⎿ Not allowed.";
+}
+
 /** A proposal answered already: what became of it. */
-export function AnsweredLine({ answer }: { answer: boolean | undefined }) {
-  const text = answer === true ? "⎿ Allowed." : answer === false ? "⎿ Not allowed." : "⎿ Answered.";
-  return <div className="transcript-line result">{text}</div>;
+export function AnsweredLine({ answer }: { answer: WrittenAnswer | undefined }) {
+  return <div className="transcript-line result">{answered_text(answer)}</div>;
 }

@@ -9,7 +9,7 @@ import { codex_link_auth } from "../../backend/codex-home";
 import { exists, read_dir } from "../../bridge/fs";
 import { join } from "../../bridge/path";
 import { write_atomic } from "../../store/atomic";
-import { codex_config_head, toml_string, type CodexDefaults } from "../../store/agent/codex-config";
+import { codex_config_head, provider_tables, toml_string, type CodexDefaults } from "../../store/agent/codex-config";
 import { codex_user_defaults } from "../../store/agent/user-config";
 import { install_agent_files } from "../../store/agent/install";
 import {
@@ -40,6 +40,7 @@ export async function assistant_env(root: StateRoot, project_id: string): Promis
 export function assistant_codex_config_text(executable: string, env: readonly [string, string][], defaults: CodexDefaults): string {
   const lines = codex_config_head(executable, defaults);
   lines.push("", "[mcp_servers.varnok.env]", ...env.map(([name, value]) => `${name} = ${toml_string(value)}`));
+  lines.push(...provider_tables(defaults));
   return lines.map((line) => line + "\n").join("");
 }
 

@@ -57,6 +57,12 @@ export const APPLY_FAILED = "Could not apply the assistant's proposal:";
 export const CHANGED_NOTHING = "The assistant's proposal changed nothing:";
 export const PROJECT_CHANGED = "The project was changed before this was answered.";
 
+/** An answer as its line in the assistant log says it. */
+export interface WrittenAnswer {
+  ok: boolean;
+  note?: string;
+}
+
 interface AskWaiter {
   project: string;
   answer(text: string): void;
@@ -187,8 +193,12 @@ export class AssistantController extends Controller<AssistantSnapshot> {
     });
   }
 
-  /** Applies when ok, appends the answer line and takes the proposal off the open list. */
-  async answer_proposal(proposal: Proposal, ok: boolean, note?: string, by?: string): Promise<void> {
+  /**
+   * Applies when ok, appends the answer line and takes the proposal off the open list. Answers
+   * what the line says (a Yes that changed nothing is written as not ok, with why), or none when
+   * nothing was written.
+   */
+  async answer_proposal(proposal: Proposal, ok: boolean, note?: string, by?: string): Promise<WrittenAnswer | undefined> {
     this.chrome.clear_proposal_errors();
     const project = this.b.open_session()?.id;
     try {
@@ -204,10 +214,12 @@ export class AssistantController extends Controller<AssistantSnapshot> {
       await append_event(this.b.root, { project, log: ASSISTANT_LOG }, answer_line(proposal.id, answer.ok, answer.note, by));
       this.answered_here.add(proposal.id);
       this.set({ open: this.snapshot().open.filter((item) => item.id !== proposal.id) });
+      return answer;
     } catch (error) {
       this.chrome.report_error(`${APPLY_FAILED} ${apply_error_text(error)}`);
       this.set({ applied: this.snapshot().applied.filter((item) => item.id !== proposal.id) });
       this.refresh_open();
+      return undefined;
     }
   }
 

@@ -52,11 +52,6 @@ export function with_proposal_rows(entries: readonly TranscriptEntry[], ids: rea
   return added.length === 0 ? [...entries] : [...entries, ...added.map((id) => ({ kind: "proposal" as const, id }))];
 }
 
-/** A card reference added to the prompt after a blank. */
-export function with_reference(prompt: string, card: string): string {
-  return prompt === "" ? card : `${prompt} ${card}`;
-}
-
 /** The messages the person sent in the conversation, oldest first, as the history walk takes them. */
 export function said_messages(entries: readonly TranscriptEntry[]): string[] {
   return entries.flatMap((entry) => (entry.kind === "user" ? [entry.text] : []));

@@ -5,8 +5,9 @@ export { board_alone, type BoardExtensions, type CommentAnchor, type DiedEvent }
 export type { ProjectSession } from "./controller/project-session";
 export { select_card, select_only, set_selection } from "./controller/selection";
 export { open_project, open_new_project } from "./open/open-project";
+export { catch_up_before_exit } from "./events/exit-catch-up";
 export { move_card, reorder_card, type Place } from "./moves/move-card";
-export { end_card_windows, remove_worktree, stop_card } from "./moves/done";
+export { check_worktree_removable, end_card_windows, remove_worktree, stop_card } from "./moves/done";
 export { delete_card_branches } from "./cleanup/card-branches";
 export { repos_of } from "./card-repos";
 export { retry_card } from "./cleanup/retry";

@@ -3,7 +3,7 @@ import type { Task } from "../../store/board-types";
 import type { Project } from "../../store/projects";
 import { useController } from "../../ui/controller";
 import type { BoardController, LiveTaskState } from "../board";
-import type { CardPaneController, CardPaneState } from "./card-pane-controller";
+import type { CardPaneController } from "./card-pane-controller";
 import { CardPaneHead } from "./CardPaneHead";
 import { settle_stamp } from "./pane-head";
 import { pane_alone, type CardPaneOperations, type CardPaneParts } from "./pane-parts";
@@ -27,7 +27,7 @@ function has_landed(card: Task): boolean {
   return Object.keys(card.landedByRepo ?? {}).length > 0;
 }
 
-function FilesTab({ props, state, project, card, live }: { props: CardPaneProps; state: CardPaneState; project: Project; card: Task | undefined; live: LiveTaskState }) {
+function FilesTab({ props, rebases, project, card, live }: { props: CardPaneProps; rebases: number; project: Project; card: Task | undefined; live: LiveTaskState }) {
   if (!card) return <p className="pane-placeholder">{NO_CARD}</p>;
   if (!card.started && !has_landed(card)) {
     return <p className="pane-placeholder">No diff is available. The worktrees were removed before a merge was recorded.</p>;
@@ -39,7 +39,7 @@ function FilesTab({ props, state, project, card, live }: { props: CardPaneProps;
         project,
         live,
         initials: props.initials,
-        settle_stamp: settle_stamp(live, state.rebases),
+        settle_stamp: settle_stamp(live, rebases),
         edit_buffers: props.pane.edit_buffers,
       })}
     </>
@@ -64,7 +64,7 @@ export function CardPane(props: CardPaneProps) {
       if (!card) return <p className="pane-placeholder">{NO_CARD}</p>;
       return parts.editor?.({ card, project, report: (complete, save) => pane.report_editor(complete, save) });
     }
-    if (tab === "files") return <FilesTab props={props} state={state} project={project} card={card} live={live} />;
+    if (tab === "files") return <FilesTab props={props} rebases={snapshot.settle_stamp} project={project} card={card} live={live} />;
     return <TerminalTab board={board} pane={pane} pane_state={state} project={project} board_state={snapshot.board} card={card} live={live} trusted={props.trusted} />;
   };
 

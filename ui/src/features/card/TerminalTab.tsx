@@ -27,7 +27,15 @@ function reported(board: BoardController, card_id: string | undefined, run: () =
   run().catch((error) => board.chrome.report_error(failure_text(error), card_id));
 }
 
-function CardComposer({ board, project, card, live, said }: { board: BoardController; project: Project; card: Task; live: LiveTaskState; said: readonly string[] }) {
+function CardComposer({ board, pane, referenced, project, card, live, said }: {
+  board: BoardController;
+  pane: CardPaneController;
+  referenced: string | undefined;
+  project: Project;
+  card: Task;
+  live: LiveTaskState;
+  said: readonly string[];
+}) {
   const on = (run: () => Promise<unknown>) => reported(board, card.id, run);
   return (
     <Composer
@@ -40,6 +48,7 @@ function CardComposer({ board, project, card, live, said }: { board: BoardContro
       onQueue={(text) => on(() => queue_message(board, project, card.id, text))}
       onDrop={(index) => on(() => drop_queued(board, project, card.id, index))}
       onInterrupt={() => on(() => interrupt_agent(board, project, card.id))}
+      reference={{ card: referenced, onTaken: () => pane.reference_taken(), onFocus: (focused) => pane.set_composer_focus(focused) }}
     />
   );
 }
@@ -86,7 +95,7 @@ export function TerminalTab({ board, pane, pane_state, project, board_state, car
           onUsage={(usage: UsageRecord) => reported(board, card.id, () => board.patch_card_in(project.id, card.id, { usage }))}
           onSaid={set_said}
         />
-        <CardComposer board={board} project={project} card={card} live={live} said={said} />
+        <CardComposer board={board} pane={pane} referenced={pane_state.referenced} project={project} card={card} live={live} said={said} />
       </div>
     );
   }
@@ -107,7 +116,7 @@ export function TerminalTab({ board, pane, pane_state, project, board_state, car
           </button>
         )}
       </div>
-      {body.composer && card && <CardComposer board={board} project={project} card={card} live={live} said={[]} />}
+      {body.composer && card && <CardComposer board={board} pane={pane} referenced={pane_state.referenced} project={project} card={card} live={live} said={[]} />}
     </div>
   );
 }

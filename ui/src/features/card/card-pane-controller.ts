@@ -1,7 +1,7 @@
 /**
  * What the main window keeps for its card pane: the tab shown, a run's window shown in the
- * Terminal tab, the card editor's report, the edits in progress of the file view, and the
- * count of completed rebases behind the settle stamp. None of it is saved.
+ * Terminal tab, the card editor's report and the edits in progress of the file view. None of
+ * it is saved.
  */
 
 import { home_directory } from "../../bridge/path";
@@ -28,10 +28,10 @@ export interface CardPaneState {
   menu_open: boolean;
   /** The card editor reports the required fields complete. */
   editor_complete: boolean;
-  /** Raised each time a card's rebase completes. */
-  rebases: number;
   /** This machine's home folder, shown as "~" in paths; undefined until read. */
   home: string | undefined;
+  /** A card Shift-clicked on the board while the composer had the focus, until the composer takes it. */
+  referenced: string | undefined;
 }
 
 export class CardPaneController extends Controller<CardPaneState> {
@@ -40,9 +40,10 @@ export class CardPaneController extends Controller<CardPaneState> {
   /** The session folders of Codex rollout files, read once per file for the window's life. */
   readonly rollouts = new RolloutSessions();
   private save_editor: (() => Promise<void>) | undefined;
+  private composer_focused = false;
 
   constructor() {
-    super({ tab: "task", shown: undefined, menu_open: false, editor_complete: true, rebases: 0, home: undefined });
+    super({ tab: "task", shown: undefined, menu_open: false, editor_complete: true, home: undefined, referenced: undefined });
   }
 
   /**
@@ -108,6 +109,22 @@ export class CardPaneController extends Controller<CardPaneState> {
     this.update((state) => (state.menu_open ? { ...state, menu_open: false } : state));
   }
 
+  set_composer_focus(focused: boolean): void {
+    this.composer_focused = focused;
+    if (!focused) this.reference_taken();
+  }
+
+  /** A Shift-clicked card: the composer takes it while it has the focus. Answers whether it did. */
+  take_reference(card_id: string): boolean {
+    if (!this.composer_focused) return false;
+    this.update((state) => ({ ...state, referenced: card_id }));
+    return true;
+  }
+
+  reference_taken(): void {
+    this.update((state) => (state.referenced === undefined ? state : { ...state, referenced: undefined }));
+  }
+
   /** The card editor tells whether its required fields are complete and how to save its pending changes. */
   report_editor(complete: boolean, save: () => Promise<void>): void {
     this.save_editor = save;
@@ -117,10 +134,5 @@ export class CardPaneController extends Controller<CardPaneState> {
   /** Saves the card editor's pending changes (the Start button does so before it moves the card). */
   async save_editor_changes(): Promise<void> {
     await this.save_editor?.();
-  }
-
-  /** A card's rebase completed: the panes that depend on the settle stamp read again. */
-  rebase_completed(): void {
-    this.update((state) => ({ ...state, rebases: state.rebases + 1 }));
   }
 }

@@ -35,7 +35,9 @@ export function MainWindow({ app }: { app: AppController }) {
   const rows = useAgentRows(app);
   const [view] = useState(() => {
     const made = new BoardView(app.board);
-    made.other_reference = (card) => app.assistant.reference_card(card);
+    made.other_reference = (card) => {
+      if (!app.pane.take_reference(card)) app.assistant.reference_card(card);
+    };
     return made;
   });
   const merge_slots = useMergeSlots(app.board);
@@ -138,6 +140,7 @@ export function MainWindow({ app }: { app: AppController }) {
               operations={operations}
             />
           )}
+          show_task_tab={() => app.pane.set_tab("task")}
           project_actions={<ProjectActionButtons actions={actions.project} />}
           project_run={<ProjectRunPanel actions={actions.project} />}
           running_actions={running_actions}

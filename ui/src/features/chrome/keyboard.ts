@@ -31,6 +31,9 @@ function act(app: AppController, intent: KeyIntent, actions: KeyActions): boolea
     case "zoom":
       void set_zoom(app, zoom_step(app.snapshot().zoom, intent.key));
       return true;
+    case "quit":
+      app.quit_flow.quit_asking();
+      return true;
     case "open_tab": {
       const project = app.board.snapshot().projects.find((known) => known.id === intent.project);
       if (project) void open_project(app.board, project);

@@ -21,6 +21,7 @@ export type KeyIntent =
   | { kind: "new_project" }
   | { kind: "new_card" }
   | { kind: "search" }
+  | { kind: "quit" }
   | { kind: "zoom"; key: ZoomKey }
   | { kind: "open_tab"; project: string }
   | { kind: "assistant_dock" };
@@ -44,6 +45,8 @@ export function key_intent(facts: KeyFacts, context: KeyContext): KeyIntent | un
   const command = facts.metaKey || facts.ctrlKey;
   if (key === "n" && command) return facts.shiftKey ? { kind: "new_project" } : { kind: "new_card" };
   if (key === "f" && command) return { kind: "search" };
+  // The tray menu's "Quit Varnok" shows this key beside it.
+  if (key === "q" && command) return { kind: "quit" };
   // Zoom is left to the webview while Control is held.
   if (ZOOM_KEYS.includes(facts.key) && facts.metaKey && !facts.ctrlKey) return { kind: "zoom", key: facts.key as ZoomKey };
   if (TAB_KEY.test(facts.key) && facts.ctrlKey && !facts.metaKey && !facts.altKey) {

@@ -3,7 +3,7 @@
 import { failure_text } from "../../bridge/transport";
 import type { Project } from "../../store/projects";
 import { open_project } from "../board";
-import { end_card_runs, remove_card_work, remove_project_folder } from "../settings";
+import { check_card_work, end_card_runs, remove_card_work, remove_project_folder } from "../settings";
 import type { AppController } from "./app-controller";
 import { set_open_tabs } from "./tabs/tab-operations";
 import { tab_neighbour } from "./tabs/tabs";
@@ -27,17 +27,19 @@ export function next_after_deletion(
 
 /**
  * Runs after the sheet has closed, as one sequence; a failure stops it where it is and is
- * reported. Sessions and windows end first, so nothing goes on writing into the folder; a
- * worktree with uncommitted work stops the deletion before the folder goes.
+ * reported. What would stop it (a worktree with uncommitted work, or one git keeps) is checked
+ * before anything ends; then the sessions and windows end, so nothing goes on writing into the
+ * folder, and only then is anything removed.
  */
 export async function delete_project(app: AppController, project: Project): Promise<void> {
   const b = app.board;
   app.close_configuration();
   const open = b.session_of(project.id) !== undefined;
   try {
+    const board = await b.board_of(project.id);
+    await check_card_work(b.root, project, board.tasks);
     if (open) b.extensions.answer_open_asks(DELETED_BEFORE_ANSWER);
     b.extensions.drop_assistant(project.id);
-    const board = await b.board_of(project.id);
     await end_card_runs(board.tasks);
     await remove_card_work(b.root, project, board.tasks);
     await remove_folder(app, project, open);

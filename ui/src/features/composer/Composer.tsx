@@ -1,7 +1,8 @@
 import "./composer.css";
-import { useRef, useState, type ChangeEvent, type ClipboardEvent, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type ChangeEvent, type ClipboardEvent, type KeyboardEvent } from "react";
 import type { SubState } from "../../store/events/hooks";
 import { AttachmentStrip } from "./AttachmentStrip";
+import { with_reference, type CardReference } from "./card-reference";
 import { composer_form, composer_hint, composer_key, composer_placeholder } from "./composer-form";
 import { history_walk, leave_walk, NOT_WALKING, type WalkState } from "./history-walk";
 import { COMPOSER_MAX_HEIGHT_PX } from "./limits";
@@ -20,6 +21,8 @@ export interface ComposerProps {
   onQueue(text: string): void;
   onDrop(index: number): void;
   onInterrupt(): void;
+  /** Cards Shift-clicked on the board while the field has the focus. */
+  reference?: CardReference;
 }
 
 /** Grows the text area with its content, up to its limit. */
@@ -29,7 +32,7 @@ function fit_height(area: HTMLTextAreaElement): void {
 }
 
 /** Where the person talks to a card's agent: everything typed waits in the card's queue until the agent can take it. */
-export function Composer({ taskId, sub, running, said, queued, scratch, onQueue, onDrop, onInterrupt }: ComposerProps) {
+export function Composer({ taskId, sub, running, said, queued, scratch, onQueue, onDrop, onInterrupt, reference }: ComposerProps) {
   const [text, set_text] = useState("");
   const [walk, set_walk] = useState<WalkState>(NOT_WALKING);
   const area = useRef<HTMLTextAreaElement>(null);
@@ -45,6 +48,18 @@ export function Composer({ taskId, sub, running, said, queued, scratch, onQueue,
       fit_height(element);
     });
   };
+
+  // A field taken away with the focus never hears its blur.
+  const on_focus = useRef(reference?.onFocus);
+  on_focus.current = reference?.onFocus;
+  useEffect(() => () => on_focus.current?.(false), []);
+  const referenced = reference?.card;
+  useEffect(() => {
+    if (referenced === undefined) return;
+    reference?.onTaken();
+    show(with_reference(text, referenced));
+    set_walk(leave_walk);
+  }, [referenced]);
 
   const submit = () => {
     const message = images.message(text.trim());
@@ -100,6 +115,8 @@ export function Composer({ taskId, sub, running, said, queued, scratch, onQueue,
           onChange={on_change}
           onKeyDown={on_key}
           onPaste={(event: ClipboardEvent<HTMLTextAreaElement>) => void images.paste(event)}
+          onFocus={() => reference?.onFocus(true)}
+          onBlur={() => reference?.onFocus(false)}
         />
         <span className="hint">{composer_hint(form, running)}</span>
       </div>

@@ -1,5 +1,6 @@
 /** The pasted images of one composing field: saved into the owner's folder and named in the message. */
 
+import { clipboard_entries, type ClipboardEntry } from "../../bridge/clipboard";
 import { exists, mkdir, remove, write_file } from "../../bridge/fs";
 import { join } from "../../bridge/path";
 import { failure_text } from "../../bridge/transport";
@@ -53,6 +54,8 @@ export class ImageAttachments extends Controller<AttachmentsSnapshot> {
     /** The folder to save into. */
     private readonly folder: () => Promise<string>,
     private readonly now: () => Date = () => new Date(),
+    /** What the clipboard holds, for a paste whose event the webview kept it from. */
+    private readonly read_clipboard: () => Promise<ClipboardEntry[]> = clipboard_entries,
   ) {
     super({ items: [], note: undefined });
   }
@@ -63,6 +66,13 @@ export class ImageAttachments extends Controller<AttachmentsSnapshot> {
     const items = data ? Array.from(data.items) : [];
     const kind = classify_paste({ has_data: Boolean(data), items, types: data ? data.types : [] });
     if (kind.kind === "text") return Promise.resolve();
+    if (kind.kind === "kept") {
+      // The clipboard answers only while the paste is under way: it is asked before anything waits.
+      const reading = this.read_clipboard();
+      event.preventDefault();
+      const stamp = paste_stamp(this.now());
+      return this.saves.run(() => this.take_from_clipboard(reading, stamp));
+    }
     event.preventDefault();
     const file = kind.kind === "image" ? items[kind.index].getAsFile() : null;
     if (kind.kind === "refused" || !file) {
@@ -75,7 +85,20 @@ export class ImageAttachments extends Controller<AttachmentsSnapshot> {
     return this.saves.run(() => this.save(file, stamp, kind.extension));
   }
 
-  private async save(file: File, stamp: string, extension: string): Promise<void> {
+  /** The clipboard read for a paste that offered nothing: its image is taken as a pasted one would be. */
+  private async take_from_clipboard(reading: Promise<ClipboardEntry[]>, stamp: string): Promise<void> {
+    const entries = await reading.catch(() => []);
+    const types = entries.map((entry) => entry.type);
+    const kind = classify_paste({ has_data: true, items: types.map((type) => ({ kind: "file", type })), types });
+    if (kind.kind === "refused") this.update((state) => ({ ...state, note: kind.note }));
+    if (kind.kind !== "image") return;
+    this.update((state) => ({ ...state, note: undefined }));
+    const image = await entries[kind.index].read().catch(() => undefined);
+    if (image) await this.save(image, stamp, kind.extension);
+    else this.update((state) => ({ ...state, note: NO_IMAGE_HANDED_OVER }));
+  }
+
+  private async save(file: Blob, stamp: string, extension: string): Promise<void> {
     try {
       const folder = await this.folder();
       await mkdir(folder, { recursive: true });

@@ -18,11 +18,20 @@ export interface ClipboardFacts {
   types: readonly string[];
 }
 
-export type PasteKind = { kind: "text" } | { kind: "image"; index: number; extension: string } | { kind: "refused"; note: string };
+export type PasteKind =
+  | { kind: "text" }
+  | { kind: "image"; index: number; extension: string }
+  | { kind: "refused"; note: string }
+  /** The paste offers nothing at all: the webview kept what the clipboard holds from it. */
+  | { kind: "kept" };
 
-/** An image goes to the attachments; another file is refused when no text comes with it; anything else pastes as text. */
+/**
+ * An image goes to the attachments; another file is refused when no text comes with it; data
+ * that offers nothing is kept by the webview; anything else pastes as text.
+ */
 export function classify_paste(facts: ClipboardFacts): PasteKind {
   if (!facts.has_data) return { kind: "text" };
+  if (facts.items.length === 0 && facts.types.length === 0) return { kind: "kept" };
   const image = facts.items.findIndex((item) => item.kind === "file" && Object.hasOwn(IMAGE_TYPES, item.type));
   if (image >= 0) return { kind: "image", index: image, extension: IMAGE_TYPES[facts.items[image].type] };
   if (facts.types.includes("text/plain")) return { kind: "text" };

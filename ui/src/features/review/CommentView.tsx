@@ -1,7 +1,8 @@
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ClipboardEvent } from "react";
 import { open_url } from "../../bridge/opener";
 import type { ReviewComment } from "../../store/board-types";
 import { Markdown } from "../../ui/Markdown";
+import { AttachmentStrip, usePastedImages } from "../composer";
 import { author_state, reply_count } from "./pane-texts";
 
 export interface CommentActions {
@@ -9,6 +10,8 @@ export interface CommentActions {
   remove(comment: ReviewComment): void;
   /** Absent where no reply box is offered (a landed card). */
   reply?: (comment: ReviewComment, text: string) => Promise<void>;
+  /** The card's folder for images pasted into a reply. */
+  scratch: () => Promise<string>;
 }
 
 const open_link = (href: string) => void open_url(href).catch(() => undefined);
@@ -78,19 +81,27 @@ export function CommentView({ comment, label, initials, agent_working, started, 
       </div>
       <AuthorLine from={comment.from} initials={initials} state={author_state(comment, agent_working)} busy={busy} />
       <Markdown className="comment-body" text={comment.body} open_link={open_link} />
-      <ReplyThread comment={comment} initials={initials} started={started} reply={actions.reply} />
+      <ReplyThread comment={comment} initials={initials} started={started} reply={actions.reply} scratch={actions.scratch} />
     </div>
   );
 }
 
-export function ReplyThread({ comment, initials, started, reply }: { comment: ReviewComment; initials: string; started: boolean; reply?: CommentActions["reply"] }) {
+export function ReplyThread({ comment, initials, started, reply, scratch }: {
+  comment: ReviewComment;
+  initials: string;
+  started: boolean;
+  reply?: CommentActions["reply"];
+  scratch: CommentActions["scratch"];
+}) {
   const [text, set_text] = useState("");
+  const images = usePastedImages(scratch, comment.id);
   const offered = comment.status !== "open" && !comment.resolved && started && reply !== undefined;
+  const message = images.message(text.trim());
   const send = () => {
-    const trimmed = text.trim();
-    if (trimmed === "" || !reply) return;
+    if (message === "" || !reply) return;
     set_text("");
-    void reply(comment, trimmed);
+    images.sent();
+    void reply(comment, message);
   };
   return (
     <div className="reply-thread">
@@ -102,12 +113,14 @@ export function ReplyThread({ comment, initials, started, reply }: { comment: Re
       ))}
       {offered && (
         <div className="reply-box">
+          <AttachmentStrip images={images} />
           <span className="avatar">{initials || "•"}</span>
           <textarea
             rows={1}
             placeholder="Reply to the agent…"
             value={text}
             onChange={(event) => set_text(event.target.value)}
+            onPaste={(event: ClipboardEvent<HTMLTextAreaElement>) => void images.paste(event)}
             onKeyDown={(event) => {
               if (event.key === "Enter" && !event.shiftKey) {
                 event.preventDefault();
@@ -115,7 +128,7 @@ export function ReplyThread({ comment, initials, started, reply }: { comment: Re
               }
             }}
           />
-          <button type="button" disabled={text.trim() === ""} onClick={send}>
+          <button type="button" disabled={message === ""} onClick={send}>
             Reply
           </button>
         </div>

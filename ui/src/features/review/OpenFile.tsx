@@ -23,8 +23,8 @@ export interface OpenFileProps {
   comments: ReviewComment[];
   form: FormAnchor | undefined;
   edit_buffers: Map<string, EditBuffer>;
-  /** The files shown as text although they are in the diff, by "<card>:<repo>:<path>"; kept while the pane stays. */
-  shown_as_text: Set<string>;
+  /** How the person chose to see a file (or a save left it), by "<card>:<repo>:<path>"; kept while the pane stays. */
+  view_choices: Map<string, FileView>;
   comment_view(comment: ReviewComment, label: string): ReactNode;
   form_view(anchor: FormAnchor): ReactNode;
   on_form(anchor: FormAnchor | undefined): void;
@@ -35,16 +35,21 @@ export interface OpenFileProps {
   on_content(): void;
 }
 
+/** A file shown as its diff or as its text. */
+export type FileView = "diff" | "file";
+
 /** The open file: its head, then its diff or its text (which can be edited), with the comments placed on its lines. */
 export function OpenFile(props: OpenFileProps) {
   const { card, repo, path, diff_file, source, comments, form } = props;
   const edit_key = `${card.id}:${repo}:${path}`;
-  const [as_text, set_as_text] = useState(props.shown_as_text.has(edit_key));
+  // Without a choice, a file opens as its diff when the diff has it, else as its text; it keeps
+  // that view while open, so a diff that loses the file says so instead of turning into its text.
+  const [view, set_view] = useState<FileView>(() => props.view_choices.get(edit_key) ?? (diff_file ? "diff" : "file"));
   const [read, set_read] = useState<{ key: string; read: FileRead }>();
   const [edits, set_edits] = useState(0);
   const [saving, set_saving] = useState(false);
   const edit = props.edit_buffers.get(edit_key);
-  const file_view = as_text || diff_file === undefined;
+  const file_view = view === "file";
   const reason = read_only_reason(card, props.live);
   const read_key = source ? `${source_key(source)}:${path}:${props.stamp}` : "";
   const landed = !card.started;
@@ -67,8 +72,9 @@ export function OpenFile(props: OpenFileProps) {
   }, [file_view, read_key]);
 
   const current = read?.key === read_key || (edit && read) ? read?.read : undefined;
+  // The Diff view draws at once: the file's diff, or that the diff no longer has it.
   useEffect(() => {
-    if ((!file_view && diff_file) || (file_view && current)) props.on_content();
+    if (!file_view || current) props.on_content();
   }, [file_view, diff_file, current]);
 
   const set_edit = (buffer: EditBuffer | undefined) => {
@@ -76,10 +82,12 @@ export function OpenFile(props: OpenFileProps) {
     else props.edit_buffers.delete(edit_key);
     set_edits(edits + 1);
   };
-  const choose_view = (text: boolean) => {
-    if (text) props.shown_as_text.add(edit_key);
-    else props.shown_as_text.delete(edit_key);
-    set_as_text(text);
+  const keep_view = (chosen: FileView) => {
+    props.view_choices.set(edit_key, chosen);
+    set_view(chosen);
+  };
+  const choose_view = (chosen: FileView) => {
+    keep_view(chosen);
     props.on_form(undefined);
   };
   const save = async () => {
@@ -89,6 +97,8 @@ export function OpenFile(props: OpenFileProps) {
     try {
       await save_review_file(source.root, path, edit);
       set_edit(undefined);
+      // A saved file may now be in the diff; it stays shown as the text just saved.
+      keep_view("file");
       props.on_saved();
     } catch (failure) {
       props.on_error(failure_text(failure));
@@ -113,12 +123,12 @@ export function OpenFile(props: OpenFileProps) {
   const head = (
     <div className="open-file-head">
       <span className="open-file-path">{path}</span>
-      {diff_file !== undefined && (
+      {(diff_file !== undefined || !file_view) && (
         <span className="segmented">
-          <button type="button" className={file_view ? "" : "active"} onClick={() => choose_view(false)}>
+          <button type="button" className={file_view ? "" : "active"} onClick={() => choose_view("diff")}>
             Diff
           </button>
-          <button type="button" className={file_view ? "active" : ""} onClick={() => choose_view(true)}>
+          <button type="button" className={file_view ? "active" : ""} onClick={() => choose_view("file")}>
             File
           </button>
         </span>

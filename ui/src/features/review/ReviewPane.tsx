@@ -2,6 +2,7 @@ import "./review.css";
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { failure_text } from "../../bridge/transport";
 import type { ReviewComment, Task } from "../../store/board-types";
+import { card_scratch_dir } from "../../store/paths";
 import type { Project, Repo } from "../../store/projects";
 import type { StateRoot } from "../../store/root";
 import type { LiveTaskState } from "../board";
@@ -13,7 +14,7 @@ import { diff_file_path, type DiffResult } from "./diff-records";
 import { diff_scopes, landed_record, type DiffScope } from "./diff-sources";
 import { FileList } from "./FileList";
 import { followed_file } from "./followed-file";
-import { OpenFile } from "./OpenFile";
+import { OpenFile, type FileView } from "./OpenFile";
 import { foot_note, nothing_open, type Filter } from "./pane-texts";
 import { with_draft, type ReviewBoard } from "./review-board";
 import { reply_to_comment, send_comment_now, submit_review } from "./review-rounds";
@@ -58,7 +59,7 @@ export function ReviewPane(props: ReviewPaneProps) {
   const [sending, set_sending] = useState(false);
   const [position, set_position] = useState<number>();
   const [target, set_target] = useState<ReviewComment>();
-  const [shown_as_text] = useState(() => new Set<string>());
+  const [view_choices] = useState(() => new Map<string, FileView>());
   const stamp = `${props.settle_stamp}:${refresh}`;
   const draft = card.draft ?? [];
 
@@ -117,12 +118,14 @@ export function ReviewPane(props: ReviewPaneProps) {
   const ready = ready_comments(draft).length;
   const agent_working = live.sub === "working";
 
+  const scratch = () => card_scratch_dir(props.root, { project: project.id, card: card.id });
   const write_draft = (next: (draft: ReviewComment[]) => ReviewComment[]) =>
     board.change_card(card.id, (now) => with_draft(next(now.draft ?? []))).catch((failure) => set_error(failure_text(failure)));
   const actions: CommentActions = {
     toggle_resolved: (comment) => void write_draft((now) => toggled_resolved(now, comment.id)),
     remove: (comment) => void write_draft((now) => without_comment(now, comment.id)),
     reply: landed ? undefined : (comment, text) => reply_to_comment(board, card.id, comment, text).catch((failure) => set_error(failure_text(failure))),
+    scratch,
   };
   const comment_view = (comment: ReviewComment, label: string) => (
     <CommentView key={comment.id} comment={comment} label={label} initials={initials} agent_working={agent_working} started={Boolean(card.started)} actions={actions} />
@@ -136,6 +139,7 @@ export function ReviewPane(props: ReviewPaneProps) {
         initials={initials}
         count={draft.length}
         started={Boolean(card.started)}
+        scratch={scratch}
         on_discard={() => set_form(undefined)}
         on_add={(body) => {
           set_form(undefined);
@@ -196,7 +200,7 @@ export function ReviewPane(props: ReviewPaneProps) {
         comments={file_comments}
         form={form?.on === "line" ? form.anchor : undefined}
         edit_buffers={props.edit_buffers}
-        shown_as_text={shown_as_text}
+        view_choices={view_choices}
         comment_view={comment_view}
         form_view={form_view}
         on_form={(anchor) => set_form(anchor ? { on: "line", anchor } : undefined)}

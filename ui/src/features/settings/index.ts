@@ -6,4 +6,4 @@ export { ConfigSheet, type ConfigSheetProps } from "./config/ConfigSheet";
 export { cards_per_column, config_display_path } from "./config/sheet-inputs";
 export { repo_name_from } from "./config/repo-list";
 export { count_project_files, type DeleteCounts } from "./delete/count-project-files";
-export { end_card_runs, remove_card_work, remove_project_folder } from "./delete/remove-project";
+export { check_card_work, end_card_runs, remove_card_work, remove_project_folder } from "./delete/remove-project";

@@ -38,5 +38,5 @@ export function TerminalView({ id, task, window }: TerminalViewProps) {
     // A view is mounted once per owner; a new owner is a new view.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [id]);
-  return <div className="terminal" ref={container} />;
+  return <div className="terminal-host" ref={container} />;
 }

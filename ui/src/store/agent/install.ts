@@ -71,7 +71,8 @@ export async function write_codex_hooks(root: StateRoot): Promise<string> {
 
 /**
  * The Codex card home: instructions, a configuration trusting these worktrees and answering
- * Codex's offers of newer models (so the first prompt goes straight in), the sign-in.
+ * Codex's offers of newer models (so the first prompt goes straight in), the sign-in, then the
+ * hooks that report the agent's progress into its card's log.
  */
 export async function write_codex_card_files(root: StateRoot, worktrees: string[], task_instructions?: string): Promise<void> {
   await write_atomic(await codex_file(root, "AGENTS.md"), instructions_text(task_instructions));
@@ -79,6 +80,7 @@ export async function write_codex_card_files(root: StateRoot, worktrees: string[
   const config = codex_config_text(await mcp_server(), worktrees, await codex_user_defaults(), migrations);
   await write_atomic(await codex_file(root, "config.toml"), config);
   await codex_link_auth("card", null);
+  await write_codex_hooks(root);
 }
 
 /** The Codex home of prompt actions: the agent files, a configuration trusting nothing, the sign-in. */

@@ -11,7 +11,18 @@ async function user_file(...parts: string[]): Promise<string | undefined> {
   return (await exists(file)) ? read_text_file(file) : undefined;
 }
 
-const CODEX_SETTING = /^(model|model_reasoning_effort)\s*=\s*"([^"]*)"/;
+const CODEX_SETTING = /^(model|model_reasoning_effort|openai_base_url|model_provider)\s*=\s*"([^"]*)"/;
+const DEFAULT_KEYS = { model: "model", model_reasoning_effort: "effort", openai_base_url: "base_url", model_provider: "provider" } as const;
+
+/** A table header naming a provider's table or one of its sub-tables: [model_providers.<name>...]. */
+const PROVIDER_HEADER = /^\[\s*model_providers\s*\.\s*(?:"([^"]*)"|([A-Za-z0-9_-]+))\s*((?:\.[^\]]*)?)\]\s*(?:#.*)?$/;
+
+/**
+ * Keys of a provider's table whose values may be credentials. They stay in the user's own file:
+ * a copy under the state root would be one more place to read them from. A provider's key goes
+ * in a variable (its `env_key`, its `env_http_headers`) instead.
+ */
+const CREDENTIAL_KEY = /^(experimental_bearer_token|http_headers)\s*=/;
 
 /** A TOML basic string's content, unescaped (as written when it has an escape JSON lacks). */
 function unescape_toml(content: string): string {
@@ -22,21 +33,44 @@ function unescape_toml(content: string): string {
   }
 }
 
-/** The model and effort of the top-level lines of ~/.codex/config.toml, each when found. */
-export async function codex_user_defaults(): Promise<CodexDefaults> {
-  const text = await user_file(".codex", "config.toml");
+/** The lines of the named provider's tables as the user wrote them, without those holding credentials. */
+export function provider_table(lines: string[], provider: string): string[] {
+  const kept: string[] = [];
+  let inside = false;
+  for (const line of lines) {
+    if (line.startsWith("[")) {
+      const header = PROVIDER_HEADER.exec(line);
+      inside = header !== null && (header[1] ?? header[2]) === provider && header[3].replaceAll(" ", "") !== ".http_headers";
+      if (inside && kept.length > 0) kept.push("");
+      if (inside) kept.push(line);
+    } else if (inside && line !== "" && !CREDENTIAL_KEY.test(line)) {
+      kept.push(line);
+    }
+  }
+  return kept;
+}
+
+/**
+ * What the user's ~/.codex/config.toml says every Codex home should: the model and effort, the
+ * provider's address and name (top-level lines), and the tables of that provider.
+ */
+export function read_codex_defaults(text: string): CodexDefaults {
+  const lines = text.split("\n").map((raw) => raw.trim());
   const defaults: CodexDefaults = {};
-  if (text === undefined) return defaults;
-  for (const raw of text.split("\n")) {
-    const line = raw.trim();
+  for (const line of lines) {
     if (line.startsWith("[")) break;
     const match = CODEX_SETTING.exec(line);
-    if (!match) continue;
-    const value = unescape_toml(match[2]);
-    if (match[1] === "model") defaults.model = value;
-    else defaults.effort = value;
+    if (match) defaults[DEFAULT_KEYS[match[1] as keyof typeof DEFAULT_KEYS]] = unescape_toml(match[2]);
   }
+  const table = defaults.provider === undefined ? [] : provider_table(lines, defaults.provider);
+  if (table.length > 0) defaults.provider_table = table;
   return defaults;
+}
+
+/** The Codex defaults of the user's own configuration, each when found. */
+export async function codex_user_defaults(): Promise<CodexDefaults> {
+  const text = await user_file(".codex", "config.toml");
+  return text === undefined ? {} : read_codex_defaults(text);
 }
 
 /** The model named in ~/.claude/settings.json; a file that is not JSON fails. */

@@ -4,18 +4,37 @@ import sys
 
 from shared.event_log import append, state_root, varnok_events
 
+# What auto mode never covers, so a Yes from outside the app does not apply it: the app asks the
+# person again. The same rule as the app's proposals.
+ALWAYS_ASKED_TOOLS = ("delete_task", "reset_task", "remove_repo", "set_action", "add_repo")
+GUARDED_FIELDS = {
+    "update_project": ("assistantAllow", "reviewRuns", "taskInstructions", "assistantInstructions"),
+    "update_repo": ("setup", "path"),
+}
+
 
 def open_proposals(log):
-    """Ids proposed and not yet answered, in the order of the log."""
+    """The proposals proposed and not yet answered, by id, in the order of the log."""
     with open(log, "rb") as f:
         data = f.read()
-    open_ids = []
+    proposals = {}
     for event in varnok_events(data):
-        if event.get("type") == "propose" and isinstance(event.get("id"), str) and event["id"] not in open_ids:
-            open_ids.append(event["id"])
-        elif event.get("type") == "answer" and event.get("proposal") in open_ids:
-            open_ids.remove(event["proposal"])
-    return open_ids
+        if event.get("type") == "propose" and isinstance(event.get("id"), str) and event["id"] not in proposals:
+            proposals[event["id"]] = event
+        elif event.get("type") == "answer" and event.get("proposal") in proposals:
+            del proposals[event["proposal"]]
+    return proposals
+
+
+def asked_in_the_app(proposal):
+    tool = proposal.get("tool")
+    args = proposal.get("args") if isinstance(proposal.get("args"), dict) else {}
+    if tool in ALWAYS_ASKED_TOOLS:
+        return True
+    if tool == "move_task":
+        return args.get("column") == "done"
+    fields = args.get("fields") if isinstance(args.get("fields"), dict) else {}
+    return any(fields.get(key) is not None for key in GUARDED_FIELDS.get(tool, ()))
 
 
 def main(args):
@@ -27,14 +46,19 @@ def main(args):
         sys.exit("No assistant log for project " + project + ".")
     refused = len(args) > 2 and args[2] == "no"
     note = " ".join(args[3:]) if refused else ""
-    open_ids = open_proposals(log)
-    if proposal not in open_ids:
-        sys.exit("Proposal " + proposal + " is not open. Open now: " + (", ".join(sorted(open_ids)) or "none"))
+    proposals = open_proposals(log)
+    if proposal not in proposals:
+        sys.exit("Proposal " + proposal + " is not open. Open now: " + (", ".join(sorted(proposals)) or "none"))
     answer = {"type": "answer", "proposal": proposal, "ok": not refused, "by": "remote"}
     if note:
         answer["note"] = note
     append(log, answer)
-    print(("Refused " if refused else "Confirmed ") + proposal + ".")
+    if refused:
+        print("Refused " + proposal + ".")
+    elif asked_in_the_app(proposals[proposal]):
+        print("Not applied yet: Varnok asks you in the app before it applies " + proposal + ".")
+    else:
+        print("Confirmed " + proposal + ".")
 
 
 main(sys.argv[1:])

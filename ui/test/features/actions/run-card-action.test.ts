@@ -80,7 +80,8 @@ describe("card runs", () => {
     expect(badly.api.error).toBe(
       `Running ${serve.command} exited 1 straight away:\nError: listen EADDRINUSE\nPort ${port} is this run's alone. Nothing else on the board is given it, so what holds it is a leftover of an earlier run.`,
     );
-    expect(windows.killed).toEqual(["run-1", "run-2"]);
+    // The window that ended well stays for its terminal to be shown; the failed one's output is in its error.
+    expect(windows.killed).toEqual(["run-2"]);
   });
 
   it("a window's end settles its record: a good end only drops the pane, a bad one adds its error and an error line", async () => {
@@ -94,6 +95,7 @@ describe("card runs", () => {
     expect(record.pane).toBeUndefined();
     expect(record.error).toMatch(/^Serve exited 1 after 1m:\nout 10\n[\s\S]*\nout 29$/);
     expect(w.chrome.errors.at(-1)).toEqual({ text: record.error, card: "c1000006" });
+    expect(windows.killed).toEqual([]);
 
     await run_card_action(w.runs, card("c1000006"), serve, w.log);
     windows.end("serve-c1000006", "", "");

@@ -103,6 +103,10 @@ describe("the agent files", () => {
       ].join("\n"),
     );
     expect(assistant_codex_config_text("/x", env, { model: "gpt-5", effort: "high" })).toContain('check_for_update_on_startup = false\nmodel = "gpt-5"\nmodel_reasoning_effort = "high"\n\n');
+    const provider = { provider: "gate", base_url: "http://b/v1", provider_table: ["[model_providers.gate]", 'base_url = "http://gate"'] };
+    const text = assistant_codex_config_text("/x", env, provider);
+    expect(text).toContain('check_for_update_on_startup = false\nopenai_base_url = "http://b/v1"\nmodel_provider = "gate"\n\n');
+    expect(text.endsWith('VARNOK_EVENTS = "/h/.varnok/projects/p1/events"\n\n[model_providers.gate]\nbase_url = "http://gate"\n')).toBe(true);
   });
 
   it("puts the role's variables in Claude Code's MCP configuration, for the server alone", () => {

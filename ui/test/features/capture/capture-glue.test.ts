@@ -174,7 +174,7 @@ describe("the capture glue", () => {
     w.b.run_ready_queue = () => Promise.reject(new Error("the queue broke"));
     await answered("varnok://panel-file", { taskId: "1a2b3c4d", projectId: PROJECT, fields: fields("Fix the login"), start: true });
     expect(answers()).toEqual([{}]);
-    await vi.waitFor(() => expect(w.chrome.lines("1a2b3c4d")).toEqual(["Could not start the task: Error: the queue broke"]));
+    await vi.waitFor(() => expect(w.chrome.lines("1a2b3c4d")).toEqual(["Could not start the task: the queue broke"]));
   });
 
   it("remembers the size the person gave the panel, ignoring sizes that are none", async () => {

@@ -38,6 +38,9 @@ describe("key_intent", () => {
     ["Meta+2 is not a tab key", press("2", "meta"), undefined],
     ["Ctrl+J opens or closes the assistant dock", press("j", "ctrl"), { kind: "assistant_dock" }],
     ["Meta+J too", press("J", "meta"), { kind: "assistant_dock" }],
+    ["Ctrl+Q quits", press("q", "ctrl"), { kind: "quit" }],
+    ["Meta+Shift+Q quits", press("Q", "meta", "shift"), { kind: "quit" }],
+    ["Q alone is typing", press("q"), undefined],
     ["Ctrl+K is no key of the window", press("k", "ctrl"), undefined],
   ])("%s", (_, facts, intent) => {
     expect(key_intent(facts, context)).toEqual(intent);

@@ -107,17 +107,30 @@ describe("deleting a project", () => {
     expect(JSON.parse(await fsp.readFile(path.join(f.root, "active.json"), "utf8")).openProjectIds).toEqual([other.id]);
   });
 
-  it("stops at a worktree with uncommitted work, and keeps the folder, the list, the tab and the open board", async () => {
+  it.each<[string, () => Promise<unknown>, RegExp]>([
+    [
+      "uncommitted work",
+      () => fsp.writeFile(path.join(worktree(shop, STARTED), "notes.txt"), "draft\n"),
+      /^Could not delete Shop: api still has uncommitted work, so its worktree was kept:\n\?\? notes\.txt\nCommit it or discard it in /,
+    ],
+    [
+      "a lock git keeps it for",
+      async () => run(shop.repos[0].path, "worktree", "lock", worktree(shop, STARTED)),
+      /^Could not delete Shop: api's worktree is locked, so git keeps it\. Unlock it with git worktree unlock /,
+    ],
+  ])("stops at a worktree with %s before anything ends, and keeps the folder, the list, the tab and the open board", async (_name, keep, error) => {
     const session = await open_shop();
-    await fsp.writeFile(path.join(worktree(shop, STARTED), "notes.txt"), "draft\n");
+    await keep();
 
     await delete_project(app, shop);
 
-    expect(app.snapshot().errors.lines.map((line) => line.text)).toEqual([
-      expect.stringMatching(/^Could not delete Shop: Error: api still has uncommitted work, so its worktree was kept:\n\?\? notes\.txt\nCommit it or discard it in /),
-    ]);
+    expect(app.snapshot().errors.lines.map((line) => line.text)).toEqual([expect.stringMatching(error)]);
+    expect(host.killed).toEqual([]);
+    expect([...host.sessions]).toEqual([`varnok-${STARTED}`]);
+    expect([...host.windows]).toEqual([`build-${STARTED}`, "build-ffff0009"]);
     expect(fs.existsSync(path.join(folder_of(shop), "board.json"))).toBe(true);
     expect(fs.existsSync(worktree(shop, STARTED))).toBe(true);
+    expect(branches(shop.repos[0].path)).toContain(`varnok/${MERGED}-done`);
     expect(session.disposed).toBe(false);
     expect(app.board.snapshot().projects).toEqual([other, shop]);
     expect(app.snapshot().open_tabs).toEqual([shop.id, other.id]);

@@ -1,7 +1,8 @@
 import * as fs from "node:fs";
 import * as path from "node:path";
-import { expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { ImageAttachments, type ClipboardItem, type PasteEvent } from "../../../src/features/composer/image-attachments";
+import type { ClipboardEntry } from "../../../src/bridge/clipboard";
 import { card_scratch_dir } from "../../../src/store/paths";
 import { use_fixture } from "../../fixture";
 
@@ -20,9 +21,9 @@ function paste_of(items: ClipboardItem[], types: string[] = items.length ? ["Fil
 
 const at = (seconds: number) => () => new Date(2026, 4, 1, 9, 5, seconds);
 
-async function attachments(now = at(7)) {
+async function attachments(now = at(7), clipboard?: () => Promise<ClipboardEntry[]>) {
   const folder = await card_scratch_dir(f.store.root, { project: "p1", card: "c1" });
-  return { folder, images: new ImageAttachments(() => card_scratch_dir(f.store.root, { project: "p1", card: "c1" }), now) };
+  return { folder, images: new ImageAttachments(() => card_scratch_dir(f.store.root, { project: "p1", card: "c1" }), now, clipboard) };
 }
 
 it("saves images pasted in the same second under the same stamp, the second with -2, and names them in the message", async () => {
@@ -80,4 +81,26 @@ it("says why an image could not be saved", async () => {
   const images = new ImageAttachments(async () => "/outside/the/scope", at(1));
   await images.paste(paste_of([file_item("image/png")]));
   expect(images.snapshot().note).toBe("The image could not be saved: forbidden path: /outside/the/scope");
+});
+
+describe("a paste whose event the webview kept the clipboard from", () => {
+  const entry = (type: string, content: Blob | null = new Blob([PNG], { type })): ClipboardEntry => ({
+    type,
+    read: () => (content ? Promise.resolve(content) : Promise.reject(new Error("gone"))),
+  });
+
+  it.each<{ what: string; clipboard: () => Promise<ClipboardEntry[]>; saved: boolean; note: string | undefined }>([
+    { what: "an image is taken from the clipboard", clipboard: async () => [entry("image/bmp"), entry("image/png")], saved: true, note: undefined },
+    { what: "another file is refused", clipboard: async () => [entry("application/pdf")], saved: false, note: "application/pdf cannot be attached. Images only: PNG, JPEG, GIF, WebP." },
+    { what: "an image the clipboard keeps", clipboard: async () => [entry("image/png", null)], saved: false, note: "The clipboard did not hand over the image." },
+    { what: "a clipboard that cannot be read takes nothing", clipboard: () => Promise.reject(new Error("denied")), saved: false, note: undefined },
+  ])("$what", async ({ clipboard, saved, note }) => {
+    const { folder, images } = await attachments(at(7), clipboard);
+    const event = paste_of([], []);
+    await images.paste(event);
+    expect(event.stopped).toBe(true);
+    expect(images.snapshot().note).toBe(note);
+    expect(images.snapshot().items.map((item) => item.name)).toEqual(saved ? ["pasted-20260501-090507.png"] : []);
+    if (saved) expect(new Uint8Array(fs.readFileSync(path.join(folder, "pasted-20260501-090507.png")))).toEqual(PNG);
+  });
 });

@@ -7,6 +7,7 @@ const text = { kind: "string", type: "text/plain" };
 describe("what a paste is", () => {
   it.each([
     ["no clipboard data", { has_data: false, items: [], types: [] }, { kind: "text" }],
+    ["data that offers nothing: the webview kept it", { has_data: true, items: [], types: [] }, { kind: "kept" }],
     ["plain text", { has_data: true, items: [text], types: ["text/plain"] }, { kind: "text" }],
     ["a PNG", { has_data: true, items: [file("image/png")], types: ["Files"] }, { kind: "image", index: 0, extension: "png" }],
     ["text with a JPEG beside it attaches the image", { has_data: true, items: [text, file("image/jpeg")], types: ["text/plain", "Files"] }, { kind: "image", index: 1, extension: "jpg" }],

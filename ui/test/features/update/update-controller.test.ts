@@ -87,7 +87,7 @@ describe("installing a release", () => {
 
   it.each([
     ["a No to the question", async () => false, []],
-    ["a question that cannot be shown", async () => Promise.reject(new Error("no dialog")), ["Could not start the update: Error: no dialog"]],
+    ["a question that cannot be shown", async () => Promise.reject(new Error("no dialog")), ["Could not start the update: no dialog"]],
   ])("%s downloads nothing", async (_name, answer, errors) => {
     const window = host(answer);
     const run = serve(window, []);

@@ -43,10 +43,11 @@ export function delete_note(card: Task): string {
   return "Removes the card. It never ran, so there is nothing else.";
 }
 
-/** Only a card that has run can be reset. */
+/** The warning before a reset; the menu offers a reset only for a card that has run, the assistant may propose one for any. */
 export function reset_note(card: Task): string {
   if (card.started) return forces(card, "Keeps the card and kills its session.") + BACK_TO_BACKLOG;
-  return `Keeps the card. Takes ${what_it_takes(card)}.${BACK_TO_BACKLOG}`;
+  if (has_run(card)) return `Keeps the card. Takes ${what_it_takes(card)}.${BACK_TO_BACKLOG}`;
+  return "It never ran, so there is nothing to reset.";
 }
 
 export function card_menu_items(card: Task, live: LiveTaskState, taken_over: boolean): CardMenuItem[] {

@@ -3,8 +3,8 @@
 import { turns_running } from "../../../backend/agent-processes";
 import { capture, is_dead } from "../../../backend/command-windows";
 import type { JsonObject } from "../../../store/json";
-import type { ReviewComment } from "../../../store/board-types";
-import { find_card, patch_card } from "../board-edits";
+import type { ReviewComment, Task } from "../../../store/board-types";
+import { find_card, patch_card, type CardPatch } from "../board-edits";
 import { column_label } from "../columns";
 import type { BoardController } from "../controller/board-controller";
 import { died_event, type DiedEvent } from "../controller/board-extensions";
@@ -93,11 +93,30 @@ async function require_turn(b: BoardController, card_id: string, type: string): 
   throw new RefusedLine(`A "${type}" line in this card's log was ignored: only a prompt action running on the card may ask for that.`);
 }
 
+/** Only a card in Development or Review moves on its agent's completion. */
+export function moves_on_completion(card: Task): boolean {
+  return card.column === "development" || card.column === "review";
+}
+
+/**
+ * What the agent's completion at `at` (seconds) sets on such a card: it is in Review, put there by
+ * the agent, and unread unless the person has it open (`seen`).
+ */
+export function completed_fields(at: number, seen: boolean): CardPatch {
+  const when = new Date(at * 1000).toISOString();
+  return { column: "review", reachedReviewBy: "agent", reviewSeen: seen, reviewSince: when, lastActor: "agent", lastActedAt: when };
+}
+
+/** The card is the one the person has open on the shown board. */
+function is_looked_at(b: BoardController, session: ProjectSession, card_id: string): boolean {
+  return b.open_session() === session && b.snapshot().selected === card_id;
+}
+
 /** The agent's completion: a card in Development or Review moves to Review, keeping its session. */
 async function signal_complete(b: BoardController, session: ProjectSession, card_id: string, at: number): Promise<void> {
   const card = find_card(session.board, card_id);
   if (!card) return;
-  if (card.column !== "development" && card.column !== "review") {
+  if (!moves_on_completion(card)) {
     if (card.column !== "done") {
       const label = column_label(card.column, session.project.columns ?? []);
       b.chrome.report_error(
@@ -107,15 +126,7 @@ async function signal_complete(b: BoardController, session: ProjectSession, card
     }
     return;
   }
-  const when = new Date(at * 1000).toISOString();
-  await b.patch_card_in(session.id, card_id, {
-    column: "review",
-    reachedReviewBy: "agent",
-    reviewSeen: false,
-    reviewSince: when,
-    lastActor: "agent",
-    lastActedAt: when,
-  });
+  await b.patch_card_in(session.id, card_id, completed_fields(at, is_looked_at(b, session, card_id)));
   const moved = find_card(session.board, card_id) ?? card;
   b.chrome.notify_need("review", at, session.project, moved);
   run_on_arrival(b, session.project, card_id, "review");
@@ -139,17 +150,20 @@ async function record_run_death(b: BoardController, session: ProjectSession, car
 
 /** The agent answered a review comment; an unknown comment id changes no comment. */
 async function apply_agent_reply(b: BoardController, session: ProjectSession, card_id: string, at: number, event: JsonObject): Promise<void> {
-  const when = new Date(at * 1000).toISOString();
   await b.change_board(session.id, (board) => {
     const card = find_card(board, card_id);
-    if (!card) return board;
-    const draft = (card.draft ?? []).map((comment) =>
-      comment.id === event.comment
-        ? { ...comment, status: "answered" as const, replies: [...comment.replies, { at, from: "agent" as const, body: text(event.body) }] }
-        : comment,
-    );
-    return patch_card(board, card_id, { ...(card.draft ? { draft } : {}), lastActor: "agent", lastActedAt: when });
+    return card ? patch_card(board, card_id, replied_fields(card, at, event)) : board;
   });
+}
+
+/** What the agent's reply line sets on the card: the answer under its comment, and the agent as the last to act. */
+export function replied_fields(card: Task, at: number, event: JsonObject): CardPatch {
+  const draft = (card.draft ?? []).map((comment) =>
+    comment.id === event.comment
+      ? { ...comment, status: "answered" as const, replies: [...comment.replies, { at, from: "agent" as const, body: text(event.body) }] }
+      : comment,
+  );
+  return { ...(card.draft ? { draft } : {}), lastActor: "agent", lastActedAt: new Date(at * 1000).toISOString() };
 }
 
 /** A review comment an agent left: filed as a draft beside the person's, hung on its line where it can be found. */

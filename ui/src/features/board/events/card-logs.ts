@@ -1,14 +1,26 @@
-/** Reading each card's log live while its agent's session is alive, applying every line once. */
+/** Reading each card's log live while its agent's session is alive or a run's window runs, applying every line once. */
 
 import { failure_text } from "../../../bridge/transport";
+import type { Task } from "../../../store/board-types";
 import type { EventLine } from "../../../store/events/lines";
 import { tail_events } from "../../../store/events/tail";
-import { is_object } from "../../../store/json";
+import { is_live_session_hook } from "../../../store/events/hooks";
+import { is_object, type JsonObject } from "../../../store/json";
 import { find_card } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
+import { set_session_id } from "../controller/card-primitives";
 import type { ProjectSession } from "../controller/project-session";
 import { apply_hook_line } from "../live/apply-hook-line";
 import { handle_card_event } from "./card-events";
+
+/**
+ * A hook line of a card whose agent's session is not alive (its log is read for a run's window)
+ * changes no live state: as when the log is caught up, it only gives the session id.
+ */
+async function take_session_id(b: BoardController, session: ProjectSession, card_id: string, _at: number, hook: JsonObject): Promise<boolean> {
+  if (is_live_session_hook(hook)) await set_session_id(b, session.id, card_id, hook.session_id as string);
+  return true;
+}
 
 /**
  * Applies new lines of a card's log in order and stores how far it got. Answers the line
@@ -23,6 +35,9 @@ export async function apply_card_lines(
   total: number,
 ): Promise<number | false | undefined> {
   if (session.disposed) return false;
+  const apply_hook = b.live.record(session.id, card_id).session ? apply_hook_line : take_session_id;
+  // Lines a catch-up applied meanwhile are not applied again.
+  const counted = find_card(session.board, card_id)?.consumedEvents ?? 0;
   let stop: number | undefined;
   let last_at: number | undefined;
   for (const line of lines) {
@@ -30,10 +45,11 @@ export async function apply_card_lines(
       stop = line.n;
       break;
     }
+    if (line.n < counted) continue;
     const at = typeof line.at === "number" ? line.at : 0;
     let applied = true;
     if (is_object(line.varnok)) applied = await handle_card_event(b, session, card_id, at, line.varnok);
-    else if (is_object(line.hook)) applied = await apply_hook_line(b, session, card_id, at, line.hook);
+    else if (is_object(line.hook)) applied = await apply_hook(b, session, card_id, at, line.hook);
     if (!applied) {
       stop = line.n;
       break;
@@ -41,12 +57,12 @@ export async function apply_card_lines(
     last_at = at;
   }
   const agent_stamp = last_at === undefined ? {} : { lastActor: "agent" as const, lastActedAt: new Date(last_at * 1000).toISOString() };
-  await b.patch_card_in(session.id, card_id, { consumedEvents: stop ?? total, ...agent_stamp });
+  await b.patch_card_in(session.id, card_id, { consumedEvents: Math.max(stop ?? total, counted), ...agent_stamp });
   return stop;
 }
 
 /**
- * One follower per card whose session is alive, started from the card's stored count. A
+ * One follower per live card, started from the card's stored count. A
  * card whose follower stops and starts again waits for the old follower's handler to end,
  * so no line is applied twice.
  */
@@ -105,10 +121,15 @@ export class CardLogFollowers {
   }
 }
 
-/** Cards of the open project whose agent session is alive. */
+/** Whether a run of the card still holds its command window's pane: that window's end lands in the card's log. */
+function runs_a_window(card: Task): boolean {
+  return Object.values(card.ranByAction ?? {}).some((records) => Object.values(records).some((record) => record.pane !== undefined));
+}
+
+/** Cards of the open project whose agent session is alive, or whose run's window has yet to end. */
 function live_cards(b: BoardController, session: ProjectSession): Set<string> {
   const records = b.live.project(session.id);
-  return new Set(session.board.tasks.filter((card) => records[card.id]?.session).map((card) => card.id));
+  return new Set(session.board.tasks.filter((card) => records[card.id]?.session || runs_a_window(card)).map((card) => card.id));
 }
 
 /** Follows the logs of the open project's live cards, as that set changes, until the project is left. */

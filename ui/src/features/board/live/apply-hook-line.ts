@@ -22,12 +22,21 @@ function edited_after_review(session: ProjectSession, column: string): boolean {
 }
 
 /**
+ * The agent of a start coming up. Every start gives the agent a prompt to work on, or (resumed
+ * without one) settles it idle a moment later, so its coming up does not make it idle: it is
+ * starting until its turn's own hooks say what it does.
+ */
+function comes_up(hook: JsonObject): boolean {
+  return hook.hook_event_name === "SessionStart" && (hook.source === "startup" || hook.source === "resume");
+}
+
+/**
  * Applies the hook line; answers false when the reading of the log must stop before it (the
  * move back to Development after an edit failed, and is tried again with the line later).
  */
 export async function apply_hook_line(b: BoardController, session: ProjectSession, card_id: string, at: number, hook: JsonObject): Promise<boolean> {
   const project = session.project;
-  const sub = hook_sub_state(hook);
+  const sub = comes_up(hook) ? null : hook_sub_state(hook);
   const blocked = hook_blocked_by(hook);
   const record = b.live.record(project.id, card_id);
 

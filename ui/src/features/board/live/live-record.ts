@@ -11,6 +11,11 @@ export interface LiveTaskState {
   sub?: SubState;
   /** Milliseconds since the epoch at which `sub` began. */
   since?: number;
+  /**
+   * The session began this run and its agent has said nothing for longer than a start takes (an
+   * agent at its trust prompt runs no hooks). A session found at open is silent when its log says nothing.
+   */
+  silent?: boolean;
   /** The error of the StopFailure that blocked the agent ("unknown" when it had none). */
   blockedBy?: string;
   blockedDetail?: unknown;

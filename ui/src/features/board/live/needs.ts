@@ -50,9 +50,10 @@ export function card_needs(card: Task, facts: NeedsFacts): Needs | undefined {
 }
 
 /**
- * A Claude Code card whose session has not reported a hook yet while its first repository is not
- * among the folders Claude Code trusts: it waits on the trust prompt. Unknown until both the path
- * and the trusted folders are known.
+ * A Claude Code card whose session has stayed silent (no hook yet, past the time a start takes)
+ * while its first repository is not among the folders Claude Code trusts: it waits on the trust
+ * prompt. A session just begun is starting, not untrusted. Unknown until both the path and the
+ * trusted folders are known.
  */
 export function is_untrusted(
   card: Task,
@@ -62,6 +63,7 @@ export function is_untrusted(
 ): boolean {
   if (card.agent === "codex") return false;
   if (!record?.session || record.sub !== undefined) return false;
+  if (record.since !== undefined && !record.silent) return false;
   if (!first_repo_path || trusted === undefined) return false;
   return !trusted.has(first_repo_path);
 }

@@ -107,7 +107,7 @@ export async function send_to_agent(b: BoardController, project: Project, card: 
     }
     throw error;
   }
-  b.live.set_live(project.id, card.id, { session: true, sub: undefined, since: Date.now() });
+  b.live.began_session(project.id, card.id);
 }
 
 /** Types the text into the card's live agent session. */

@@ -4,7 +4,7 @@ import { kill_window, list_windows } from "../../../backend/command-windows";
 import { kill_session } from "../../../backend/sessions";
 import { error_text, failure_text } from "../../../bridge/transport";
 import type { Actor, Task } from "../../../store/board-types";
-import { git_raw, git_text, list_worktrees } from "../../../store/git";
+import { git_raw, git_text, list_worktrees, type WorktreeEntry } from "../../../store/git";
 import { card_worktree_path } from "../../../store/paths";
 import type { Project, Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
@@ -108,22 +108,39 @@ export async function done_cleanup(b: BoardController, session: ProjectSession, 
   b.live.set_live(session.id, card.id, { session: false, worktree: false, worktreesLeft: 0, sub: undefined });
 }
 
-/** Removes the card's worktree of a repository; unless forced, one with uncommitted work is kept. */
-export async function remove_worktree(root: StateRoot, project: string, repo: Repo, card: Task, force: boolean): Promise<void> {
+/** The card's worktree of the repository as git lists it; none when git does not know it. */
+async function listed_worktree(root: StateRoot, project: string, repo: Repo, card: Task): Promise<WorktreeEntry | undefined> {
   const path = await worktree_path(root, project, card.id, repo.name);
+  return (await list_worktrees(repo.path)).find((entry) => entry.path === path);
+}
+
+/** Fails with why git keeps the worktree when asked to remove it unforced: uncommitted work, or a lock. */
+async function refuse_kept_worktree(repo: Repo, entry: WorktreeEntry): Promise<void> {
+  const changes = (await git_text(entry.path, ["status", "--porcelain"])).trim();
+  if (changes !== "") {
+    throw new Error(
+      `${repo.name} still has uncommitted work, so its worktree was kept:\n${changes}\nCommit it or discard it in ${entry.path}, then retry the cleanup.`,
+    );
+  }
+  if (entry.locked) throw new Error(`${repo.name}'s worktree is locked, so git keeps it. Unlock it with git worktree unlock ${entry.path}, then retry the cleanup.`);
+}
+
+/** Fails, saying why, when git would keep the card's worktree of the repository if asked to remove it unforced. */
+export async function check_worktree_removable(root: StateRoot, project: string, repo: Repo, card: Task): Promise<void> {
+  const entry = await listed_worktree(root, project, repo, card);
+  if (entry) await refuse_kept_worktree(repo, entry);
+}
+
+/** Removes the card's worktree of a repository; unless forced, one with uncommitted work or a lock is kept. */
+export async function remove_worktree(root: StateRoot, project: string, repo: Repo, card: Task, force: boolean): Promise<void> {
+  const entry = await listed_worktree(root, project, repo, card);
   const at = { project, card: card.id, repo: repo.name };
-  if (!(await list_worktrees(repo.path)).some((entry) => entry.path === path)) {
+  if (!entry) {
     await clear_setup_marker(root, at);
     return;
   }
-  if (!force) {
-    const changes = (await git_text(path, ["status", "--porcelain"])).trim();
-    if (changes !== "") {
-      throw new Error(
-        `${repo.name} still has uncommitted work, so its worktree was kept:\n${changes}\nCommit it or discard it in ${path}, then retry the cleanup.`,
-      );
-    }
-  }
+  if (!force) await refuse_kept_worktree(repo, entry);
+  const path = entry.path;
   const args = ["worktree", "remove", ...(force ? ["--force"] : []), path];
   for (let attempt = 1; ; attempt++) {
     try {

@@ -168,7 +168,7 @@ export async function move_to_custom_column(
 }
 
 /** The action a column runs when a card arrives in it: Review's `reviewRuns`, a custom column's `runs`. */
-function arrival_action(project: Project, column: string) {
+export function arrival_action(project: Project, column: string) {
   const name = column === "review" ? project.reviewRuns : project.columns?.find((custom) => custom.id === column)?.runs;
   return name ? project.actions?.find((action) => action.name === name) : undefined;
 }

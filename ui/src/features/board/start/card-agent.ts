@@ -10,9 +10,9 @@ import {
 } from "../../../store/agent/install";
 import type { AgentKind, Task } from "../../../store/board-types";
 import { card_env } from "../../../store/env";
-import { git_text } from "../../../store/git";
-import { card_scratch_dir, card_worktree_dir, events_dir, mcp_config_file } from "../../../store/paths";
+import { card_worktree_dir, mcp_config_file } from "../../../store/paths";
 import type { StateRoot } from "../../../store/root";
+import { codex_sandbox } from "./codex-sandbox";
 
 export interface CardAgentStart {
   project: string;
@@ -25,16 +25,6 @@ export interface CardAgentStart {
   task_instructions?: string;
   resume?: string;
   prompt?: string;
-}
-
-/** The folders a Codex card agent may write: each worktree's git directory, the events folder, its scratch folder. */
-export async function codex_writable_dirs(root: StateRoot, project: string, card: string, worktrees: string[]): Promise<string[]> {
-  const dirs: string[] = [];
-  for (const worktree of worktrees) {
-    dirs.push(await git_text(worktree, ["rev-parse", "--path-format=absolute", "--git-common-dir"]));
-  }
-  dirs.push(await events_dir(root, project), await card_scratch_dir(root, { project, card }));
-  return dirs;
 }
 
 function optional(key: "model" | "resume" | "prompt", value: string | undefined): Partial<StartAgent> {
@@ -60,8 +50,7 @@ export async function start_card_agent(root: StateRoot, start: CardAgentStart): 
   };
   if (agent === "codex") {
     await write_codex_card_files(root, worktrees, start.task_instructions);
-    const writable = await codex_writable_dirs(root, project, card.id, worktrees);
-    return start_agent({ ...base, agent: "codex", writable });
+    return start_agent({ ...base, agent: "codex", ...(await codex_sandbox(root, project, card.id, worktrees)) });
   }
   await remove_stale_hook_settings(cwd);
   const settings = await write_hook_settings(root, { project, card: card.id, other_worktrees: others, allow: start.allow });

@@ -67,14 +67,14 @@ async function start_steps(b: BoardController, project: Project, first: Task, ac
     agentDied: undefined,
     ...resumed_mark(now, actor),
   });
-  b.live.set_live(project.id, now.id, { session: true, worktree: true, worktreesLeft: now.repos.length, sub: undefined, since: Date.now() });
+  b.live.began_session(project.id, now.id, { worktree: true, worktreesLeft: now.repos.length });
 }
 
 /** A session of the card that still runs is taken as it is: nothing is tested or made. */
 async function adopt_running_agent(b: BoardController, project: Project, card: Task, actor: Actor | undefined): Promise<boolean> {
   const sessions = await list_sessions();
   if (!sessions.includes(card_session_name(card.id))) return false;
-  b.live.set_live(project.id, card.id, { session: true, sub: undefined, since: Date.now() });
+  b.live.began_session(project.id, card.id);
   const resumed = resumed_mark(card, actor);
   if (card.stopped || resumed.resumed) await b.patch_card_in(project.id, card.id, { stopped: undefined, ...resumed });
   return true;

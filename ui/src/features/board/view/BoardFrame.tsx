@@ -46,6 +46,8 @@ export interface BoardFrameProps {
   configure?: () => void;
   /** The card pane in the split's right part, given how to draw a card's editor for its Task tab. */
   card_pane: (editor: (part: EditorPart) => ReactNode) => ReactNode;
+  /** Turns the card pane to its Task tab: a card opened for editing shows its editor. */
+  show_task_tab?: () => void;
 }
 
 /** What the card pane gives the editor of its Task tab: the card, and where the editor reports its state. */
@@ -91,7 +93,9 @@ export function BoardFrame(props: BoardFrameProps) {
     reference: (id) => view.reference(id),
     open_for_editing: (id) => {
       view.close_sheet();
+      // Selecting shows the card's own default tab at once; the Task tab replaces it.
       void select_only(b, id);
+      props.show_task_tab?.();
     },
     move: (id, column, place) => move_card(b, id, column, "you", place),
     report_error: (text, card) => b.chrome.report_error(text, card),

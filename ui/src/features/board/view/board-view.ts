@@ -68,7 +68,7 @@ export class BoardView extends Controller<BoardViewSnapshot> {
     this.search_field?.select();
   }
 
-  /** Where a Shift-click goes while no wait picker has the focus (the assistant's prompt). */
+  /** Where a Shift-click goes while no wait picker has the focus (the card pane's focused composer, else the assistant's prompt). */
   other_reference: ((card_id: string) => void) | undefined;
 
   /** A Shift-click: the card goes to a focused wait picker, else to `other_reference`. */

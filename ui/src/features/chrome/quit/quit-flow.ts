@@ -1,19 +1,29 @@
 /**
- * The application ends here, from the tray: "Quit Varnok" asks first while agents work,
- * "Quit when agents finish" waits until nothing works (the tray shows what it waits on),
- * "Quit now" ends at once, "Cancel quit" stops the waiting. Idle agents' sessions are ended
- * before the exit; the others end with the application.
+ * The application ends here. "Quit Varnok" (the tray's item, Ctrl+Q, or closing the main window
+ * where nothing shows the tray) asks first while agents work, "Quit when agents finish" waits
+ * until nothing works (the tray shows what it waits on), "Quit now" ends at once, "Cancel quit"
+ * stops the waiting. What the finished agents wrote is put on the boards and idle agents'
+ * sessions are ended before the exit; the others end with the application.
  */
 
-import { quit_waiting } from "../../../backend/desktop";
+import { quit_waiting, tray_shown } from "../../../backend/desktop";
 import { owns_agents } from "../../../backend/application";
 import { on_tray_quit } from "../../../backend/events";
 import { message } from "../../../bridge/dialog";
 import { exit } from "../../../bridge/process";
 import { failure_text } from "../../../bridge/transport";
+import { catch_up_before_exit } from "../../board";
 import type { AppController } from "../app-controller";
 import { QUIT_PASS_MS } from "../limits";
-import { CANCEL, QUIT_TEXTS, check_failure_question, waiting_text, working_question, type QuitPromptTexts } from "./quit-texts";
+import {
+  CANCEL,
+  QUIT_TEXTS,
+  QUIT_TEXTS_WITHOUT_TRAY,
+  check_failure_question,
+  waiting_text,
+  working_question,
+  type QuitPromptTexts,
+} from "./quit-texts";
 import { end_idle_sessions, working_list } from "./working-list";
 
 export class QuitFlow {
@@ -28,8 +38,8 @@ export class QuitFlow {
   start(): () => void {
     quit_waiting(null).catch(() => undefined);
     const stops = [
-      on_tray_quit("quit", () => this.quit_from_tray(true)),
-      on_tray_quit("quit_now", () => this.quit_from_tray(false)),
+      on_tray_quit("quit", () => this.quit_asking()),
+      on_tray_quit("quit_now", () => this.quit_reporting(false)),
       on_tray_quit("quit_when_finished", () => this.wait_for_agents()),
       on_tray_quit("cancel_quit", () => this.cancel_waiting()),
       this.follow_shown_live_states(),
@@ -56,11 +66,21 @@ export class QuitFlow {
     return items.length === 0 || this.ask(texts, working_question(texts, items));
   }
 
-  /** Ends the idle agents' sessions and exits with status 0, after asking when `ask` says so. */
+  /**
+   * Applies what the finished agents wrote, ends the idle agents' sessions and exits with status 0,
+   * after asking when `ask` says so.
+   */
   async quit_app(ask: boolean): Promise<void> {
-    if (ask && !(await this.confirm_if_working(QUIT_TEXTS))) return;
+    if (ask && !(await this.confirm_if_working(await quit_texts()))) return;
+    // Lines left unapplied stay in the logs for the next opening of their projects.
+    await catch_up_before_exit(this.app.board).catch(() => undefined);
     await end_idle_sessions(this.app).catch(() => undefined);
     await exit(0);
+  }
+
+  /** Quits, asking first while agents work; a failure is an error line. */
+  quit_asking(): void {
+    this.quit_reporting(true);
   }
 
   private async ask(texts: QuitPromptTexts, question: string): Promise<boolean> {
@@ -68,7 +88,7 @@ export class QuitFlow {
     return answer === texts.ok;
   }
 
-  private quit_from_tray(ask: boolean): void {
+  private quit_reporting(ask: boolean): void {
     this.quit_app(ask).catch((error) => this.app.report_error(`Could not quit: ${failure_text(error)}`));
   }
 
@@ -123,4 +143,10 @@ export class QuitFlow {
       this.pass_running = false;
     }
   }
+}
+
+/** The quit question's texts: it names the tray's "Quit when agents finish" only where the tray can be reached. */
+async function quit_texts(): Promise<QuitPromptTexts> {
+  const shown = await tray_shown().catch(() => true);
+  return shown ? QUIT_TEXTS : QUIT_TEXTS_WITHOUT_TRAY;
 }

@@ -5,8 +5,8 @@ export interface QuitPromptTexts {
   title: string;
   /** What happens to the working agents: "quitting ends them". */
   does: string;
-  /** What to do instead. */
-  instead: string;
+  /** What to do instead, when there is something. */
+  instead?: string;
   ok: string;
 }
 
@@ -16,6 +16,9 @@ export const QUIT_TEXTS: QuitPromptTexts = {
   instead: "\u201cQuit when agents finish\u201d waits for them instead.",
   ok: "Quit now",
 };
+
+/** Where nothing shows the tray icon, its "Quit when agents finish" cannot be reached, so the question does not send the person there. */
+export const QUIT_TEXTS_WITHOUT_TRAY: QuitPromptTexts = { ...QUIT_TEXTS, instead: undefined };
 
 export const CANCEL = "Cancel";
 /** What a working merge queue is called in the working list. */
@@ -46,9 +49,13 @@ export function waiting_text(items: readonly string[]): string {
 
 /** This build hosts its agents itself, so every agent still running ends with it. */
 export function working_question(texts: QuitPromptTexts, items: readonly string[]): string {
-  return `${still_working_line(items)}\n\nVarnok runs its agents itself, so ${texts.does}. ${texts.instead}`;
+  return `${still_working_line(items)}\n\n${sentences(`Varnok runs its agents itself, so ${texts.does}.`, texts.instead)}`;
 }
 
 export function check_failure_question(texts: QuitPromptTexts, failure: string): string {
-  return `Varnok could not check whether an agent is still working: ${failure}\n\nEvery agent this app is running ends here. ${texts.instead}`;
+  return `Varnok could not check whether an agent is still working: ${failure}\n\n${sentences("Every agent this app is running ends here.", texts.instead)}`;
+}
+
+function sentences(...parts: (string | undefined)[]): string {
+  return parts.filter((part) => part !== undefined).join(" ");
 }

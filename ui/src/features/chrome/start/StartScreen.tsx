@@ -15,7 +15,8 @@ const checked = (folder: string): Promise<RepoCheck> => check_repo(folder).catch
  */
 export function StartScreen({ app }: { app: AppController }) {
   const [text, setText] = useState("");
-  const [result, setResult] = useState<RepoCheck | undefined>(undefined);
+  // A result belongs to the text it was checked for: while a newer text waits for its check, none is shown.
+  const [checked_result, setCheckedResult] = useState<{ text: string; check: RepoCheck } | undefined>(undefined);
   const [starting, setStarting] = useState(false);
   const current_text = useRef(text);
   // A second click while the first project is being made must not make another.
@@ -24,14 +25,15 @@ export function StartScreen({ app }: { app: AppController }) {
     current_text.current = value;
     setText(value);
   };
+  const result = checked_result?.text === text ? checked_result.check : undefined;
+  const set_result = (folder: string, check: RepoCheck) => {
+    if (current_text.current === folder) setCheckedResult({ text: folder, check });
+  };
 
   useEffect(() => {
-    if (text.trim() === "") {
-      setResult(undefined);
-      return;
-    }
+    if (text.trim() === "") return;
     const timer = setTimeout(() => {
-      void checked(text).then((answer) => current_text.current === text && setResult(answer));
+      void checked(text).then((answer) => set_result(text, answer));
     }, REPO_CHECK_PAUSE_MS);
     return () => clearTimeout(timer);
   }, [text]);
@@ -41,21 +43,21 @@ export function StartScreen({ app }: { app: AppController }) {
     try {
       await init_repo(folder);
     } catch (error) {
-      if (current_text.current === folder) setResult({ ok: false, problem: init_error_text(error) });
+      set_result(folder, { ok: false, problem: init_error_text(error) });
       return;
     }
-    const answer = await checked(folder);
-    if (current_text.current === folder) setResult(answer);
+    set_result(folder, await checked(folder));
   };
 
   const use_repo = async () => {
-    if (in_flight.current || !result?.ok) return;
+    const folder = current_text.current;
+    if (in_flight.current || !result?.ok || checked_result?.text !== folder) return;
     in_flight.current = true;
     setStarting(true);
     try {
       await start_first_project(app, repo_record(result));
     } catch (error) {
-      setResult({ ok: false, problem: `Could not create the project: ${failure_text(error)}` });
+      set_result(folder, { ok: false, problem: `Could not create the project: ${failure_text(error)}` });
     } finally {
       in_flight.current = false;
       setStarting(false);

@@ -11,7 +11,18 @@ import { git_raw } from "../../../store/git";
 import { project_path } from "../../../store/paths";
 import type { Project } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
-import { delete_card_branches, end_card_windows, is_safe_branch_name, remove_worktree, repos_of } from "../../board";
+import { check_worktree_removable, delete_card_branches, end_card_windows, is_safe_branch_name, remove_worktree, repos_of } from "../../board";
+
+/**
+ * Fails, saying why, when a started card's worktree would stop the removal (uncommitted work, a
+ * lock git keeps it for): checked before anything is ended or removed.
+ */
+export async function check_card_work(root: StateRoot, project: Project, cards: readonly Task[]): Promise<void> {
+  for (const card of cards) {
+    if (!card.started) continue;
+    for (const repo of repos_of(project, card)) await check_worktree_removable(root, project.id, repo, card);
+  }
+}
 
 /**
  * Ends every card's agent session and command windows, so no process goes on writing into a

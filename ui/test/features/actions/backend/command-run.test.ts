@@ -48,16 +48,21 @@ describe.skipIf(!BACKEND_BUILT)("command runs through the real backend", () => {
     // A died line carries whole seconds, so a run of a second or so may read from 0s to 2s.
     expect(record.error).toMatch(/^Suite exited 3 after [0-2]s:\nhi 6\n/);
     expect(record.error!.split("\n").slice(1)).toEqual(Array.from({ length: 20 }, (_, i) => `hi ${i + 6}`));
-    // The live panel follows the window's end.
-    expect(actions.cards.snapshot().live.c2000001).toMatchObject({ state: "failed" });
-    expect(actions.cards.snapshot().live.c2000001.window).toBeUndefined();
+    // The live panel follows the window's end; the ended window stays with its output.
+    expect(actions.cards.snapshot().live.c2000001).toMatchObject({ state: "failed", window: "suite-c2000001" });
+    expect(actions.cards.snapshot().live.c2000001.pane).toBeUndefined();
+    expect(await w.f.bridge.commands.has_window({ window: "suite-c2000001" })).toBe(true);
+    expect(await w.f.bridge.commands.capture({ at: { window: { card: null, window: "suite-c2000001" } } })).toMatch(/hi 25\n*$/);
   }, 90_000);
 
-  it("a line that ends well at once leaves no pane; one that fails at once records its output", async () => {
+  it("a line that ends well at once leaves no pane and keeps its window's output; one that fails at once records its output", async () => {
     const quick = await run({ kind: "command", name: "Quick", command: "echo fine" });
     expect(Object.keys(quick.records.api)).toEqual(["startedAt", "session", "window", "at"]);
+    expect(await w.f.bridge.commands.list_windows({})).toEqual(["quick-c2000001"]);
+    expect(await w.f.bridge.commands.capture({ at: { window: { card: null, window: "quick-c2000001" } } })).toMatch(/^fine\n*$/);
     const { records } = await run({ kind: "command", name: "Broken", command: "echo broken >&2; exit 7" }, "c2000002");
     expect(records.api.error).toBe("Running echo broken >&2; exit 7 exited 7 straight away:\nbroken");
+    expect(await w.f.bridge.commands.list_windows({})).toEqual(["quick-c2000001"]);
   }, 90_000);
 
   it("Kill it ends a live window", async () => {

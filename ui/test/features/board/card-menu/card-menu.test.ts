@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { card_menu_items, delete_note, reset_note } from "../../../../src/features/board/card-menu/card-menu";
+import { has_run } from "../../../../src/features/board/waits";
 import type { LiveTaskState } from "../../../../src/features/board/live/live-record";
 import type { Task } from "../../../../src/store/board-types";
 import { card } from "../card-fixture";
@@ -27,13 +28,14 @@ describe("the consequence notes", () => {
       `Removes the card. Takes its event log, its hook file, its review comments and ${BRANCH} with every commit not merged or pushed.`,
       `Keeps the card. Takes its event log, its hook file, its review comments and ${BRANCH} with every commit not merged or pushed. It goes back to the top of Backlog, unstarted.`,
     ],
-    ["a card that never ran", {}, "Removes the card. It never ran, so there is nothing else.", undefined],
+    ["a card that never ran", {}, "Removes the card. It never ran, so there is nothing else.", "It never ran, so there is nothing to reset."],
   ])("%s", (_name, fields, delete_text, reset_text) => {
     const one = card("1a2b3c4d", fields);
     expect(delete_note(one)).toBe(delete_text);
+    expect(reset_note(one)).toBe(reset_text);
+    // The menu offers a reset only where there is something to reset.
     const items = card_menu_items(one, {}, false);
-    expect(items.find((item) => item.kind === "reset")?.armed?.note).toBe(reset_text);
-    if (reset_text !== undefined) expect(reset_note(one)).toBe(reset_text);
+    expect(items.find((item) => item.kind === "reset")?.armed?.note).toBe(has_run(one) ? reset_text : undefined);
   });
 
   it("names the branch as its branch when a started card has none", () => {

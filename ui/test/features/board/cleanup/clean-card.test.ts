@@ -106,7 +106,7 @@ describe("delete and reset", GIT_STEPS, () => {
     await enter(w, [card(odd, { started: true, ranAt: "2026-01-02T00:00:00Z" })]);
     await write_card_files(w, odd);
     await delete_card(w.b, (await card_on_disk(w, odd))!);
-    expect(w.chrome.lines(odd)).toEqual([`Could not delete the card: Error: ${odd} is not a card id, so nothing of the card was removed.`]);
+    expect(w.chrome.lines(odd)).toEqual([`Could not delete the card: ${odd} is not a card id, so nothing of the card was removed.`]);
     expect(w.host.killed).toEqual([]);
     for (const file of card_files(w, odd).slice(0, 3)) expect(fs.existsSync(file)).toBe(true);
     expect((await board_on_disk(w)).tasks).toHaveLength(1);

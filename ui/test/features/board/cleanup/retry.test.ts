@@ -17,7 +17,7 @@ describe("retry_card", GIT_STEPS, () => {
     await fsp.writeFile(path.join(worktree_of(w, A), "loose.txt"), "x\n");
 
     await retry_card(w.b, (await card_on_disk(w, A))!);
-    expect(w.chrome.lines(A)).toEqual([expect.stringMatching(/^Could not retry: Error: api still has uncommitted work, so its worktree was kept:\n\?\? loose\.txt\n/)]);
+    expect(w.chrome.lines(A)).toEqual([expect.stringMatching(/^Could not retry: api still has uncommitted work, so its worktree was kept:\n\?\? loose\.txt\n/)]);
     expect(fs.existsSync(worktree_of(w, A))).toBe(true);
 
     run_git(worktree_of(w, A), "add", "loose.txt");

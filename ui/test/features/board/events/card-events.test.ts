@@ -1,5 +1,6 @@
 import * as fsp from "node:fs/promises";
 import { describe, expect, it } from "vitest";
+import { select_card } from "../../../../src/features/board/controller/selection";
 import type { Task } from "../../../../src/store/board-types";
 import { card } from "../card-fixture";
 import {
@@ -59,6 +60,20 @@ describe("a complete line", () => {
     expect(w.chrome.needs).toEqual(moved ? [{ need: "review", card: ID }] : []);
     expect(w.b.live.record(w.project.id, ID).session).toBe(true);
     expect(w.host.killed).toEqual([]);
+  });
+
+  it("moves the card the person has open to Review as read", async () => {
+    await enter(w, [card(ID, { column: "development" }), card("cb000002", { column: "development" })]);
+    await select_card(w.b, ID);
+    for (const id of [ID, "cb000002"]) {
+      give_session(w, id, { sub: "idle" });
+      await append_log(w, id, [COMPLETE]);
+    }
+    read_logs_live(w);
+    await consumed(w, ID, 1);
+    await consumed(w, "cb000002", 1);
+    expect((await card_on_disk(w, ID))!.reviewSeen).toBe(true);
+    expect((await card_on_disk(w, "cb000002"))!.reviewSeen).toBe(false);
   });
 });
 

@@ -94,6 +94,24 @@ describe("a card's log read live", () => {
   });
 });
 
+describe("a card whose run's window runs, without a session of its agent", () => {
+  it("has its log read live: its window's end is handled, and its hook lines only give the session id", async () => {
+    const run = { startedAt: AT * 1000, session: "varnok-actions", window: `serve-${ID}`, pane: "4242-7", at: AT };
+    await enter(w, [card(ID, { column: "review", ranByAction: { Serve: { api: run } } })]);
+    const deaths: string[] = [];
+    w.b.extensions = { ...w.b.extensions, record_run_death: async (_project, _card, died) => void deaths.push(died.pane) };
+    const died = event({ type: "died", window: `serve-${ID}`, pane: "4242-7", status: "0", signal: "" });
+    await append_log(w, ID, [hook({ hook_event_name: "Notification", session_id: "3f1c-s" }), died]);
+    read_logs_live(w);
+    await consumed(w, ID, 2);
+
+    expect(deaths).toEqual(["4242-7"]);
+    expect(card_now(w, ID)!.claudeSessionId).toBe("3f1c-s");
+    expect(w.b.live.record(w.project.id, ID).sub).toBeUndefined();
+    expect(w.chrome.needs).toEqual([]);
+  });
+});
+
 describe("hook lines read live", () => {
   const SESSION = "3f1c-s";
   const CASES: [string, Partial<Task>, object[], LivePatch, Partial<Task>, string[]][] = [
@@ -121,6 +139,31 @@ describe("hook lines read live", () => {
     expect(w.chrome.needs.map((need) => need.need)).toEqual(needs);
     expect(w.host.killed).toEqual([]);
     expect(w.chrome.errors).toEqual([]);
+  });
+});
+
+describe("an agent coming up", () => {
+  it.each<[string, string | undefined, number]>([
+    ["startup", undefined, 0],
+    ["resume", undefined, 0],
+    ["clear", "idle", 1],
+  ])("from %s leaves its sub-state at %s, sending %i queued messages", async (source, sub, sends) => {
+    await enter(w, [card(ID, { column: "development", queued: ["Also the footer."] })]);
+    give_session(w, ID);
+    w.b.live.began_session(w.project.id, ID);
+    await append_log(w, ID, [hook({ hook_event_name: "SessionStart", source, session_id: "3f1c-s" })]);
+    read_logs_live(w);
+    await consumed(w, ID, 1);
+    await settled(w);
+    expect(w.b.live.record(w.project.id, ID).sub).toBe(sub);
+    expect(card_now(w, ID)!.claudeSessionId).toBe("3f1c-s");
+    await vi.waitFor(() => expect(w.host.sent).toHaveLength(sends));
+
+    await append_live(w, ID, line(hook({ hook_event_name: "UserPromptSubmit" }, AT + 1)));
+    await consumed(w, ID, 2);
+    await settled(w);
+    expect(w.b.live.record(w.project.id, ID)).toMatchObject({ sub: "working", since: (AT + 1) * 1000 });
+    expect(w.host.sent).toHaveLength(sends);
   });
 });
 

@@ -26,7 +26,7 @@ describe("the project runs' log", () => {
 
     expect(recorded).toEqual(["build"]);
     expect(session.board.projectEvents).toBe(2);
-    expect(w.chrome.errors).toEqual([{ text: "Could not record a project run's line dying: Error: the run is unknown" }]);
+    expect(w.chrome.errors).toEqual([{ text: "Could not record a project run's line dying: the run is unknown" }]);
 
     failing = false;
     await append_live(w, "_project", JSON.stringify(died("serve")) + "\n");

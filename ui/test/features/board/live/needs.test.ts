@@ -55,6 +55,8 @@ describe("is_untrusted", () => {
     ["... in a folder it trusts", {}, starting, "/src/api", trusted, false],
     ["a Codex card", { agent: "codex" }, starting, "/src/web", trusted, false],
     ["an explicit Claude Code card", { agent: "claude" }, starting, "/src/web", trusted, true],
+    ["a session just begun, its agent coming up", {}, { session: true, since: 1 }, "/src/web", trusted, false],
+    ["a session begun whose agent stayed silent", {}, { session: true, since: 1, silent: true }, "/src/web", trusted, true],
     ["once a hook has been read", {}, { session: true, sub: "idle" }, "/src/web", trusted, false],
     ["without a session", {}, {}, "/src/web", trusted, false],
     ["without a record", {}, undefined, "/src/web", trusted, false],

@@ -141,7 +141,7 @@ const PAUSES: [string, PauseCase][] = [
       await commit_file(api.path, "ours.txt", "ours\n");
     },
     blocked: /^main in api has diverged from origin\/main, so nothing was merged into it:\n.*(fatal|Not possible)/s,
-    error: /^Could not merge api into main: Error: main in api has diverged from origin\/main/,
+    error: /^Could not merge api into main: main in api has diverged from origin\/main/,
     state: "blocked",
   }],
   ["uncommitted changes to tracked files where the target is checked out", {
@@ -169,7 +169,7 @@ const PAUSES: [string, PauseCase][] = [
       await fsp.writeFile(path.join(api.path, `${A}.txt`), "mine, untracked\n");
     },
     blocked: new RegExp(`^Merging varnok/${A}-task into main in api failed, so nothing was changed:\\n.*untracked working tree files would be overwritten`, "s"),
-    error: new RegExp(`^Could not merge api into main: Error: Merging varnok/${A}-task into main in api failed`),
+    error: new RegExp(`^Could not merge api into main: Merging varnok/${A}-task into main in api failed`),
     state: "blocked",
   }],
 ];

@@ -33,11 +33,11 @@ const CASES: [string, DoneCase][] = [
     { dirty: ["notes.txt"], all_worktrees: true, column: "review", worktree_kept: true, refusal: "?? notes.txt", has: { doneRefused: "1 file uncommitted. Done removes the worktree.", started: true } }],
   ["with only some worktrees present the check is skipped and the clean-up keeps the dirty one",
     { dirty: ["a.txt", "b.txt"], all_worktrees: false, column: "done", worktree_kept: true,
-      error: /^Could not move to Done: Error: api still has uncommitted work, so its worktree was kept:\n\?\? a\.txt\n\?\? b\.txt\nCommit it or discard it in .*, then retry the cleanup\.$/,
+      error: /^Could not move to Done: api still has uncommitted work, so its worktree was kept:\n\?\? a\.txt\n\?\? b\.txt\nCommit it or discard it in .*, then retry the cleanup\.$/,
       has: { started: true, doneBlocked: expect.stringMatching(/^api still has uncommitted work, so its worktree was kept:/) } }],
   ["a card merged in one of its repos only is refused with the partial-merge sentence",
     { all_worktrees: true, fields: { repos: ["api", "web"], baseByRepo: { api: "main", web: "main" }, mergeStateByRepo: { api: "merged" } }, column: "review", worktree_kept: true,
-      error: "Could not move to Done: Error: Landed in api but not web. Finish the merge before Done.", lacks: ["doneBlocked"] }],
+      error: "Could not move to Done: Landed in api but not web. Finish the merge before Done.", lacks: ["doneBlocked"] }],
 ];
 
 describe("a move to Done", () => {

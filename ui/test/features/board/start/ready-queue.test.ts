@@ -125,7 +125,7 @@ describe("a pass", () => {
     expect(started()).toEqual(["ec000001", "ec000002", "ec000003"]);
     expect((await card_on_disk(w, "ec000002", "bbbb0001"))!.column).toBe("development");
     expect((await card_on_disk(w, "ec000004", "bbbb0001"))!.column).toBe("ready");
-    expect(w.chrome.errors).toEqual([{ text: "Could not start “Fix login” on Alpha: Error: gone is not a repo in this project.", card: "ec000004" }]);
+    expect(w.chrome.errors).toEqual([{ text: "Could not start “Fix login” on Alpha: gone is not a repo in this project.", card: "ec000004" }]);
     expect(w.b.live.record("bbbb0002", "ec000003").session).toBe(true);
   });
 

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   QUIT_TEXTS,
+  QUIT_TEXTS_WITHOUT_TRAY,
   check_failure_question,
   short_title,
   still_working_line,
@@ -28,6 +29,13 @@ describe("quit texts", () => {
   ])("for %j: %j, and the tray reads %j", (items, line, tray) => {
     expect(still_working_line(items)).toBe(line);
     expect(waiting_text(items)).toBe(tray);
+  });
+
+  it("send nobody to the tray's way to wait where the tray is not shown", () => {
+    expect(working_question(QUIT_TEXTS_WITHOUT_TRAY, ["Fix login"])).toBe("Fix login is still working.\n\nVarnok runs its agents itself, so quitting ends them.");
+    expect(check_failure_question(QUIT_TEXTS_WITHOUT_TRAY, "no sessions")).toBe(
+      "Varnok could not check whether an agent is still working: no sessions\n\nEvery agent this app is running ends here.",
+    );
   });
 
   it("ask with the set's texts, saying the agents end with this app", () => {
