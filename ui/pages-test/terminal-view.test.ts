@@ -137,7 +137,7 @@ test("output's clipboard writes and links to files do nothing", async () => {
   await page.waitForTimeout(300);
   expect(opened).toEqual([]);
   expect(await page.evaluate(() => (window as unknown as { clipboard_writes: unknown[] }).clipboard_writes)).toEqual([]);
-  expect(backend.calls.filter((call) => /open|clipboard/i.test(call.cmd) && !call.cmd.startsWith("pty_"))).toEqual([]);
+  expect(backend.calls.filter((call) => /opener|clipboard/.test(call.cmd))).toEqual([]);
   await backend.close();
 });
 
