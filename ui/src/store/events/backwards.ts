@@ -27,10 +27,13 @@ export async function* lines_backwards(file: string): AsyncGenerator<string> {
   let seen_line_feed = false;
   // The line being read back is too long to gather: its start is still to be found.
   let skipping = false;
+  // A read that finds no line feed doubles the next one, up to a window: a long line costs few reads.
+  let chunk = CHUNK_BYTES;
   while (end > 0) {
-    // A skipped line is looked through a window at a time for the line feed before it.
-    const start = Math.max(0, end - (skipping ? LOG_WINDOW : CHUNK_BYTES));
-    let bytes: Uint8Array = joined(await read_from(file, start, end - start), rest);
+    const start = Math.max(0, end - (skipping ? LOG_WINDOW : chunk));
+    const read = await read_from(file, start, end - start);
+    chunk = read.includes(LINE_FEED) ? CHUNK_BYTES : Math.min(2 * chunk, LOG_WINDOW);
+    let bytes: Uint8Array = joined(read, rest);
     end = start;
     if (!seen_line_feed || skipping) {
       const last = bytes.lastIndexOf(LINE_FEED);
