@@ -24,41 +24,49 @@ from sandbox import app_environment, app_sandbox, make_repo, read_json, write_js
 PROJECT = "0a0b0c0d"
 MEGABYTE = 1024 * 1024
 # The longest the page's main thread may be held at once, in seconds, and the longest a complete
-# may take to reach board.json and the drawn board.
-STALL_BOUND = 2.0
+# may take to reach board.json and the drawn board: far above what an idle machine shows (the
+# figures printed), far below the tens of seconds a megabyte text or a big file held it.
+STALL_BOUND = 5.0
 APPLIED_BOUND = 30
 
 
-def hook_line(name, **more):
-    """An event line as a hook command appends it."""
-    return json.dumps({"hook_event_name": name, "tool_name": "Bash", **more}).encode() + b"\n"
+def hook_line(session, name, **more):
+    """An event line as the hook command appends it: the time, and the agent's payload."""
+    hook = {"session_id": session, "hook_event_name": name, "tool_name": "Bash", **more}
+    return json.dumps({"at": int(time.time()), "hook": hook}).encode() + b"\n"
 
 
-def long_line(log):
-    log.write(hook_line("PostToolUse", tool_response="x" * (30 * MEGABYTE)))
+def with_bytes(session, raw):
+    """A hook line whose tool response holds the raw bytes as they came."""
+    head, _, tail = hook_line(session, "PostToolUse", tool_response="@").partition(b"@")
+    return head + raw + tail
 
 
-def many_lines(log):
-    log.write(b"".join(hook_line("PostToolUse", step=i) for i in range(100_000)))
+def long_line(log, session):
+    log.write(hook_line(session, "PostToolUse", tool_response="x" * (30 * MEGABYTE)))
 
 
-def two_halves(log):
-    line = hook_line("PostToolUse", tool_response="half and half")
-    log.write(line[:20])
+def many_lines(log, session):
+    log.write(b"".join(hook_line(session, "PostToolUse", tool_use_id=f"t{i}") for i in range(100_000)))
+
+
+def two_halves(log, session):
+    line = hook_line(session, "PostToolUse", tool_response="half and half")
+    log.write(line[:40])
     log.flush()
     time.sleep(3)
-    log.write(line[20:])
+    log.write(line[40:])
 
 
-def invalid_utf8(log):
-    log.write(b'{"hook_event_name":"PostToolUse","tool_response":"\xff\xfe\xc3("}\n\xff\xff\xff\n')
+def invalid_utf8(log, session):
+    log.write(with_bytes(session, b"\xff\xfe\xc3(") + b"\xff\xff\xff\n")
 
 
-def nul_bytes(log):
-    log.write(b'{"hook_event_name":"PostToolUse","tool_response":"a\x00b"}\n\x00\x00\x00\n')
+def nul_bytes(log, session):
+    log.write(with_bytes(session, b"a\x00b") + b"\x00\x00\x00\n")
 
 
-def nothing(log):
+def nothing(log, session):
     pass
 
 
@@ -139,6 +147,15 @@ class Hostile:
             log.seek(max(0, os.path.getsize(self.event_log(card)) - 300))
             return log.read()
 
+    def session_of(self, card):
+        """The agent session its hooks name."""
+        with open(self.event_log(card), "rb") as log:
+            for line in reversed(log.read().splitlines()):
+                hook = json.loads(line).get("hook", {})
+                if hook.get("session_id"):
+                    return hook["session_id"]
+        return None
+
     def event_log(self, card):
         return f"{self.project_dir}/events/{card}.jsonl"
 
@@ -186,8 +203,9 @@ def lay_case(hostile, page, card, write, failures):
         open_card(page, card, "Files")
         page.wait_drawn(".file-row", "too large to show", seconds=APPLIED_BOUND)
     else:
+        session = hostile.session_of(card)
         with open(hostile.event_log(card), "ab") as log:
-            write(log)
+            write(log, session)
 
 
 def run_case(hostile, page, case, failures):
