@@ -9,8 +9,7 @@ Prints per case: the time from the release to board.json and to the drawn board,
 longest stall. The checks use generous bounds (STALL_BOUND, APPLIED_BOUND), so a busy machine does
 not fail them; the printed figures are the measure.
 
-Run on a display with a session bus:
-  xvfb-run -a dbus-run-session -- hostile_output.py VARNOK FAKE_AGENT_BIN [CASE TO LEAVE OUT...]
+Run on a display with a session bus: xvfb-run -a dbus-run-session -- hostile_output.py VARNOK FAKE_AGENT_BIN
 """
 import json
 import os
@@ -24,10 +23,11 @@ from sandbox import app_environment, app_sandbox, make_repo, read_json, write_js
 PROJECT = "0a0b0c0d"
 MEGABYTE = 1024 * 1024
 # The longest the page's main thread may be held at once, in seconds, and the longest a complete
-# may take to reach board.json and the drawn board: far above what an idle machine shows (the
-# figures printed), far below the tens of seconds a megabyte text or a big file held it.
+# may take to reach board.json and the drawn board: far above what a quiet machine shows (the
+# figures printed: 30 MB and 100,000 lines take some seconds there, over 30 s on a machine loaded
+# six times over), far below the tens of seconds a megabyte text held the page, or never.
 STALL_BOUND = 5.0
-APPLIED_BOUND = 30
+APPLIED_BOUND = 120
 
 
 def hook_line(session, name, **more):
@@ -240,9 +240,7 @@ def run_case(hostile, page, case, failures):
 
 
 def main():
-    global CASES
-    binary, agent_bin, left_out = sys.argv[1], sys.argv[2], sys.argv[3:]
-    CASES = [case for case in CASES if case[1] not in left_out]
+    binary, agent_bin = sys.argv[1], sys.argv[2]
     failures = []
     with app_sandbox() as sandbox:
         hostile = Hostile(sandbox, agent_bin)
