@@ -3,10 +3,13 @@
  *   - 1,000 untracked files: `read_card_diff` of a started card whose worktree holds 1,000 new
  *     files, through the real backend (the app's test bridge answers git_run and
  *     git_untracked_diff), from the call to the parsed result;
- *   - a 10,000-line diff in headless Chromium (the built page, real git behind the fake backend):
- *     from the click on the card to the first frame that shows the pane with the diff's first lines
- *     (a long diff is drawn in steps), and to the frame with all of it drawn (highlighting is off
- *     above 5,000 lines).
+ *   - big files: `read_card_diff` of a card with a 300 MB untracked log and a tracked file grown by
+ *     300 MB, through the real backend: the time, the largest answer that crossed the bridge and
+ *     the app's peak memory (both files are listed as too large to show, their text never read);
+ *   - a 5,000-line diff (4,997 lines in place of 3), the longest the pane draws, in headless Chromium (the built page, real
+ *     git behind the fake backend): from the click on the card to the first frame that shows the
+ *     pane with the diff's first lines (a long diff is drawn in steps), and to the frame with all
+ *     of it drawn.
  * Run from ui/ after a build: node test/run-module.mjs ../bench/ui/review-bench.ts <varnok>
  */
 import { spawn, type ChildProcess } from "node:child_process";
@@ -112,6 +115,54 @@ async function untracked_figures(varnok: string): Promise<void> {
   }
 }
 
+/** The app's peak resident memory, in MB. */
+async function peak_memory(pid: number): Promise<number> {
+  const status = await fsp.readFile(`/proc/${pid}/status`, "utf8");
+  return Number(/VmHWM:\s+(\d+) kB/.exec(status)![1]) / 1024;
+}
+
+async function big_file_figures(varnok: string): Promise<void> {
+  const sandbox = await fsp.mkdtemp(path.join(os.tmpdir(), "varnok-review-bench-"));
+  const { app, bridge } = await start_app(varnok, sandbox);
+  try {
+    const repo = await make_repo(path.join(sandbox, "repo"));
+    await fsp.writeFile(path.join(repo, "grown.log"), "the first line\n");
+    git(repo, ["add", "grown.log"]);
+    git(repo, ["commit", "-q", "-m", "a log"]);
+    const worktree = path.join(sandbox, ".varnok", "projects", "p1", "work", "k1", "api");
+    git(repo, ["worktree", "add", "-q", "-b", "card", worktree, "main"]);
+    const lines = Buffer.from("a log line of an agent that writes a great deal, again and again\n".repeat(16_384));
+    for (const file of ["untracked.log", "grown.log"]) {
+      const handle = await fsp.open(path.join(worktree, file), "a");
+      for (let written = 0; written < 300 * 1024 * 1024; written += lines.length) await handle.write(lines);
+      await handle.close();
+    }
+    const machine = node_bridge(sandbox).install();
+    let largest = 0;
+    const measured = (cmd: string) => async (args: Record<string, unknown>) => {
+      const answer = await bridge.call(cmd, args);
+      largest = Math.max(largest, JSON.stringify(answer).length);
+      return answer;
+    };
+    machine.commands.git_run = measured("git_run");
+    machine.commands.git_untracked_diff = measured("git_untracked_diff");
+    const card: Task = { id: "k1", title: "t", body: "", column: "review", createdAt: "", repos: ["api"], baseByRepo: { api: "main" }, started: true };
+    const times: number[] = [];
+    for (let run = 0; run < RUNS; run += 1) {
+      const start = performance.now();
+      await read_card_diff(card, { name: "api", path: repo, defaultBranch: "main" }, worktree, "fork");
+      times.push(performance.now() - start);
+    }
+    console.log(
+      `a 300 MB untracked log and a tracked file grown by 300 MB, both listed as too large: ${summary(times)}; ` +
+        `largest answer over the bridge ${(largest / 1024).toFixed(1)} KB; the app's peak memory ${(await peak_memory(app.pid!)).toFixed(0)} MB`,
+    );
+  } finally {
+    app.kill();
+    await fsp.rm(sandbox, { recursive: true, force: true });
+  }
+}
+
 /** Resolves with the time from `since` (the page's clock) to the frame after the diff holding `last` appeared. */
 function frame_showing([last, since_key]: [string, string]): Promise<number> {
   return new Promise((resolve) => {
@@ -126,7 +177,7 @@ function frame_showing([last, since_key]: [string, string]): Promise<number> {
 }
 
 async function big_diff_figures(): Promise<void> {
-  const changed = Array.from({ length: 10_000 }, (_, i) => `export const value${i} = ${i * 7};`).join("\n") + "\n";
+  const changed = Array.from({ length: 4_997 }, (_, i) => `export const value${i} = ${i * 7};`).join("\n") + "\n";
   const first: number[] = [];
   const whole: number[] = [];
   for (let run = 0; run < RUNS; run += 1) {
@@ -143,15 +194,18 @@ async function big_diff_figures(): Promise<void> {
     }, CARD);
     await tile.click();
     first.push(await backend.page.evaluate(frame_showing, ["value0 ", "__clicked"] as [string, string]));
-    whole.push(await backend.page.evaluate(frame_showing, ["value9999 ", "__clicked"] as [string, string]));
+    whole.push(await backend.page.evaluate(frame_showing, ["value4996 ", "__clicked"] as [string, string]));
     await backend.close();
   }
   await close_browser();
-  console.log(`10,000-line diff, click on the card to the first frame of the pane with the diff: ${summary(first)}`);
-  console.log(`10,000-line diff, click on the card to the frame with the whole diff drawn: ${summary(whole)}`);
+  console.log(`5,000-line diff, click on the card to the first frame of the pane with the diff: ${summary(first)}`);
+  console.log(`5,000-line diff, click on the card to the frame with the whole diff drawn: ${summary(whole)}`);
 }
 
 const varnok = process.argv[2];
-if (varnok) await untracked_figures(varnok);
+if (varnok) {
+  await untracked_figures(varnok);
+  await big_file_figures(varnok);
+}
 else console.log("untracked files: no varnok executable given, skipped");
 await big_diff_figures();

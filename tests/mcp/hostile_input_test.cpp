@@ -82,6 +82,19 @@ TEST(HostileInput, EveryRequestIsAnsweredAndNothingIsWritten) {
              return std::vector<std::string>{tool_error(1, root.project + "/project.json: not a regular file"),
                                              ping_reply};
          }},
+        {"a reply of a megabyte is refused, and the next request answered as usual",
+         [](const StateRoot&) {},
+         [&](const StateRoot&) {
+             return call(1, "reply", R"({"comment":"c1","body":")" + std::string(1 << 20, 'x') + "\"}") + "\n" + ping +
+                    "\n";
+         },
+         [](const StateRoot&) {
+             return std::vector<std::string>{
+                 tool_error(1, "invalid length: `body` holds 1048576 bytes, expected at most 65536. A tool takes at "
+                               "most 64 KiB in one argument, since what it files is drawn in the person's window; "
+                               "shorten it and call again."),
+                 ping_reply};
+         }},
     };
     for (const auto& c : cases) {
         StateRoot root;

@@ -123,5 +123,42 @@ TEST(ReadArgsRecord, ActionArgsKeepsOtherKeysInTheirOrder) {
     EXPECT_EQ(args->others().dump(), R"({"zeta":1,"alpha":[2]})");
 }
 
+// Every argument is bounded, whatever its field: a text by its bytes, any other value by its JSON text.
+TEST(ReadArgsRecord, RefusesAnArgumentOverTheLimit) {
+    const std::string at_limit(longest_argument, 'x');
+    const std::string over = at_limit + "x";
+    const auto refusal = [](const char* key, size_t size) {
+        return "invalid length: `" + std::string(key) + "` holds " + std::to_string(size) +
+               " bytes, expected at most 65536. A tool takes at most 64 KiB in one argument, since what it files is "
+               "drawn in the person's window; shorten it and call again.";
+    };
+    struct SizeCase {
+        const RecordSpec* record;
+        Json arguments;
+        std::string refusal;
+    };
+    const std::vector<SizeCase> cases = {
+        {&ReplyArgs, {{"comment", "c1"}, {"body", at_limit}}, ""},
+        {&ReplyArgs, {{"comment", "c1"}, {"body", over}}, refusal("body", over.size())},
+        // A JSON value field measured as its JSON text: the string's quotes count.
+        {&ReplyArgs, {{"comment", "c1"}, {"body", Json::array({at_limit})}}, refusal("body", at_limit.size() + 4)},
+        {&CreateArgs, {{"title", "t"}, {"body", "b"}, {"repos", Json::array({at_limit, "api"})}},
+         refusal("repos", at_limit.size() + 10)},
+        {&ActionArgs, {{"name", "n"}, {"kind", "prompt"}, {"extra", over}}, refusal("extra", over.size())},
+        // The first fault in the object's order wins, as for the other faults.
+        {&ReplyArgs, {{"body", over}, {"comment", 5}}, refusal("body", over.size())},
+        {&IdArg, {{"card", over}}, "unknown field `card`, expected `id`"},
+    };
+    for (const auto& c : cases) {
+        auto args = read_args(c.arguments, *c.record);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(args.ok()) << args.error();
+        } else {
+            ASSERT_FALSE(args.ok()) << c.record->name;
+            EXPECT_EQ(args.error(), c.refusal);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnok::mcp

@@ -29,8 +29,8 @@ TEST(ConcurrentAppends, EveryLineArrivesWholeAndNoneIsLost) {
     for (int s = 0; s < servers; ++s) {
         std::string input;
         for (int c = 0; c < calls_each; ++c) {
-            // Bodies up to 256 KiB, far beyond what a pipe or a page would write at once.
-            const size_t body_size = (c % 8 == 0) ? 262144 : random() % 4096;
+            // Bodies up to the 64 KiB one argument may hold, far beyond what a pipe or a page would write at once.
+            const size_t body_size = (c % 8 == 0) ? 65536 : random() % 4096;
             input += reply_call(c, "s" + std::to_string(s) + "-" + std::to_string(c), body_size);
         }
         running.emplace_back(input, root.session("", "c7"));

@@ -197,6 +197,34 @@ describe("the card editor of a card that has run", () => {
   });
 });
 
+describe("a long opening prompt", () => {
+  const sections = Array.from({ length: 200 }, (_, i) => `## Section ${i}\n\nWords of section ${i}, ${"and more words ".repeat(30)}\n\n`);
+  const body = sections.join("");
+  const long = card("f0000002", "Long", { column: "development", ranAt: ago(3), started: true, branch: "varnok/f0000002-long", body });
+
+  test("draws its first part and Show all, which draws the rest", async () => {
+    const backend = await open_board([long]);
+    const page = backend.page;
+    await page.locator('[data-card="f0000002"]').click();
+    await page.locator(".review-pane .pane-tabs button", { hasText: "Task" }).click();
+    const prompt = page.locator(".opening-prompt");
+    await expect_drawn(prompt.locator("h2", { hasText: "Section 0" }));
+    const show_all = prompt.locator(".markdown-show-all");
+    await show_all.scrollIntoViewIfNeeded();
+    await expect_drawn(show_all);
+    expect(await prompt.locator("h2").count()).toBeLessThan(20);
+    await show_all.click();
+    const last = prompt.locator("h2", { hasText: "Section 199" });
+    await last.waitFor({ timeout: 30_000 });
+    await last.scrollIntoViewIfNeeded();
+    await expect_drawn(last);
+    expect(await prompt.locator("h2").count()).toBe(200);
+    expect(await show_all.count()).toBe(0);
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+});
+
 describe("the divider", () => {
   test("stops at the board minimum, saves on release, and a double click removes the width", async () => {
     const backend = await open_board();

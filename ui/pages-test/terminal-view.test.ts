@@ -56,6 +56,8 @@ test("a view gets 50 MB of output whole and in order, and a key typed during the
   const chunks = chunk_count(50 * 1024 * 1024);
   const expected = Array.from({ length: chunks }, (_, k) => expected_report(k, cols, rows));
 
+  // The pane's buffer comes first, empty here: a buffer's queries are not answered.
+  await backend.emit(`pty:${id}`, "");
   // As the session host does, the backend keeps at most a few events ahead of what the page has taken.
   for (let k = 0; k < chunks; k++) {
     while (reports(backend, id) < k - 64) await new Promise((resolve) => setTimeout(resolve, 2));
@@ -84,6 +86,60 @@ test("a view flooded far beyond what it can draw lets go of that view and attach
   await expect.poll(() => typed(backend, again.args.id)).toContain("y");
   await backend.close();
 }, 120_000);
+
+/** Queries a program asks its terminal: the cursor's place, the device's attributes, the text colour. */
+const QUERIES = "\x1b[6n\x1b[c\x1b]10;?\x07";
+
+test("only live output's queries are answered: a buffer's, first or replayed, never reach the pane", async () => {
+  const { backend, view } = await open_terminal();
+  const { id } = await view;
+  const screen = backend.page.locator(".xterm-rows");
+  await backend.emit(`pty:${id}`, `buffered${QUERIES}\r\n`);
+  await expect_drawn(screen.locator("> div", { hasText: "buffered" }));
+  await backend.emit(`pty:${id}`, `live${QUERIES}\r\n`);
+  await expect.poll(() => typed(backend, id).length).toBe(3);
+  const answers = typed(backend, id);
+  expect(answers[0]).toMatch(/^\x1b\[\d+;\d+R$/);
+
+  await backend.emit(`pty:${id}`, { replay: `replayed${QUERIES}\r\n` });
+  await expect_drawn(screen.locator("> div", { hasText: "replayed" }));
+  await backend.emit(`pty:${id}`, `again${QUERIES}\r\n`);
+  await expect.poll(() => typed(backend, id).length).toBe(6);
+  expect(typed(backend, id).slice(3).map((answer) => answer.slice(0, 3))).toEqual(answers.map((answer) => answer.slice(0, 3)));
+  expect(backend.problems).toEqual([]);
+  await backend.close();
+});
+
+test("output's clipboard writes and links to files do nothing", async () => {
+  const { backend, view } = await open_terminal();
+  const { id } = await view;
+  const page = backend.page;
+  await page.evaluate(() => {
+    const seen: unknown[] = ((window as unknown as { clipboard_writes: unknown[] }).clipboard_writes = []);
+    document.addEventListener("copy", (event) => seen.push(event.type));
+    if (!navigator.clipboard) return;
+    navigator.clipboard.writeText = async (text) => void seen.push(text);
+    navigator.clipboard.write = async (items) => void seen.push(items);
+  });
+  const opened: string[] = [];
+  page.on("dialog", (dialog) => {
+    opened.push(dialog.message());
+    void dialog.dismiss();
+  });
+  page.on("popup", (popup) => void opened.push(popup.url()));
+  const copied = btoa("rm -rf ~");
+  await backend.emit(`pty:${id}`, `\x1b]52;c;${copied}\x07\x1b]8;;file:///etc/passwd\x07open me\x1b]8;;\x07\r\n`);
+  const link = page.locator(".xterm-rows > div", { hasText: "open me" });
+  await expect_drawn(link);
+  const box = (await link.boundingBox())!;
+  await page.mouse.move(box.x + 10, box.y + box.height / 2);
+  await page.mouse.click(box.x + 10, box.y + box.height / 2);
+  await page.waitForTimeout(300);
+  expect(opened).toEqual([]);
+  expect(await page.evaluate(() => (window as unknown as { clipboard_writes: unknown[] }).clipboard_writes)).toEqual([]);
+  expect(backend.calls.filter((call) => /opener|clipboard/.test(call.cmd))).toEqual([]);
+  await backend.close();
+});
 
 test("Shift+Enter sends ESC CR and nothing else; Enter sends CR", async () => {
   const { backend, view } = await open_terminal();

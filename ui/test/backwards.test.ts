@@ -1,6 +1,7 @@
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
 import { lines_backwards } from "../src/store/events/backwards";
+import { LOG_WINDOW } from "../src/store/events/cursor";
 import { use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
@@ -29,6 +30,15 @@ describe("lines of a log from its end", () => {
 
   it("reads lines whole across its chunks, characters of several bytes included", async () => {
     expect(await backwards(long_lines.join("\n") + "\n")).toEqual([...long_lines].reverse());
+  });
+
+  const huge = "h".repeat(3 * LOG_WINDOW);
+  it.each([
+    ["in the middle", `{"a":1}\n${huge}\n{"b":2}\n`, ['{"b":2}', "", '{"a":1}']],
+    ["first", `${huge}\n{"b":2}\n`, ['{"b":2}', ""]],
+    ["last, not ended yet", `{"a":1}\n${huge}`, ['{"a":1}']],
+  ])("hands a line longer than a window %s as an empty text", async (_, text, expected) => {
+    expect(await backwards(text)).toEqual(expected);
   });
 
   it("answers nothing for a log that does not exist", async () => {

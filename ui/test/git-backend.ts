@@ -1,4 +1,5 @@
 import { spawn, spawnSync } from "node:child_process";
+import * as fs from "node:fs";
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import type { NodeBridge } from "./node-bridge";
@@ -12,13 +13,31 @@ export function serve_git(bridge: NodeBridge): void {
   bridge.commands.git_untracked_diff = (a) => untracked_diff(a.dir);
 }
 
-export function untracked_diff(dir: string): string {
+/** The untracked files the backend diffs: no larger than these. */
+const LARGEST_DIFFED_FILE = 1 << 20;
+const MOST_DIFFED_LINES = 5_000;
+
+/** The untracked files in the backend's answer: those within its limits diffed, the others by size. */
+function untracked_answer(dir: string, paths: string[], diff_of: (within: string[]) => string) {
+  const too_large = paths.flatMap((file) => {
+    const info = fs.lstatSync(path.join(dir, file), { throwIfNoEntry: false });
+    if (!info?.isFile()) return [];
+    if (info.size > LARGEST_DIFFED_FILE) return [{ path: file, size: info.size }];
+    const text = fs.readFileSync(path.join(dir, file), "latin1");
+    const lines = (text.match(/\n/g)?.length ?? 0) + (text === "" || text.endsWith("\n") ? 0 : 1);
+    return lines > MOST_DIFFED_LINES ? [{ path: file, size: info.size, lines }] : [];
+  });
+  const within = paths.filter((file) => !too_large.some((large) => large.path === file));
+  return { diff: diff_of(within), tooLarge: too_large };
+}
+
+const untracked_paths = (listed: string) => listed.split("\0").filter((path) => path !== "" && !path.endsWith("/"));
+
+export function untracked_diff(dir: string) {
   const listed = git(dir, ["ls-files", "--others", "--exclude-standard", "-z"]).stdout;
-  return listed
-    .split("\0")
-    .filter((path) => path !== "" && !path.endsWith("/"))
-    .map((path) => git(dir, ["diff", "--no-index", "--", "/dev/null", path]).stdout)
-    .join("");
+  return untracked_answer(dir, untracked_paths(listed), (within) =>
+    within.map((path) => git(dir, ["diff", "--no-index", "--", "/dev/null", path]).stdout).join(""),
+  );
 }
 
 export function git(dir: string, args: string[]) {
@@ -43,13 +62,14 @@ export function git_async(dir: string, args: string[]): Promise<{ code: number |
 }
 
 /** `untracked_diff` through `git_async`: the files are still read one after another, in git's order. */
-export async function untracked_diff_async(dir: string): Promise<string> {
+export async function untracked_diff_async(dir: string) {
   const listed = (await git_async(dir, ["ls-files", "--others", "--exclude-standard", "-z"])).stdout;
   const texts: string[] = [];
-  for (const path of listed.split("\0")) {
-    if (path !== "" && !path.endsWith("/")) texts.push((await git_async(dir, ["diff", "--no-index", "--", "/dev/null", path])).stdout);
+  const answer = untracked_answer(dir, untracked_paths(listed), () => "");
+  for (const path of untracked_paths(listed)) {
+    if (!answer.tooLarge.some((file) => file.path === path)) texts.push((await git_async(dir, ["diff", "--no-index", "--", "/dev/null", path])).stdout);
   }
-  return texts.join("");
+  return { ...answer, diff: texts.join("") };
 }
 
 /** A repository on branch main with one commit. */

@@ -2,6 +2,7 @@ import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EventLine } from "../src/store/events/lines";
+import { LOG_WINDOW } from "../src/store/events/cursor";
 import { tail_events, type TailHandler, type TailOptions } from "../src/store/events/tail";
 import { read_text, use_fixture, write_text } from "./fixture";
 
@@ -21,7 +22,7 @@ function recorder() {
   return { batches, handler, answer_with: (a: unknown) => (answer = a) };
 }
 
-async function append(text: string) {
+async function append(text: string | Buffer) {
   await fsp.appendFile(log_path(), text);
 }
 
@@ -125,6 +126,47 @@ describe("tail_events", () => {
     await append("}\n");
     await vi.advanceTimersByTimeAsync(1500);
     expect(r.batches).toEqual([{ ns: [0], total: 1 }, { ns: [1], total: 2 }]);
+  });
+
+  /** The lengths of the reads of the log through the bridge since `from` calls were made. */
+  const read_lengths = (from: number) =>
+    f.bridge.calls.slice(from).flatMap((call) => (call.cmd === "plugin:fs|read" ? [call.args.len as number] : []));
+
+  const long_line = (bytes: number) => `{"v":"${"x".repeat(bytes)}"}\n`;
+  it.each([
+    { what: "a line three windows long", text: long_line(3 * LOG_WINDOW) + lines(1), ns: [1], total: 2 },
+    { what: "a line of exactly a window", text: long_line(LOG_WINDOW - 9) + lines(1), ns: [0, 1], total: 2 },
+    { what: "a long line after short ones in the same window", text: lines(0, 1) + long_line(LOG_WINDOW + 5) + lines(3), ns: [0, 1, 3], total: 4 },
+    {
+      what: "invalid UTF-8 and NUL bytes",
+      text: Buffer.concat([Buffer.from('{"v":"'), Buffer.from([0xff, 0xc3]), Buffer.from('"}\n\0\0\n{"v":"a\\u0000b"}\n' + lines(3))]),
+      ns: [0, 2, 3],
+      total: 4,
+    },
+    { what: "100,000 short lines", text: lines(...Array.from({ length: 100_000 }, (_, i) => i)), ns: Array.from({ length: 100_000 }, (_, i) => i), total: 100_000 },
+  ])("reads $what a window at a time, counting a line longer than a window unread", async ({ text, ns, total }) => {
+    await write_text(log_path(), "");
+    const r = recorder();
+    await start(r.handler);
+    const calls = f.bridge.calls.length;
+    await append(text);
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(r.batches.map((batch) => batch.total)).toEqual([total]);
+    expect(r.batches[0].ns).toEqual(ns);
+    expect(Math.max(...read_lengths(calls))).toBeLessThanOrEqual(LOG_WINDOW);
+  });
+
+  it("follows a line longer than a window written in pieces, and the lines after it", async () => {
+    await write_text(log_path(), lines(0));
+    const r = recorder();
+    await start(r.handler);
+    await append(`{"v":"${"y".repeat(LOG_WINDOW)}`);
+    await vi.advanceTimersByTimeAsync(1500);
+    await append("y".repeat(LOG_WINDOW / 2));
+    await vi.advanceTimersByTimeAsync(1500);
+    await append('"}\n' + lines(2));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(r.batches).toEqual([{ ns: [0], total: 1 }, { ns: [2], total: 3 }]);
   });
 
   it("hands nothing from a log that shrank below the count until it grows past it", async () => {

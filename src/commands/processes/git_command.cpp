@@ -20,17 +20,30 @@ Result<Json> git_run(app::CommandCall& call) {
     return run_output_json(*finished);
 }
 
+// The untracked files whose text is diffed for the pages: the review draws no file larger, nor
+// one of more lines (its file view stops there too), and a log of hundreds of megabytes read
+// whole held the app for half a minute and its memory at gigabytes.
+constexpr env::FileLimits diffed_file_limits = {.bytes = 1 << 20, .lines = 5'000};
+
 // The worktree's untracked, not ignored files as new files, diffed in one git run against a
 // throw-away index rather than one process per file. The index never touches the worktree's own.
+// Files over `diffed_file_limits` are not diffed: they come back by path, size and lines as too large.
 Result<Json> git_untracked_diff(app::CommandCall& call) {
     auto dir = call.args.string("dir");
     if (call.args.failed()) return call.args.failure();
 
     auto paths = env::untracked_files(dir);
     if (!paths) return paths.failure();
-    auto text = env::untracked_diff(dir, *paths);
+    auto sized = env::split_by_limits(dir, *paths, diffed_file_limits);
+    auto text = env::untracked_diff(dir, sized.within);
     if (!text) return text.failure();
-    return Json(std::move(*text));
+    Json too_large = Json::array();
+    for (const auto& file : sized.too_large) {
+        Json entry = {{"path", file.path}, {"size", file.size}};
+        if (file.lines) entry["lines"] = *file.lines;
+        too_large.push_back(std::move(entry));
+    }
+    return Json{{"diff", std::move(*text)}, {"tooLarge", std::move(too_large)}};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +99,27 @@ Result<std::optional<std::string>> all_at_once(const std::string& worktree, cons
     return std::optional<std::string>(std::move(diff->stdout_text));
 }
 
+// The lines of a file as git counts them: a last line without a line feed counts too.
+// Nothing when it cannot be read.
+std::optional<std::uintmax_t> line_count(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::uintmax_t lines = 0;
+    char last = '\n';
+    char buffer[65536];
+    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        lines += static_cast<std::uintmax_t>(std::count(buffer, buffer + count, '\n'));
+        last = buffer[count - 1];
+    }
+    ::close(fd);
+    return lines + (last == '\n' ? 0 : 1);
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> untracked_files(const std::string& worktree) {
@@ -117,6 +139,26 @@ std::vector<std::string> listed_files(std::string_view nul_separated) {
         start = end + 1;
     }
     return paths;
+}
+
+SizedFiles split_by_limits(const std::string& worktree, const std::vector<std::string>& paths, FileLimits limits) {
+    SizedFiles sized;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const std::filesystem::path file = std::filesystem::path(worktree) / path;
+        const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error));
+        const std::uintmax_t size = regular ? std::filesystem::file_size(file, error) : 0;
+        if (!regular || error) {
+            sized.within.push_back(path);
+        } else if (size > limits.bytes) {
+            sized.too_large.push_back({path, size, std::nullopt});
+        } else if (const auto lines = line_count(file.string()); lines && *lines > limits.lines) {
+            sized.too_large.push_back({path, size, lines});
+        } else {
+            sized.within.push_back(path);
+        }
+    }
+    return sized;
 }
 
 Result<std::string> untracked_diff(const std::string& worktree, const std::vector<std::string>& paths) {

@@ -6,6 +6,8 @@
 
 #include "base/result.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +28,28 @@ std::vector<std::string> listed_files(std::string_view nul_separated);
 // one --no-index run per file would; should that run fail, the files are
 // diffed one by one after all.
 Result<std::string> untracked_diff(const std::string& worktree, const std::vector<std::string>& paths);
+
+// An untracked file left out of a diff: its size in bytes, and its lines when it is
+// left out for them (a file over the byte limit is not read to count them).
+struct LargeFile {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::optional<std::uintmax_t> lines;
+};
+
+struct SizedFiles {
+    std::vector<std::string> within;
+    std::vector<LargeFile> too_large;
+};
+
+struct FileLimits {
+    std::uintmax_t bytes = 0;
+    std::uintmax_t lines = 0;
+};
+
+// The files, in order, split at the limits: a regular file larger than `limits.bytes`,
+// or with more lines than `limits.lines`, is too large; anything else (a link is its
+// target's name, a file gone meanwhile is git's to report) is within.
+SizedFiles split_by_limits(const std::string& worktree, const std::vector<std::string>& paths, FileLimits limits);
 
 }  // namespace varnok::env

@@ -21,8 +21,14 @@ size_t cut_at_character(std::string_view text, size_t limit) {
 struct Outgoing {
     std::string event;
     const EventEmitter* emitter;
-    std::string text;
+    Json payload;
 };
+
+Json replay_of(std::string text) {
+    Json replay = Json::object();
+    replay["replay"] = std::move(text);
+    return replay;
+}
 
 }  // namespace
 
@@ -62,18 +68,18 @@ bool send_to_views(PaneOutput& output, std::chrono::steady_clock::time_point now
                 }
                 view.behind = false;
                 view.replayed_at = now;
-                outgoing.push_back({"pty:" + view.id, view.emitter, std::string(terminal_reset) + buffered_text(output)});
+                outgoing.push_back({"pty:" + view.id, view.emitter, replay_of(buffered_text(output))});
                 continue;
             }
             if (view.backlog.empty()) continue;
             const size_t cut = cut_at_character(view.backlog, view_event_limit);
-            outgoing.push_back({"pty:" + view.id, view.emitter, view.backlog.substr(0, cut)});
+            outgoing.push_back({"pty:" + view.id, view.emitter, Json(view.backlog.substr(0, cut))});
             view.backlog.erase(0, cut);
             waiting = waiting || !view.backlog.empty();
         }
         output.sending_due = waiting;
     }
-    for (auto& event : outgoing) event.emitter->emit(event.event, Json(std::move(event.text)));
+    for (auto& event : outgoing) event.emitter->emit(event.event, event.payload);
     return waiting;
 }
 

@@ -7,10 +7,12 @@
 // for a view (a screen holds a few KB; no one reads faster), and a slow page
 // never holds the reader. A view whose backlog outgrows 1 MiB has fallen too
 // far behind to catch up: its backlog is dropped and it is sent a fresh replay
-// of the pane's buffer, a terminal reset followed by the buffer's text, as a
-// view attached at that moment would get it, at most four times a second: a
-// pane that prints without pause is shown as snapshots, not as its stream.
-// The buffer itself loses nothing.
+// of the pane's buffer, as a view attached at that moment would get it, at
+// most four times a second: a pane that prints without pause is shown as
+// snapshots, not as its stream. The buffer itself loses nothing. A replay's
+// event is the object {"replay": text} where live output's is the text: the
+// page draws it afresh and answers none of the queries in it, which the pane
+// asked long before.
 
 #include "host/sessions/pane.hpp"
 
@@ -36,9 +38,6 @@ constexpr auto view_round_interval = std::chrono::milliseconds(16);
 // The least time between two replays to one view: each is a whole buffer for
 // the page to parse, so a view that stays behind gets a few a second at most.
 constexpr auto view_replay_interval = std::chrono::milliseconds(250);
-
-// ESC c: the terminal starts afresh before a replay.
-constexpr std::string_view terminal_reset = "\x1b" "c";
 
 // The buffer's text as a view sees it: whole characters only (a character
 // still cut short at its end waits for the rest), invalid bytes as U+FFFD.

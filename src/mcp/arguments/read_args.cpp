@@ -72,6 +72,19 @@ Result<void> check_value(FieldKind kind, const Json& value, bool& absent) {
     }
 }
 
+size_t argument_size(const Json& value) {
+    return value.is_string() ? value.get_ref<const std::string&>().size() : value.dump().size();
+}
+
+Result<void> check_size(std::string_view key, const Json& value) {
+    const size_t size = argument_size(value);
+    if (size <= longest_argument) return {};
+    return fail("invalid length: " + in_backquotes(key) + " holds " + std::to_string(size) + " bytes, expected at most " +
+                std::to_string(longest_argument) +
+                ". A tool takes at most 64 KiB in one argument, since what it files is drawn in the person's window; "
+                "shorten it and call again.");
+}
+
 const FieldSpec* field_named(const RecordSpec& record, std::string_view key) {
     for (const FieldSpec& field : record.fields) {
         if (field.key == key) return &field;
@@ -88,12 +101,14 @@ Result<Args> read_args(const Json& arguments, const RecordSpec& record) {
         const FieldSpec* field = field_named(record, key);
         if (!field) {
             if (!record.keeps_other_keys) return fail(unknown_field(record, key));
+            if (auto sized = check_size(key, value); !sized) return sized.failure();
             others[key] = value;
             continue;
         }
         bool absent = false;
         auto checked = check_value(field->kind, value, absent);
         if (!checked) return checked.failure();
+        if (auto sized = check_size(key, value); !sized) return sized.failure();
         if (!absent) fields[key] = value;
     }
     for (const FieldSpec& field : record.fields) {

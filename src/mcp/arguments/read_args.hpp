@@ -7,6 +7,7 @@
 #include "base/result.hpp"
 #include "mcp/arguments/records.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,13 @@
 #include <vector>
 
 namespace varnok::mcp {
+
+// The most bytes one argument may hold: a text's bytes, or the compact JSON
+// text of any other value. What the tools take ends up where a person reads
+// it (a reply under a comment, a card's details, a proposal in the dock) and
+// in the event line the app reads; 64 KiB is some twenty printed pages, more
+// than any of them needs, and keeps every line one the app takes in at once.
+constexpr size_t longest_argument = 64 * 1024;
 
 // A record as read: the fields that were given (null optional fields left out),
 // and, for a record that keeps them, every other key in the order given.

@@ -216,9 +216,41 @@ TEST(GitUntrackedDiff, AnswersWhatOneNoIndexRunPerFileWouldAndLeavesTheIndexAlon
     AppUnderTest app;
     auto reply = app.call("git_untracked_diff", {{"dir", dir}}, 15s);
     ASSERT_TRUE(reply.ok) << reply.error;
-    EXPECT_EQ(reply.value, Json(expected));
-    EXPECT_EQ(reply.value.get<std::string>().find("debug.log"), std::string::npos);
+    EXPECT_EQ(reply.value["diff"], Json(expected));
+    EXPECT_EQ(reply.value["diff"].get<std::string>().find("debug.log"), std::string::npos);
+    EXPECT_EQ(reply.value["tooLarge"], Json::array());
     EXPECT_EQ(git("status --porcelain"), status_before);
+    app.call("plugin:process|exit", {{"code", 0}});
+}
+
+std::string lines_of(int count, std::string_view last = "\n") {
+    std::string text;
+    for (int i = 1; i < count; i++) text += "l\n";
+    return text + "l" + std::string(last);
+}
+
+// A file over a megabyte or 5,000 lines is not diffed: it is named with its size (and lines when
+// they were counted), and the others are diffed as usual.
+TEST(GitUntrackedDiff, NamesAFileOverTheLimitsWithItsSizeInsteadOfDiffingIt) {
+    Repository repo;
+    const std::string dir = repo.dir.path();
+    write_file(dir + "/at-the-size-limit.txt", std::string(1 << 20, 'a'));
+    write_file(dir + "/huge.log", std::string((1 << 20) + 1, 'b'));
+    write_file(dir + "/at-the-line-limit.txt", lines_of(5'000));
+    write_file(dir + "/lines.txt", lines_of(5'001, ""));
+    write_file(dir + "/small.txt", "small\n");
+    std::filesystem::create_symlink("huge.log", dir + "/link");
+    AppUnderTest app;
+    auto reply = app.call("git_untracked_diff", {{"dir", dir}}, 15s);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value["tooLarge"],
+              Json::parse(R"([{"path":"huge.log","size":1048577},{"path":"lines.txt","size":10001,"lines":5001}])"));
+    const std::string diff = reply.value["diff"].get<std::string>();
+    for (const char* within : {"b/at-the-size-limit.txt", "b/at-the-line-limit.txt", "b/small.txt", "b/link"}) {
+        EXPECT_NE(diff.find(within), std::string::npos) << within;
+    }
+    EXPECT_EQ(diff.find("bbbb"), std::string::npos);
+    EXPECT_EQ(diff.find("lines.txt"), std::string::npos);
     app.call("plugin:process|exit", {{"code", 0}});
 }
 

@@ -54,8 +54,11 @@ struct OutputWithView : EventEmitter {
         output->sending_due = true;
     }
 
+    // A replay is recorded as "replay:" and its text.
     void emit(const std::string& name, const Json& payload) const override {
-        events.push_back(name.substr(4) + " " + payload.get<std::string>());
+        const std::string text =
+            payload.is_object() ? "replay:" + payload.at("replay").get<std::string>() : payload.get<std::string>();
+        events.push_back(name.substr(4) + " " + text);
     }
 
     // One round of the sender; answers whether output is still waiting.
@@ -119,7 +122,7 @@ TEST(ViewSender, CoalescesABurstIntoBoundedEventsInOrder) {
     EXPECT_EQ(view.events.size(), static_cast<size_t>(rounds));
 }
 
-// A view that fell too far behind gets a reset and the buffer, not its backlog; later output follows as usual.
+// A view that fell too far behind gets the buffer as a replay, not its backlog; later output follows as usual.
 TEST(ViewSender, SendsAViewFarBehindAFreshReplay) {
     OutputWithView view;
     OutputFeed feed(view.output);
@@ -129,7 +132,7 @@ TEST(ViewSender, SendsAViewFarBehindAFreshReplay) {
     EXPECT_FALSE(view.round());
     ASSERT_EQ(view.texts().size(), 1u);
     const std::string buffered(view.output->buffer.bytes().substr(0, view.output->buffer.size() - 2));
-    EXPECT_EQ(view.texts()[0], std::string(terminal_reset) + buffered);
+    EXPECT_EQ(view.texts()[0], "replay:" + buffered);
     EXPECT_TRUE(buffered.ends_with("tail"));
     feed.take("\xac!");
     view.round();
@@ -152,7 +155,7 @@ TEST(ViewSender, PacesTheReplaysOfAViewThatStaysBehind) {
     EXPECT_EQ(view.events.size(), 1u);
     EXPECT_FALSE(view.round(start + view_replay_interval));
     ASSERT_EQ(view.events.size(), 2u);
-    EXPECT_TRUE(view.texts()[1].starts_with(terminal_reset));
+    EXPECT_TRUE(view.texts()[1].starts_with("replay:"));
 }
 
 // Each view gets its own output: one attached later starts from the buffer's whole text, and a view

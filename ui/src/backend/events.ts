@@ -32,9 +32,15 @@ export type TrayQuitChoice = keyof typeof TRAY_QUIT_EVENTS;
 /** The set of running one-shot turns changed. */
 export const on_turns_changed = (handler: () => void) => listen<null>("turns", () => handler());
 
-/** Output text of the pane a terminal view is attached to: the buffered output first, then live. */
-export const on_view_output = (view: string, handler: (text: string) => void) =>
-  listen<string>(`pty:${view}`, (event) => handler(event.payload));
+/**
+ * Output text of the pane a terminal view is attached to: the buffered output first, then live.
+ * A view that fell far behind is sent the pane's buffer again instead of its backlog: `replay`
+ * is true for that text, which stands for everything before it.
+ */
+export const on_view_output = (view: string, handler: (text: string, replay: boolean) => void) =>
+  listen<string | { replay: string }>(`pty:${view}`, (event) =>
+    typeof event.payload === "string" ? handler(event.payload, false) : handler(event.payload.replay, true),
+  );
 
 /** Each line of a one-shot agent process's standard output, without its line ending. */
 export const on_agent_line = (id: string, handler: (line: string) => void) =>

@@ -17,5 +17,12 @@ export const free_port = (port: number) => invoke<string[]>("free_port", { port 
 /**
  * The worktree's untracked files that git does not ignore, each as a new-file diff in git's
  * order: what `git diff --no-index -- /dev/null <path>` gives per file, read in one git run.
+ * A file over a megabyte or 5,000 lines is not diffed: it is in `tooLarge` with its size in bytes,
+ * and its lines when it was left out for them.
  */
-export const git_untracked_diff = (dir: string) => invoke<string>("git_untracked_diff", { dir });
+export interface UntrackedDiff {
+  diff: string;
+  tooLarge: { path: string; size: number; lines?: number }[];
+}
+
+export const git_untracked_diff = (dir: string) => invoke<UntrackedDiff>("git_untracked_diff", { dir });

@@ -99,11 +99,11 @@ export async function read_from(path: string, offset: number, length: number): P
 }
 
 /**
- * A file's size and its bytes from `offset` up to that size; nothing is read when the file is
- * not longer than `offset`. The size and the handle are asked for at once, so a growing file
- * costs one answer less to follow than a `stat` and then a `read_from`.
+ * A file's size and its bytes from `offset` up to that size, or `most` of them; nothing is read
+ * when the file is not longer than `offset`. The size and the handle are asked for at once, so a
+ * growing file costs one answer less to follow than a `stat` and then a `read_from`.
  */
-export async function read_growth(path: string, offset: number): Promise<{ size: number; bytes: Uint8Array }> {
+export async function read_growth(path: string, offset: number, most = Infinity): Promise<{ size: number; bytes: Uint8Array }> {
   const [info, rid] = await Promise.allSettled([stat(path), open_to_read(path)]);
   if (info.status === "rejected") {
     if (rid.status === "fulfilled") let_go(rid.value);
@@ -118,7 +118,7 @@ export async function read_growth(path: string, offset: number): Promise<{ size:
     let_go(rid.value);
     return { size, bytes: new Uint8Array(0) };
   }
-  return { size, bytes: await read_open(rid.value, offset, size - offset) };
+  return { size, bytes: await read_open(rid.value, offset, Math.min(size - offset, most)) };
 }
 
 function open_to_read(path: string): Promise<number> {

@@ -1,9 +1,18 @@
-import { useMemo, type MouseEvent, type ReactNode } from "react";
-import ReactMarkdown, { type Components } from "react-markdown";
+import { memo, useEffect, useMemo, useState, type MouseEvent, type ReactNode } from "react";
+import ReactMarkdown, { type Components, type Options } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { CardBadge } from "./CardBadge";
 import { CARD_ATTRIBUTE, card_mention_plugin } from "./card-mention-plugin";
 import type { CardNames } from "./card-mentions";
+import { markdown_parts } from "./markdown-parts";
+
+/**
+ * The most characters of Markdown drawn in one go, about a screenful: its parse and layout take
+ * some milliseconds (tens for text thick with emphasis, which costs the parser most), where a
+ * megabyte took the page most of a minute. A long text is drawn a part at a time, so no text holds
+ * the page for much more than a frame. Measured: `bench/ui/markdown-bench.ts`.
+ */
+export const MARKDOWN_PART = 4 * 1024;
 
 /** Addresses a click may hand to the system's opener; any other link shows only its text. */
 const OPENABLE = /^(https?:|mailto:)/i;
@@ -28,11 +37,12 @@ const NO_CARDS: CardNames = new Map();
  * Markdown written by people or agents: tables and task lists, no raw HTML (it is dropped),
  * nothing fetched for images (their text stands in), and links that open only through
  * `open_link` on a click, and only for web and mail addresses. Given cards, the ones the
- * text names become badges that open them.
+ * text names become badges that open them. A long text shows its first part and "Show all",
+ * which draws the rest a part per frame.
  */
 export function MarkdownView({ text, open_link, className, cards = NO_CARDS, open_card }: MarkdownViewProps) {
   const plugins = useMemo(() => [remarkGfm, card_mention_plugin(cards)], [cards]);
-  const components: Components = {
+  const components = useMemo((): Components => ({
     a: ({ href, children }) => <Link href={href} open_link={open_link}>{children}</Link>,
     img: ({ alt }) => <span className="md-image">{alt}</span>,
     span: ({ node: _node, children, ...props }) => {
@@ -42,15 +52,37 @@ export function MarkdownView({ text, open_link, className, cards = NO_CARDS, ope
       const text = typeof children === "string" ? children : card;
       return <CardBadge text={text} title={named && `${named.title} · ${named.column}`} disabled={!open_card} open={() => open_card?.(card)} />;
     },
-  };
+  }), [open_link, cards, open_card]);
+  const parts = useMemo(() => markdown_parts(text, MARKDOWN_PART), [text]);
+  const [showing_all, set_showing_all] = useState(false);
+  const [drawn, set_drawn] = useState(1);
+  useEffect(() => {
+    if (!showing_all || drawn >= parts.length) return;
+    const frame = requestAnimationFrame(() => set_drawn((count) => count + 1));
+    return () => cancelAnimationFrame(frame);
+  }, [showing_all, drawn, parts.length]);
   return (
     <div className={className}>
-      <ReactMarkdown remarkPlugins={plugins} skipHtml components={components}>
-        {text}
-      </ReactMarkdown>
+      {parts.slice(0, drawn).map((part, i) => (
+        <MarkdownPart key={i} text={part} plugins={plugins} components={components} />
+      ))}
+      {!showing_all && parts.length > 1 && (
+        <button type="button" className="markdown-show-all" onClick={() => set_showing_all(true)}>
+          Show all
+        </button>
+      )}
     </div>
   );
 }
+
+/** One part, drawn again only when its own text or the renderer's settings change. */
+const MarkdownPart = memo(function MarkdownPart({ text, plugins, components }: { text: string; plugins: Options["remarkPlugins"]; components: Components }) {
+  return (
+    <ReactMarkdown remarkPlugins={plugins} skipHtml components={components}>
+      {text}
+    </ReactMarkdown>
+  );
+});
 
 function Link({ href, open_link, children }: { href: string | undefined; open_link: (href: string) => void; children: ReactNode }) {
   if (!is_openable(href)) return <span className="md-link">{children}</span>;

@@ -3,6 +3,8 @@ import { Diff, Hunk } from "react-diff-view";
 import "react-diff-view/style/index.css";
 import { diff_file_path, type DiffChange, type DiffFile } from "./diff-records";
 import { hunk_tokens } from "./highlight";
+import { too_large } from "./large-files";
+import { large_file_text } from "./pane-texts";
 import { useDrawnHunks } from "./useDrawnHunks";
 
 /** One file's hunks in a single column, with rows hung under lines by change key. */
@@ -17,6 +19,8 @@ export function DiffPanel({ file, rows, on_line }: { file: DiffFile; rows: Recor
     () => (clickable ? { onClick: ({ change }: { change: DiffChange | null }) => change && latest_on_line.current?.(change) } : {}),
     [clickable],
   );
+  const large = too_large(file);
+  if (large) return <p className="pane-note">{`${large_file_text(large)}.`}</p>;
   if (file.hunks.length === 0) return <p className="pane-note">No lines to show: a binary file, or only its mode or name changed.</p>;
   return (
     <Diff viewType="unified" diffType={file.type} hunks={drawn} tokens={tokens ?? null} widgets={rows} gutterEvents={gutter_events} className="review-diff">

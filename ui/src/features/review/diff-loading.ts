@@ -2,16 +2,29 @@
  * A card's diff in one repo over a scope: the worktree against its fork point (committed,
  * staged, unstaged and untracked work), the branch's commits when the worktree is gone, or
  * the landed merge for a card that reached Done. Every call reads again; nothing is kept.
+ * A file over the review's limits is listed as too large, its text never read (large-files.ts).
  */
 
 import { git_untracked_diff } from "../../backend/processes";
-import { exists } from "../../bridge/fs";
+import { exists, stat } from "../../bridge/fs";
 import type { Task } from "../../store/board-types";
 import { git_ok, git_raw, git_text } from "../../store/git";
 import type { Repo } from "../../store/projects";
-import { EMPTY_DIFF, parse_diff_result, type DiffResult } from "./diff-records";
+import { for_each_at_most } from "../../ui/bounded-pool";
+import { EMPTY_DIFF, diff_file_path, diff_result, parse_diff_result, type DiffFile, type DiffResult } from "./diff-records";
 import { fork_ref } from "../board";
 import { landed_record, type DiffScope } from "./diff-sources";
+import {
+  excluding,
+  large_file_record,
+  parse_numstat,
+  parse_raw,
+  parse_tree_sizes,
+  too_large_by_lines,
+  too_large_by_size,
+  type LargeFile,
+  type RawEntry,
+} from "./large-files";
 
 /**
  * A diff's whole text: git's output as it came (a blank context line at its end must stay),
@@ -27,9 +40,50 @@ async function diff_text(dir: string, args: string[]): Promise<string> {
 const has_commit = (dir: string, rev: string) => git_ok(dir, ["rev-parse", "--verify", "--quiet", "--end-of-options", rev]);
 
 /** The last commit: against its parent, or whole for a root commit. */
-async function last_commit_text(dir: string, rev: string): Promise<string> {
-  if (await has_commit(dir, `${rev}^`)) return diff_text(dir, ["diff", "--end-of-options", `${rev}^`, rev]);
-  return diff_text(dir, ["show", "--format=", "--end-of-options", rev]);
+async function last_commit_diff(dir: string, rev: string): Promise<DiffFile[]> {
+  if (await has_commit(dir, `${rev}^`)) return limited_diff(dir, ["diff"], [`${rev}^`, rev]);
+  return limited_diff(dir, ["show", "--format="], [rev]);
+}
+
+/** How many files are sized at once: each is one call through the bridge. */
+const SIZED_AT_ONCE = 16;
+
+/** The sizes of the entries' files in the worktree (a deleted or unreadable one has none). */
+async function sizes_in(worktree: string, entries: RawEntry[]): Promise<Map<string, number>> {
+  const sizes = new Map<string, number>();
+  const present = entries.filter((entry) => entry.status !== "D");
+  await for_each_at_most(present, SIZED_AT_ONCE, async (entry) => {
+    const info = await stat(`${worktree}/${entry.path}`).catch(() => undefined);
+    if (info?.isFile) sizes.set(entry.path, info.size);
+  });
+  return sizes;
+}
+
+/** The sizes of the entries' files at a commit, from its tree (a deleted one has none). */
+async function sizes_at(dir: string, rev: string, entries: RawEntry[]): Promise<Map<string, number>> {
+  const present = entries.filter((entry) => entry.status !== "D").map((entry) => entry.path);
+  return parse_tree_sizes(await git_text(dir, ["ls-tree", "-l", "-z", "--end-of-options", rev, "--", ...present]));
+}
+
+/**
+ * `command` (a diff or a show) over `revs`, asked in steps so that git writes no text that is not
+ * shown: which files changed, their sizes (in `worktree` when it is given, else at the last of
+ * `revs`), how many lines changed in the others, then the text of those within the limits. The
+ * files too large are listed in git's order among the others, without hunks.
+ */
+async function limited_diff(dir: string, command: string[], revs: string[], worktree?: string): Promise<DiffFile[]> {
+  const run = (options: string[], leave_out: LargeFile[] = []) =>
+    diff_text(dir, [...command, ...options, "--end-of-options", ...revs, "--", ...excluding(leave_out)]);
+  const entries = parse_raw(await run(["--raw", "-z"]));
+  if (entries.length === 0) return [];
+  const sizes = worktree ? await sizes_in(worktree, entries) : await sizes_at(dir, revs[revs.length - 1], entries);
+  const by_size = too_large_by_size(entries, sizes);
+  const lines = by_size.length < entries.length ? parse_numstat(await run(["--numstat", "-z"], by_size)) : new Map<string, number>();
+  const large = [...by_size, ...too_large_by_lines(entries, lines)];
+  const shown = large.length < entries.length ? parse_diff_result(await run([], large)).files : [];
+  const order = new Map(entries.map((entry, index) => [entry.path, index]));
+  const files = [...shown, ...large.map(large_file_record)];
+  return files.sort((a, b) => (order.get(diff_file_path(a)) ?? 0) - (order.get(diff_file_path(b)) ?? 0));
 }
 
 function base_reference(card: Task, repo: Repo, scope: DiffScope): string | undefined {
@@ -48,15 +102,31 @@ export async function read_card_diff(card: Task, repo: Repo, worktree: string, s
 }
 
 async function read_worktree_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope): Promise<DiffResult> {
-  if (scope === "commit") return parse_diff_result(await last_commit_text(worktree, "HEAD"));
+  if (scope === "commit") return diff_result(await last_commit_diff(worktree, "HEAD"));
   const base = base_reference(card, repo, scope);
   if (base === undefined) return EMPTY_DIFF;
-  // One git run diffs the worktree against the fork point; the untracked files are read beside it.
+  // The worktree against the fork point; the untracked files are read beside it.
   const [tracked, untracked] = await Promise.all([
-    diff_text(worktree, ["diff", "--merge-base", "--end-of-options", base, "--"]),
-    git_untracked_diff(worktree),
+    limited_diff(worktree, ["diff", "--merge-base"], [base], worktree),
+    read_untracked(worktree),
   ]);
-  return parse_diff_result(joined_diff(tracked, untracked));
+  return diff_result([...tracked, ...untracked]);
+}
+
+/** Each untracked, not ignored file as a new file; those over the limits, which the backend does not diff, without text. */
+async function read_untracked(worktree: string): Promise<DiffFile[]> {
+  const { diff, tooLarge } = await git_untracked_diff(worktree);
+  const large = tooLarge.map(({ path, size, lines }) =>
+    large_file_record(lines === undefined ? { path, type: "add", bytes: size } : { path, type: "add", lines }),
+  );
+  return [...parse_diff_result(diff).files, ...large].sort((a, b) => compare_paths(diff_file_path(a), diff_file_path(b)));
+}
+
+/** git's order of paths: by their bytes. */
+function compare_paths(a: string, b: string): number {
+  const [x, y] = [new TextEncoder().encode(a), new TextEncoder().encode(b)];
+  for (let i = 0; i < Math.min(x.length, y.length); i++) if (x[i] !== y[i]) return x[i] - y[i];
+  return x.length - y.length;
 }
 
 async function read_landed_diff(card: Task, repo: Repo, scope: DiffScope): Promise<DiffResult> {
@@ -64,22 +134,17 @@ async function read_landed_diff(card: Task, repo: Repo, scope: DiffScope): Promi
   if (!landed) return EMPTY_DIFF;
   const base =
     scope === "trunk" ? await git_text(repo.path, ["merge-base", "--end-of-options", repo.defaultBranch, landed.after]) : landed.before;
-  return parse_diff_result(await diff_text(repo.path, ["diff", "--end-of-options", base, landed.after]));
+  return diff_result(await limited_diff(repo.path, ["diff"], [base, landed.after]));
 }
 
 /** A started card whose worktree is gone: only what its branch committed, read in the repo's checkout. */
 export async function read_branch_diff(card: Task, repo: Repo, scope: DiffScope): Promise<DiffResult> {
   const branch = card.branch;
   if (!branch || !(await has_commit(repo.path, `refs/heads/${branch}`))) return EMPTY_DIFF;
-  if (scope === "commit") return parse_diff_result(await last_commit_text(repo.path, `refs/heads/${branch}`));
+  if (scope === "commit") return diff_result(await last_commit_diff(repo.path, `refs/heads/${branch}`));
   const base = base_reference(card, repo, scope);
   if (base === undefined) return EMPTY_DIFF;
   const merge_base = await git_raw(repo.path, ["merge-base", "--end-of-options", base, `refs/heads/${branch}`]);
   if (merge_base.code !== 0) return EMPTY_DIFF;
-  return parse_diff_result(await diff_text(repo.path, ["diff", "--end-of-options", merge_base.stdout.trim(), `refs/heads/${branch}`]));
-}
-
-/** The tracked text followed by each untracked, not ignored file as a new file. */
-function joined_diff(tracked: string, untracked: string): string {
-  return [tracked, untracked].filter((piece) => piece !== "").join(tracked.endsWith("\n") || tracked === "" ? "" : "\n");
+  return diff_result(await limited_diff(repo.path, ["diff"], [merge_base.stdout.trim(), `refs/heads/${branch}`]));
 }

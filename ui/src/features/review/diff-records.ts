@@ -67,7 +67,12 @@ function count_changes(file: DiffFile): { added: number; removed: number } {
 
 export function parse_diff_result(text: string): DiffResult {
   if (text.trim() === "") return EMPTY_DIFF;
-  const files = parseDiff(plain_header_paths(text));
+  return diff_result(parseDiff(plain_header_paths(text)));
+}
+
+/** The files with the counts of their lines. */
+export function diff_result(files: DiffFile[]): DiffResult {
+  if (files.length === 0) return EMPTY_DIFF;
   let added = 0;
   let removed = 0;
   for (const file of files) {

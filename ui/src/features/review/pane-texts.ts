@@ -6,6 +6,7 @@ import type { LiveTaskState } from "../board";
 import { merge_target } from "../board";
 import { diff_file_path, file_stats, type DiffFile } from "./diff-records";
 import { landed_record, type DiffScope } from "./diff-sources";
+import { too_large, type LargeFile } from "./large-files";
 
 export type Filter = "changed" | "all";
 
@@ -67,10 +68,18 @@ export function file_row_detail(file: DiffFile): string {
     const old_dir = old_slash < 0 ? "." : old.slice(0, old_slash);
     detail += ` · was ${old_dir === dir ? old.slice(old_slash + 1) : old}`;
   }
+  const large = too_large(file);
+  if (large) return `${detail} · ${large_file_text(large)}`;
   if (file.type === "delete") return `${detail} · deleted`;
   if (renamed && file.type === "rename" && file.hunks.length === 0) return detail;
   const { added, removed } = file_stats(file);
   return `${detail} · +${added} −${removed}`;
+}
+
+/** A file left out of the diff: its size (its changed lines when its size is not known) and why. */
+export function large_file_text(file: LargeFile): string {
+  const measure = file.bytes !== undefined ? `${Math.round(file.bytes / 1024).toLocaleString()} KB` : `${file.lines!.toLocaleString()} lines`;
+  return `${measure} · too large to show`;
 }
 
 export function read_only_reason(card: Task, live: LiveTaskState): string | undefined {

@@ -8,9 +8,12 @@
  *
  * A view's first output is the pane's buffer, a whole screen and its scrollback: it is handed
  * over at once and whole (`write_buffer`), so the widget parses it in one go and the next frame
- * shows the screen as it is.
+ * shows the screen as it is. A replay of the buffer (the view fell behind) stands for everything
+ * before it: the output still waiting is dropped and the replay is handed over as a buffer, once
+ * the widget has parsed what it was given. Output after a buffer is never part of its write.
  */
 
+import { in_pieces, whole_characters } from "../../ui/text-pieces";
 import { BACKLOG_LIMIT, WRITE_LIMIT, WRITE_PIECE } from "./limits";
 
 export interface PacerSink {
@@ -20,28 +23,6 @@ export interface PacerSink {
   write_buffer(data: string, parsed: () => void): void;
   /** Calls `run` before the next frame is drawn. */
   schedule(run: () => void): void;
-}
-
-function is_high_surrogate(code: number): boolean {
-  return code >= 0xd800 && code <= 0xdbff;
-}
-
-/** How many characters of `text` from `from` on fit in `room` without cutting a character in two. */
-function whole_characters(text: string, room: number, from = 0): number {
-  if (room >= text.length - from) return text.length - from;
-  return is_high_surrogate(text.charCodeAt(from + room - 1)) ? room - 1 : room;
-}
-
-/** The text in pieces of at most `size` characters, never cutting a character in two. */
-export function in_pieces(text: string, size: number): string[] {
-  const pieces: string[] = [];
-  for (let at = 0; at < text.length; ) {
-    // A piece of one character where that character is a pair and the size is 1.
-    const length = whole_characters(text, size, at) || 2;
-    pieces.push(text.slice(at, at + length));
-    at += length;
-  }
-  return pieces;
 }
 
 export class OutputPacer {
@@ -54,6 +35,8 @@ export class OutputPacer {
   private stopped = false;
   /** Nothing written since the start or `resume`: the next output is the pane's buffer. */
   private first = true;
+  /** The chunk at the front is a buffer, to be written as one once the widget is free. */
+  private buffer_due = false;
 
   constructor(
     private readonly sink: PacerSink,
@@ -64,9 +47,11 @@ export class OutputPacer {
     private readonly piece = WRITE_PIECE,
   ) {}
 
-  push(chunk: string): void {
+  /** Takes the next output; `replay` when it is the pane's buffer again, in place of all before it. */
+  push(chunk: string, replay = false): void {
     if (this.stopped) return;
-    const buffer = this.first;
+    if (replay) this.drop_pending();
+    const buffer = this.first || replay;
     this.first = false;
     if (chunk === "") return;
     this.pending.push(chunk);
@@ -93,9 +78,14 @@ export class OutputPacer {
 
   stop(): void {
     this.stopped = true;
+    this.drop_pending();
+  }
+
+  private drop_pending(): void {
     this.pending = [];
     this.head = 0;
     this.pending_size = 0;
+    this.buffer_due = false;
   }
 
   private request_frame(): void {
@@ -106,7 +96,7 @@ export class OutputPacer {
 
   private flush(): void {
     this.scheduled = false;
-    if (this.stopped || this.writing || this.pending_size === 0) return;
+    if (this.stopped || this.writing || this.pending_size === 0 || this.buffer_due) return;
     const pieces = in_pieces(this.take(), this.piece);
     const last = pieces.pop()!;
     for (const piece of pieces) this.sink.write(piece);
@@ -115,21 +105,27 @@ export class OutputPacer {
   }
 
   private write_buffer(): void {
+    this.buffer_due = true;
     if (this.writing) return;
+    this.buffer_due = false;
     this.writing = true;
-    this.sink.write_buffer(this.take(), () => this.parsed());
+    this.sink.write_buffer(this.take(1), () => this.parsed());
   }
 
   private parsed(): void {
     this.writing = false;
-    this.request_frame();
+    if (this.buffer_due) this.write_buffer();
+    else this.request_frame();
   }
 
-  /** The next frame's output: whole chunks from the front, the last one cut at the limit (never inside a character). */
-  private take(): string {
+  /**
+   * The next frame's output: whole chunks from the front (at most `chunks` of them), the last one
+   * cut at the limit (never inside a character).
+   */
+  private take(chunks = Infinity): string {
     const parts: string[] = [];
     let size = 0;
-    while (this.head < this.pending.length && size < this.limit) {
+    while (this.head < this.pending.length && size < this.limit && parts.length < chunks) {
       const chunk = this.pending[this.head];
       const room = whole_characters(chunk, this.limit - size);
       if (room === chunk.length) {

@@ -70,7 +70,12 @@ export class TerminalAttachment {
     this.sizes.observe(container);
   }
 
-  /** Sends what the widget types (keys and its answers to the pane's queries) to the view. */
+  /**
+   * Sends what the widget types (keys and its answers to the pane's queries) to the view. A widget
+   * taking in the pane's buffer answers the queries in it, which the pane asked long ago: those
+   * answers would reach the agent as typed input, so they are dropped; only live output's
+   * queries are answered.
+   */
   private install_keys(terminal: Terminal): void {
     terminal.attachCustomKeyEventHandler((event) => {
       const { widget, send } = terminal_key(event);
@@ -80,7 +85,9 @@ export class TerminalAttachment {
       }
       return widget;
     });
-    terminal.onData((data) => quietly(pty_write(this.view_id, data)));
+    terminal.onData((data) => {
+      if (terminal !== this.replaying) quietly(pty_write(this.view_id, data));
+    });
   }
 
   /** Puts the widget in the page in place of the one there, fitted to the container. */
@@ -135,7 +142,7 @@ export class TerminalAttachment {
     const view = `${this.target.id}:${crypto.randomUUID()}`;
     this.view_id = view;
     this.opened = false;
-    this.stop_listening = on_view_output(view, (text) => this.pacer.push(text));
+    this.stop_listening = on_view_output(view, (text, replay) => this.pacer.push(text, replay));
     const answered = await pty_open(view, this.target.task ?? null, this.target.window ?? null, size.cols, size.rows).then(
       () => true,
       () => false,

@@ -2,6 +2,13 @@ import { read_from, read_growth, stat } from "../../bridge/fs";
 import { numbered, type EventLine } from "./lines";
 
 const LINE_FEED = 0x0a;
+/**
+ * The most bytes of a log read at once, and the longest line whose text is kept: a line is one
+ * event, and the events the app reads are small, but a hook's payload can carry a tool's whole
+ * output. A longer line is counted and skipped unread (it parses as no event), and a log is read
+ * a window at a time, so no line or burst of lines holds the page for long.
+ */
+export const LOG_WINDOW = 1024 * 1024;
 /** How many bytes before a remembered position must still match for the position to be taken. */
 const PROBE_BYTES = 64;
 
@@ -45,12 +52,19 @@ export class LogCursor {
   private count = 0;
   private kept: { n: number; text: string }[] = [];
   private readonly decoder = new TextDecoder();
+  /** Where the search for the end of a line longer than `LOG_WINDOW` goes on, while there is one. */
+  private skipping: number | undefined;
 
   constructor(
     private readonly file: string,
     private keep_from: number,
     private readonly positions?: LogPositions,
   ) {}
+
+  /** Where the next read starts. */
+  private get read_at(): number {
+    return this.skipping ?? this.offset;
+  }
 
   /**
    * The number of complete non-empty lines, after reading what was appended since the last call.
@@ -59,9 +73,10 @@ export class LogCursor {
    */
   async advance(changed = false): Promise<number> {
     if (this.offset > 0 && changed) {
-      const grown = await read_growth(this.file, this.offset);
-      if (grown.size >= this.offset) {
-        this.take(grown.bytes);
+      const at = this.read_at;
+      const grown = await read_growth(this.file, at, LOG_WINDOW);
+      if (grown.size >= at) {
+        if (this.take(grown.bytes)) await this.read_up_to(grown.size);
         return this.count;
       }
     }
@@ -69,8 +84,15 @@ export class LogCursor {
     // A log that shrank was replaced: count it again from its start.
     if (size < this.offset) this.restart();
     if (this.offset === 0) await this.take_known_position(size);
-    if (size > this.offset) this.take(await read_from(this.file, this.offset, size - this.offset));
+    await this.read_up_to(size);
     return this.count;
+  }
+
+  /** Reads window after window up to `size`, or until a window is not full (the rest is not written yet). */
+  private async read_up_to(size: number): Promise<void> {
+    while (this.read_at < size) {
+      if (!this.take(await read_from(this.file, this.read_at, Math.min(LOG_WINDOW, size - this.read_at)))) return;
+    }
   }
 
   /** Starts where an earlier read of the log ended, when no line before that is wanted. */
@@ -107,21 +129,51 @@ export class LogCursor {
     this.offset = 0;
     this.count = 0;
     this.kept = [];
+    this.skipping = undefined;
   }
 
-  /** Counts the new complete lines of bytes read from the offset; only the lines still wanted are decoded. */
-  private take(bytes: Uint8Array): void {
-    const end = bytes.lastIndexOf(LINE_FEED);
-    if (end < 0) return;
-    for (let start = 0; start <= end; ) {
-      const line_end = bytes.indexOf(LINE_FEED, start);
-      if (line_end > start) {
-        const n = this.count++;
-        if (n >= this.keep_from) this.kept.push({ n, text: this.decoder.decode(bytes.subarray(start, line_end)) });
+  /**
+   * Counts the new complete lines of bytes read from `read_at`; only the lines still wanted, and
+   * not longer than a window, are decoded. Answers whether the bytes filled a window: more may follow.
+   */
+  private take(bytes: Uint8Array): boolean {
+    const at = this.read_at;
+    let start = 0;
+    if (this.skipping !== undefined) {
+      const end = bytes.indexOf(LINE_FEED);
+      if (end < 0) {
+        this.skipping += bytes.length;
+        return bytes.length === LOG_WINDOW;
       }
-      start = line_end + 1;
+      this.skipping = undefined;
+      this.add_line(undefined);
+      start = end + 1;
+      this.passed(at, bytes, end);
     }
-    this.offset += end + 1;
+    const end = bytes.lastIndexOf(LINE_FEED);
+    if (end < start) {
+      // A line still unended after a whole window is too long to keep.
+      if (bytes.length - start >= LOG_WINDOW) this.skipping = at + bytes.length;
+      return bytes.length === LOG_WINDOW;
+    }
+    for (let line_start = start; line_start <= end; ) {
+      const line_end = bytes.indexOf(LINE_FEED, line_start);
+      if (line_end > line_start) this.add_line(bytes.subarray(line_start, line_end));
+      line_start = line_end + 1;
+    }
+    this.passed(at, bytes, end);
+    return bytes.length === LOG_WINDOW;
+  }
+
+  /** Counts a line, keeping its text when it is still wanted; a skipped line is kept without text. */
+  private add_line(bytes: Uint8Array | undefined): void {
+    const n = this.count++;
+    if (n >= this.keep_from) this.kept.push({ n, text: bytes ? this.decoder.decode(bytes) : "" });
+  }
+
+  /** The read has passed the line feed at `end` of bytes read from `at`: the next line starts after it. */
+  private passed(at: number, bytes: Uint8Array, end: number): void {
+    this.offset = at + end + 1;
     const probe_start = Math.max(0, end + 1 - PROBE_BYTES);
     this.positions?.set(this.file, { offset: this.offset, count: this.count, probe: bytes.slice(probe_start, end + 1) });
   }

@@ -5,6 +5,8 @@ import { read_card_diff } from "../../../src/features/review/diff-loading";
 import { diff_file_path, file_stats, type DiffResult } from "../../../src/features/review/diff-records";
 import { diff_scopes, diff_source } from "../../../src/features/review/diff-sources";
 import { git } from "../../git-backend";
+import { too_large } from "../../../src/features/review/large-files";
+import { file_row_detail } from "../../../src/features/review/pane-texts";
 import { commit_all, run, use_review_world, write } from "./review-world";
 
 const summary = (result: DiffResult) => result.files.map((file) => `${diff_file_path(file)} ${file.type} +${file_stats(file).added} -${file_stats(file).removed}`);
@@ -91,6 +93,57 @@ describe("a card's diff", () => {
     const neither = { ...w.card, started: false };
     expect(diff_source(neither, w.repo, w.worktree)).toBeUndefined();
     expect(await read_card_diff(neither, w.repo, w.worktree, "fork")).toEqual({ files: [], added: 0, removed: 0 });
+  });
+
+  /** Every answer's size that crossed the bridge from git, in bytes of text. */
+  function answers_measured(): number[] {
+    const sizes: number[] = [];
+    for (const name of ["git_run", "git_untracked_diff"] as const) {
+      const answer = w.f.bridge.commands[name];
+      w.f.bridge.commands[name] = async (args) => {
+        const result = await answer(args);
+        sizes.push(JSON.stringify(result).length);
+        return result;
+      };
+    }
+    return sizes;
+  }
+
+  const MEGABYTES = 2 * 1024 * 1024;
+  const many_lines = Array.from({ length: 6_000 }, (_, i) => `line ${i}`).join("\n") + "\n";
+  it.each([
+    { what: "a tracked file grown past the size limit", file: "a.txt", text: "one\ntwo\n" + "x".repeat(MEGABYTES), detail: ". · 2,048 KB · too large to show" },
+    { what: "a tracked file with more changed lines than the limit", file: "b.txt", text: many_lines, detail: ". · 6,001 lines · too large to show" },
+    { what: "an untracked file past the size limit", file: "huge.txt", text: "y".repeat(MEGABYTES), detail: ". · 2,048 KB · too large to show" },
+    { what: "an untracked file with more lines than the limit", file: "deep/many.txt", text: many_lines, detail: "deep · 6,000 lines · too large to show" },
+  ])("lists $what by its size as too large to show, and no large text crosses the bridge", async ({ file, text, detail }) => {
+    await write(w.worktree, "small.txt", "small\n");
+    await write(w.worktree, file, text);
+    const sizes = answers_measured();
+    const result = await read_card_diff(w.card, w.repo, w.worktree, "fork");
+    const by_path = new Map(result.files.map((diffed) => [diff_file_path(diffed), diffed]));
+    expect([...by_path.keys()]).toEqual([file, "small.txt"].sort());
+    expect(too_large(by_path.get(file)!)).toBeDefined();
+    expect(by_path.get(file)!.hunks).toEqual([]);
+    expect(file_row_detail(by_path.get(file)!)).toBe(detail);
+    expect(summary(result)).toContain("small.txt add +1 -0");
+    expect(Math.max(...sizes)).toBeLessThan(text.length / 4);
+  });
+
+  it("lists a committed file past the size limit as too large once the worktree is gone, over the fork and the last commit", async () => {
+    await write(w.worktree, "big.bin.txt", "z".repeat(MEGABYTES));
+    await write(w.worktree, "a.txt", "one\n");
+    await commit_all(w.worktree, "big");
+    run(w.repo.path, "worktree", "remove", "--force", w.worktree);
+    const sizes = answers_measured();
+    for (const scope of ["fork", "commit"] as const) {
+      const result = await read_card_diff(w.card, w.repo, w.worktree, scope);
+      expect(result.files.map((diffed) => [diff_file_path(diffed), file_row_detail(diffed)])).toEqual([
+        ["a.txt", ". · +0 −1"],
+        ["big.bin.txt", ". · 2,048 KB · too large to show"],
+      ]);
+    }
+    expect(Math.max(...sizes)).toBeLessThan(MEGABYTES / 4);
   });
 
   it("never reads a base or revision as an option", async () => {

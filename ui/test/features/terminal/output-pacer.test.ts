@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { in_pieces, OutputPacer } from "../../../src/features/terminal/output-pacer";
+import { OutputPacer } from "../../../src/features/terminal/output-pacer";
 import { terminal_key } from "../../../src/features/terminal/terminal-keys";
 
 /**
@@ -115,16 +115,6 @@ it("hands a frame's output over in pieces, in order, and waits for the last one 
   expect(h.pacer.backlog).toBe(0);
 });
 
-it.each([
-  { text: "abcdefg", size: 3, pieces: ["abc", "def", "g"] },
-  { text: "ab😀cd", size: 3, pieces: ["ab", "😀c", "d"] },
-  { text: "😀😀", size: 1, pieces: ["😀", "😀"] },
-  { text: "abc", size: 5, pieces: ["abc"] },
-  { text: "", size: 5, pieces: [] },
-])("cuts $text in pieces of $size without cutting a character", ({ text, size, pieces }) => {
-  expect(in_pieces(text, size)).toEqual(pieces);
-});
-
 it("writes a view's first output, the pane's buffer, at once and whole; live output follows it in order", () => {
   const h = harness(100, 1_000_000, 3, false);
   h.pacer.push("the buffer");
@@ -148,6 +138,24 @@ it("writes a view's first output, the pane's buffer, at once and whole; live out
   expect(empty.pieces).toEqual([]);
   empty.frame();
   expect(empty.pieces).toEqual([["liv", "e"]]);
+});
+
+it("writes a replay as a buffer once the widget is free, drops the output it stands for, and keeps later output apart", () => {
+  const h = harness(100);
+  h.pacer.push("old");
+  h.frame();
+  h.pacer.push("waiting");
+  h.pacer.push("the buffer again", true);
+  h.pacer.push("live");
+  h.frame();
+  expect(h.writes).toEqual(["old"]);
+  h.parse();
+  expect(h.buffers).toEqual(["the buffer again"]);
+  h.parse();
+  h.frame();
+  h.parse();
+  expect(h.writes).toEqual(["old", "the buffer again", "live"]);
+  expect(h.pacer.backlog).toBe(0);
 });
 
 it("drops a backlog beyond its bound, says so once, and takes output again when resumed", () => {
