@@ -80,3 +80,23 @@ test("a card Shift-clicked while the composer has the focus goes into it, and ot
   expect(await composer.inputValue()).toBe(`See ${CARD}`);
   await backend.close();
 });
+
+test("the card menu opens over the pane without moving its head, and closes on Escape and on a click outside it", async () => {
+  const backend = await open_started_card();
+  const { page } = backend;
+  const tabs = page.locator(".pane-head .pane-tabs");
+  const menu = page.locator(".pane-menu .card-menu");
+  await expect_drawn(tabs);
+  const head_before = await tabs.boundingBox();
+  await page.locator(".pane-menu-button").click();
+  await expect_drawn(menu);
+  expect(await tabs.boundingBox()).toEqual(head_before);
+  await page.keyboard.press("Escape");
+  await expect.poll(() => menu.count()).toBe(0);
+  await page.locator(".pane-menu-button").click();
+  await expect_drawn(menu);
+  await page.locator(".pane-title h2").click();
+  await expect.poll(() => menu.count()).toBe(0);
+  expect(backend.problems).toEqual([]);
+  await backend.close();
+});
