@@ -31,6 +31,9 @@ test("a started card in Development opens on its session's transcript, with the 
   const { page } = backend;
   await expect.poll(() => page.locator(".session-transcript .transcript-line.said").allTextContents(), { timeout: 60_000 }).toEqual(["❯ Fix the login form, please."]);
   expect(await page.locator(".session-transcript .transcript-prose strong").textContent()).toBe("the form");
+  const result = page.locator(".session-transcript .transcript-line.result").first();
+  expect(await result.textContent()).toBe("⎿ export function login() {}");
+  await expect_drawn(result.locator(".result-mark"));
   expect(await page.locator(".session-bar .model").textContent()).toBe("claude-opus-4-7");
   expect(await page.locator(".session-bar .cwd").textContent()).toBe(`~/.varnok/projects/p0000001/work/${CARD}/api`);
   expect(await page.locator(".composer textarea").getAttribute("placeholder")).toBe("Send a message…");

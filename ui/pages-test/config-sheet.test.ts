@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Project } from "../src/store/projects";
 import { git, make_repo } from "../test/git-backend";
 import { card, write_board } from "./board-fixture";
+import { expect_drawn } from "./drawn";
 import { close_browser, dist, open_page, type FakeBackend, type Handler } from "./fake-backend";
 
 afterAll(close_browser);
@@ -165,9 +166,14 @@ describe("the configuration sheet", () => {
     );
 
     await sheet.locator('[data-slot="approved"] .add-button').click();
+    const added = sheet.locator('[data-slot="approved"] .column-name');
+    await expect.poll(() => added.evaluate((field) => field === document.activeElement)).toBe(true);
+    expect(await sheet.locator(".column-list + .config-problem").count()).toBe(0);
     expect(await tab(backend, "columns").getAttribute("title")).toBe("A column is missing its label.");
-    expect(await sheet.locator(".column-list + .config-problem").textContent()).toBe("A column needs a label to draw a header with.");
     expect(await sheet.locator("button.primary").isDisabled()).toBe(true);
+    await page.keyboard.press("Tab");
+    await expect_drawn(sheet.locator(".column-list + .config-problem"));
+    expect(await sheet.locator(".column-list + .config-problem").textContent()).toBe("A column needs a label to draw a header with.");
     await sheet.locator('[data-slot="approved"] .column-name').fill("Review");
     expect(await sheet.locator('[data-slot="approved"] .column-row').getAttribute("data-column")).toBe("review-2");
     expect(await sheet.locator("button.primary").isDisabled()).toBe(false);
