@@ -35,7 +35,7 @@ describe("application menu", () => {
     expect(await menu.locator(".menu-head").textContent()).toBe("Varnokv0.19.1");
     await expect.poll(() => rows(menu)).toEqual([
       { name: "Notify when a card needs you", ticked: true, shortcut: null },
-      { name: "File a task from anywhere", ticked: true, shortcut: "⌥⇧⌘N" },
+      { name: "File a task from anywhere", ticked: true, shortcut: "Ctrl+Alt+Shift+N" },
       { name: "Check for updates…", ticked: false, shortcut: null },
       { name: "Legal information", ticked: false, shortcut: null },
       { name: "Send feedback…", ticked: false, shortcut: null },
@@ -44,12 +44,12 @@ describe("application menu", () => {
 
   test("toggles store their setting first; turning the shortcut on again stores the default accelerator", async () => {
     const menu = await open_menu({ activeProjectId: "aaaa0001", notify: true, fileAnywhere: "Control+Shift+K" });
-    await expect.poll(async () => (await rows(menu))[1].shortcut).toBe("⌃⇧K");
+    await expect.poll(async () => (await rows(menu))[1].shortcut).toBe("Ctrl+Shift+K");
     await menu.getByText("Notify when a card needs you").click();
     await expect.poll(async () => (await stored()).notify).toBe(false);
     await menu.getByText("File a task from anywhere").click();
     await expect.poll(async () => (await stored()).fileAnywhere).toBe("");
-    await expect.poll(async () => (await rows(menu))[1]).toEqual({ name: "File a task from anywhere", ticked: false, shortcut: "⌥⇧⌘N" });
+    await expect.poll(async () => (await rows(menu))[1]).toEqual({ name: "File a task from anywhere", ticked: false, shortcut: "Ctrl+Alt+Shift+N" });
     await menu.getByText("File a task from anywhere").click();
     await expect.poll(async () => (await stored()).fileAnywhere).toBe("CommandOrControl+Alt+Shift+N");
     expect((await rows(menu))[0].ticked).toBe(false);

@@ -58,14 +58,14 @@ describe("the assistant dock", () => {
     expect(await dock.locator(".dock-meta").textContent()).toBe("starts with your first message");
     expect(await dock.locator(".dock-examples button").allTextContents()).toEqual(["What's waiting on me?", "Split a ticket into cards", "Why hasn't 8f21 landed?"]);
     expect(await dock.locator(".dock-auto").getAttribute("title")).toBe("Ask before applying proposals.");
-    expect(await dock.locator(".dock-key").textContent()).toBe("⌘J");
+    expect(await dock.locator(".dock-key").textContent()).toBe("Ctrl+J");
     expect(await dock.locator(".dock-prompt textarea").getAttribute("placeholder")).toBe("Ask about the board or add work…");
     await page.keyboard.press("Control+j");
     await expect.poll(() => dock.getAttribute("class"), SLOW).toBe("dock open");
     await expect_drawn(dock.locator(".dock-prompt textarea"));
     await expect.poll(async () => (await saved_board(backend)).dockOpen, SLOW).toBe(true);
     expect(await dock.locator(".dock-head .dock-clear").isDisabled()).toBe(true);
-    expect(await dock.locator(".hint").textContent()).toBe("⏎ send · ⎋ collapse");
+    expect(await dock.locator(".hint").textContent()).toBe("Enter send · Esc collapse");
     await dock.locator(".dock-auto").click();
     await expect.poll(async () => (await saved_board(backend)).assistant?.auto, SLOW).toBe(true);
     expect(await dock.locator(".dock-auto").getAttribute("title")).toMatch(/^Auto-apply is on\. Done, delete, reset, removing a repo and changes to what runs or who may do what still need approval\.$/);

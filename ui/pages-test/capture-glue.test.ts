@@ -75,7 +75,7 @@ describe("the capture shortcut in the main window", () => {
     const backend = await open_main({}, keys);
     await expect
       .poll(() => backend.page.locator(".error-line").allTextContents(), SLOW)
-      .toEqual([expect.stringContaining(`Could not take ⌥⇧⌘N for filing a task from anywhere: could not take ${DEFAULT}: the key combination is held elsewhere. Another app may already hold it.`)]);
+      .toEqual([expect.stringContaining(`Could not take Ctrl+Alt+Shift+N for filing a task from anywhere: could not take ${DEFAULT}: the key combination is held elsewhere. Another app may already hold it.`)]);
     await backend.close();
   });
 });

@@ -32,7 +32,7 @@ describe("the capture panel's form", () => {
     expect(await page.locator(".capture-bases").textContent()).toBe("· main, trunk");
     expect(await page.locator(".agent-chip").textContent()).toBe("Claude Codedefault");
     expect(await page.locator(".capture-note").textContent()).toBe("No slot · to Ready");
-    expect(await page.locator(".capture-act").allTextContents()).toEqual(["Backlog ⏎", "Start ⇧⏎"]);
+    expect(await page.locator(".capture-act").allTextContents()).toEqual(["Backlog Enter", "Start Shift+Enter"]);
     await type_card(backend, "Fix the login form", "It drops the password on the second try.");
     await shoot(backend, "capture-panel");
     expect(backend.problems).toEqual([]);

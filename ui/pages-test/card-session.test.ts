@@ -33,6 +33,9 @@ test("a started card in Development opens on its session's transcript, with the 
   await expect_drawn(page.locator(".session-transcript .transcript-line.said"));
   await expect_drawn(page.locator(".composer textarea"));
   expect(await page.locator(".session-transcript .transcript-prose strong").textContent()).toBe("the form");
+  const result = page.locator(".session-transcript .transcript-line.result").first();
+  expect(await result.textContent()).toBe("⎿ export function login() {}");
+  await expect_drawn(result.locator(".result-mark"));
   expect(await page.locator(".session-bar .model").textContent()).toBe("claude-opus-4-7");
   expect(await page.locator(".session-bar .cwd").textContent()).toBe(`~/.varnok/projects/p0000001/work/${CARD}/api`);
   expect(await page.locator(".composer textarea").getAttribute("placeholder")).toBe("Send a message…");
@@ -80,5 +83,25 @@ test("a card Shift-clicked while the composer has the focus goes into it, and ot
   await tile.click({ modifiers: ["Shift"] });
   await expect.poll(() => page.locator(".dock-prompt textarea").inputValue()).toBe(CARD);
   expect(await composer.inputValue()).toBe(`See ${CARD}`);
+  await backend.close();
+});
+
+test("the card menu opens over the pane without moving its head, and closes on Escape and on a click outside it", async () => {
+  const backend = await open_started_card();
+  const { page } = backend;
+  const tabs = page.locator(".pane-head .pane-tabs");
+  const menu = page.locator(".pane-menu .card-menu");
+  await expect_drawn(tabs);
+  const head_before = await tabs.boundingBox();
+  await page.locator(".pane-menu-button").click();
+  await expect_drawn(menu);
+  expect(await tabs.boundingBox()).toEqual(head_before);
+  await page.keyboard.press("Escape");
+  await expect.poll(() => menu.count()).toBe(0);
+  await page.locator(".pane-menu-button").click();
+  await expect_drawn(menu);
+  await page.locator(".pane-title h2").click();
+  await expect.poll(() => menu.count()).toBe(0);
+  expect(backend.problems).toEqual([]);
   await backend.close();
 });

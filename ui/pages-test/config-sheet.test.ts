@@ -168,9 +168,14 @@ describe("the configuration sheet", () => {
     );
 
     await sheet.locator('[data-slot="approved"] .add-button').click();
+    const added = sheet.locator('[data-slot="approved"] .column-name');
+    await expect.poll(() => added.evaluate((field) => field === document.activeElement)).toBe(true);
+    expect(await sheet.locator(".column-list + .config-problem").count()).toBe(0);
     expect(await tab(backend, "columns").getAttribute("title")).toBe("A column is missing its label.");
-    expect(await sheet.locator(".column-list + .config-problem").textContent()).toBe("A column needs a label to draw a header with.");
     expect(await sheet.locator("button.primary").isDisabled()).toBe(true);
+    await page.keyboard.press("Tab");
+    await expect_drawn(sheet.locator(".column-list + .config-problem"));
+    expect(await sheet.locator(".column-list + .config-problem").textContent()).toBe("A column needs a label to draw a header with.");
     await sheet.locator('[data-slot="approved"] .column-name').fill("Review");
     expect(await sheet.locator('[data-slot="approved"] .column-row').getAttribute("data-column")).toBe("review-2");
     expect(await sheet.locator("button.primary").isDisabled()).toBe(false);

@@ -68,6 +68,10 @@ describe("legal dialog", () => {
     expect(await page.locator(".legal-frame").getAttribute("sandbox")).toBe("allow-same-origin allow-scripts");
     expect(await page.locator(".legal-frame").getAttribute("title")).toBe("Privacy");
     expect(await page.evaluate(() => document.activeElement?.className)).toBe("close");
+    await expect_drawn(page.locator(".legal-dialog"));
+    const box = (await page.locator(".legal-dialog").boundingBox())!;
+    const window_size = page.viewportSize()!;
+    expect([Math.round(box.x * 2 + box.width), Math.round(box.y * 2 + box.height)]).toEqual([window_size.width, window_size.height]);
     await loaded(page);
     expect(backend.problems).toEqual([]);
     await page.getByRole("button", { name: "Third-party notices" }).click();

@@ -32,8 +32,8 @@ describe("project tabs", () => {
     await expect.poll(stored_tabs).toEqual(["aaaa0002", "aaaa0001"]);
     // The card in Review needs the person: its tab carries the count, and the tooltip says so.
     expect(await page.locator(".project-tab.on .needs").textContent()).toBe("1");
-    expect(await page.locator(".project-tab.on .tab-name").getAttribute("title")).toBe("Alpha — ⌃2 · 1 card waiting on you");
-    expect(await page.locator(".project-tab .tab-name").first().getAttribute("title")).toBe("Beta — ⌃1");
+    expect(await page.locator(".project-tab.on .tab-name").getAttribute("title")).toBe("Alpha — Ctrl+2 · 1 card waiting on you");
+    expect(await page.locator(".project-tab .tab-name").first().getAttribute("title")).toBe("Beta — Ctrl+1");
     expect(backend.problems).toEqual([]);
   });
 

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { ResultText } from "../../ui/ResultText";
 import { live_state, run_seconds, STATE_LABELS, type LiveRun } from "./live-run";
 
 export interface LiveRunPanelProps {
@@ -57,7 +58,9 @@ export function LiveRunPanel(props: LiveRunPanelProps) {
       {run.lines.length > 0 && (
         <ol className="run-lines" ref={list}>
           {run.lines.map((line, index) => (
-            <li key={index}>{line}</li>
+            <li key={index}>
+              <ResultText text={line} />
+            </li>
           ))}
         </ol>
       )}

@@ -3,6 +3,7 @@ import { failure_text } from "../../bridge/transport";
 import { save_project } from "../../store/projects";
 import { assistant_scratch_dir } from "../../store/paths";
 import { useController } from "../../ui/controller";
+import { accelerator_symbols } from "../../ui/key-hints";
 import type { CardName } from "../../ui/card-mentions";
 import { AgentPicker, column_label, select_card, type BoardController } from "../board";
 import { AttachmentStrip, history_walk, leave_walk, NOT_WALKING, usePastedImages, with_reference, type WalkState } from "../composer";
@@ -255,7 +256,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
   );
   const key_button = (
     <button type="button" className="dock-key" title={open ? "Collapse the assistant" : "Open the assistant"} onClick={toggle_key}>
-      ⌘J
+      {accelerator_symbols("CmdOrCtrl+J")}
     </button>
   );
   const examples = (

@@ -3,6 +3,7 @@ import type { AppliedProposal, RefusedProposal, WrittenAnswer } from "./assistan
 import type { Description } from "./describe";
 import { confirm_words } from "./proposal-rules";
 import type { Proposal } from "./proposal";
+import { ResultText } from "../../ui/ResultText";
 
 export interface OpenCardProps {
   proposal: Proposal;
@@ -95,5 +96,9 @@ function answered_text(answer: WrittenAnswer | undefined): string {
 
 /** A proposal answered already: what became of it. */
 export function AnsweredLine({ answer }: { answer: WrittenAnswer | undefined }) {
-  return <div className="transcript-line result">{answered_text(answer)}</div>;
+  return (
+    <div className="transcript-line result">
+      <ResultText text={answered_text(answer)} />
+    </div>
+  );
 }

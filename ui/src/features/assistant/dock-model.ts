@@ -1,5 +1,6 @@
 /** The dock's derived values and rules, apart from its drawing. */
 
+import { accelerator_symbols } from "../../ui/key-hints";
 import type { TranscriptEntry } from "../transcript";
 import type { ConversationState } from "./conversation";
 import { DOCK_MIN_HEIGHT, PANES_MIN_HEIGHT } from "./limits";
@@ -27,7 +28,8 @@ export function behind_note(behind: number): string | undefined {
 }
 
 export function prompt_hint(working: boolean): string {
-  return working ? "⏎ send · ⌃C stop · ⎋ collapse" : "⏎ send · ⎋ collapse";
+  const stop = working ? ` · ${accelerator_symbols("Control+C")} stop` : "";
+  return `${accelerator_symbols("Enter")} send${stop} · ${accelerator_symbols("Escape")} collapse`;
 }
 
 /** The height while the grip is dragged: at least the minimum, and room left for the panes above. */

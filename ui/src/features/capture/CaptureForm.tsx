@@ -7,6 +7,7 @@ import type { StateRoot } from "../../store/root";
 import { AgentPicker, ModelSourceContext, useTaskForm, type ModelSource } from "../board";
 import { AttachmentStrip } from "../composer";
 import { AgentModels } from "../../store/agent/user-config";
+import { accelerator_symbols } from "../../ui/key-hints";
 import { capture_body } from "./capture-body";
 import { filing_key, type CaptureField } from "./capture-keys";
 import { request_filing } from "./request-filing";
@@ -158,14 +159,14 @@ export function CaptureForm({ state, kept, keep, again, home, before_leaving, di
         </div>
         <div className="capture-endings">
           <span className="capture-keys">
-            <kbd>⎋</kbd> close
+            <kbd>{accelerator_symbols("Escape")}</kbd> close
           </span>
           <span className="capture-note">{state.slotsFree ? "Starts now" : "No slot · to Ready"}</span>
           <button type="button" className="capture-act" disabled={!can_file} onClick={() => void file(false)}>
-            Backlog <span className="key-hint">⏎</span>
+            Backlog <span className="key-hint">{accelerator_symbols("Enter")}</span>
           </button>
           <button type="button" className="capture-act primary" disabled={!can_file} onClick={() => void file(true)}>
-            Start <span className="key-hint">⇧⏎</span>
+            Start <span className="key-hint">{accelerator_symbols("Shift+Enter")}</span>
           </button>
         </div>
       </footer>

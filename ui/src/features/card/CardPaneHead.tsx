@@ -1,4 +1,6 @@
+import { useRef } from "react";
 import { failure_text } from "../../bridge/transport";
+import { useDismiss } from "../../ui/use-dismiss";
 import type { Task } from "../../store/board-types";
 import type { Project } from "../../store/projects";
 import { move_card, now_iso, type BoardController, type LiveTaskState } from "../board";
@@ -59,6 +61,8 @@ function ButtonRow(props: CardPaneHeadProps & { project: Project; card: Task }) 
 export function CardPaneHead(props: CardPaneHeadProps) {
   const { pane, pane_state, project, card, parts } = props;
   const tab = shown_tab(pane_state.tab, card);
+  const menu = useRef<HTMLDivElement>(null);
+  useDismiss(menu, pane_state.menu_open, () => pane.close_menu());
   return (
     <div className="pane-head">
       <div className="pane-title-row">
@@ -67,7 +71,7 @@ export function CardPaneHead(props: CardPaneHeadProps) {
           {card ? branch_line(card) && <div className="pane-sub">{branch_line(card)}</div> : <div className="pane-sub">Pick a card to see its session</div>}
         </div>
         {card && project && (
-          <div className="pane-menu">
+          <div className="pane-menu" ref={menu}>
             <button type="button" className="pane-menu-button" title="What this card can be done to" onClick={() => pane.toggle_menu()}>
               ⋯
             </button>

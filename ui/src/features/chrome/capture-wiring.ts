@@ -2,7 +2,7 @@
 
 import { CaptureGlue, CaptureShortcut } from "../capture";
 import type { AppController } from "./app-controller";
-import { accelerator_symbols } from "./menus/accelerators";
+import { accelerator_symbols } from "../../ui/key-hints";
 
 /**
  * `entered` settles when the start-up has entered its project, drawn its board (or found none)

@@ -1,6 +1,7 @@
 /** The composer's two forms and what its keys do. */
 
 import type { SubState } from "../../store/events/hooks";
+import { accelerator_symbols } from "../../ui/key-hints";
 import type { WalkKey } from "./history-walk";
 
 /** "send" when the message goes at once (no session, or an idle agent), "queue" when it waits for the next turn. */
@@ -15,7 +16,7 @@ export function composer_placeholder(form: ComposerForm): string {
 }
 
 export function composer_hint(form: ComposerForm, running: boolean): string {
-  return `${form === "send" ? "⏎ send" : "⏎ queue"}${running ? " · ⌃C interrupt" : ""}`;
+  return `${accelerator_symbols("Enter")} ${form}${running ? ` · ${accelerator_symbols("Control+C")} interrupt` : ""}`;
 }
 
 /** What a key does before the history walk sees it: "copy" lets a selection's copy go ahead and nothing else. */

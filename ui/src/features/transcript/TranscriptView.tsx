@@ -4,6 +4,7 @@ import { fold_label, folds, group_entries, run_key, run_open, type TranscriptGro
 import { is_running, type ToolEntry, type TranscriptEntry } from "./transcript-model";
 import { open_url } from "../../bridge/opener";
 import { Markdown } from "../../ui/Markdown";
+import { RESULT_MARK, ResultText } from "../../ui/ResultText";
 import type { CardNames } from "../../ui/card-mentions";
 
 export interface TranscriptViewProps {
@@ -38,7 +39,11 @@ const ToolRow = memo(function ToolRow({ row }: { row: ToolEntry }) {
         {row.args !== "" && <span className="tool-args">{row.args}</span>}
         {running && <span className="caret" />}
       </div>
-      {row.results.length > 0 && <div className="transcript-line result">{`⎿ ${row.results.join(" · ")}`}</div>}
+      {row.results.length > 0 && (
+        <div className="transcript-line result">
+          <ResultText text={`${RESULT_MARK} ${row.results.join(" · ")}`} />
+        </div>
+      )}
     </>
   );
 });

@@ -7,10 +7,10 @@ const area = (text: string, start = text.length, end = start) => ({ text, select
 const SAID = ["first", "second"];
 
 it.each([
-  { running: false, sub: undefined, placeholder: "Send a message…", hint: "⏎ send" },
-  { running: true, sub: "idle" as const, placeholder: "Send a message…", hint: "⏎ send · ⌃C interrupt" },
-  { running: true, sub: "working" as const, placeholder: "Queue a message for the next turn…", hint: "⏎ queue · ⌃C interrupt" },
-  { running: true, sub: undefined, placeholder: "Queue a message for the next turn…", hint: "⏎ queue · ⌃C interrupt" },
+  { running: false, sub: undefined, placeholder: "Send a message…", hint: "Enter send" },
+  { running: true, sub: "idle" as const, placeholder: "Send a message…", hint: "Enter send · Ctrl+C interrupt" },
+  { running: true, sub: "working" as const, placeholder: "Queue a message for the next turn…", hint: "Enter queue · Ctrl+C interrupt" },
+  { running: true, sub: undefined, placeholder: "Queue a message for the next turn…", hint: "Enter queue · Ctrl+C interrupt" },
 ])("a composer running $running with the agent $sub", ({ running, sub, placeholder, hint }) => {
   const form = composer_form(running, sub);
   expect([composer_placeholder(form), composer_hint(form, running)]).toEqual([placeholder, hint]);

@@ -1,6 +1,7 @@
 import { Trash2 } from "lucide-react";
 import { useLayoutEffect, useState, type ReactNode } from "react";
 import type { CustomColumn } from "../../../store/projects";
+import { fit_text_area } from "../../../ui/fit-text-area";
 import { Markdown } from "../../../ui/Markdown";
 import { AttachmentStrip } from "../../composer";
 import { AgentPicker } from "./AgentPicker";
@@ -70,11 +71,7 @@ export function TaskFieldsForm({ form, columns, reference, onDropRepo, open_link
   const [drop_error, set_drop_error] = useState<string | undefined>(undefined);
 
   useLayoutEffect(() => {
-    const body = form.bodyField.current;
-    if (!body) return;
-    body.style.height = "auto";
-    const borders = body.offsetHeight - body.clientHeight;
-    body.style.height = `${body.scrollHeight + borders}px`;
+    if (form.bodyField.current) fit_text_area(form.bodyField.current);
   }, [state.body]);
 
   const waited = state.waits.map((id) => inputs.others.find((card) => card.id === id)).filter((card) => card !== undefined);

@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import { open_url } from "../../../bridge/opener";
 import { failure_text } from "../../../bridge/transport";
 import { card_scratch_dir } from "../../../store/paths";
-import { command_hint } from "../../../ui/key-hints";
+import { accelerator_symbols } from "../../../ui/key-hints";
 import { useController } from "../../../ui/controller";
 import type { Task } from "../../../store/board-types";
 import { BoardColumns, type BoardHandlers } from "../BoardColumns";
@@ -176,7 +176,7 @@ export function BoardFrame(props: BoardFrameProps) {
           />
           <div className="project-actions">
             <button type="button" className="new-task" onClick={() => view.open_sheet()}>
-              <Plus className="mark" aria-hidden /> New task <span className="key-hint">{command_hint("N")}</span>
+              <Plus className="mark" aria-hidden /> New task <span className="key-hint">{accelerator_symbols("CmdOrCtrl+N")}</span>
             </button>
             {props.project_actions}
           </div>

@@ -2,7 +2,7 @@ import { Search, Settings, X } from "lucide-react";
 import { useRef } from "react";
 import type { Board } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
-import { command_hint } from "../../../ui/key-hints";
+import { accelerator_symbols } from "../../../ui/key-hints";
 import { repo_counts, type BoardFilter } from "./filter";
 
 interface Props {
@@ -63,7 +63,7 @@ function SearchBox({ query, set_query, search_field }: { query: string; set_quer
         </button>
       ) : (
         <button type="button" className="cap" title="Search cards" onClick={() => field.current?.select()}>
-          {command_hint("F")}
+          {accelerator_symbols("CmdOrCtrl+F")}
         </button>
       )}
     </label>

@@ -2,7 +2,7 @@ import { X } from "lucide-react";
 import { useEffect, useMemo, type KeyboardEvent, type MouseEvent } from "react";
 import type { AgentKind, Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
-import { command_hint } from "../../../ui/key-hints";
+import { accelerator_symbols } from "../../../ui/key-hints";
 import type { TaskFields } from "../filing/file-card";
 import type { WaitReference } from "../form/CardWaitPicker";
 import { TaskFieldsForm } from "../form/TaskFieldsForm";
@@ -80,7 +80,7 @@ export function NewTaskSheet(props: NewTaskSheetProps) {
             Add to backlog
           </button>
           <button type="button" className="primary" disabled={!model.ready} onClick={() => save(true)}>
-            Start <span className="key-hint">{command_hint("⏎")}</span>
+            Start <span className="key-hint">{accelerator_symbols("CmdOrCtrl+Enter")}</span>
           </button>
         </footer>
       </div>

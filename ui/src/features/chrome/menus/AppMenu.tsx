@@ -4,7 +4,7 @@ import { DEFAULT_FILE_ANYWHERE } from "../../../store/settings";
 import { useController } from "../../../ui/controller";
 import type { AppController } from "../app-controller";
 import { open_legal } from "../legal/legal-documents";
-import { accelerator_symbols } from "./accelerators";
+import { accelerator_symbols } from "../../../ui/key-hints";
 import { send_feedback } from "./feedback";
 import { check_for_update, set_anywhere, set_notify } from "./menu-actions";
 import "./menus.css";

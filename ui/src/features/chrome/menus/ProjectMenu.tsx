@@ -1,5 +1,6 @@
 import { Settings } from "lucide-react";
 import { useController } from "../../../ui/controller";
+import { accelerator_symbols } from "../../../ui/key-hints";
 import { plural } from "../../../ui/plural";
 import type { AppController } from "../app-controller";
 import { new_project } from "../start/first-project";
@@ -42,7 +43,7 @@ export function ProjectMenu({ app }: { app: AppController }) {
         }}
       >
         <span className="menu-name">New project…</span>
-        <span className="menu-shortcut">⇧⌘N</span>
+        <span className="menu-shortcut">{accelerator_symbols("CmdOrCtrl+Shift+N")}</span>
       </button>
     </div>
   );

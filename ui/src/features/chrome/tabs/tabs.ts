@@ -1,5 +1,6 @@
 /** What the tab bar draws: one tab per open project that still exists, its label, its needs. */
 
+import { accelerator_symbols } from "../../../ui/key-hints";
 import type { Project } from "../../../store/projects";
 import type { AgentRow } from "../../board";
 
@@ -11,9 +12,9 @@ export function drawn_tabs(open_tabs: readonly string[], projects: readonly Proj
   return open_tabs.flatMap((id) => projects.filter((project) => project.id === id).slice(0, 1));
 }
 
-/** "<name> — ⌃<n>" for the first nine tabs, the name alone after them. */
+/** "<name> — Ctrl+<n>" for the first nine tabs, the name alone after them. */
 export function tab_label(name: string, index: number): string {
-  return index < KEYED_TABS ? `${name} — ⌃${index + 1}` : name;
+  return index < KEYED_TABS ? `${name} — ${accelerator_symbols(`Control+${index + 1}`)}` : name;
 }
 
 export function tab_tooltip(label: string, needs: number): string {

@@ -40,6 +40,9 @@ export function ColumnsTab({ draft, facts, change, cards_in }: Props) {
   const [target, set_target] = useState<DropTarget | undefined>(undefined);
   const [no_drop, set_no_drop] = useState<string | undefined>(undefined);
   const list = useRef<HTMLDivElement>(null);
+  // Columns just added whose name field nobody has typed in or left yet: no problem is shown for them.
+  const [untouched, set_untouched] = useState<ReadonlySet<DraftColumn>>(new Set());
+  const focus_next = useRef<DraftColumn | undefined>(undefined);
   const slots = { review: useRef<HTMLDivElement>(null), approved: useRef<HTMLDivElement>(null) };
   const names = draft.actions.map(({ action }) => action.name);
 
@@ -70,6 +73,18 @@ export function ColumnsTab({ draft, facts, change, cards_in }: Props) {
     if (dragged !== undefined && target) change((d) => ({ ...d, columns: drop_column(d.columns, dragged, target) }));
     end_drag();
   };
+
+  const add = (after: Slot) => {
+    const columns = add_column(draft.columns, after);
+    const added = columns.find((column) => !draft.columns.includes(column));
+    if (added) {
+      set_untouched((known) => new Set([...known, added]));
+      focus_next.current = added;
+    }
+    change((d) => ({ ...d, columns }));
+  };
+  const touched = (column: DraftColumn) =>
+    set_untouched((known) => (known.has(column) ? new Set([...known].filter((other) => other !== column)) : known));
 
   const set_column = (at: number, edit: (column: DraftColumn) => DraftColumn) =>
     change((d) => ({ ...d, columns: d.columns.map((column, i) => (i === at ? edit(column) : column)) }));
@@ -108,10 +123,17 @@ export function ColumnsTab({ draft, facts, change, cards_in }: Props) {
                   </span>
                   <input
                     className="column-name"
+                    ref={(field) => {
+                      if (field && focus_next.current === column) {
+                        focus_next.current = undefined;
+                        field.focus();
+                      }
+                    }}
                     value={column.name}
                     placeholder={PLACEHOLDER[after]}
                     spellCheck={false}
                     onChange={(event) => set_column(at, (known) => ({ ...known, name: event.target.value }))}
+                    onBlur={() => touched(column)}
                   />
                   {chip !== undefined && (
                     <span className="column-id" title="What the board stores this column under">
@@ -140,7 +162,7 @@ export function ColumnsTab({ draft, facts, change, cards_in }: Props) {
         })}
         {line(rows.length)}
         <div className="config-add">
-          <button type="button" className="add-button" onClick={() => change((d) => ({ ...d, columns: add_column(d.columns, after) }))}>
+          <button type="button" className="add-button" onClick={() => add(after)}>
             <Plus className="mark" aria-hidden /> Add column…
           </button>
           <span className="config-hint">{add_column_hint(draft.columns, after)}</span>
@@ -162,7 +184,7 @@ export function ColumnsTab({ draft, facts, change, cards_in }: Props) {
     </div>
   );
 
-  const blank = draft.columns.some((column) => column.name.trim() === "");
+  const blank = draft.columns.some((column) => column.name.trim() === "" && !untouched.has(column));
   return (
     <Section label="Columns" note="The board, top to bottom — drag your own into place">
       <div className="column-list" ref={list} onDragOver={over} onDragLeave={leave} onDrop={drop}>

@@ -11,19 +11,19 @@ describe("tabs", () => {
   });
 
   it.each([
-    [0, "Shop — ⌃1"],
-    [8, "Shop — ⌃9"],
+    [0, "Shop — Ctrl+1"],
+    [8, "Shop — Ctrl+9"],
     [9, "Shop"],
   ])("label the tab at %i as %j", (index, label) => {
     expect(tab_label("Shop", index)).toBe(label);
   });
 
   it.each([
-    [0, "Shop — ⌃1"],
-    [1, "Shop — ⌃1 · 1 card waiting on you"],
-    [2, "Shop — ⌃1 · 2 cards waiting on you"],
+    [0, "Shop — Ctrl+1"],
+    [1, "Shop — Ctrl+1 · 1 card waiting on you"],
+    [2, "Shop — Ctrl+1 · 2 cards waiting on you"],
   ])("with %i cards needing the person, the tooltip reads %j", (count, tooltip) => {
-    expect(tab_tooltip("Shop — ⌃1", count)).toBe(tooltip);
+    expect(tab_tooltip("Shop — Ctrl+1", count)).toBe(tooltip);
   });
 
   it("count only the rows of the tab's project that need the person", () => {
