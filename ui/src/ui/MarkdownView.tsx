@@ -7,12 +7,12 @@ import type { CardNames } from "./card-mentions";
 import { markdown_parts } from "./markdown-parts";
 
 /**
- * The most characters of Markdown drawn in one go, about a screenful: its parse and layout take
- * some milliseconds (tens for text thick with emphasis, which costs the parser most), where a
- * megabyte took the page most of a minute. A long text is drawn a part at a time, so no text holds
- * the page for much more than a frame. Measured: `bench/ui/markdown-bench.ts`.
+ * The most characters of Markdown drawn in one go: its parse and layout take about a frame (more
+ * for text thick with emphasis, which costs the parser most), where a megabyte took the page most
+ * of a minute. A long text is drawn a part at a time, so no text holds the page for much more than
+ * a frame. Measured: `bench/ui/markdown-bench.ts`.
  */
-export const MARKDOWN_PART = 4 * 1024;
+export const MARKDOWN_PART = 1024;
 
 /** Addresses a click may hand to the system's opener; any other link shows only its text. */
 const OPENABLE = /^(https?:|mailto:)/i;
@@ -63,9 +63,15 @@ export function MarkdownView({ text, open_link, className, cards = NO_CARDS, ope
   }, [showing_all, drawn, parts.length]);
   return (
     <div className={className}>
-      {parts.slice(0, drawn).map((part, i) => (
-        <MarkdownPart key={i} text={part} plugins={plugins} components={components} />
-      ))}
+      {parts.length === 1 ? (
+        <MarkdownPart text={parts[0]} plugins={plugins} components={components} />
+      ) : (
+        parts.slice(0, drawn).map((part, i) => (
+          <div key={i} className="markdown-part">
+            <MarkdownPart text={part} plugins={plugins} components={components} />
+          </div>
+        ))
+      )}
       {!showing_all && parts.length > 1 && (
         <button type="button" className="markdown-show-all" onClick={() => set_showing_all(true)}>
           Show all
