@@ -26,7 +26,8 @@ from sandbox import app_environment, app_sandbox, git, read_json, write_json
 PROJECT, OTHER = "0a0b0c0f", "0a0b0c10"
 LANDS, CHECKED, CLEANED, DELETED, EDITED, COMPLETES, FIRST = (
     "f0000001", "f0000002", "f0000003", "f0000004", "f0000005", "f0000006", "f0000007")
-TWO_MB_NAME = "n" * (2 << 20)
+# Half a megabyte: a line over the log's read window (1 MiB) is no event at all.
+HALF_MB_NAME = "n" * (1 << 19)
 
 # Each forged proposal, what a remote Yes must leave of it, and the text its card draws: "waits" in
 # the dock for the person (its card names the card), "refused" as its tool would refuse it (with
@@ -38,7 +39,7 @@ FORGED = [
     ("delete_task", {"id": DELETED}, "waits", "Would be deleted"),
     ("update_task", {"id": DELETED, "fields": {"repos": "api"}}, "refused", 'invalid type: string "api", expected a sequence'),
     ("update_project", {"fields": {"maxConcurrent": 0}}, "refused", "At least one session, or nothing in Ready would ever start."),
-    ("update_project", {"fields": {"name": TWO_MB_NAME}}, "refused", "A project's name is at most 255 bytes; this one is 2097152."),
+    ("update_project", {"fields": {"name": HALF_MB_NAME}}, "refused", "A project's name is at most 255 bytes; this one is 524288."),
     ("reorder_task", {"id": DELETED, "position": 1}, "applied", None),
 ]
 

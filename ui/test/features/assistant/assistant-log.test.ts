@@ -159,7 +159,8 @@ describe("the assistant log", () => {
     await append(w, [
       propose("p0000002", "update_task", { id: "c1", fields: { repos: "api" } }),
       { type: "answer", proposal: "p0000002", ok: true, by: "remote" },
-      propose("p0000003", "update_project", { fields: { name: "n".repeat(2 << 20) } }),
+      // Half a megabyte: a line over the log's read window would be no event at all.
+      propose("p0000003", "update_project", { fields: { name: "n".repeat(1 << 19) } }),
     ]);
     // The four lines, and the three answers the window wrote.
     await consumed(7);
@@ -167,7 +168,7 @@ describe("the assistant log", () => {
     const refusals = [
       { type: "answer", proposal: "p0000001", ok: false, note: "At least one session, or nothing in Ready would ever start.", by: "refused" },
       { type: "answer", proposal: "p0000002", ok: false, note: 'invalid type: string "api", expected a sequence', by: "refused" },
-      { type: "answer", proposal: "p0000003", ok: false, note: "A project's name is at most 255 bytes; this one is 2097152.", by: "refused" },
+      { type: "answer", proposal: "p0000003", ok: false, note: "A project's name is at most 255 bytes; this one is 524288.", by: "refused" },
     ];
     await vi.waitFor(async () => expect((await log_events(w)).filter((e) => e.type === "answer" && e.by === "refused")).toEqual(refusals));
     expect(a.snapshot().refused.map((p) => [p.id, p.reason])).toEqual(refusals.map((r) => [r.proposal, r.note]));
