@@ -63,15 +63,9 @@ export function MarkdownView({ text, open_link, className, cards = NO_CARDS, ope
   }, [showing_all, drawn, parts.length]);
   return (
     <div className={className}>
-      {parts.length === 1 ? (
-        <MarkdownPart text={parts[0]} plugins={plugins} components={components} />
-      ) : (
-        parts.slice(0, drawn).map((part, i) => (
-          <div key={i} className="markdown-part">
-            <MarkdownPart text={part} plugins={plugins} components={components} />
-          </div>
-        ))
-      )}
+      {parts.slice(0, drawn).map((part, i) => (
+        <MarkdownPart key={i} text={part} plugins={plugins} components={components} />
+      ))}
       {!showing_all && parts.length > 1 && (
         <button type="button" className="markdown-show-all" onClick={() => set_showing_all(true)}>
           Show all
