@@ -64,7 +64,9 @@ async function page_figures(): Promise<void> {
     await browser.startTracing(page, { categories: FRAME_WORK_CATEGORIES });
     const clicked = Date.now();
     await page.locator(".opening-prompt .markdown-show-all").click();
-    await page.locator(".opening-prompt h2", { hasText: "Section 1999" }).waitFor({ timeout: 300_000 });
+    // Asked four times a second of the last group alone: a locator's polling of every heading
+    // would be the page's longest task itself.
+    await page.waitForFunction(() => document.querySelector(".opening-prompt")?.lastElementChild?.textContent?.includes("Section 1999"), undefined, { polling: 250, timeout: 300_000 });
     all.push(Date.now() - clicked);
     await page.waitForTimeout(300);
     rest.push(longest_task_after(JSON.parse((await browser.stopTracing()).toString("utf8")).traceEvents, "click").cpu);

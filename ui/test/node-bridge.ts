@@ -125,7 +125,8 @@ export function node_bridge(home: string): NodeBridge {
       const buffer = new Uint8Array(a.len);
       const count = fs.readSync(handle.fd!, buffer, 0, a.len, handle.position);
       handle.position += count;
-      return buffer.subarray(0, count);
+      const bytes = buffer.subarray(0, count);
+      return a.encoding === "base64" ? Buffer.from(bytes).toString("base64") : bytes;
     },
     "plugin:fs|watch": (a) => {
       if (bridge.watch_error !== undefined) throw new Error(bridge.watch_error);

@@ -3,7 +3,7 @@ import * as path from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EventLine } from "../src/store/events/lines";
 import { LOG_WINDOW } from "../src/store/events/cursor";
-import { tail_events, type TailHandler, type TailOptions } from "../src/store/events/tail";
+import { BATCH_LINES, tail_events, type TailHandler, type TailOptions } from "../src/store/events/tail";
 import { read_text, use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
@@ -105,6 +105,20 @@ describe("tail_events", () => {
     expect(r.batches[1]).toEqual({ ns: [3, 4, 5], total: 6 });
   });
 
+  it("hands a burst a batch at a time, and holds the rest of one the handler stopped in", async () => {
+    const r = recorder();
+    await start(r.handler);
+    r.answer_with(1500);
+    await append(lines(...Array.from({ length: 2 * BATCH_LINES + 500 }, (_, i) => i)));
+    // The poll, then a moment for the page's turns between batches.
+    await vi.advanceTimersByTimeAsync(1500 + 100);
+    const shape = () => r.batches.map((batch) => [batch.ns[0], batch.ns.length, batch.total]);
+    expect(shape()).toEqual([[0, 1000, 1000], [1000, 1000, 2000]]);
+    r.answer_with(undefined);
+    await vi.advanceTimersByTimeAsync(30_000 + 1500);
+    expect(shape().slice(2)).toEqual([[1500, 1000, 2500]]);
+  });
+
   it("offers the same lines again after the hold when the handler answered false", async () => {
     await write_text(log_path(), lines(0));
     const r = recorder();
@@ -150,9 +164,9 @@ describe("tail_events", () => {
     await start(r.handler);
     const calls = f.bridge.calls.length;
     await append(text);
-    await vi.advanceTimersByTimeAsync(1500);
-    expect(r.batches.map((batch) => batch.total)).toEqual([total]);
-    expect(r.batches[0].ns).toEqual(ns);
+    await vi.advanceTimersByTimeAsync(1500 + 200);
+    expect(r.batches.at(-1)?.total).toBe(total);
+    expect(r.batches.flatMap((batch) => batch.ns)).toEqual(ns);
     expect(Math.max(...read_lengths(calls))).toBeLessThanOrEqual(LOG_WINDOW);
   });
 

@@ -2,6 +2,7 @@
 
 #include "app/application.hpp"
 #include "app/command_table.hpp"
+#include "base/base64.hpp"
 #include "base/os_error.hpp"
 #include "base/utf8.hpp"
 #include "shell/fs_tree.hpp"
@@ -375,16 +376,26 @@ Result<std::string> read_up_to(int fd, uint64_t length) {
     return bytes;
 }
 
+// Whether the read's bytes are asked for as base64 text (`"encoding": "base64"`) rather than
+// an array of numbers: a page handed a megabyte as a script literal of numbers was held for a
+// good part of a second parsing it.
+bool base64_asked(app::CommandCall& call) {
+    const auto encoding = call.args.optional_string("encoding");
+    if (encoding && *encoding != "base64") call.args.reject("encoding", "unknown variant `" + *encoding + "`, expected `base64`");
+    return encoding.has_value();
+}
+
 // Runs on a worker: a large read or a slow file must not hold the event loop.
 Result<Json> read_open_file(app::CommandCall& call) {
     const int64_t rid = rid_of(call);
     const uint64_t length = length_of(call, "len");
+    const bool as_text = base64_asked(call);
     if (call.args.failed()) return call.args.failure();
     auto file = open_file_of(call, rid);
     if (!file) return file.failure();
     auto bytes = read_up_to((*file)->fd, length);
     if (!bytes) return bytes.failure();
-    return byte_array(*bytes);
+    return as_text ? Json(base64_text(*bytes)) : byte_array(*bytes);
 }
 
 Result<Json> seek_open_file(app::CommandCall& call) {

@@ -185,6 +185,11 @@ TEST(FsEscape, OpenFileReadsAndSeeksTakeOnlySensibleArguments) {
         {"plugin:fs|seek", {{"offset", 0.5}, {"whence", 0}}, nullptr,
          refusal("offset", "plugin:fs|seek", "invalid type: floating point `0.5`, expected i64")},
         {"plugin:fs|read", {{"len", 2}}, "67", ""},  // the refusals moved nothing
+        {"plugin:fs|seek", {{"offset", 0}, {"whence", 0}}, 0, ""},
+        {"plugin:fs|read", {{"len", 4}, {"encoding", "base64"}}, "MTIzNA==", ""},  // as text, for the page
+        {"plugin:fs|read", {{"len", 4}, {"encoding", "hex"}}, nullptr,
+         refusal("encoding", "plugin:fs|read", "unknown variant `hex`, expected `base64`")},
+        {"plugin:fs|read", {{"len", 4}}, "5678", ""},
     };
     for (const auto& c : cases) {
         Json args = c.args;
@@ -196,7 +201,8 @@ TEST(FsEscape, OpenFileReadsAndSeeksTakeOnlySensibleArguments) {
             continue;
         }
         ASSERT_TRUE(reply.ok) << what << ": " << reply.error;
-        EXPECT_EQ(std::string(c.command) == "plugin:fs|read" ? Json(text_of(reply.value)) : reply.value, c.answer)
+        const bool bytes = std::string(c.command) == "plugin:fs|read" && reply.value.is_array();
+        EXPECT_EQ(bytes ? Json(text_of(reply.value)) : reply.value, c.answer)
             << what;
     }
 

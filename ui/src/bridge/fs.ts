@@ -129,7 +129,8 @@ function open_to_read(path: string): Promise<number> {
 async function read_open(rid: number, offset: number, length: number): Promise<Uint8Array> {
   try {
     await call<number>("plugin:fs|seek", { rid, offset, whence: 0 });
-    return as_bytes(await call<unknown>("plugin:fs|read", { rid, len: length }));
+    // As base64 text: a script literal of a megabyte's numbers held the page most of a second.
+    return as_bytes(await call<unknown>("plugin:fs|read", { rid, len: length, encoding: "base64" }));
   } finally {
     let_go(rid);
   }
@@ -174,7 +175,15 @@ function close_resource(rid: number): Promise<void> {
 
 function as_bytes(data: unknown): Uint8Array {
   if (data instanceof Uint8Array) return data;
+  if (typeof data === "string") return from_base64(data);
   if (data instanceof ArrayBuffer) return new Uint8Array(data);
   if (Array.isArray(data)) return Uint8Array.from(data as number[]);
   throw new Error("The file facility answered no bytes.");
+}
+
+function from_base64(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
 }

@@ -1,4 +1,4 @@
-import { memo, useEffect, useMemo, useState, type MouseEvent, type ReactNode } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type CSSProperties, type MouseEvent, type ReactNode } from "react";
 import ReactMarkdown, { type Components, type Options } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { CardBadge } from "./CardBadge";
@@ -63,9 +63,13 @@ export function MarkdownView({ text, open_link, className, cards = NO_CARDS, ope
   }, [showing_all, drawn, parts.length]);
   return (
     <div className={className}>
-      {parts.slice(0, drawn).map((part, i) => (
-        <MarkdownPart key={i} text={part} plugins={plugins} components={components} />
-      ))}
+      {parts.length === 1 ? (
+        <MarkdownPart text={parts[0]} plugins={plugins} components={components} />
+      ) : (
+        Array.from({ length: Math.ceil(drawn / PARTS_PER_GROUP) }, (_, group) => (
+          <PartGroup key={group} parts={parts} from={group * PARTS_PER_GROUP} drawn={drawn} plugins={plugins} components={components} />
+        ))
+      )}
       {!showing_all && parts.length > 1 && (
         <button type="button" className="markdown-show-all" onClick={() => set_showing_all(true)}>
           Show all
@@ -74,6 +78,56 @@ export function MarkdownView({ text, open_link, className, cards = NO_CARDS, ope
     </div>
   );
 }
+
+/**
+ * The parts of a long text are drawn in groups. A whole group, once drawn, is measured, and from
+ * then on, while out of view, it is neither laid out, painted nor hit-tested, and stands in at the
+ * height it was drawn at. A megabyte drawn whole made every frame (a pointer move, the next part)
+ * cost tens of milliseconds; guessed heights would move where a scroll to a later part lands; and
+ * in groups the engine looks at a few dozen boxes a frame, not one per part.
+ */
+const PARTS_PER_GROUP = 32;
+
+interface PartGroupProps {
+  parts: string[];
+  /** The group's first part. */
+  from: number;
+  /** How many of the text's parts are drawn so far. */
+  drawn: number;
+  plugins: Options["remarkPlugins"];
+  components: Components;
+}
+
+const PartGroup = memo(
+  function PartGroup({ parts, from, drawn, plugins, components }: PartGroupProps) {
+    const until = Math.min(from + PARTS_PER_GROUP, drawn);
+    const whole = until === Math.min(from + PARTS_PER_GROUP, parts.length);
+    const box = useRef<HTMLDivElement>(null);
+    const [height, set_height] = useState<number>();
+    useEffect(() => {
+      const group = box.current;
+      if (!group || !whole || height !== undefined) return;
+      const observer = new ResizeObserver(() => set_height(group.getBoundingClientRect().height));
+      observer.observe(group);
+      return () => observer.disconnect();
+    }, [whole, height]);
+    const kept: CSSProperties | undefined = height === undefined ? undefined : { contentVisibility: "auto", containIntrinsicHeight: `auto ${height}px` };
+    return (
+      <div ref={box} className="markdown-group" style={kept}>
+        {parts.slice(from, until).map((part, i) => (
+          <MarkdownPart key={i} text={part} plugins={plugins} components={components} />
+        ))}
+      </div>
+    );
+  },
+  // A group whose parts are all drawn is not drawn again as the later ones come in.
+  (before, after) =>
+    before.parts === after.parts &&
+    before.from === after.from &&
+    before.plugins === after.plugins &&
+    before.components === after.components &&
+    Math.min(before.drawn, before.from + PARTS_PER_GROUP) === Math.min(after.drawn, after.from + PARTS_PER_GROUP),
+);
 
 /** One part, drawn again only when its own text or the renderer's settings change. */
 const MarkdownPart = memo(function MarkdownPart({ text, plugins, components }: { text: string; plugins: Options["remarkPlugins"]; components: Components }) {

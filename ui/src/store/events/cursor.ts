@@ -105,11 +105,10 @@ export class LogCursor {
     this.count = known.count;
   }
 
-  /** The parsed lines from index `n` on. */
-  lines_from(n: number): EventLine[] {
-    const from = this.kept.findIndex((line) => line.n >= n);
-    if (from < 0) return [];
-    const wanted = this.kept.slice(from);
+  /** The parsed lines from index `from` up to, not including, `until`. */
+  lines_between(from: number, until: number): EventLine[] {
+    const wanted = this.kept.filter((line) => line.n >= from && line.n < until);
+    if (wanted.length === 0) return [];
     return numbered(wanted.map((line) => line.text), wanted[0].n);
   }
 

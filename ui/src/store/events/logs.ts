@@ -46,5 +46,5 @@ export async function read_new_events(root: StateRoot, { project, card }: Projec
   const cursor = new LogCursor(file, consumed, root.log_positions);
   const total = await cursor.advance();
   if (total <= consumed) return null;
-  return { lines: cursor.lines_from(consumed), total };
+  return { lines: cursor.lines_between(consumed, total), total };
 }

@@ -10,16 +10,26 @@ import type { EventLine } from "./lines";
 const POLL_MS = 1500;
 const WATCH_DEBOUNCE_MS = 50;
 const HOLD_MS = 30_000;
+/**
+ * The most lines handed to the handler at once. Parsing and applying this many takes about a
+ * frame; the page answers between two batches, where a burst of 100,000 hook lines, handed at
+ * once, held it for over a second.
+ */
+export const BATCH_LINES = 1000;
+
+/** Lets the page take its input and draw a frame before the work goes on. */
+const give_way = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /**
- * Answers the new consumed count (the `n` of the first line not applied), false when
- * nothing was applied, or anything else when every line was applied.
+ * Hears the lines after the consumed count, at most `BATCH_LINES` of them, and `total`, the
+ * count once they are all applied. Answers the new consumed count (the `n` of the first line
+ * not applied), false when nothing was applied, or anything else when every line was applied.
  */
 export type TailHandler = (lines: EventLine[], total: number) => unknown;
 
 /**
  * One log followed from a consumed count. Each run hands the handler the lines after the
- * count; a handler that stops early is not offered the same lines again for 30 seconds
+ * count, batch after batch; a handler that stops early is not offered the same lines again for 30 seconds
  * unless the log's line count changes. Runs never overlap: runs asked for while one is under
  * way make one more after it, since that one may have read the log before their change.
  */
@@ -54,13 +64,18 @@ export class LogTail {
     this.observe_count?.(total);
     if (total <= this.consumed) return;
     if (total === this.held_total && Date.now() < this.hold_until) return;
-    const answer = await this.handler(this.cursor.lines_from(this.consumed), total);
-    if (typeof answer === "number") this.consumed = Math.max(0, Math.min(answer, total));
-    else if (answer !== false) this.consumed = total;
-    this.cursor.forget_before(this.consumed);
-    if (this.consumed < total) {
-      this.held_total = total;
-      this.hold_until = Date.now() + HOLD_MS;
+    while (this.consumed < total) {
+      const until = Math.min(total, this.consumed + BATCH_LINES);
+      const answer = await this.handler(this.cursor.lines_between(this.consumed, until), until);
+      if (typeof answer === "number") this.consumed = Math.max(0, Math.min(answer, until));
+      else if (answer !== false) this.consumed = until;
+      this.cursor.forget_before(this.consumed);
+      if (this.consumed < until) {
+        this.held_total = total;
+        this.hold_until = Date.now() + HOLD_MS;
+        return;
+      }
+      if (this.consumed < total) await give_way();
     }
   }
 }
