@@ -116,7 +116,9 @@ Reply AppUnderTest::call_as(const std::string& window, const std::string& comman
     std::unique_lock guard(lock_);
     if (!arrived_.wait_for(guard, timeout, [&] { return replies_.count(id) > 0 || closed_; }) ||
         !replies_.count(id)) {
-        return Reply{false, nullptr, "no reply to " + command};
+        const bool closed = closed_;
+        guard.unlock();
+        return Reply{false, nullptr, "no reply to " + command + (closed ? how_it_ended() : "")};
     }
     Reply reply = std::move(replies_[id]);
     replies_.erase(id);
@@ -145,6 +147,15 @@ std::vector<Event> AppUnderTest::events() const {
 }
 
 void AppUnderTest::send_signal(int signal_number) { kill(pid_, signal_number); }
+
+// After the app closed its end of the bridge: how its process ended, when it did. A call left
+// without an answer by an app that died says so, with the signal that ended it.
+std::string AppUnderTest::how_it_ended() {
+    const auto status = wait_exit(200ms);
+    if (!status) return "";
+    if (*status > 128) return " (the app was ended by signal " + std::to_string(*status - 128) + ")";
+    return " (the app exited with " + std::to_string(*status) + ")";
+}
 
 std::optional<int> AppUnderTest::wait_exit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -77,6 +77,7 @@ public:
 
 private:
     void read_messages();
+    std::string how_it_ended();
 
     TempDir scratch_;
     std::string state_root_;
