@@ -29,9 +29,10 @@ export type TailHandler = (lines: EventLine[], total: number) => unknown;
 
 /**
  * One log followed from a consumed count. Each run hands the handler the lines after the
- * count, batch after batch; a handler that stops early is not offered the same lines again for 30 seconds
- * unless the log's line count changes. Runs never overlap: runs asked for while one is under
- * way make one more after it, since that one may have read the log before their change.
+ * count, batch after batch; a handler that stops early is not offered the same lines again
+ * for 30 seconds unless the log's line count changes. Runs never overlap: runs asked for while
+ * one is under way make one more after it, since that one may have read the log before their
+ * change.
  */
 export class LogTail {
   private held_total = 0;
