@@ -173,6 +173,28 @@ test("the pane's buffer is drawn whole, its scrollback included, and the widget 
   await backend.close();
 });
 
+/** Records every size the terminal's box takes, from its first: the page around it may still be settling as it opens. */
+async function watch_terminal_box(page: FakeBackend["page"]): Promise<void> {
+  await page.evaluate(() => {
+    const sizes: string[] = ((window as unknown as { terminal_box_sizes: string[] }).terminal_box_sizes = []);
+    const watch = new ResizeObserver((entries) => entries.forEach(({ contentRect }) => sizes.push(`${contentRect.width}x${contentRect.height}`)));
+    new MutationObserver(() => {
+      const box = document.querySelector(".terminal-host");
+      if (box && !box.hasAttribute("data-watched")) {
+        box.setAttribute("data-watched", "");
+        watch.observe(box);
+      }
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+}
+
+/** The widget's size as drawn: its rows, and the cells of its first row once a line longer than any fills it. */
+const drawn_size = (page: FakeBackend["page"]) =>
+  page.evaluate(() => {
+    const rows = document.querySelectorAll(".terminal-host .xterm-rows > div");
+    return [rows[0]?.textContent?.trimEnd().length ?? 0, rows.length];
+  });
+
 test.each([
   [1400, 900, 1],
   [1237, 811, 1],
@@ -183,12 +205,17 @@ test.each([
   const { backend, view } = await open_terminal(async (page) => {
     const cdp = await page.context().newCDPSession(page);
     await cdp.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: scale, mobile: false });
+    await watch_terminal_box(page);
   });
   const { id, cols, rows } = await view;
-  // Once open, the view tells the pane the size the fit addon gave the widget in the page.
-  await expect.poll(() => backend.calls.filter((call) => call.cmd === "pty_resize" && call.args.id === id).length).toBeGreaterThan(0);
-  const fitted = backend.calls.filter((call) => call.cmd === "pty_resize" && call.args.id === id).map((call) => [call.args.cols, call.args.rows]);
-  expect(fitted).toEqual(fitted.map(() => [cols, rows]));
+  const resizes = () => backend.calls.filter((call) => call.cmd === "pty_resize" && call.args.id === id).map((call) => [call.args.cols, call.args.rows]);
+  await backend.emit(`pty:${id}`, "");
+  await backend.emit(`pty:${id}`, "x".repeat(1000));
+  // The last size the view asked for is the one its widget is drawn at.
+  await expect.poll(async () => [resizes().at(-1), await drawn_size(backend.page)]).toSatisfy(([asked, drawn]) => JSON.stringify(asked) === JSON.stringify(drawn));
+  // While the page around the terminal kept its box's size, the size asked for at opening was already the fitted one.
+  const box_sizes = await backend.page.evaluate(() => (window as unknown as { terminal_box_sizes: string[] }).terminal_box_sizes);
+  if (new Set(box_sizes).size === 1) expect(resizes()).toEqual(resizes().map(() => [cols, rows]));
   expect(backend.calls.filter((call) => call.cmd === "pty_open")).toHaveLength(1);
   await backend.close();
 });
