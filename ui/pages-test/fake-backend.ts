@@ -108,7 +108,8 @@ export async function open_page(
     },
     close: async () => {
       await context.close();
-      await rm(home, { recursive: true, force: true });
+      // A call the page made before it closed can still be writing: the removal tries again.
+      await rm(home, { recursive: true, force: true, maxRetries: 10 });
     },
   };
 

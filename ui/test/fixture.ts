@@ -25,7 +25,9 @@ export function use_fixture(): Fixture {
     fixture.store = await AppStore.open();
   });
   afterEach(async () => {
-    await fsp.rm(fixture.home, { recursive: true, force: true });
+    // A window's work can still be writing as its test ends (a run's last record, a save): the
+    // removal tries again while a folder it emptied has been written into.
+    await fsp.rm(fixture.home, { recursive: true, force: true, maxRetries: 10 });
   });
   return fixture;
 }
