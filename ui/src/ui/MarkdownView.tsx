@@ -67,7 +67,14 @@ export function MarkdownView({ text, open_link, className, cards = NO_CARDS, ope
         <MarkdownPart text={parts[0]} plugins={plugins} components={components} />
       ) : (
         Array.from({ length: Math.ceil(drawn / PARTS_PER_GROUP) }, (_, group) => (
-          <PartGroup key={group} parts={parts} from={group * PARTS_PER_GROUP} drawn={drawn} plugins={plugins} components={components} />
+          <PartGroup
+            key={group}
+            parts={parts}
+            from={group * PARTS_PER_GROUP}
+            until={Math.min((group + 1) * PARTS_PER_GROUP, drawn)}
+            plugins={plugins}
+            components={components}
+          />
         ))
       )}
       {!showing_all && parts.length > 1 && (
@@ -92,42 +99,32 @@ interface PartGroupProps {
   parts: string[];
   /** The group's first part. */
   from: number;
-  /** How many of the text's parts are drawn so far. */
-  drawn: number;
+  /** The part after the group's last one drawn so far: a group whose parts are all drawn is not drawn again as later ones come in. */
+  until: number;
   plugins: Options["remarkPlugins"];
   components: Components;
 }
 
-const PartGroup = memo(
-  function PartGroup({ parts, from, drawn, plugins, components }: PartGroupProps) {
-    const until = Math.min(from + PARTS_PER_GROUP, drawn);
-    const whole = until === Math.min(from + PARTS_PER_GROUP, parts.length);
-    const box = useRef<HTMLDivElement>(null);
-    const [height, set_height] = useState<number>();
-    useEffect(() => {
-      const group = box.current;
-      if (!group || !whole || height !== undefined) return;
-      const observer = new ResizeObserver(() => set_height(group.getBoundingClientRect().height));
-      observer.observe(group);
-      return () => observer.disconnect();
-    }, [whole, height]);
-    const kept: CSSProperties | undefined = height === undefined ? undefined : { contentVisibility: "auto", containIntrinsicHeight: `auto ${height}px` };
-    return (
-      <div ref={box} className="markdown-group" style={kept}>
-        {parts.slice(from, until).map((part, i) => (
-          <MarkdownPart key={i} text={part} plugins={plugins} components={components} />
-        ))}
-      </div>
-    );
-  },
-  // A group whose parts are all drawn is not drawn again as the later ones come in.
-  (before, after) =>
-    before.parts === after.parts &&
-    before.from === after.from &&
-    before.plugins === after.plugins &&
-    before.components === after.components &&
-    Math.min(before.drawn, before.from + PARTS_PER_GROUP) === Math.min(after.drawn, after.from + PARTS_PER_GROUP),
-);
+const PartGroup = memo(function PartGroup({ parts, from, until, plugins, components }: PartGroupProps) {
+  const whole = until === Math.min(from + PARTS_PER_GROUP, parts.length);
+  const box = useRef<HTMLDivElement>(null);
+  const [height, set_height] = useState<number>();
+  useEffect(() => {
+    const group = box.current;
+    if (!group || !whole || height !== undefined) return;
+    const observer = new ResizeObserver(() => set_height(group.getBoundingClientRect().height));
+    observer.observe(group);
+    return () => observer.disconnect();
+  }, [whole, height]);
+  const kept: CSSProperties | undefined = height === undefined ? undefined : { contentVisibility: "auto", containIntrinsicHeight: `auto ${height}px` };
+  return (
+    <div ref={box} className="markdown-group" style={kept}>
+      {parts.slice(from, until).map((part, i) => (
+        <MarkdownPart key={i} text={part} plugins={plugins} components={components} />
+      ))}
+    </div>
+  );
+});
 
 /** One part, drawn again only when its own text or the renderer's settings change. */
 const MarkdownPart = memo(function MarkdownPart({ text, plugins, components }: { text: string; plugins: Options["remarkPlugins"]; components: Components }) {
