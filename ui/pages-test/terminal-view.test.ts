@@ -209,6 +209,7 @@ test.each([
   });
   const { id, cols, rows } = await view;
   const resizes = () => backend.calls.filter((call) => call.cmd === "pty_resize" && call.args.id === id).map((call) => [call.args.cols, call.args.rows]);
+  // The pane's buffer comes first, empty here; then a line longer than any row fills the first row.
   await backend.emit(`pty:${id}`, "");
   await backend.emit(`pty:${id}`, "x".repeat(1000));
   // The last size the view asked for is the one its widget is drawn at.
