@@ -1,7 +1,7 @@
 #include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
 #include "commands/processes/run_output.hpp"
-#include "host/env/unattended_git.hpp"
+#include "host/env/card_git.hpp"
 #include "host/env/untracked_diff.hpp"
 #include "host/processes/git_allow_list.hpp"
 #include "platform/spawn/spawn.hpp"
@@ -15,9 +15,18 @@ Result<Json> git_run(app::CommandCall& call) {
     if (call.args.failed()) return call.args.failure();
     if (auto allowed = check_git_arguments(args); !allowed) return allowed.failure();
 
-    auto finished = platform::run_to_end(env::unattended_git(platform::Environment::process(), dir, args));
-    if (!finished) return fail("git: " + finished.error());
+    auto finished = env::run_git_at(dir, args);
+    if (!finished) return finished.failure();
     return run_output_json(*finished);
+}
+
+// A card's worktree gets a repository of its own before its agent starts: the agent commits
+// there, and nothing it writes there is read by our git as state or configuration.
+Result<Json> seal_card_worktree(app::CommandCall& call) {
+    auto dir = call.args.string("dir");
+    if (call.args.failed()) return call.args.failure();
+    if (auto sealed = env::seal_card_worktree(dir); !sealed) return sealed.failure();
+    return Json();
 }
 
 // The untracked files whose text is diffed for the pages: the review draws no file larger, nor
@@ -51,6 +60,7 @@ Result<Json> git_untracked_diff(app::CommandCall& call) {
 void register_git_command(app::CommandTable& table) {
     table.add("git_run", app::Runs::async, git_run);
     table.add("git_untracked_diff", app::Runs::async, git_untracked_diff);
+    table.add("seal_card_worktree", app::Runs::async, seal_card_worktree);
 }
 
 }  // namespace varnok::host

@@ -1,7 +1,7 @@
 #include "host/env/untracked_diff.hpp"
 
 #include "base/os_error.hpp"
-#include "host/env/unattended_git.hpp"
+#include "host/env/card_git.hpp"
 #include "platform/environment.hpp"
 
 #include <fcntl.h>
@@ -23,8 +23,8 @@ struct GitOutput {
 
 Result<GitOutput> run_git(const std::string& worktree, const std::vector<std::string>& args,
                           const platform::EnvChanges& changes = {}) {
-    auto finished = platform::run_to_end(unattended_git(platform::Environment::process(), worktree, args, changes));
-    if (!finished) return fail("git: " + finished.error());
+    auto finished = run_git_at(worktree, args, changes);
+    if (!finished) return finished.failure();
     return GitOutput{std::move(finished->stdout_text), finished->code};
 }
 

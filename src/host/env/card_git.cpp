@@ -1,0 +1,163 @@
+#include "host/env/card_git.hpp"
+
+#include "host/env/card_store.hpp"
+#include "host/env/card_sync.hpp"
+#include "host/env/card_view.hpp"
+#include "host/env/git_lines.hpp"
+#include "host/env/state_root.hpp"
+#include "host/env/view_git.hpp"
+
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace varnok::env {
+namespace {
+
+// What git is asked, without the options before the subcommand.
+struct Command {
+    std::string subcommand;
+    std::vector<std::string> rest;
+};
+
+Command command_of(const std::vector<std::string>& args) {
+    auto first = std::find_if(args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with("-"); });
+    if (first == args.end()) return {};
+    return {*first, {first + 1, args.end()}};
+}
+
+bool has(const Command& command, std::string_view option) {
+    return std::find(command.rest.begin(), command.rest.end(), option) != command.rest.end();
+}
+
+// Subcommands that only read; every other one may change the branch, the index or the files.
+constexpr std::array<std::string_view, 14> reading = {
+    "status",   "diff",     "show",       "ls-tree",      "cat-file",     "ls-files",     "rev-list",
+    "rev-parse", "merge-base", "merge-tree", "check-ignore", "for-each-ref", "symbolic-ref", "config",
+};
+
+bool only_reads(const Command& command) {
+    return std::find(reading.begin(), reading.end(), command.subcommand) != reading.end() &&
+           !(command.subcommand == "symbolic-ref" && command.rest.size() > 1);
+}
+
+// Finishing an operation of ours (a rebase's or a merge's --abort, --continue, --skip).
+bool finishes_operation(const Command& command) {
+    return (command.subcommand == "rebase" || command.subcommand == "merge") &&
+           (has(command, "--abort") || has(command, "--continue") || has(command, "--skip") || has(command, "--quit"));
+}
+
+// What the worktree's own state in the person's repository says against the command.
+std::optional<std::string> admin_claim(const CardView& view, const Command& command) {
+    const std::string where = "The worktree " + view.worktree;
+    const bool rebasing = admin_has(view, "rebase-merge") || admin_has(view, "rebase-apply");
+    if (command.subcommand == "rebase" && finishes_operation(command)) {
+        auto head_name = read_admin_file(view, "rebase-merge/head-name");
+        if (!head_name) head_name = read_admin_file(view, "rebase-apply/head-name");
+        if (!rebasing || !head_name) return where + " has no rebase in progress";
+        if (first_line(*head_name) != view.branch) {
+            return where + " has a rebase of \"" + first_line(*head_name).substr(0, 200) +
+                   "\" in progress, not of the card's branch, and Varnok did not begin it";
+        }
+        return std::nullopt;
+    }
+    if (finishes_operation(command)) return std::nullopt;
+    if (rebasing) return where + " has a rebase in progress that Varnok did not begin";
+    if (admin_has(view, "MERGE_HEAD")) return where + " has a merge in progress that Varnok did not begin";
+    auto head = read_admin_file(view, "HEAD");
+    if (!head) return where + " has no HEAD that can be read: " + head.error();
+    if (first_line(*head) != "ref: " + view.branch && command.subcommand != "switch" && command.subcommand != "checkout") {
+        return where + " has HEAD at \"" + first_line(*head).substr(0, 200) + "\", not the card's branch";
+    }
+    return std::nullopt;
+}
+
+Result<platform::Finished> run(platform::SpawnOptions options) {
+    auto finished = platform::run_to_end(std::move(options));
+    if (!finished) return fail("git: " + finished.error());
+    return finished;
+}
+
+// After a command of ours moved the card's branch or the index, the card's repository follows.
+Result<void> give_back(const CardView& view) {
+    auto head = read_admin_file(view, "HEAD");
+    if (!head || first_line(*head) != "ref: " + view.branch) return {};
+    auto tip = run(view_git(view, {"rev-parse", "--verify", "--quiet", "HEAD^{commit}"}));
+    if (!tip) return tip.failure();
+    if (tip->code != 0) return {};
+    auto index = read_admin_file(view, "index", index_limit);
+    if (!index) return index.failure();
+    return write_store_tip(view, first_line(tip->stdout_text), *index);
+}
+
+// One bringing-over at a time in this process: two would race for the branch and the index.
+std::mutex& sync_guard() {
+    static std::mutex guard;
+    return guard;
+}
+
+Result<platform::Finished> run_in_view(const CardView& view, const std::vector<std::string>& args,
+                                       const platform::EnvChanges& changes) {
+    const Command command = command_of(args);
+    const bool sealed = is_sealed(view);
+    // A throw-away index (GIT_INDEX_FILE) leaves the card's state alone.
+    const bool own_index = std::any_of(changes.begin(), changes.end(), [](const auto& change) { return change.first == "GIT_INDEX_FILE"; });
+    const bool acts = !only_reads(command) && !own_index;
+    if (sealed) {
+        std::lock_guard lock(sync_guard());
+        if (auto brought = bring_card_commits(view); !brought) return brought.failure();
+    }
+    if (acts) {
+        if (auto claim = sealed && !finishes_operation(command) ? store_claim(view) : std::nullopt) {
+            return fail(*claim + ", so git " + command.subcommand + " was not run.");
+        }
+        if (auto claim = admin_claim(view, command)) return fail(*claim + ", so git " + command.subcommand + " was not run.");
+    }
+    auto finished = run(view_git(view, args, changes));
+    if (finished && acts && sealed) {
+        if (auto given = give_back(view); !given) return given.failure();
+    }
+    return finished;
+}
+
+// git's own worktree commands read the worktree's .git as git's pointer file: put it back first,
+// after taking over what the card's repository holds.
+Result<void> before_worktree_command(const std::string& root, const Command& command) {
+    if (command.subcommand != "worktree" || command.rest.empty()) return {};
+    const std::string& verb = command.rest.front();
+    if (verb != "remove" && verb != "move") return {};
+    auto path = std::find_if(command.rest.begin() + 1, command.rest.end(),
+                             [](const std::string& arg) { return !arg.starts_with("-"); });
+    if (path == command.rest.end()) return {};
+    auto view = find_card_view(root, *path);
+    if (!view || !*view || !is_sealed(**view)) return {};
+    std::lock_guard lock(sync_guard());
+    if (auto brought = bring_card_commits(**view); !brought) return brought;
+    return unseal_worktree(**view);
+}
+
+}  // namespace
+
+Result<platform::Finished> run_git_at(const std::string& directory, const std::vector<std::string>& args,
+                                      const platform::EnvChanges& changes) {
+    auto root = state_home(platform::Environment::process());
+    if (root) {
+        auto view = find_card_view(*root, directory);
+        if (!view) return view.failure();
+        if (*view) return run_in_view(**view, args, changes);
+        if (auto prepared = before_worktree_command(*root, command_of(args)); !prepared) return prepared.failure();
+    }
+    return run(unattended_git(platform::Environment::process(), directory, args, changes));
+}
+
+Result<void> seal_card_worktree(const std::string& directory) {
+    auto root = state_home(platform::Environment::process());
+    if (!root) return root.failure();
+    auto view = find_card_view(*root, directory);
+    if (!view) return view.failure();
+    if (!*view) return fail(directory + " is not a card's worktree");
+    return seal_worktree(**view);
+}
+
+}  // namespace varnok::env

@@ -1,0 +1,26 @@
+#pragma once
+// Every git of ours that may be pointed at a card's worktree runs here. In a
+// card's worktree it runs through the view (view_git.hpp), after the card's
+// commits were brought over (card_sync.hpp); a command that acts refuses to
+// when the card's repository claims another branch or an operation we did not
+// begin, and what it changed goes back to the card's repository. Elsewhere (the
+// person's repositories, our own worktrees) git runs as it is.
+
+#include "base/result.hpp"
+#include "platform/environment.hpp"
+#include "platform/spawn/spawn.hpp"
+
+#include <string>
+#include <vector>
+
+namespace varnok::env {
+
+// git -C <directory> <args...> to its end, as unattended_git() starts it.
+Result<platform::Finished> run_git_at(const std::string& directory, const std::vector<std::string>& args,
+                                      const platform::EnvChanges& changes = {});
+
+// Gives a card's worktree a repository of its own before its agent starts (card_store.hpp).
+// Fails for a directory that is no card's worktree.
+Result<void> seal_card_worktree(const std::string& directory);
+
+}  // namespace varnok::env

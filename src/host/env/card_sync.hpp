@@ -1,0 +1,21 @@
+#pragma once
+// The card's commits brought from its own repository into the person's: git's
+// transport, with every object it receives checked (transfer.fsckObjects), into
+// refs/varnok/cards/<card>/<repo>, and the card's branch there moved to the same
+// commit. The worktree's administrative index follows the branch, so that our
+// git sees the worktree's uncommitted changes against the card's newest commit.
+
+#include "base/result.hpp"
+#include "host/env/card_view.hpp"
+
+#include <string>
+
+namespace varnok::env {
+
+// Brings the card's branch over when its repository's tip differs from the person's.
+Result<void> bring_card_commits(const CardView& view);
+
+// The ref in the person's repository that holds what was last brought over.
+std::string card_ref(const CardView& view);
+
+}  // namespace varnok::env

@@ -1,0 +1,52 @@
+#include "host/env/view_git.hpp"
+
+#include "platform/environment.hpp"
+#include "platform/spawn/spawn.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace varnok::env {
+namespace {
+
+// Set on the command line, so they also reach any git that git itself starts.
+constexpr std::array<std::string_view, 5> view_settings = {
+    "core.fsmonitor=false",
+    "submodule.recurse=false",
+    "diff.ignoreSubmodules=all",
+    "status.submoduleSummary=false",
+    "fetch.recurseSubmodules=false",
+};
+
+// Subcommands that would look into a nested repository unless told not to, whatever .gitmodules says.
+constexpr std::array<std::string_view, 2> submodule_aware = {"diff", "status"};
+
+}  // namespace
+
+platform::SpawnOptions view_git(const CardView& view, const std::vector<std::string>& args,
+                                const platform::EnvChanges& changes) {
+    std::vector<std::string> full = {"--git-dir=" + view.admin_dir, "--work-tree=" + view.worktree};
+    for (auto setting : view_settings) {
+        full.emplace_back("-c");
+        full.emplace_back(setting);
+    }
+    auto subcommand = std::find_if(args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with("-"); });
+    full.insert(full.end(), args.begin(), subcommand);
+    if (subcommand != args.end()) {
+        full.push_back(*subcommand);
+        if (std::find(submodule_aware.begin(), submodule_aware.end(), *subcommand) != submodule_aware.end()) {
+            full.emplace_back("--ignore-submodules=all");
+        }
+        full.insert(full.end(), subcommand + 1, args.end());
+    }
+    return unattended_git(platform::Environment::process(), view.worktree, full, changes);
+}
+
+Result<void> reset_view_index(const CardView& view) {
+    auto reset = platform::run_to_end(view_git(view, {"reset", "--quiet"}));
+    if (!reset) return fail("git: " + reset.error());
+    if (reset->code != 0) return fail("git reset in " + view.worktree + ": " + reset->stderr_text);
+    return {};
+}
+
+}  // namespace varnok::env

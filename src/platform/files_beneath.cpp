@@ -1,0 +1,230 @@
+#include "platform/files_beneath.hpp"
+
+#include "base/os_error.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace varnok::platform {
+namespace {
+
+// Kernels before 5.6 answer ENOSYS; once one has, the walk serves every call.
+std::atomic<bool> kernel_lacks_openat2 = false;
+
+std::string shown(std::string_view relative) { return std::string(relative); }
+
+Result<std::vector<std::string>> components(std::string_view relative) {
+    std::vector<std::string> parts;
+    if (relative.empty() || relative.front() == '/') return fail("\"" + shown(relative) + "\" is not a relative path");
+    size_t start = 0;
+    while (start <= relative.size()) {
+        const size_t slash = std::min(relative.find('/', start), relative.size());
+        std::string part(relative.substr(start, slash - start));
+        if (part.empty() || part == "." || part == "..") {
+            return fail("\"" + shown(relative) + "\" is not a plain path below its folder");
+        }
+        parts.push_back(std::move(part));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+long call_openat2(int folder, const char* path, int flags, mode_t mode) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC | O_NOFOLLOW);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return syscall(SYS_openat2, folder, path, &how, sizeof how);
+}
+
+// One component below a directory handle, as a handle to go on from.
+Result<UniqueFd> step_into(int directory, const std::string& name, std::string_view relative) {
+    UniqueFd next(openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return fail(os_failure(relative, errno));
+    struct stat status;
+    if (fstat(next.get(), &status) != 0) return fail(os_failure(relative, errno));
+    if (S_ISLNK(status.st_mode)) return fail(os_failure(relative, ELOOP));
+    if (!S_ISDIR(status.st_mode)) return fail(os_failure(relative, ENOTDIR));
+    return next;
+}
+
+Result<UniqueFd> open_by_walking(int folder, const std::vector<std::string>& parts, std::string_view relative,
+                                 int flags, mode_t mode) {
+    UniqueFd directory(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!directory) return fail(os_failure(relative, errno));
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        auto next = step_into(directory.get(), parts[i], relative);
+        if (!next) return next.failure();
+        directory = std::move(*next);
+    }
+    UniqueFd last(openat(directory.get(), parts.back().c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!last) return fail(os_failure(relative, errno));
+    return last;
+}
+
+// The folder that holds the entry, and the entry's name.
+struct Entry {
+    UniqueFd directory;
+    std::string name;
+};
+
+Result<Entry> open_entry(int folder, std::string_view relative) {
+    auto parts = components(relative);
+    if (!parts) return parts.failure();
+    const size_t slash = relative.rfind('/');
+    if (slash == std::string_view::npos) {
+        UniqueFd same(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (!same) return fail(os_failure(relative, errno));
+        return Entry{std::move(same), parts->back()};
+    }
+    auto directory = open_beneath(folder, relative.substr(0, slash), O_PATH | O_DIRECTORY);
+    if (!directory) return fail(shown(relative) + ": " + directory.error());
+    return Entry{std::move(*directory), parts->back()};
+}
+
+Result<void> write_all(int fd, std::string_view bytes, std::string_view relative) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return fail(os_failure(relative, errno));
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return {};
+}
+
+// Removes `name` of the directory and, for a directory, all it holds, by handles only.
+Result<void> remove_entry(int directory, const std::string& name, std::string_view relative) {
+    struct stat status;
+    if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? Result<void>{} : fail(os_failure(relative, errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        const int opened = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (opened < 0) return fail(os_failure(relative, errno));
+        DIR* listing = fdopendir(opened);
+        if (!listing) {
+            close(opened);
+            return fail(os_failure(relative, errno));
+        }
+        std::vector<std::string> names;
+        while (const dirent* item = readdir(listing)) {
+            const std::string child = item->d_name;
+            if (child != "." && child != "..") names.push_back(child);
+        }
+        Result<void> emptied;
+        for (const auto& child : names) {
+            emptied = remove_entry(dirfd(listing), child, relative);
+            if (!emptied) break;
+        }
+        closedir(listing);
+        if (!emptied) return emptied;
+    }
+    if (unlinkat(directory, name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+        return fail(os_failure(relative, errno));
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<UniqueFd> open_folder(const std::string& path) {
+    UniqueFd folder(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return fail(os_failure(path, errno));
+    return folder;
+}
+
+Result<UniqueFd> open_beneath(int folder, std::string_view relative, int flags, mode_t mode) {
+    auto parts = components(relative);
+    if (!parts) return parts.failure();
+    const std::string path(relative);
+    while (!kernel_lacks_openat2) {
+        const long fd = call_openat2(folder, path.c_str(), flags, mode);
+        if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+        if (errno == ENOSYS) {
+            kernel_lacks_openat2 = true;
+            break;
+        }
+        // EAGAIN: a rename elsewhere raced the lookup; it is safe to look again.
+        if (errno != EAGAIN && errno != EINTR) return fail(os_failure(relative, errno));
+    }
+    return open_by_walking(folder, *parts, relative, flags, mode);
+}
+
+Result<std::string> read_beneath(int folder, std::string_view relative, std::size_t limit) {
+    auto file = open_beneath(folder, relative, O_RDONLY);
+    if (!file) return file.failure();
+    struct stat status;
+    if (fstat(file->get(), &status) != 0) return fail(os_failure(relative, errno));
+    if (!S_ISREG(status.st_mode)) return fail(shown(relative) + " is not a regular file");
+    std::string bytes;
+    char chunk[8192];
+    for (;;) {
+        const ssize_t got = read(file->get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(os_failure(relative, errno));
+        if (got == 0) return bytes;
+        bytes.append(chunk, static_cast<size_t>(got));
+        if (bytes.size() > limit) return fail(shown(relative) + " is larger than " + std::to_string(limit) + " bytes");
+    }
+}
+
+Result<void> replace_beneath(int folder, std::string_view relative, std::string_view bytes, mode_t mode) {
+    auto entry = open_entry(folder, relative);
+    if (!entry) return entry.failure();
+    static std::atomic<unsigned> counter = 0;
+    const std::string temporary =
+        "." + entry->name + ".new-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    UniqueFd file(openat(entry->directory.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         mode));
+    if (!file) return fail(os_failure(relative, errno));
+    auto written = write_all(file.get(), bytes, relative);
+    if (written && fdatasync(file.get()) != 0) written = fail(os_failure(relative, errno));
+    if (written && renameat(entry->directory.get(), temporary.c_str(), entry->directory.get(), entry->name.c_str()) != 0) {
+        written = fail(os_failure(relative, errno));
+    }
+    if (!written) unlinkat(entry->directory.get(), temporary.c_str(), 0);
+    return written;
+}
+
+Result<void> remove_beneath(int folder, std::string_view relative) {
+    auto entry = open_entry(folder, relative);
+    if (!entry) return entry.failure();
+    return remove_entry(entry->directory.get(), entry->name, relative);
+}
+
+Result<void> make_folders_beneath(int folder, std::string_view relative, mode_t mode) {
+    auto parts = components(relative);
+    if (!parts) return parts.failure();
+    UniqueFd directory(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!directory) return fail(os_failure(relative, errno));
+    for (const auto& part : *parts) {
+        if (mkdirat(directory.get(), part.c_str(), mode) != 0 && errno != EEXIST) return fail(os_failure(relative, errno));
+        auto next = step_into(directory.get(), part, relative);
+        if (!next) return next.failure();
+        directory = std::move(*next);
+    }
+    return {};
+}
+
+Result<void> exchange_beneath(int folder, std::string_view first, std::string_view second) {
+    auto one = open_entry(folder, first);
+    if (!one) return one.failure();
+    auto other = open_entry(folder, second);
+    if (!other) return other.failure();
+    if (renameat2(one->directory.get(), one->name.c_str(), other->directory.get(), other->name.c_str(),
+                  RENAME_EXCHANGE) != 0) {
+        return fail(os_failure(first, errno));
+    }
+    return {};
+}
+
+}  // namespace varnok::platform
