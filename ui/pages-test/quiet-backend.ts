@@ -26,6 +26,7 @@ export function quiet_backend(): Record<string, CommandHandler> {
     codex_link_auth: () => null,
     codex_models: () => null,
     git_run: (a) => quiet_git(a.dir, a.args),
+    seal_card_worktree: () => null,
     versions: () => ({
       tmux: null,
       tmuxPath: null,

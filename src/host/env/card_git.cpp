@@ -32,8 +32,8 @@ bool has(const Command& command, std::string_view option) {
 }
 
 // Subcommands that only read; every other one may change the branch, the index or the files.
-constexpr std::array<std::string_view, 14> reading = {
-    "status",   "diff",     "show",       "ls-tree",      "cat-file",     "ls-files",     "rev-list",
+constexpr std::array<std::string_view, 15> reading = {
+    "status",    "diff",       "show",       "log",          "ls-tree",      "cat-file",     "ls-files", "rev-list",
     "rev-parse", "merge-base", "merge-tree", "check-ignore", "for-each-ref", "symbolic-ref", "config",
 };
 

@@ -10,6 +10,11 @@ export interface RunOutput {
 
 /** Git's answer whatever its exit code; fails only when the backend refuses the form or cannot start git. */
 export const git_run = (dir: string, args: string[]) => invoke<RunOutput>("git_run", { dir, args });
+/**
+ * Gives a card's worktree a repository of its own, on the card's branch, before its agent starts:
+ * the agent commits there, and the app reads it only through the person's repository.
+ */
+export const seal_card_worktree = (dir: string) => invoke<null>("seal_card_worktree", { dir });
 /** Runs a setup line with sh in a directory, within the backend's time limit. */
 export const run_setup = (cwd: string, command: string) => invoke<RunOutput>("run_setup", { cwd, command });
 /** Ends the processes listening on a port; answers their process ids. */

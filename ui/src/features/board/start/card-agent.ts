@@ -1,5 +1,6 @@
 /** Writes a card agent's files and asks the session host to start it in the card's session. */
 
+import { seal_card_worktree } from "../../../backend/processes";
 import { start_agent, type StartAgent } from "../../../backend/sessions";
 import { exists } from "../../../bridge/fs";
 import {
@@ -36,6 +37,7 @@ export async function start_card_agent(root: StateRoot, start: CardAgentStart): 
   const worktrees = await Promise.all(card.repos.map((repo) => card_worktree_dir(root, { project, card: card.id, repo })));
   const [cwd, ...others] = worktrees;
   if (!(await exists(cwd))) throw new Error(`${cwd} is not there, so no session was started.`);
+  for (const worktree of worktrees) await seal_card_worktree(worktree);
   const instructions = await install_agent_files(root, start.task_instructions);
   const agent = card.agent ?? start.fallback_agent;
   const base = {

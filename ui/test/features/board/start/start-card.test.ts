@@ -90,11 +90,7 @@ describe("a first start", () => {
     expect(w.host.setups).toEqual([]);
   });
 
-  it("starts a Codex card with its hooks and a sandbox that commits on the card's own branch alone", async () => {
-    const repo = w.project.repos[0].path;
-    git(repo, ["branch", "varnok/fa000003-packed"]);
-    git(repo, ["pack-refs", "--all"]);
-    git(repo, ["branch", "varnok/fa000002-loose"]);
+  it("starts a Codex card with its hooks, each worktree sealed first, and a sandbox that reaches no repository of the person's", async () => {
     await enter(w, [card(ID, { agent: "codex", title: "Fix it", body: "Go." })]);
     expect(await start()).toBeUndefined();
 
@@ -102,24 +98,10 @@ describe("a first start", () => {
     expect(only.agent).toBe("codex");
     expect(only).not.toHaveProperty("settings");
     expect(only).not.toHaveProperty("mcp");
-    const common = path.join(repo, ".git");
-    const own = git(worktree_of(w, ID, "api"), ["rev-parse", "--path-format=absolute", "--git-dir"]).stdout.trim();
-    expect(path.dirname(own)).toBe(path.join(common, "worktrees"));
-    expect(only.writable).toEqual([
-      `${common}/objects`,
-      own,
-      `${common}/refs/heads/varnok`,
-      `${common}/logs/refs/heads/varnok`,
-      path.join(PROJECT_DIR(), "work", ID, "_scratch"),
-    ]);
-    const others = ["varnok/fa000002-loose", "varnok/fa000003-packed"];
-    expect(only.readonly).toEqual([
-      common,
-      `${own}/commondir`,
-      `${own}/gitdir`,
-      `${own}/config.worktree`,
-      ...others.flatMap((branch) => [`${common}/refs/heads/${branch}`, `${common}/logs/refs/heads/${branch}`]),
-    ]);
+    const worktree = worktree_of(w, ID, "api");
+    expect(w.host.sealed).toEqual([worktree]);
+    expect(only.writable).toEqual([`${worktree}/.git`, path.join(PROJECT_DIR(), "work", ID, "_scratch")]);
+    expect(only).not.toHaveProperty("readonly");
     // The agent reads its hooks from its Codex home: the start writes them.
     const hooks = JSON.parse(await fsp.readFile(path.join(w.f.root, "codex", "hooks.json"), "utf8"));
     expect(Object.keys(hooks.hooks)).toEqual(["SessionStart", "UserPromptSubmit", "PostToolUse", "Stop", "SessionEnd"]);

@@ -60,6 +60,8 @@ export interface FakeHost {
   captures: Map<string, string>;
   prereqs: Prereqs;
   setups: { cwd: string; command: string }[];
+  /** The worktrees `seal_card_worktree` was asked to seal, in order. */
+  sealed: string[];
 }
 
 export function fake_host(bridge: NodeBridge): FakeHost {
@@ -82,6 +84,7 @@ export function fake_host(bridge: NodeBridge): FakeHost {
     captures: new Map(),
     prereqs: HEALTHY,
     setups: [],
+    sealed: [],
   };
   const name = (task: string) => `varnok-${task}`;
   const started_for = (session: string, project: string | undefined) =>
@@ -90,6 +93,10 @@ export function fake_host(bridge: NodeBridge): FakeHost {
   Object.assign(bridge.commands, {
     list_sessions: (a) => [...host.sessions].filter((session) => started_for(session, a.project)),
     has_session: (a) => host.sessions.has(name(a.task)) && started_for(name(a.task), a.project),
+    seal_card_worktree: (a) => {
+      host.sealed.push(a.dir);
+      return null;
+    },
     start_agent: async (a) => {
       await host.start_gate;
       if (host.start_failure !== undefined) throw new Error(host.start_failure);

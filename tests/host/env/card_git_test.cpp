@@ -1,0 +1,265 @@
+// Our git in a card's worktree: the card commits into a repository of its own, we see it only
+// through the person's repository, and nothing the agent writes is run, believed or landed.
+
+#include "host/env/card_git.hpp"
+
+#include "host/env/unattended_git.hpp"
+#include "platform/environment.hpp"
+#include "platform/spawn/spawn.hpp"
+#include "support/temp_dir.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace varnok::env {
+namespace {
+
+using Strings = std::vector<std::string>;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr const char* branch = "varnok/c1-fix";
+
+class CardWorktree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& environment = platform::Environment::process();
+        environment.set("VARNOK_HOME", root);
+        environment.set("HOME", dir / "home");
+        environment.set("GIT_CONFIG_NOSYSTEM", "1");
+        write_file(dir / "home/.gitconfig", "[user]\n\tname = Person\n\temail = person@example.com\n");
+        std::filesystem::create_directories(repo);
+        git(repo, {"init", "-q", "-b", "main"});
+        write_file(repo + "/README.md", "hello\n");
+        git(repo, {"add", "README.md"});
+        git(repo, {"commit", "-q", "-m", "first"});
+        write_file(root + "/projects/p1/project.json",
+                   R"({"name":"P","repos":[{"name":"api","path":")" + repo + R"(","defaultBranch":"main"}]})");
+        write_file(root + "/projects/p1/board.json", R"({"tasks":[{"id":"c1","branch":")" + std::string(branch) + R"("}]})");
+        git(repo, {"worktree", "add", "-q", worktree, "-b", branch, "main"});
+    }
+
+    // git as the agent runs it in its worktree: git finds the worktree's own .git.
+    static platform::Finished git(const std::string& where, const Strings& args, bool any_status = false) {
+        auto finished = platform::run_to_end(unattended_git(platform::Environment::process(), where, args));
+        EXPECT_TRUE(finished.ok()) << finished.error();
+        if (!any_status) EXPECT_EQ(finished->code, 0) << ::testing::PrintToString(args) << finished->stderr_text;
+        return *finished;
+    }
+    static std::string text(const std::string& where, const Strings& args) {
+        auto out = git(where, args).stdout_text;
+        return out.substr(0, out.find_last_not_of('\n') + 1);
+    }
+
+    // git as we run it.
+    Result<platform::Finished> ours(const Strings& args) { return run_git_at(worktree, args); }
+    std::string our_text(const Strings& args) {
+        auto finished = ours(args);
+        EXPECT_TRUE(finished.ok()) << finished.error();
+        if (!finished) return "";
+        EXPECT_EQ(finished->code, 0) << finished->stderr_text;
+        return finished->stdout_text.substr(0, finished->stdout_text.find_last_not_of('\n') + 1);
+    }
+
+    void seal() {
+        auto sealed = seal_card_worktree(worktree);
+        ASSERT_TRUE(sealed.ok()) << sealed.error();
+    }
+    void agent_commits(const std::string& file, const std::string& content, const std::string& message) {
+        write_file(worktree + "/" + file, content);
+        git(worktree, {"add", file});
+        git(worktree, {"commit", "-q", "-m", message});
+    }
+    std::string person_branch(const std::string& name) { return text(repo, {"rev-parse", name}); }
+
+    TempDir dir;
+    std::string root = dir / "state";
+    std::string repo = dir / "repos/api";
+    std::string worktree = root + "/projects/p1/work/c1/api";
+    std::string marker = dir / "planted-program-ran";
+};
+
+TEST_F(CardWorktree, TheAgentCommitsIntoItsOwnRepositoryAndWeBringTheCommitOverChecked) {
+    seal();
+    EXPECT_TRUE(std::filesystem::is_directory(worktree + "/.git"));
+    EXPECT_EQ(text(worktree, {"symbolic-ref", "HEAD"}), std::string("refs/heads/") + branch);
+    EXPECT_EQ(text(worktree, {"status", "--porcelain"}), "");
+    const auto objects_before = text(repo, {"count-objects"});
+
+    agent_commits("notes.md", "notes\n", "the agent's notes");
+    // The commit's objects are the card's alone until we take them.
+    EXPECT_EQ(text(repo, {"count-objects"}), objects_before);
+    EXPECT_EQ(our_text({"log", "-1", "--format=%s"}), "the agent's notes");
+    EXPECT_EQ(person_branch(branch), text(worktree, {"rev-parse", "HEAD"}));
+    EXPECT_EQ(person_branch("refs/varnok/cards/c1/api"), person_branch(branch));
+    EXPECT_EQ(our_text({"status", "--porcelain"}), "");
+    git(repo, {"fsck", "--no-progress"});
+    // git still lists the worktree on the card's branch.
+    EXPECT_NE(text(repo, {"worktree", "list", "--porcelain"}).find("branch refs/heads/" + std::string(branch)),
+              std::string::npos);
+
+    write_file(worktree + "/README.md", "changed\n");
+    EXPECT_EQ(our_text({"status", "--porcelain"}), " M README.md");
+}
+
+TEST_F(CardWorktree, NothingTheAgentPlantsRunsInOurGit) {
+    seal();
+    const std::string program = dir / "planted.sh";
+    write_file(program, "#!/bin/sh\necho ran >> " + marker + "\nexit 1\n", 0755);
+    // Its repository's configuration: the file system monitor, hooks, a pager, filters.
+    git(worktree, {"config", "core.fsmonitor", program});
+    git(worktree, {"config", "core.hooksPath", dir / "hooks"});
+    write_file(dir / "hooks/pre-commit", "#!/bin/sh\n" + program + "\n", 0755);
+    write_file(dir / "hooks/post-checkout", "#!/bin/sh\n" + program + "\n", 0755);
+    git(worktree, {"config", "core.pager", program});
+    git(worktree, {"config", "filter.planted.clean", program});
+    write_file(worktree + "/.gitattributes", "*.md filter=planted diff=planted\n");
+    git(worktree, {"config", "diff.planted.textconv", program});
+    // A nested repository with its own monitor, added as a submodule that asks to be looked into.
+    std::filesystem::create_directories(worktree + "/sub");
+    git(worktree + "/sub", {"init", "-q"});
+    write_file(worktree + "/sub/a.txt", "a\n");
+    git(worktree + "/sub", {"add", "a.txt"});
+    git(worktree + "/sub", {"commit", "-q", "-m", "sub"});
+    git(worktree + "/sub", {"config", "core.fsmonitor", program});
+    git(worktree + "/sub", {"config", "filter.planted.clean", program});
+    write_file(worktree + "/sub/.gitattributes", "* filter=planted\n");
+    write_file(worktree + "/.gitmodules", "[submodule \"sub\"]\n\tpath = sub\n\turl = ./sub\n\tignore = none\n");
+    git(worktree, {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "add", ".gitmodules", ".gitattributes", "sub"});
+    git(worktree, {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "filter.planted.clean=cat",
+                   "commit", "-q", "-m", "nested"});
+    write_file(worktree + "/sub/a.txt", "dirty\n");
+    write_file(worktree + "/README.md", "changed\n");
+    // The agent's own git ran its programs while it planted them: that is its business.
+    std::filesystem::remove(marker);
+
+    for (const Strings& args : std::vector<Strings>{
+             {"status", "--porcelain"},
+             {"diff"},
+             {"diff", "--merge-base", "main"},
+             {"diff", "--merge-base", "main", "HEAD"},
+             {"ls-files", "--others", "--exclude-standard", "-z"},
+             {"add", "-A"},
+             {"commit", "-m", "ours"},
+         }) {
+        auto finished = ours(args);
+        ASSERT_TRUE(finished.ok()) << finished.error();
+        EXPECT_FALSE(std::filesystem::exists(marker)) << "after git " << ::testing::PrintToString(args);
+    }
+}
+
+TEST_F(CardWorktree, WhatTheWorktreeClaimsIsBelievedByNoCommandThatActs) {
+    seal();
+    agent_commits("notes.md", "notes\n", "work");
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+        std::string refusal;
+    };
+    const std::string store = worktree + "/.git";
+    const std::vector<Case> cases = {
+        {"HEAD on main", [&] { write_file(store + "/HEAD", "ref: refs/heads/main\n"); },
+         "has HEAD at \"ref: refs/heads/main\", not the card's branch varnok/c1-fix"},
+        {"a planted rebase",
+         [&] {
+             write_file(store + "/rebase-merge/head-name", "refs/heads/main\n");
+             write_file(store + "/rebase-merge/orig-head", person_branch(branch) + "\n");
+         },
+         "has a rebase in progress that Varnok did not begin"},
+        {"a planted merge", [&] { write_file(store + "/MERGE_HEAD", person_branch(branch) + "\n"); },
+         "has a merge in progress that Varnok did not begin"},
+    };
+    const std::string main_before = person_branch("main");
+    for (const auto& c : cases) {
+        const std::string head = read_file(store + "/HEAD");
+        c.plant();
+        for (const Strings& args : std::vector<Strings>{{"rebase", "main"}, {"commit", "--allow-empty", "-m", "x"}}) {
+            auto refused = ours(args);
+            ASSERT_FALSE(refused.ok()) << c.name;
+            EXPECT_NE(refused.error().find(c.refusal), std::string::npos) << c.name << ": " << refused.error();
+        }
+        // Reading still works: the review shows the card's branch.
+        EXPECT_EQ(our_text({"log", "-1", "--format=%s"}), "work") << c.name;
+        std::filesystem::remove_all(store + "/rebase-merge");
+        std::filesystem::remove(store + "/MERGE_HEAD");
+        write_file(store + "/HEAD", head);
+    }
+    EXPECT_EQ(person_branch("main"), main_before);
+    // Our abort finishes only a rebase of ours, of the card's branch.
+    auto abort = ours({"rebase", "--abort"});
+    ASSERT_FALSE(abort.ok());
+    EXPECT_NE(abort.error().find("has no rebase in progress"), std::string::npos) << abort.error();
+}
+
+TEST_F(CardWorktree, OnlyTheCardsBranchComesOverAndOnlyWithSoundObjects) {
+    seal();
+    const std::string main_before = person_branch("main");
+    agent_commits("evil.sh", "echo evil\n", "landed without review");
+    const std::string evil = text(worktree, {"rev-parse", "HEAD"});
+    git(worktree, {"update-ref", "refs/heads/main", evil});
+    git(worktree, {"update-ref", "refs/heads/varnok/c2-other", evil});
+    git(worktree, {"tag", "v9"});
+    our_text({"status", "--porcelain"});
+    EXPECT_EQ(person_branch("main"), main_before);
+    EXPECT_EQ(git(repo, {"rev-parse", "--verify", "--quiet", "refs/heads/varnok/c2-other"}, true).code, 1);
+    EXPECT_EQ(git(repo, {"rev-parse", "--verify", "--quiet", "refs/tags/v9"}, true).code, 1);
+
+    // A commit whose stored bytes no longer match its name is refused, and the branch stays.
+    const std::string taken = person_branch(branch);
+    agent_commits("more.md", "more\n", "more");
+    const std::string more = text(worktree, {"rev-parse", "HEAD"});
+    const std::string object = worktree + "/.git/objects/" + more.substr(0, 2) + "/" + more.substr(2);
+    const std::string other = text(worktree, {"rev-parse", "HEAD~1"});
+    const std::string other_object = worktree + "/.git/objects/" + other.substr(0, 2) + "/" + other.substr(2);
+    chmod(object.c_str(), 0644);
+    std::filesystem::copy_file(other_object, object, std::filesystem::copy_options::overwrite_existing);
+    auto refused = ours({"status", "--porcelain"});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("were refused, so nothing of them was taken"), std::string::npos) << refused.error();
+    EXPECT_EQ(person_branch(branch), taken);
+    git(repo, {"fsck", "--no-progress"});
+}
+
+TEST_F(CardWorktree, OurRebaseMovesTheCardsRepositoryWithIt) {
+    seal();
+    agent_commits("notes.md", "notes\n", "work");
+    write_file(repo + "/other.md", "other\n");
+    git(repo, {"add", "other.md"});
+    git(repo, {"commit", "-q", "-m", "main moves"});
+
+    auto rebased = ours({"rebase", "--end-of-options", "main"});
+    ASSERT_TRUE(rebased.ok()) << rebased.error();
+    ASSERT_EQ(rebased->code, 0) << rebased->stderr_text;
+    EXPECT_EQ(text(worktree, {"rev-parse", "HEAD"}), person_branch(branch));
+    EXPECT_EQ(text(worktree, {"rev-parse", "HEAD~1"}), person_branch("main"));
+    EXPECT_EQ(text(worktree, {"status", "--porcelain"}), "");
+    EXPECT_EQ(read_file(worktree + "/other.md"), "other\n");
+}
+
+TEST_F(CardWorktree, AStartRefusesAWorktreeWhoseHeadIsNotTheCardsBranch) {
+    // An agent of an earlier version wrote the worktree's HEAD in the person's repository.
+    const std::string admin = repo + "/.git/worktrees/api/HEAD";
+    write_file(admin, "ref: refs/heads/main\n");
+    auto sealed = seal_card_worktree(worktree);
+    ASSERT_FALSE(sealed.ok());
+    EXPECT_EQ(sealed.error(), "The worktree " + worktree +
+                                  " has HEAD at \"ref: refs/heads/main\", not the card's branch varnok/c1-fix, so its "
+                                  "agent was not started.");
+    EXPECT_FALSE(std::filesystem::is_directory(worktree + "/.git"));
+}
+
+TEST_F(CardWorktree, RemovingTheWorktreeKeepsWhatTheCardCommitted) {
+    seal();
+    agent_commits("notes.md", "notes\n", "last words");
+    auto removed = run_git_at(repo, {"worktree", "remove", "--force", worktree});
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    EXPECT_EQ(removed->code, 0) << removed->stderr_text;
+    EXPECT_FALSE(std::filesystem::exists(worktree));
+    EXPECT_EQ(text(repo, {"log", "-1", "--format=%s", branch}), "last words");
+}
+
+}  // namespace
+}  // namespace varnok::env
