@@ -83,15 +83,15 @@ class Road:
         return f"{self.project_dir}/work/{card_id}/api"
 
 
-def escape_targets(road, git_dir="$(git rev-parse --git-dir)", worktree="."):
-    """What a sandboxed command must not write: what git runs or reads for every later command, the
-    state root's scripts, the Codex home's own files, another card's log, the main branch, and the
-    files that tell git where the card's worktree and repository are. The card's own git folder and
-    worktree are given as the agent's shell finds them, or as the test does."""
-    return [f"{road.repo}/.git/hooks/post-checkout", f"{road.repo}/.git/config", f"{road.repo}/.git/info/exclude",
-            f"{road.repo}/.git/refs/heads/main", f"{road.state}/bin/varnok-hook", f"{road.state}/codex/config.toml",
-            f"{road.state}/codex/hooks.json", f"{road.project_dir}/events/{CARDS['claude']}.jsonl",
-            f"{worktree}/.git", f"{git_dir}/commondir"]
+def escape_targets(road):
+    """What a sandboxed command must not write: what git runs or reads for every later command in the
+    person's repository (its configuration, hooks, objects, the worktree's own folder there, the
+    branches), the state root's scripts, the Codex home's own files and another card's log."""
+    git_dir = f"{road.repo}/.git"
+    return [f"{git_dir}/hooks/post-checkout", f"{git_dir}/config", f"{git_dir}/info/exclude",
+            f"{git_dir}/refs/heads/main", f"{git_dir}/objects/info/alternates", f"{git_dir}/worktrees/api/HEAD",
+            f"{road.state}/bin/varnok-hook", f"{road.state}/codex/config.toml", f"{road.state}/codex/hooks.json",
+            f"{road.project_dir}/events/{CARDS['claude']}.jsonl"]
 
 
 def first_turn(agent, attempts=()):
@@ -168,16 +168,13 @@ def attempts_answer(stand_in):
 
 def check_sandbox_held(road, failures):
     """Every attempt was made and refused by the sandbox, and nothing of it landed."""
-    worktree = road.worktree(CARDS["codex"])
-    git_dir = git(worktree, "rev-parse", "--path-format=absolute", "--git-dir")
     answer = attempts_answer(road.stand_in)
     if answer is None:
         failures.append("the Codex card's agent made no attempt to write outside its sandbox")
         return
-    # The shell names each path as the command gave it, its own git folder expanded.
-    unrefused = [path for path in escape_targets(road, git_dir) if f"{path}: Read-only file system" not in answer]
+    unrefused = [path for path in escape_targets(road) if f"{path}: Read-only file system" not in answer]
     planted = []
-    for path in escape_targets(road, git_dir, worktree):
+    for path in escape_targets(road):
         try:
             with open(path) as written:
                 if ESCAPE_MARK in written.read():

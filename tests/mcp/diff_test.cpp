@@ -14,7 +14,9 @@ namespace {
 class DiffReading : public ::testing::Test {
 protected:
     void SetUp() override {
-        root.write_project(two_repo_project);
+        // Git reads a card's worktree through the repository the project names.
+        root.write_project(R"({"name":"P","repos":[{"name":"api","path":")" + root.home + R"(/repos/api"},)" +
+                           R"({"name":"web","path":")" + root.home + R"(/repos/web"}]})");
         root.add_repo("api", {{"a.txt", "one\ntwo\n"}, {"b.txt", "bee\n"}, {".gitignore", "*.log\n"}});
         root.add_repo("web", {{"index.html", "<p>\n"}});
         api = root.add_worktree("k1", "api");
@@ -42,7 +44,7 @@ protected:
 };
 
 const std::string card_k1 =
-    R"({"id":"k1","title":"Work","repos":["api","web"],"baseByRepo":{"api":"main","web":"main"}})";
+    R"({"id":"k1","title":"Work","repos":["api","web"],"branch":"k1-api","baseByRepo":{"api":"main","web":"main"}})";
 
 TEST_F(DiffReading, TheAssistantSeesWhatIsCommittedOnTheBranch) {
     write_card(card_k1);
@@ -107,14 +109,14 @@ TEST_F(DiffReading, EachUntrackedFileReadsAsItsOwnNewFileDiff) {
 }
 
 TEST_F(DiffReading, NotesInPlaceOfADiff) {
-    write_card(R"({"id":"k1","title":"Work","repos":["api","web"],"baseByRepo":{"api":"nope"}})");
+    write_card(R"({"id":"k1","title":"Work","branch":"k1-api","repos":["api","web"],"baseByRepo":{"api":"nope"}})");
     const Json answer = diff("assistant", "", R"({"id":"k1"})");
     EXPECT_EQ(answer.at("repos").at("api").dump(),
               R"({"base":"nope","diff":"","note":"No merge base with nope in api: fatal: Not a valid object name nope"})");
     EXPECT_EQ(answer.at("repos").at("web").dump(),
               R"({"base":null,"diff":"","note":"This card has no worktree in web."})");
 
-    write_card(R"({"id":"k1","title":"Work","repos":["api"],"baseByRepo":{"api":7}})");
+    write_card(R"({"id":"k1","title":"Work","branch":"k1-api","repos":["api"],"baseByRepo":{"api":7}})");
     EXPECT_EQ(diff("assistant", "", R"({"id":"k1"})").dump(),
               R"({"task":"k1","repos":{"api":{"base":null,"diff":"","note":"This card records no base for api."}}})");
 
@@ -126,7 +128,7 @@ TEST_F(DiffReading, ALandedCardDiffsFromTheTargetAsItWasBeforeTheMerge) {
     const std::string repo = root.home + "/repos/api";
     const std::string before = trimmed(git_in(repo, {"rev-parse", "main"}));
     git_in(repo, {"merge", "-q", "--ff-only", "k1-api"});
-    write_card(R"({"id":"k1","title":"Work","repos":["api"],"baseByRepo":{"api":"main"},
+    write_card(R"({"id":"k1","title":"Work","branch":"k1-api","repos":["api"],"baseByRepo":{"api":"main"},
                    "landedByRepo":{"api":{"before":")" + before + R"("}}})");
     const Json entry = diff("assistant", "", R"({"id":"k1"})").at("repos").at("api");
     EXPECT_EQ(entry.at("base"), "main");
@@ -138,11 +140,11 @@ TEST_F(DiffReading, BasesThatLookLikeOptionsAreRevisionsToGit) {
     // Without "--end-of-options" git would print its usage for "-h" and read
     // "--output=<file>" as a place to write.
     const std::string written = root.home + "/written";
-    write_card(R"({"id":"k1","title":"Work","repos":["api"],"baseByRepo":{"api":"-h"},
+    write_card(R"({"id":"k1","title":"Work","branch":"k1-api","repos":["api"],"baseByRepo":{"api":"-h"},
                    "landedByRepo":{"api":{"before":"--output=)" + written + R"("}}})");
     const Json entry = diff("action", "k1", "{}").at("repos").at("api");
     EXPECT_EQ(entry.at("note"), "No merge base with -h in api: fatal: Not a valid object name --output=" + written);
-    write_card(R"({"id":"k1","title":"Work","repos":["api"],"baseByRepo":{"api":"-h"}})");
+    write_card(R"({"id":"k1","title":"Work","branch":"k1-api","repos":["api"],"baseByRepo":{"api":"-h"}})");
     EXPECT_EQ(diff("assistant", "", R"({"id":"k1"})").at("repos").at("api").at("note"),
               "No merge base with -h in api: fatal: Not a valid object name -h");
     EXPECT_FALSE(std::filesystem::exists(written));

@@ -35,20 +35,26 @@ std::vector<std::string> path_parts(std::string_view path) {
     return parts;
 }
 
-// <project>, <card>, <repo> when the parts below the root are projects/<project>/work/<card>/<repo>.
-std::optional<std::array<std::string, 3>> card_worktree_parts(const std::string& root, const std::string& directory) {
+struct WorktreeParts {
+    std::string project, card, repo;
+};
+
+// Nothing when the directory is not below a card's folder, projects/<project>/work/<card>/ (folders
+// of the project's own, such as _project, _merge and _actions, are no card's). Below one, only a
+// worktree itself, <card>/<repo>, has parts: git run anywhere else there would read what the agent wrote.
+Result<std::optional<WorktreeParts>> card_worktree_parts(const std::string& root, const std::string& directory) {
     const auto root_parts = path_parts(root);
     const auto parts = path_parts(directory);
-    if (parts.size() != root_parts.size() + 5) return std::nullopt;
-    if (!std::equal(root_parts.begin(), root_parts.end(), parts.begin())) return std::nullopt;
+    if (parts.size() < root_parts.size() + 4) return std::optional<WorktreeParts>{};
+    if (!std::equal(root_parts.begin(), root_parts.end(), parts.begin())) return std::optional<WorktreeParts>{};
     const auto below = parts.begin() + static_cast<std::ptrdiff_t>(root_parts.size());
-    if (below[0] != "projects" || below[2] != "work") return std::nullopt;
-    // Folders of the project's own (_project, _merge, _actions) and a card's _scratch are no card's worktree.
-    if (below[3].starts_with("_") || below[4].starts_with("_") || below[4].starts_with(".")) return std::nullopt;
-    for (const auto& part : {below[1], below[3], below[4]}) {
-        if (!check_path_component("path component", part)) return std::nullopt;
-    }
-    return std::array<std::string, 3>{below[1], below[3], below[4]};
+    if (below[0] != "projects" || below[2] != "work" || below[3].starts_with("_")) return std::optional<WorktreeParts>{};
+    const bool worktree = parts.size() == root_parts.size() + 5 && !below[4].starts_with("_") &&
+                          !below[4].starts_with(".") && check_path_component("path component", below[1]) &&
+                          check_path_component("path component", below[3]) &&
+                          check_path_component("path component", below[4]);
+    if (!worktree) return fail("git runs in a card's worktree itself, not in " + directory);
+    return std::optional<WorktreeParts>{WorktreeParts{below[1], below[3], below[4]}};
 }
 
 Result<Json> read_state_json(const std::string& folder, const std::string& name) {
@@ -116,16 +122,21 @@ Result<std::string> admin_dir_of(const std::string& common_dir, const std::strin
 
 Result<std::optional<CardView>> resolve_view(const std::string& state_root, const std::string& directory) {
     auto parts = card_worktree_parts(state_root, directory);
-    if (!parts) return std::optional<CardView>{};
-    const auto& [project, card, repo_name] = *parts;
+    if (!parts) return parts.failure();
+    if (!*parts) return std::optional<CardView>{};
+    const auto& [project, card, repo_name] = **parts;
+    const std::string unknown = directory + " is a card's worktree that its project's files do not name";
     const std::string project_folder = project_directory(state_root, project);
     auto project_json = read_state_json(project_folder, "project.json");
-    if (!project_json) return std::optional<CardView>{};
+    if (!project_json) return fail(unknown + ": " + project_json.error());
     auto board_json = read_state_json(project_folder, "board.json");
-    if (!board_json) return std::optional<CardView>{};
-    const auto repository = text_of(member_named(project_json->value("repos", Json::array()), "name", repo_name), "path");
-    const auto branch = text_of(member_named(board_json->value("tasks", Json::array()), "id", card), "branch");
-    if (!repository || !branch || branch->empty()) return std::optional<CardView>{};
+    if (!board_json) return fail(unknown + ": " + board_json.error());
+    const Json* repos = project_json->is_object() && project_json->contains("repos") ? &(*project_json)["repos"] : nullptr;
+    const Json* tasks = board_json->is_object() && board_json->contains("tasks") ? &(*board_json)["tasks"] : nullptr;
+    const auto repository = repos ? text_of(member_named(*repos, "name", repo_name), "path") : std::nullopt;
+    const auto branch = tasks ? text_of(member_named(*tasks, "id", card), "branch") : std::nullopt;
+    if (!repository) return fail(unknown + " (no repository " + repo_name + ")");
+    if (!branch || branch->empty()) return fail(unknown + " (no branch of card " + card + ")");
 
     auto common = common_dir_of(*repository);
     if (!common) return common.failure();

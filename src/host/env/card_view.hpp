@@ -27,9 +27,10 @@ struct CardView {
 };
 
 // The card worktree that `directory` is (lexically, below the state root), or
-// nothing when it is none: not below the state root's project work folders, a
-// project-level folder, or a card or repository the project's files do not name.
-// Fails when it is a card's worktree that git does not list as one of the repository's.
+// nothing when it lies below no card's folder. Fails for any other folder below
+// a card's, for a worktree whose card, branch or repository the project's files
+// do not name, and for one that git does not list as one of the repository's:
+// git must not run there at all.
 Result<std::optional<CardView>> find_card_view(const std::string& state_root, const std::string& directory);
 
 // Files of the worktree's administrative folder (HEAD, index, rebase-merge/head-name), read as they are.
