@@ -17,8 +17,17 @@ namespace varnok::shell {
 
 // The path (absolute, normalised, without links) opened with `flags`;
 // `mode` when it creates. Failures read "<shown>: <system error>".
+// A link as the last component fails (ELOOP), also with O_PATH.
 Result<platform::UniqueFd> open_link_free(const std::string& path, int flags, const std::string& shown,
                                           mode_t mode = 0);
+
+// A relative path opened below an open directory (a handle, O_PATH will do),
+// neither leaving it nor following any link on the way, the last component
+// included: openat2() with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, else the
+// O_NOFOLLOW walk. A link fails with ELOOP; "..", an absolute or an empty
+// path with EXDEV before anything is opened.
+Result<platform::UniqueFd> open_below(int directory, const std::string& relative, int flags, const std::string& shown,
+                                      mode_t mode = 0);
 
 // The directory that holds the path's last component, and that name: for
 // calls that act on the entry itself (stat without following, remove, rename).

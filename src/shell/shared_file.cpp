@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,21 +131,29 @@ Result<void> write_all(int fd, std::string_view bytes, const std::string& shown)
     return {};
 }
 
-// The content goes to a temporary file beside the target, which is then
-// renamed over it; on any failure the temporary file is removed again.
-Result<void> write_and_rename(const LockedFolder& folder, const std::string& shown, std::string_view content) {
-    const int directory = folder.directory.get();
-    const std::string temporary = temporary_name(folder.name);
+}  // namespace
+
+Result<FileIdentity> write_and_rename(int directory, const std::string& name, std::string_view content,
+                                      const std::string& shown, std::optional<mode_t> mode) {
+    const std::string temporary = temporary_name(name);
     UniqueFd file(openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file) return fail(os_failure(shown, errno));
     Result<void> written = write_all(file.get(), content, shown);
+    if (written && mode && fchmod(file.get(), *mode) != 0) written = fail(os_failure(shown, errno));
+    struct stat status;
+    if (written && fstat(file.get(), &status) != 0) written = fail(os_failure(shown, errno));
     if (written && close(file.release()) != 0) written = fail(os_failure(shown, errno));
-    if (written && renameat(directory, temporary.c_str(), directory, folder.name.c_str()) != 0) {
+    if (written && renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
         written = fail(os_failure(shown, errno));
     }
-    if (!written) unlinkat(directory, temporary.c_str(), 0);
-    return written;
+    if (!written) {
+        unlinkat(directory, temporary.c_str(), 0);
+        return written.failure();
+    }
+    return FileIdentity{status.st_dev, status.st_ino};
 }
+
+namespace {
 
 }  // namespace
 
@@ -170,7 +179,9 @@ Result<Replacement> replace_whole(const std::string& path, const std::string& sh
         std::string version = *current ? version_of(**current) : std::string();
         if (version != *expected) return Replacement{false, std::move(version)};
     }
-    if (auto written = write_and_rename(*folder, shown, content); !written) return written.failure();
+    if (auto written = write_and_rename(folder->directory.get(), folder->name, content, shown); !written) {
+        return written.failure();
+    }
     return Replacement{true, version_of(content)};
 }
 

@@ -9,6 +9,8 @@
 
 #include "base/result.hpp"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -42,5 +44,20 @@ Result<VersionedContent> read_versioned(const std::string& path, const std::stri
 Result<Replacement> replace_whole(const std::string& path, const std::string& shown, std::string_view content,
                                   const std::optional<std::string>& expected,
                                   std::chrono::milliseconds lock_wait = shared_file_lock_wait);
+
+// A file as the file system knows it, whatever its name.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Writes the content to a temporary file beside `name` in the open directory
+// (a handle; O_PATH will do), created exclusively and never through a link,
+// and renames it over `name`, which a reader then finds old or new, never in
+// part; on failure the temporary file is removed again. `mode`: the file's
+// permission bits, else 0644 less the umask. Answers the file written.
+Result<FileIdentity> write_and_rename(int directory, const std::string& name, std::string_view content,
+                                      const std::string& shown, std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace varnok::shell

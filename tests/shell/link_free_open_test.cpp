@@ -3,18 +3,12 @@
 
 #include "shell/link_free_open.hpp"
 #include "support/temp_dir.hpp"
+#include "without_openat2.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstddef>
 #include <filesystem>
 #include <sstream>
 
@@ -36,6 +30,8 @@ const std::vector<Case> cases = {
     {"/dir/link-to-file", O_RDONLY, "Too many levels of symbolic links (os error 40)"},
     {"/link-to-dir/file", O_RDONLY, "Too many levels of symbolic links (os error 40)"},
     {"/link-to-dir/new", O_WRONLY | O_CREAT, "Too many levels of symbolic links (os error 40)"},
+    {"/dir/link-to-file", O_PATH, "Too many levels of symbolic links (os error 40)"},
+    {"/link-to-dir", O_RDONLY | O_DIRECTORY, "Too many levels of symbolic links (os error 40)"},
     {"/dir/file/below", O_RDONLY, "Not a directory (os error 20)"},
     {"/missing/file", O_RDONLY, "No such file or directory (os error 2)"},
 };
@@ -57,36 +53,6 @@ std::string expected_outcomes() {
     return text;
 }
 
-// Runs the cases in a child whose kernel, as far as it can tell, has no openat2().
-std::string run_cases_without_openat2(const std::string& fixture) {
-    int pipe_ends[2];
-    EXPECT_EQ(pipe(pipe_ends), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-            _exit(2);
-        }
-        const std::string outcomes = run_cases(fixture);
-        _exit(write(pipe_ends[1], outcomes.data(), outcomes.size()) == static_cast<ssize_t>(outcomes.size()) ? 0 : 1);
-    }
-    close(pipe_ends[1]);
-    std::string outcomes;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) outcomes.append(buffer, static_cast<size_t>(n));
-    close(pipe_ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return outcomes;
-}
-
 void make_fixture(const fs::path& root) {
     fs::create_directory(root / "dir");
     testing::write_file(root / "dir" / "file", "x");
@@ -101,7 +67,7 @@ TEST(LinkFreeOpen, RefusesEveryLinkOnTheWayWithOrWithoutOpenat2) {
 
     testing::TempDir by_walking;
     make_fixture(by_walking.path());
-    EXPECT_EQ(run_cases_without_openat2(by_walking.path()), expected_outcomes());
+    EXPECT_EQ(testing::run_without_openat2([&] { return run_cases(by_walking.path()); }), expected_outcomes());
     for (const auto* fixture : {&with_openat2, &by_walking}) EXPECT_TRUE(fs::exists(*fixture / "dir/new"));
 }
 

@@ -8,7 +8,8 @@ import { check_command, FsScopes, type WindowLabel } from "./fs-scopes";
  * A bridge transport over the real file system of this machine, for tests and benchmarks.
  * It calls as the "main" window unless `window` says otherwise, and refuses what the shell
  * would: a command the window may not call, a path outside the window's file scope.
- * File commands run synchronously inside their promise, so fake timers see every run whole.
+ * File commands run synchronously inside their promise, so fake timers see every run whole;
+ * those given a `beneath` folder answer as the shell's do (links refused on the way).
  * Application commands answer from `commands`; `varnok_home` (VARNOK_HOME unset unless a
  * test answers a path) and `allow_dir` grant what the application's commands grant.
  * Watches fire only when a test calls `changed(path)`, after the watch's delay (so fake
@@ -53,6 +54,61 @@ export function node_bridge(home: string): NodeBridge {
 
   /** A file command's path as the shell acts on it, or its refusal. */
   const scoped = (cmd: string, file: string) => scopes.check(bridge.window, cmd, file);
+
+  /**
+   * A file below a folder (a command's `beneath`) as the shell reaches it: `file` relative to the
+   * folder, refused when absolute or with "..", and when a link lies anywhere on the way, with
+   * the shell's texts. The shell does it in the step that acts (openat2); a walk answers the same.
+   */
+  const below = (cmd: string, folder: string, file: string): string => {
+    const segments = file.split("/").filter((segment) => segment !== "" && segment !== ".");
+    if (file.startsWith("/") || file.includes("\0") || segments.includes("..")) throw new Error(`${file} is not a path inside the worktree`);
+    let at = scoped(cmd, folder);
+    segments.forEach((segment, i) => {
+      at = path.join(at, segment);
+      const shown = segments.slice(0, i + 1).join("/");
+      const status = fs.lstatSync(at, { throwIfNoEntry: false });
+      if (status?.isSymbolicLink()) throw new Error(`${shown} is a link; only files of the worktree itself are opened`);
+      if (!status && i < segments.length - 1) throw new Error(`${shown}: No such file or directory (os error 2)`);
+    });
+    return at;
+  };
+
+  /** The file commands' answers beneath a folder (bridge/fs.ts `beneath`). */
+  const beneath_commands: Record<string, (a: Record<string, any>) => unknown> = {
+    "plugin:fs|read_dir": (a) =>
+      fs.readdirSync(below("plugin:fs|read_dir", a.beneath, a.path), { withFileTypes: true }).map((e) => ({
+        name: e.name,
+        isFile: e.isFile(),
+        isDirectory: e.isDirectory(),
+        isSymlink: e.isSymbolicLink(),
+      })),
+    "plugin:fs|read_file": (a) => {
+      const file = below("plugin:fs|read_file", a.beneath, a.path);
+      const status = fs.statSync(file);
+      if (status.isDirectory()) throw new Error(`${a.path}: Is a directory (os error 21)`);
+      if (!status.isFile()) throw new Error(`${a.path} is not a file`);
+      return new Uint8Array(fs.readFileSync(file));
+    },
+    "plugin:fs|stat": (a) => {
+      const s = fs.lstatSync(below("plugin:fs|stat", a.beneath, a.path));
+      return { size: s.size, isFile: s.isFile(), isDirectory: s.isDirectory() };
+    },
+    "plugin:fs|write_text_file": (a) => {
+      if (a.options?.append) throw new Error("invalid args `options` for command `plugin:fs|write_text_file`: no append beneath a folder");
+      const file = below("plugin:fs|write_text_file", a.beneath, a.path);
+      const mode = fs.lstatSync(file, { throwIfNoEntry: false })?.mode;
+      const temporary = `${file}.${randomBytes(4).toString("hex")}.tmp`;
+      try {
+        fs.writeFileSync(temporary, a.data, { flag: "wx" });
+        if (mode !== undefined) fs.chmodSync(temporary, mode & 0o777);
+        fs.renameSync(temporary, file);
+      } catch (error) {
+        fs.rmSync(temporary, { force: true });
+        throw error;
+      }
+    },
+  };
 
   const deliver = (event: string, payload: unknown) =>
     queueMicrotask(() => [...(listeners.get(event) ?? [])].forEach((listener) => listener({ event, payload })));
@@ -154,7 +210,8 @@ export function node_bridge(home: string): NodeBridge {
   /** Runs a command as the shell would, after its permission check; throws its error text. */
   async function run(cmd: string, args: Record<string, any>): Promise<unknown> {
     check_command(bridge.window, cmd, args);
-    const handler = bridge.commands[cmd] ?? fs_commands[cmd] ?? application_commands[cmd];
+    const handler =
+      bridge.commands[cmd] ?? (typeof args.beneath === "string" ? beneath_commands[cmd] : undefined) ?? fs_commands[cmd] ?? application_commands[cmd];
     if (!handler) throw new Error(`Command ${cmd} not found`);
     const answer = await handler(args);
     // The backend admits the state root it names to the calling window's scope as it answers.

@@ -5,6 +5,7 @@
 #include "base/base64.hpp"
 #include "base/os_error.hpp"
 #include "base/utf8.hpp"
+#include "shell/beneath.hpp"
 #include "shell/fs_tree.hpp"
 #include "shell/fs_watch.hpp"
 #include "shell/link_free_open.hpp"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 
 namespace varnok::shell {
 namespace {
@@ -35,6 +37,17 @@ struct OpenFile : Resource {
 // place after the check is not followed.
 Result<std::string> scoped(app::CommandCall& call, const char* command, const std::string& path) {
     return call.app.fs_scope().check(call.window, command, path);
+}
+
+// With `beneath`, a file command acts on a file of that folder (a card's
+// worktree, which its agent fills), `path` naming it relative to the folder:
+// the folder passes the scope check, then the file is reached from the
+// folder's handle only and never through a link (shell/beneath.hpp), so no
+// link put below the folder, before the call or during it, leads anywhere.
+Result<platform::UniqueFd> folder_of(app::CommandCall& call, const char* command, const std::string& folder) {
+    auto real = scoped(call, command, folder);
+    if (!real) return real.failure();
+    return open_link_free(*real, O_PATH | O_DIRECTORY, folder);
 }
 
 // Reads through find(): indexing a const object by a key it lacks reads past its end.
@@ -104,9 +117,26 @@ Result<Json> exists(app::CommandCall& call) {
     return Json(entry && fstatat(entry->directory.get(), entry->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0);
 }
 
+Result<Json> read_dir_beneath(app::CommandCall& call, const std::string& folder, const std::string& path) {
+    auto directory = folder_of(call, "plugin:fs|read_dir", folder);
+    if (!directory) return directory.failure();
+    auto listed = list_beneath(directory->get(), path);
+    if (!listed) return listed.failure();
+    Json entries = Json::array();
+    for (const auto& entry : *listed) {
+        entries.push_back({{"name", utf8_lossy(entry.name)},
+                           {"isDirectory", entry.is_directory},
+                           {"isFile", entry.is_file},
+                           {"isSymlink", entry.is_link}});
+    }
+    return entries;
+}
+
 Result<Json> read_dir(app::CommandCall& call) {
     auto path = call.args.string("path");
+    auto beneath = call.args.optional_string("beneath");
     if (call.args.failed()) return call.args.failure();
+    if (beneath) return read_dir_beneath(call, *beneath, path);
     auto real = scoped(call, "plugin:fs|read_dir", path);
     if (!real) return real.failure();
     auto directory = open_link_free(*real, O_RDONLY | O_DIRECTORY, path);
@@ -133,7 +163,15 @@ Result<Json> read_dir(app::CommandCall& call) {
 
 Result<Json> read_file(app::CommandCall& call) {
     auto path = call.args.string("path");
+    auto beneath = call.args.optional_string("beneath");
     if (call.args.failed()) return call.args.failure();
+    if (beneath) {
+        auto folder = folder_of(call, "plugin:fs|read_file", *beneath);
+        if (!folder) return folder.failure();
+        auto content = read_beneath(folder->get(), path);
+        if (!content) return content.failure();
+        return byte_array(*content);
+    }
     auto real = scoped(call, "plugin:fs|read_file", path);
     if (!real) return real.failure();
     auto content = read_whole(*real, path);
@@ -151,11 +189,21 @@ Result<Json> read_text_file(app::CommandCall& call) {
     return Json(utf8_lossy(*content));
 }
 
+// Beneath a folder the file is replaced whole (shell::replace_beneath); an
+// append is not offered there.
 Result<Json> write_text_file(app::CommandCall& call) {
     auto path = call.args.string("path");
     auto data = call.args.string("data");
+    auto beneath = call.args.optional_string("beneath");
     const Json* options = call.args.value("options", false);
+    if (beneath && option(options, "append", false)) call.args.reject("options", "no append beneath a folder");
     if (call.args.failed()) return call.args.failure();
+    if (beneath) {
+        auto folder = folder_of(call, "plugin:fs|write_text_file", *beneath);
+        if (!folder) return folder.failure();
+        if (auto replaced = replace_beneath(folder->get(), path, data); !replaced) return replaced.failure();
+        return Json(nullptr);
+    }
     auto real = scoped(call, "plugin:fs|write_text_file", path);
     if (!real) return real.failure();
     if (auto written = write_whole(*real, path, data, option(options, "append", false), option(options, "create", true));
@@ -264,15 +312,29 @@ Result<Json> rename(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> stat_path(app::CommandCall& call) {
-    auto path = call.args.string("path");
-    if (call.args.failed()) return call.args.failure();
+Result<struct stat> stat_of(app::CommandCall& call, const std::string& path,
+                            const std::optional<std::string>& beneath) {
+    if (beneath) {
+        auto folder = folder_of(call, "plugin:fs|stat", *beneath);
+        if (!folder) return folder.failure();
+        return stat_beneath(folder->get(), path);
+    }
     auto real = scoped(call, "plugin:fs|stat", path);
     if (!real) return real.failure();
     auto file = open_link_free(*real, O_PATH, path);
     if (!file) return file.failure();
     struct stat status;
     if (fstat(file->get(), &status) != 0) return fail(os_failure(path, errno));
+    return status;
+}
+
+Result<Json> stat_path(app::CommandCall& call) {
+    auto path = call.args.string("path");
+    auto beneath = call.args.optional_string("beneath");
+    if (call.args.failed()) return call.args.failure();
+    auto found = stat_of(call, path, beneath);
+    if (!found) return found.failure();
+    const struct stat& status = *found;
     const auto modified_ms = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
     return Json{{"size", static_cast<uint64_t>(status.st_size)},
                 {"isFile", S_ISREG(status.st_mode)},

@@ -69,6 +69,32 @@ export function replace_text_file(path: string, data: string, version?: string):
   return call<{ replaced: boolean; version: string }>("plugin:fs|replace_text_file", { path, data, ...(version === undefined ? {} : { version }) });
 }
 
+/**
+ * A folder's own files: those of a card's worktree, which its agent fills and may fill with
+ * links, or swap a file for a link at any moment. `path` names the file relative to `folder`;
+ * the backend reaches it from the folder's handle and never through a link, in the same step
+ * that acts on it, so a link anywhere below the folder (the file itself or a folder on the
+ * way), "..", or an absolute path fails the call ("notes.md is a link; only files of the
+ * worktree itself are opened") and nothing is read or written through it.
+ */
+export const beneath = {
+  /** The folder's entries, each as it is: a link is a link, not what it leads to. */
+  read_dir(folder: string, path: string): Promise<DirEntry[]> {
+    return call<DirEntry[]>("plugin:fs|read_dir", { path, beneath: folder });
+  },
+  /** A regular file's bytes. */
+  async read_file(folder: string, path: string): Promise<Uint8Array> {
+    return as_bytes(await call<unknown>("plugin:fs|read_file", { path, beneath: folder }));
+  },
+  stat(folder: string, path: string): Promise<FileInfo> {
+    return call<FileInfo>("plugin:fs|stat", { path, beneath: folder });
+  },
+  /** Replaces the file whole (a temporary file beside it renamed over it), keeping its mode; creates it when missing. */
+  write_text_file(folder: string, path: string, data: string): Promise<void> {
+    return call<void>("plugin:fs|write_text_file", { path, data, beneath: folder });
+  },
+};
+
 export function write_file(path: string, data: Uint8Array): Promise<void> {
   return call<void>("plugin:fs|write_file", { path, data: Array.from(data), options: { create: true } });
 }

@@ -1,6 +1,6 @@
 /** Where an agent's review comment hangs in the card's diff, or in the worktree's file when its line is unchanged. */
 
-import { exists } from "../../bridge/fs";
+import { beneath } from "../../bridge/fs";
 import type { Task } from "../../store/board-types";
 import type { Repo } from "../../store/projects";
 import type { CommentAnchor } from "../board";
@@ -9,7 +9,7 @@ import { change_key, change_line, diff_file_path, split_lines } from "./diff-rec
 import { read_card_diff } from "./diff-loading";
 import { diff_source } from "./diff-sources";
 import { read_review_file } from "./file-reading";
-import { PathRefused, worktree_file } from "./confined-path";
+import { normal_path } from "./confined-path";
 
 export async function anchor_comment(card: Task, repo: Repo, worktree: string, at: { file: string; context: string; line: number }): Promise<CommentAnchor | undefined> {
   const diff = await read_card_diff(card, repo, worktree, "fork");
@@ -25,13 +25,15 @@ export async function anchor_comment(card: Task, repo: Repo, worktree: string, a
   return line > 0 ? { changeKey: "", line, context: at.context } : undefined;
 }
 
-/** The file's text when it exists and is drawn; none for a path outside the worktree (the comment is filed unplaced). */
+/**
+ * The file's text when it exists and is drawn; none for a path outside the worktree, one through
+ * a link, or a file it does not have (the comment is filed unplaced).
+ */
 async function read_worktree_text(root: string, path: string): Promise<string | undefined> {
   try {
-    if (!(await exists(await worktree_file(root, path)))) return undefined;
-  } catch (error) {
-    if (error instanceof PathRefused) return undefined;
-    throw error;
+    await beneath.stat(root, normal_path(path));
+  } catch {
+    return undefined;
   }
   const read = await read_review_file({ kind: "worktree", root }, path);
   return "text" in read ? read.text : undefined;

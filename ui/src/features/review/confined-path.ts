@@ -1,11 +1,10 @@
 /**
  * Paths that comments, agents and the file tree name are confined to the source they are read
- * from: a relative path is normalised, and an absolute one, one with ".." segments, or one
- * that passes through a symbolic link (which could lead anywhere) is refused before anything
- * is read, shown, saved or revealed.
+ * from: a relative path is normalised, and an absolute one or one with ".." segments is refused
+ * before anything is read, shown, saved or revealed. Links are the backend's to refuse: a
+ * worktree's files are reached beneath it, never through a link, in the step that reads or
+ * writes them (`beneath` of bridge/fs.ts), so no check here can go stale before the use.
  */
-
-import { read_dir } from "../../bridge/fs";
 
 export const NOT_OF_THIS_WORKTREE = "Not a file of this worktree.";
 
@@ -26,16 +25,4 @@ export function path_segments(path: string): string[] {
 /** The normalised relative path. */
 export function normal_path(path: string): string {
   return path_segments(path).join("/");
-}
-
-/** The path below a worktree on disk, refused when any of its segments is a symbolic link. */
-export async function worktree_file(root: string, path: string): Promise<string> {
-  const segments = path_segments(path);
-  let dir = root;
-  for (const segment of segments) {
-    const entry = (await read_dir(dir)).find((known) => known.name === segment);
-    if (entry?.isSymlink) throw new PathRefused();
-    dir = `${dir}/${segment}`;
-  }
-  return dir;
 }

@@ -6,7 +6,7 @@
  */
 
 import { git_untracked_diff } from "../../backend/processes";
-import { exists, stat } from "../../bridge/fs";
+import { beneath, exists } from "../../bridge/fs";
 import type { Task } from "../../store/board-types";
 import { git_ok, git_raw, git_text } from "../../store/git";
 import type { Repo } from "../../store/projects";
@@ -48,12 +48,15 @@ async function last_commit_diff(dir: string, rev: string): Promise<DiffFile[]> {
 /** How many files are sized at once: each is one call through the bridge. */
 const SIZED_AT_ONCE = 16;
 
-/** The sizes of the entries' files in the worktree (a deleted or unreadable one has none). */
+/**
+ * The sizes of the entries' files in the worktree, looked up beneath it (a deleted or unreadable
+ * one has none, nor has a link or a file behind one: its size would be of what it leads to).
+ */
 async function sizes_in(worktree: string, entries: RawEntry[]): Promise<Map<string, number>> {
   const sizes = new Map<string, number>();
   const present = entries.filter((entry) => entry.status !== "D");
   await for_each_at_most(present, SIZED_AT_ONCE, async (entry) => {
-    const info = await stat(`${worktree}/${entry.path}`).catch(() => undefined);
+    const info = await beneath.stat(worktree, entry.path).catch(() => undefined);
     if (info?.isFile) sizes.set(entry.path, info.size);
   });
   return sizes;

@@ -1,16 +1,18 @@
 /**
  * The files of a card for the pane's "All" tree and its file view: a worktree read from disk,
  * a landed commit read with git (never from the checkout's files), and the file view's save
- * and reveal. A file's size is checked before its bytes are read.
+ * and reveal. A file's size is checked before its bytes are read. A worktree's files are read
+ * and written beneath it (`beneath` of bridge/fs.ts): the backend refuses a link anywhere on the
+ * way in the same step as the read or write, which is where the agent's swaps cannot race it.
  */
 
-import { read_dir, read_file, stat, write_text_file } from "../../bridge/fs";
+import { beneath } from "../../bridge/fs";
 import { reveal_item_in_dir } from "../../bridge/opener";
 import { error_text } from "../../bridge/transport";
 import { git_raw, git_text } from "../../store/git";
 import { split_lines } from "./diff-records";
 import type { DiffSource } from "./diff-sources";
-import { normal_path, worktree_file } from "./confined-path";
+import { normal_path } from "./confined-path";
 import { LARGEST_DRAWN_FILE, MOST_DRAWN_LINES } from "./limits";
 
 export interface TreeEntry {
@@ -48,8 +50,7 @@ export async function list_tree_dir(source: DiffSource, dir: string): Promise<Tr
 }
 
 async function worktree_entries(root: string, dir: string): Promise<TreeEntry[]> {
-  const at = dir === "" ? root : await worktree_file(root, dir);
-  const entries = (await read_dir(at))
+  const entries = (await beneath.read_dir(root, dir === "" ? "." : normal_path(dir)))
     .filter((entry) => entry.name !== ".git")
     // A link is listed as a file, never entered: where it leads is not this worktree's to show.
     .map((entry) => ({ name: entry.name, path: dir === "" ? entry.name : `${dir}/${entry.name}`, dir: entry.isDirectory && !entry.isSymlink }));
@@ -86,10 +87,10 @@ export async function read_review_file(source: DiffSource, path: string): Promis
 }
 
 async function read_worktree_file(root: string, path: string): Promise<FileRead> {
-  const file = await worktree_file(root, path);
-  const { size } = await stat(file);
+  const file = normal_path(path);
+  const { size } = await beneath.stat(root, file);
   if (size > LARGEST_DRAWN_FILE) return { refused: size_refusal(size) };
-  const bytes = await read_file(file);
+  const bytes = await beneath.read_file(root, file);
   if (bytes.includes(0)) return { refused: NOT_TEXT };
   try {
     return checked_text(new TextDecoder("utf-8", { fatal: true }).decode(bytes));
@@ -111,20 +112,26 @@ async function read_commit_file(root: string, rev: string, path: string): Promis
 export const CHANGED_ON_DISK =
   "This file has changed on disk since the edit began — the agent has written it. Refresh to save over what is there now, or Discard to take its version.";
 
-/** Writes an edit over a worktree file, unless the file changed since the edit began. */
+/**
+ * Writes an edit over a worktree file, unless the file changed since the edit began. The file
+ * is replaced whole beneath the worktree, never written through a link.
+ */
 export async function save_review_file(root: string, path: string, edit: { was: string; text: string }): Promise<void> {
-  const file = await worktree_file(root, path);
-  const now = new TextDecoder().decode(await read_file(file));
+  const file = normal_path(path);
+  const now = new TextDecoder().decode(await beneath.read_file(root, file));
   if (now !== edit.was) throw new Error(CHANGED_ON_DISK);
-  await write_text_file(file, edit.text);
+  await beneath.write_text_file(root, file, edit.text);
 }
 
-/** Shows the file in the system's file manager. */
+/**
+ * Shows the file in the system's file manager. A worktree's file is looked up beneath it first,
+ * so a link is not revealed; the file manager is then handed the path, which it only shows.
+ */
 export async function reveal_review_file(source: DiffSource, path: string): Promise<void> {
   const shown = `${source.root}/${normal_path(path)}`;
   try {
-    const file = source.kind === "worktree" ? await worktree_file(source.root, path) : shown;
-    await reveal_item_in_dir(file);
+    if (source.kind === "worktree") await beneath.stat(source.root, normal_path(path));
+    await reveal_item_in_dir(shown);
   } catch (error) {
     if (source.kind === "commit") throw new Error(`Nothing at ${shown}. This task's files are read at the commit it landed, and your checkout has moved since.`);
     throw new Error(`Could not reveal ${shown}: ${error_text(error)}`);

@@ -3,6 +3,9 @@ import * as path from "node:path";
 import { describe, expect, it } from "vitest";
 import { NOT_OF_THIS_WORKTREE, path_segments } from "../../../src/features/review/confined-path";
 import { anchor_comment } from "../../../src/features/review/anchor-comment";
+import { read_card_diff } from "../../../src/features/review/diff-loading";
+import { diff_file_path } from "../../../src/features/review/diff-records";
+import { too_large } from "../../../src/features/review/large-files";
 import { CHANGED_ON_DISK, list_tree_dir, read_review_file, reveal_review_file, save_review_file } from "../../../src/features/review/file-reading";
 import { submit_review } from "../../../src/features/review/review-rounds";
 import { round_text, round_message } from "../../../src/features/review/comment-texts";
@@ -40,18 +43,49 @@ describe("the files of a card", () => {
     await expect(read_review_file(commit, "missing")).rejects.toThrow(/cat-file -s --end-of-options .*:missing exited 128/);
   });
 
-  it("refuses paths that leave the worktree before anything is read, saved or revealed", async () => {
+  it("refuses paths that leave the worktree or pass through a link, and reads, saves or reveals nothing there", async () => {
     await fsp.mkdir(path.join(w.f.home, "outside"));
     await write(path.join(w.f.home, "outside"), "secret", "s\n");
     await fsp.symlink(path.join(w.f.home, "outside", "secret"), path.join(w.worktree, "to-secret"));
     await fsp.symlink(path.join(w.f.home, "outside"), path.join(w.worktree, "to-dir"));
-    for (const bad of ["/etc/passwd", "../../x", "a/../../b", "..", "", "to-secret", "to-dir/secret", "C:/x"]) {
-      await expect(read_review_file(worktree(), bad), bad).rejects.toThrow(NOT_OF_THIS_WORKTREE);
-      await expect(save_review_file(w.worktree, bad, { was: "s\n", text: "t" }), bad).rejects.toThrow(NOT_OF_THIS_WORKTREE);
+    await fsp.symlink(path.join(w.worktree, "a.txt"), path.join(w.worktree, "to-inside"));
+    const link = (name: string) => `${name} is a link; only files of the worktree itself are opened`;
+    const cases: [string, string][] = [
+      ["/etc/passwd", NOT_OF_THIS_WORKTREE],
+      ["../../x", NOT_OF_THIS_WORKTREE],
+      ["a/../../b", NOT_OF_THIS_WORKTREE],
+      ["..", NOT_OF_THIS_WORKTREE],
+      ["", NOT_OF_THIS_WORKTREE],
+      ["C:/x", NOT_OF_THIS_WORKTREE],
+      ["to-secret", link("to-secret")],
+      ["to-dir/secret", link("to-dir")],
+      ["to-inside", link("to-inside")],
+    ];
+    for (const [bad, refusal] of cases) {
+      await expect(read_review_file(worktree(), bad), bad).rejects.toThrow(refusal);
+      await expect(save_review_file(w.worktree, bad, { was: "s\n", text: "t" }), bad).rejects.toThrow(refusal);
     }
-    await expect(reveal_review_file(worktree(), "to-secret")).rejects.toThrow(`Could not reveal ${w.worktree}/to-secret: ${NOT_OF_THIS_WORKTREE}`);
+    await expect(reveal_review_file(worktree(), "to-secret")).rejects.toThrow(`Could not reveal ${w.worktree}/to-secret: ${link("to-secret")}`);
     expect(await fsp.readFile(path.join(w.f.home, "outside", "secret"), "utf8")).toBe("s\n");
+    expect(await fsp.readdir(path.join(w.f.home, "outside"))).toEqual(["secret"]);
+    expect(await fsp.readFile(path.join(w.worktree, "a.txt"), "utf8")).toBe("one\ntwo\n");
     expect(path_segments("./a//b/./c")).toEqual(["a", "b", "c"]);
+  });
+
+  it("lists a link as a file and never enters it, and leaves a link out of the diff's sizes", async () => {
+    await fsp.mkdir(path.join(w.f.home, "outside"));
+    await write(path.join(w.f.home, "outside"), "big", "x".repeat(2_000_000));
+    await fsp.symlink(path.join(w.f.home, "outside"), path.join(w.worktree, "to-dir"));
+    await fsp.symlink(path.join(w.f.home, "outside", "big"), path.join(w.worktree, "to-big"));
+    expect((await list_tree_dir(worktree(), "")).filter((entry) => entry.name.startsWith("to-"))).toEqual([
+      { name: "to-big", path: "to-big", dir: false },
+      { name: "to-dir", path: "to-dir", dir: false },
+    ]);
+    await expect(list_tree_dir(worktree(), "to-dir")).rejects.toThrow("to-dir is a link; only files of the worktree itself are opened");
+    await commit_all(w.worktree, "links");
+    const diff = await read_card_diff(w.card, w.repo, w.worktree, "fork");
+    const big = diff.files.find((file) => diff_file_path(file) === "to-big");
+    expect(big && too_large(big)).toBeUndefined();
   });
 
   it("saves an edit only over the text it began from", async () => {
@@ -87,6 +121,8 @@ describe("the files of a card", () => {
     expect(await at("b.txt", "bee", 7)).toEqual({ changeKey: "", line: 1, context: "bee" });
     expect(await at("b.txt", "not there", 1)).toBeUndefined();
     expect(await at("../../etc/passwd", "root", 1)).toBeUndefined();
+    await fsp.symlink(path.join(w.worktree, "a.txt"), path.join(w.worktree, "to-a"));
+    expect(await at("to-a", "two", 2)).toBeUndefined();
   });
 });
 
