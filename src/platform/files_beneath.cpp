@@ -17,9 +17,6 @@
 namespace varnok::platform {
 namespace {
 
-// Kernels before 5.6 answer ENOSYS; once one has, the walk serves every call.
-std::atomic<bool> kernel_lacks_openat2 = false;
-
 std::string shown(std::string_view relative) { return std::string(relative); }
 
 Result<std::vector<std::string>> components(std::string_view relative) {
@@ -38,37 +35,71 @@ Result<std::vector<std::string>> components(std::string_view relative) {
     return parts;
 }
 
-long call_openat2(int folder, const char* path, int flags, mode_t mode) {
+long call_openat2(int directory, const char* path, int flags, mode_t mode) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC | O_NOFOLLOW);
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    return syscall(SYS_openat2, folder, path, &how, sizeof how);
+    return syscall(SYS_openat2, directory, path, &how, sizeof how);
 }
 
-// One component below a directory handle, as a handle to go on from.
-Result<UniqueFd> step_into(int directory, const std::string& name, std::string_view relative) {
-    UniqueFd next(openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!next) return fail(os_failure(relative, errno));
-    struct stat status;
-    if (fstat(next.get(), &status) != 0) return fail(os_failure(relative, errno));
-    if (S_ISLNK(status.st_mode)) return fail(os_failure(relative, ELOOP));
-    if (!S_ISDIR(status.st_mode)) return fail(os_failure(relative, ENOTDIR));
-    return next;
+// Kernels before 5.6 answer ENOSYS; once one has, the walk serves every call.
+std::atomic<bool> kernel_lacks_openat2 = false;
+
+bool has_parent_step(const std::string& relative) {
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = relative.find('/', start);
+        if (relative.compare(start, slash == std::string::npos ? std::string::npos : slash - start, "..") == 0) return true;
+        if (slash == std::string::npos) return false;
+        start = slash + 1;
+    }
 }
 
-Result<UniqueFd> open_by_walking(int folder, const std::vector<std::string>& parts, std::string_view relative,
-                                 int flags, mode_t mode) {
-    UniqueFd directory(fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    if (!directory) return fail(os_failure(relative, errno));
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto next = step_into(directory.get(), parts[i], relative);
+// Nothing when the kernel has no openat2().
+std::optional<Result<UniqueFd>> open_with_openat2(int directory, const std::string& relative, int flags,
+                                                  const std::string& shown, mode_t mode) {
+    for (;;) {
+        const long fd = call_openat2(directory, relative.c_str(), flags, mode);
+        if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+        if (errno == ENOSYS) {
+            kernel_lacks_openat2 = true;
+            return std::nullopt;
+        }
+        // EAGAIN: a rename elsewhere raced the lookup; it is safe to look again.
+        if (errno != EAGAIN && errno != EINTR) return fail(os_failure(shown, errno));
+    }
+}
+
+Result<UniqueFd> open_by_walking(int start_directory, const std::string& relative, int flags, const std::string& shown,
+                                 mode_t mode) {
+    UniqueFd directory;  // empty while still at the start
+    size_t start = 0;
+    for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+        const int from = directory ? directory.get() : start_directory;
+        auto next = open_directory_below(from, relative.substr(start, slash - start), shown);
         if (!next) return next.failure();
         directory = std::move(*next);
     }
-    UniqueFd last(openat(directory.get(), parts.back().c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode));
-    if (!last) return fail(os_failure(relative, errno));
+    const int from = directory ? directory.get() : start_directory;
+    UniqueFd last(openat(from, relative.c_str() + start, flags | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!last) return fail(os_failure(shown, errno));
     return last;
+}
+
+// Whether the path's last component, below a folder reached without links, is a link.
+bool last_is_link(int directory, const std::string& relative, const std::string& shown) {
+    const size_t slash = relative.rfind('/');
+    UniqueFd parent;
+    if (slash != std::string::npos) {
+        auto opened = open_below(directory, relative.substr(0, slash), O_PATH | O_DIRECTORY, shown);
+        if (!opened) return false;
+        parent = std::move(*opened);
+    }
+    struct stat status;
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    return fstatat(parent ? parent.get() : directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(status.st_mode);
 }
 
 // The folder that holds the entry, and the entry's name.
@@ -86,8 +117,8 @@ Result<Entry> open_entry(int folder, std::string_view relative) {
         if (!same) return fail(os_failure(relative, errno));
         return Entry{std::move(same), parts->back()};
     }
-    auto directory = open_beneath(folder, relative.substr(0, slash), O_PATH | O_DIRECTORY);
-    if (!directory) return fail(shown(relative) + ": " + directory.error());
+    auto directory = open_below(folder, std::string(relative.substr(0, slash)), O_PATH | O_DIRECTORY, shown(relative));
+    if (!directory) return directory.failure();
     return Entry{std::move(*directory), parts->back()};
 }
 
@@ -142,25 +173,43 @@ Result<UniqueFd> open_folder(const std::string& path) {
     return folder;
 }
 
-Result<UniqueFd> open_beneath(int folder, std::string_view relative, int flags, mode_t mode) {
-    auto parts = components(relative);
-    if (!parts) return parts.failure();
-    const std::string path(relative);
-    while (!kernel_lacks_openat2) {
-        const long fd = call_openat2(folder, path.c_str(), flags, mode);
-        if (fd >= 0) return UniqueFd(static_cast<int>(fd));
-        if (errno == ENOSYS) {
-            kernel_lacks_openat2 = true;
-            break;
-        }
-        // EAGAIN: a rename elsewhere raced the lookup; it is safe to look again.
-        if (errno != EAGAIN && errno != EINTR) return fail(os_failure(relative, errno));
+Result<UniqueFd> open_directory_below(int directory, const std::string& name, const std::string& shown) {
+    UniqueFd next(openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return fail(os_failure(shown, errno));
+    struct stat status;
+    if (fstat(next.get(), &status) != 0) return fail(os_failure(shown, errno));
+    if (S_ISLNK(status.st_mode)) return fail(os_failure(shown, ELOOP));
+    if (!S_ISDIR(status.st_mode)) return fail(os_failure(shown, ENOTDIR));
+    return next;
+}
+
+Result<UniqueFd> open_below(int directory, const std::string& relative, int flags, const std::string& shown,
+                            mode_t mode) {
+    if (relative.empty() || relative.front() == '/' || has_parent_step(relative)) return fail(os_failure(shown, EXDEV));
+    std::optional<Result<UniqueFd>> opened;
+    if (!kernel_lacks_openat2) opened = open_with_openat2(directory, relative, flags, shown, mode);
+    if (!opened) opened = open_by_walking(directory, relative, flags, shown, mode);
+    // O_DIRECTORY meeting a link as the last component answers ENOTDIR: said as the link it is.
+    if (!*opened && (flags & O_DIRECTORY) && opened->error() == os_failure(shown, ENOTDIR) &&
+        last_is_link(directory, relative, shown)) {
+        return fail(os_failure(shown, ELOOP));
     }
-    return open_by_walking(folder, *parts, relative, flags, mode);
+    if (!*opened || (flags & O_PATH) == 0) return std::move(*opened);
+    // O_PATH with O_NOFOLLOW opens a link itself rather than failing: it is refused here.
+    struct stat status;
+    if (fstat((*opened)->get(), &status) != 0) return fail(os_failure(shown, errno));
+    if (S_ISLNK(status.st_mode)) return fail(os_failure(shown, ELOOP));
+    return std::move(*opened);
+}
+
+bool exists_beneath(int folder, std::string_view relative) {
+    auto entry = open_entry(folder, relative);
+    struct stat status;
+    return entry && fstatat(entry->directory.get(), entry->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 Result<std::string> read_beneath(int folder, std::string_view relative, std::size_t limit) {
-    auto file = open_beneath(folder, relative, O_RDONLY);
+    auto file = open_below(folder, shown(relative), O_RDONLY | O_NONBLOCK, shown(relative));
     if (!file) return file.failure();
     struct stat status;
     if (fstat(file->get(), &status) != 0) return fail(os_failure(relative, errno));
@@ -208,7 +257,7 @@ Result<void> make_folders_beneath(int folder, std::string_view relative, mode_t 
     if (!directory) return fail(os_failure(relative, errno));
     for (const auto& part : *parts) {
         if (mkdirat(directory.get(), part.c_str(), mode) != 0 && errno != EEXIST) return fail(os_failure(relative, errno));
-        auto next = step_into(directory.get(), part, relative);
+        auto next = open_directory_below(directory.get(), part, shown(relative));
         if (!next) return next.failure();
         directory = std::move(*next);
     }

@@ -20,9 +20,20 @@ namespace varnok::platform {
 // The folder itself, as a handle to start from (the path up to it is trusted).
 Result<UniqueFd> open_folder(const std::string& path);
 
-// `relative` ("a/b", no "..", not absolute) below the folder, opened with `flags`.
-// Failures read "<relative>: <system error>".
-Result<UniqueFd> open_beneath(int folder, std::string_view relative, int flags, mode_t mode = 0);
+// A relative path opened below an open directory (a handle, O_PATH will do),
+// neither leaving it nor following any link on the way, the last component
+// included: openat2() with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, else the
+// O_NOFOLLOW walk. A link fails with ELOOP; "..", an absolute or an empty
+// path with EXDEV before anything is opened. Failures read "<shown>: <system error>".
+Result<UniqueFd> open_below(int directory, const std::string& relative, int flags, const std::string& shown,
+                            mode_t mode = 0);
+
+// One component below an open directory, as a handle to go on from; a link
+// there fails with ELOOP, anything but a directory with ENOTDIR.
+Result<UniqueFd> open_directory_below(int directory, const std::string& name, const std::string& shown);
+
+// Whether the entry is there, of any kind (a link too: it is not followed).
+bool exists_beneath(int folder, std::string_view relative);
 
 // A regular file's bytes, at most `limit` of them: more fails ("... is larger than N bytes").
 Result<std::string> read_beneath(int folder, std::string_view relative, std::size_t limit);

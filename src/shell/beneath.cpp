@@ -42,7 +42,7 @@ std::string first_link(int folder, const std::string& path) {
 }
 
 Result<UniqueFd> open_checked(int folder, const std::string& path, int flags, mode_t mode = 0) {
-    auto opened = open_below(folder, path, flags, path, mode);
+    auto opened = platform::open_below(folder, path, flags, path, mode);
     if (!opened && opened.error() == os_failure(path, ELOOP)) return fail(link_refusal(first_link(folder, path)));
     return opened;
 }

@@ -1,6 +1,7 @@
 #include "shell/fs_tree.hpp"
 
 #include "base/os_error.hpp"
+#include "platform/files_beneath.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,7 +70,7 @@ Result<void> make_directories(const std::string& path, const std::string& shown)
         if (mkdirat(directory.get(), name.c_str(), 0755) != 0 && errno != EEXIST) {
             return fail(os_failure(shown, errno));
         }
-        auto next = open_directory_below(directory.get(), name, shown);
+        auto next = platform::open_directory_below(directory.get(), name, shown);
         if (!next) return next.failure();
         directory = std::move(*next);
         start = end + 1;

@@ -7,6 +7,7 @@
 // walk otherwise.
 
 #include "base/result.hpp"
+#include "platform/files_beneath.hpp"
 #include "platform/spawn/unique_fd.hpp"
 
 #include <sys/types.h>
@@ -21,14 +22,6 @@ namespace varnok::shell {
 Result<platform::UniqueFd> open_link_free(const std::string& path, int flags, const std::string& shown,
                                           mode_t mode = 0);
 
-// A relative path opened below an open directory (a handle, O_PATH will do),
-// neither leaving it nor following any link on the way, the last component
-// included: openat2() with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, else the
-// O_NOFOLLOW walk. A link fails with ELOOP; "..", an absolute or an empty
-// path with EXDEV before anything is opened.
-Result<platform::UniqueFd> open_below(int directory, const std::string& relative, int flags, const std::string& shown,
-                                      mode_t mode = 0);
-
 // The directory that holds the path's last component, and that name: for
 // calls that act on the entry itself (stat without following, remove, rename).
 struct ParentHandle {
@@ -36,9 +29,5 @@ struct ParentHandle {
     std::string name;
 };
 Result<ParentHandle> open_parent_link_free(const std::string& path, const std::string& shown);
-
-// One component below an open directory, as a handle to go on from; a link
-// there fails with ELOOP, anything but a directory with ENOTDIR.
-Result<platform::UniqueFd> open_directory_below(int directory, const std::string& name, const std::string& shown);
 
 }  // namespace varnok::shell

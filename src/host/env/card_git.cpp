@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 
 namespace varnok::env {
 namespace {
@@ -88,13 +87,10 @@ Result<void> give_back(const CardView& view) {
     if (tip->code != 0) return {};
     auto index = read_admin_file(view, "index", index_limit);
     if (!index) return index.failure();
-    return write_store_tip(view, first_line(tip->stdout_text), *index);
-}
-
-// One bringing-over at a time in this process: two would race for the branch and the index.
-std::mutex& sync_guard() {
-    static std::mutex guard;
-    return guard;
+    const std::string commit = first_line(tip->stdout_text);
+    if (auto written = write_store_tip(view, commit, *index); !written) return written;
+    note_agreed_tip(view, commit);
+    return {};
 }
 
 Result<platform::Finished> run_in_view(const CardView& view, const std::vector<std::string>& args,
@@ -105,7 +101,6 @@ Result<platform::Finished> run_in_view(const CardView& view, const std::vector<s
     const bool own_index = std::any_of(changes.begin(), changes.end(), [](const auto& change) { return change.first == "GIT_INDEX_FILE"; });
     const bool acts = !only_reads(command) && !own_index;
     if (sealed) {
-        std::lock_guard lock(sync_guard());
         if (auto brought = bring_card_commits(view); !brought) return brought.failure();
     }
     if (acts) {
@@ -132,7 +127,6 @@ Result<void> before_worktree_command(const std::string& root, const Command& com
     if (path == command.rest.end()) return {};
     auto view = find_card_view(root, *path);
     if (!view || !*view || !is_sealed(**view)) return {};
-    std::lock_guard lock(sync_guard());
     if (auto brought = bring_card_commits(**view); !brought) return brought;
     return unseal_worktree(**view);
 }
@@ -149,6 +143,15 @@ Result<platform::Finished> run_git_at(const std::string& directory, const std::v
         if (auto prepared = before_worktree_command(*root, command_of(args)); !prepared) return prepared.failure();
     }
     return run(unattended_git(platform::Environment::process(), directory, args, changes));
+}
+
+Result<void> bring_worktree_commits(const std::string& directory) {
+    auto root = state_home(platform::Environment::process());
+    if (!root) return root.failure();
+    // A worktree that is not there, or that git cannot be pointed at, has nothing to bring.
+    auto view = find_card_view(*root, directory);
+    if (!view || !*view || !is_sealed(**view)) return {};
+    return bring_card_commits(**view);
 }
 
 Result<void> seal_card_worktree(const std::string& directory) {

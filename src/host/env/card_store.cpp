@@ -68,10 +68,6 @@ std::string store_config(const CardView& view) {
     return config;
 }
 
-bool entry_exists(int folder, std::string_view relative) {
-    return platform::open_beneath(folder, relative, O_PATH).ok();
-}
-
 Result<void> write_new_store(int worktree, const CardView& view, const std::string& tip, const std::string& index) {
     const std::string name = branch_name(view);
     const std::string base(store_being_made);
@@ -106,7 +102,7 @@ Result<platform::UniqueFd> worktree_folder(const CardView& view) { return platfo
 bool is_sealed(const CardView& view) {
     auto worktree = worktree_folder(view);
     if (!worktree) return false;
-    auto dot_git = platform::open_beneath(worktree->get(), store, O_PATH | O_DIRECTORY);
+    auto dot_git = platform::open_below(worktree->get(), std::string(store), O_PATH | O_DIRECTORY, std::string(store));
     return dot_git.ok();
 }
 
@@ -153,7 +149,7 @@ Result<std::optional<std::string>> store_tip(const CardView& view) {
         if (!is_commit_id(id)) return fail(shown + " is \"" + id.substr(0, 80) + "\", not a commit id");
         return std::optional<std::string>{id};
     }
-    if (entry_exists(worktree->get(), at_store(view.branch))) return loose.failure();
+    if (platform::exists_beneath(worktree->get(), at_store(view.branch))) return loose.failure();
     auto packed = platform::read_beneath(worktree->get(), at_store("packed-refs"), packed_refs_limit);
     if (!packed) return std::optional<std::string>{};
     const std::string suffix = " " + view.branch;
@@ -186,7 +182,7 @@ std::optional<std::string> store_claim(const CardView& view) {
         {"REVERT_HEAD", "a revert"},
     }};
     for (const auto& [entry, what] : operations) {
-        if (entry_exists(worktree->get(), at_store(entry))) {
+        if (platform::exists_beneath(worktree->get(), at_store(entry))) {
             return where + " has " + std::string(what) + " in progress that Varnok did not begin";
         }
     }

@@ -6,6 +6,9 @@
 #include "platform/environment.hpp"
 #include "platform/spawn/spawn.hpp"
 
+#include <map>
+#include <mutex>
+
 namespace varnok::env {
 namespace {
 
@@ -35,17 +38,20 @@ Result<void> fetch_card_branch(const CardView& view) {
     return {};
 }
 
-}  // namespace
+struct AgreedTips {
+    std::mutex guard;
+    std::map<std::string, std::string> by_worktree;
+};
 
-std::string card_ref(const CardView& view) { return "refs/varnok/cards/" + view.card + "/" + view.repo_name; }
+AgreedTips& agreed_tips() {
+    static AgreedTips tips;
+    return tips;
+}
 
-Result<void> bring_card_commits(const CardView& view) {
-    auto tip = store_tip(view);
-    if (!tip) return tip.failure();
-    if (!*tip) return {};
+Result<void> bring_over(const CardView& view, const std::string& tip) {
     auto mirrored = commit_of(view, view.branch);
     if (!mirrored) return mirrored.failure();
-    if (*mirrored == **tip) return {};
+    if (*mirrored == tip) return {};
     if (auto fetched = fetch_card_branch(view); !fetched) return fetched;
     auto brought = commit_of(view, card_ref(view));
     if (!brought) return brought.failure();
@@ -53,6 +59,29 @@ Result<void> bring_card_commits(const CardView& view) {
     if (!moved) return moved.failure();
     if (moved->code != 0) return fail("git update-ref " + view.branch + ": " + without_line_ends(moved->stderr_text));
     return reset_view_index(view);
+}
+
+}  // namespace
+
+void note_agreed_tip(const CardView& view, const std::string& tip) {
+    auto& tips = agreed_tips();
+    std::lock_guard lock(tips.guard);
+    tips.by_worktree[view.worktree] = tip;
+}
+
+std::string card_ref(const CardView& view) { return "refs/varnok/cards/" + view.card + "/" + view.repo_name; }
+
+Result<void> bring_card_commits(const CardView& view) {
+    auto& tips = agreed_tips();
+    std::lock_guard lock(tips.guard);
+    auto tip = store_tip(view);
+    if (!tip) return tip.failure();
+    if (!*tip) return {};
+    auto agreed = tips.by_worktree.find(view.worktree);
+    if (agreed != tips.by_worktree.end() && agreed->second == **tip) return {};
+    if (auto brought = bring_over(view, **tip); !brought) return brought;
+    tips.by_worktree[view.worktree] = **tip;
+    return {};
 }
 
 }  // namespace varnok::env

@@ -170,7 +170,7 @@ Result<std::string> read_admin_file(const CardView& view, std::string_view name,
 
 bool admin_has(const CardView& view, std::string_view name) {
     auto admin = platform::open_folder(view.admin_dir);
-    return admin && platform::open_beneath(admin->get(), name, O_PATH).ok();
+    return admin && platform::exists_beneath(admin->get(), name);
 }
 
 Result<std::optional<CardView>> find_card_view(const std::string& state_root, const std::string& directory) {

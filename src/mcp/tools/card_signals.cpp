@@ -1,4 +1,6 @@
+#include "host/env/card_git.hpp"
 #include "mcp/arguments/read_args.hpp"
+#include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
 #include "mcp/session/event_log.hpp"
 #include "mcp/text/unicode_text.hpp"
@@ -9,12 +11,24 @@ namespace {
 
 std::string written_note() { return "Written to the log. " + std::string(LOG_PICKUP_NOTE); }
 
+// What the card committed reaches the person's repository before its review is asked for. A card
+// the board does not hold has nothing to bring; its signal is filed all the same.
+Result<void> bring_card_commits(const McpContext& context) {
+    auto card = find_card(context, context.task);
+    if (!card) return {};
+    for (const std::string& repo : string_list(key_value(*card, "repos"))) {
+        if (auto brought = env::bring_worktree_commits(worktree_dir(context, context.task, repo)); !brought) return brought;
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<Json> complete(const McpContext& context, const Json& arguments) {
     auto args = read_args(arguments, Empty);
     if (!args) return args.failure();
     if (context.task.empty()) return fail("This is not running against a card, so there is nothing to complete.");
+    if (auto brought = bring_card_commits(context); !brought) return brought.failure();
     Json event = Json::object();
     event["type"] = "complete";
     auto filed = file_event(context, event);

@@ -90,7 +90,7 @@ describe("a first start", () => {
     expect(w.host.setups).toEqual([]);
   });
 
-  it("starts a Codex card with its hooks, each worktree sealed first, and a sandbox that reaches no repository of the person's", async () => {
+  it("starts a Codex card with its hooks, each worktree sealed first, and a sandbox that keeps the person's repository read-only", async () => {
     await enter(w, [card(ID, { agent: "codex", title: "Fix it", body: "Go." })]);
     expect(await start()).toBeUndefined();
 
@@ -101,7 +101,7 @@ describe("a first start", () => {
     const worktree = worktree_of(w, ID, "api");
     expect(w.host.sealed).toEqual([worktree]);
     expect(only.writable).toEqual([`${worktree}/.git`, path.join(PROJECT_DIR(), "work", ID, "_scratch")]);
-    expect(only).not.toHaveProperty("readonly");
+    expect(only.readonly).toEqual([path.join(w.project.repos[0].path, ".git")]);
     // The agent reads its hooks from its Codex home: the start writes them.
     const hooks = JSON.parse(await fsp.readFile(path.join(w.f.root, "codex", "hooks.json"), "utf8"));
     expect(Object.keys(hooks.hooks)).toEqual(["SessionStart", "UserPromptSubmit", "PostToolUse", "Stop", "SessionEnd"]);
