@@ -2,6 +2,7 @@
 #include "commands/processes/command_groups.hpp"
 #include "commands/processes/run_output.hpp"
 #include "host/env/card_git.hpp"
+#include "host/env/state_root.hpp"
 #include "host/env/untracked_diff.hpp"
 #include "host/processes/git_allow_list.hpp"
 #include "platform/spawn/spawn.hpp"
@@ -9,13 +10,18 @@
 namespace varnok::host {
 namespace {
 
+// The state root whose card worktrees git is checked against: this program's own.
+Result<std::string> state_root() { return env::state_home(platform::Environment::process()); }
+
 Result<Json> git_run(app::CommandCall& call) {
     auto dir = call.args.string("dir");
     auto args = call.args.strings("args");
     if (call.args.failed()) return call.args.failure();
     if (auto allowed = check_git_arguments(args); !allowed) return allowed.failure();
 
-    auto finished = env::run_git_at(dir, args);
+    auto root = state_root();
+    if (!root) return root.failure();
+    auto finished = env::run_git_at(*root, dir, args);
     if (!finished) return finished.failure();
     return run_output_json(*finished);
 }
@@ -25,7 +31,9 @@ Result<Json> git_run(app::CommandCall& call) {
 Result<Json> seal_card_worktree(app::CommandCall& call) {
     auto dir = call.args.string("dir");
     if (call.args.failed()) return call.args.failure();
-    if (auto sealed = env::seal_card_worktree(dir); !sealed) return sealed.failure();
+    auto root = state_root();
+    if (!root) return root.failure();
+    if (auto sealed = env::seal_card_worktree(*root, dir); !sealed) return sealed.failure();
     return Json();
 }
 
@@ -41,10 +49,12 @@ Result<Json> git_untracked_diff(app::CommandCall& call) {
     auto dir = call.args.string("dir");
     if (call.args.failed()) return call.args.failure();
 
-    auto paths = env::untracked_files(dir);
+    auto root = state_root();
+    if (!root) return root.failure();
+    auto paths = env::untracked_files(*root, dir);
     if (!paths) return paths.failure();
     auto sized = env::split_by_limits(dir, *paths, diffed_file_limits);
-    auto text = env::untracked_diff(dir, sized.within);
+    auto text = env::untracked_diff(*root, dir, sized.within);
     if (!text) return text.failure();
     Json too_large = Json::array();
     for (const auto& file : sized.too_large) {

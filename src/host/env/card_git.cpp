@@ -4,7 +4,6 @@
 #include "host/env/card_sync.hpp"
 #include "host/env/card_view.hpp"
 #include "host/env/git_lines.hpp"
-#include "host/env/state_root.hpp"
 #include "host/env/view_git.hpp"
 
 
@@ -133,31 +132,24 @@ Result<void> before_worktree_command(const std::string& root, const Command& com
 
 }  // namespace
 
-Result<platform::Finished> run_git_at(const std::string& directory, const std::vector<std::string>& args,
-                                      const platform::EnvChanges& changes) {
-    auto root = state_home(platform::Environment::process());
-    if (root) {
-        auto view = find_card_view(*root, directory);
-        if (!view) return view.failure();
-        if (*view) return run_in_view(**view, args, changes);
-        if (auto prepared = before_worktree_command(*root, command_of(args)); !prepared) return prepared.failure();
-    }
+Result<platform::Finished> run_git_at(const std::string& state_root, const std::string& directory,
+                                      const std::vector<std::string>& args, const platform::EnvChanges& changes) {
+    auto view = find_card_view(state_root, directory);
+    if (!view) return view.failure();
+    if (*view) return run_in_view(**view, args, changes);
+    if (auto prepared = before_worktree_command(state_root, command_of(args)); !prepared) return prepared.failure();
     return run(unattended_git(platform::Environment::process(), directory, args, changes));
 }
 
-Result<void> bring_worktree_commits(const std::string& directory) {
-    auto root = state_home(platform::Environment::process());
-    if (!root) return root.failure();
-    // A worktree that is not there, or that git cannot be pointed at, has nothing to bring.
-    auto view = find_card_view(*root, directory);
-    if (!view || !*view || !is_sealed(**view)) return {};
+Result<void> bring_worktree_commits(const std::string& state_root, const std::string& directory) {
+    auto view = find_card_view(state_root, directory);
+    if (!view) return view.failure();
+    if (!*view || !is_sealed(**view)) return {};
     return bring_card_commits(**view);
 }
 
-Result<void> seal_card_worktree(const std::string& directory) {
-    auto root = state_home(platform::Environment::process());
-    if (!root) return root.failure();
-    auto view = find_card_view(*root, directory);
+Result<void> seal_card_worktree(const std::string& state_root, const std::string& directory) {
+    auto view = find_card_view(state_root, directory);
     if (!view) return view.failure();
     if (!*view) return fail(directory + " is not a card's worktree");
     return seal_worktree(**view);

@@ -15,16 +15,17 @@
 
 namespace varnok::env {
 
-// git -C <directory> <args...> to its end, as unattended_git() starts it.
-Result<platform::Finished> run_git_at(const std::string& directory, const std::vector<std::string>& args,
-                                      const platform::EnvChanges& changes = {});
+// git -C <directory> <args...> to its end, as unattended_git() starts it. `state_root` is the
+// root whose projects' card worktrees the directory is checked against.
+Result<platform::Finished> run_git_at(const std::string& state_root, const std::string& directory,
+                                      const std::vector<std::string>& args, const platform::EnvChanges& changes = {});
 
 // Brings what the card committed in that worktree into the person's repository, when it
 // has a repository of its own; nothing to do for any other directory.
-Result<void> bring_worktree_commits(const std::string& directory);
+Result<void> bring_worktree_commits(const std::string& state_root, const std::string& directory);
 
 // Gives a card's worktree a repository of its own before its agent starts (card_store.hpp).
 // Fails for a directory that is no card's worktree.
-Result<void> seal_card_worktree(const std::string& directory);
+Result<void> seal_card_worktree(const std::string& state_root, const std::string& directory);
 
 }  // namespace varnok::env

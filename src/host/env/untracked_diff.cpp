@@ -21,9 +21,9 @@ struct GitOutput {
     int status = 0;
 };
 
-Result<GitOutput> run_git(const std::string& worktree, const std::vector<std::string>& args,
-                          const platform::EnvChanges& changes = {}) {
-    auto finished = run_git_at(worktree, args, changes);
+Result<GitOutput> run_git(const std::string& state_root, const std::string& worktree,
+                          const std::vector<std::string>& args, const platform::EnvChanges& changes = {}) {
+    auto finished = run_git_at(state_root, worktree, args, changes);
     if (!finished) return finished.failure();
     return GitOutput{std::move(finished->stdout_text), finished->code};
 }
@@ -67,10 +67,11 @@ Result<void> write_whole(const std::string& path, const std::string& text) {
     return {};
 }
 
-Result<std::string> one_by_one(const std::string& worktree, const std::vector<std::string>& paths) {
+Result<std::string> one_by_one(const std::string& state_root, const std::string& worktree,
+                               const std::vector<std::string>& paths) {
     std::string text;
     for (const std::string& path : paths) {
-        auto added = run_git(worktree, {"diff", "--no-index", "--", "/dev/null", path});
+        auto added = run_git(state_root, worktree, {"diff", "--no-index", "--", "/dev/null", path});
         if (!added) return added.failure();
         text += added->stdout_text;
     }
@@ -78,7 +79,8 @@ Result<std::string> one_by_one(const std::string& worktree, const std::vector<st
 }
 
 // Nothing when git refused the batch.
-Result<std::optional<std::string>> all_at_once(const std::string& worktree, const std::vector<std::string>& paths) {
+Result<std::optional<std::string>> all_at_once(const std::string& state_root, const std::string& worktree,
+                                                 const std::vector<std::string>& paths) {
     auto scratch = ScratchDirectory::make();
     if (!scratch) return scratch.failure();
     std::string pathspecs;
@@ -87,13 +89,13 @@ Result<std::optional<std::string>> all_at_once(const std::string& worktree, cons
     auto written = write_whole(list, pathspecs);
     if (!written) return written.failure();
     const platform::EnvChanges index = {{"GIT_INDEX_FILE", scratch->path() + "/index"}};
-    auto added = run_git(worktree,
+    auto added = run_git(state_root, worktree,
                          {"--literal-pathspecs", "add", "--intent-to-add", "--pathspec-from-file=" + list,
                           "--pathspec-file-nul"},
                          index);
     if (!added) return added.failure();
     if (added->status != 0) return std::optional<std::string>();
-    auto diff = run_git(worktree, {"diff"}, index);
+    auto diff = run_git(state_root, worktree, {"diff"}, index);
     if (!diff) return diff.failure();
     if (diff->status != 0) return std::optional<std::string>();
     return std::optional<std::string>(std::move(diff->stdout_text));
@@ -122,8 +124,8 @@ std::optional<std::uintmax_t> line_count(const std::string& path) {
 
 }  // namespace
 
-Result<std::vector<std::string>> untracked_files(const std::string& worktree) {
-    auto listing = run_git(worktree, {"ls-files", "--others", "--exclude-standard", "-z"});
+Result<std::vector<std::string>> untracked_files(const std::string& state_root, const std::string& worktree) {
+    auto listing = run_git(state_root, worktree, {"ls-files", "--others", "--exclude-standard", "-z"});
     if (!listing) return listing.failure();
     return listed_files(listing->stdout_text);
 }
@@ -161,12 +163,13 @@ SizedFiles split_by_limits(const std::string& worktree, const std::vector<std::s
     return sized;
 }
 
-Result<std::string> untracked_diff(const std::string& worktree, const std::vector<std::string>& paths) {
+Result<std::string> untracked_diff(const std::string& state_root, const std::string& worktree,
+                                   const std::vector<std::string>& paths) {
     if (paths.empty()) return std::string();
-    auto batch = all_at_once(worktree, paths);
+    auto batch = all_at_once(state_root, worktree, paths);
     if (!batch) return batch.failure();
     if (*batch) return std::move(**batch);
-    return one_by_one(worktree, paths);
+    return one_by_one(state_root, worktree, paths);
 }
 
 }  // namespace varnok::env

@@ -17,7 +17,8 @@ namespace varnok::env {
 // The worktree's untracked files that git does not ignore, as git names them
 // (no quoting; a carriage return stays part of the name). Nested repositories,
 // which git lists as directories, are left out: no diff shows them.
-Result<std::vector<std::string>> untracked_files(const std::string& worktree);
+// `state_root` as run_git_at() takes it.
+Result<std::vector<std::string>> untracked_files(const std::string& state_root, const std::string& worktree);
 
 // The files of `git ls-files -z` output: every NUL-separated path but the directories (ending in
 // "/"), which is how git lists a nested repository.
@@ -27,7 +28,8 @@ std::vector<std::string> listed_files(std::string_view nul_separated);
 // throw-away index that holds them as intended additions, which prints what
 // one --no-index run per file would; should that run fail, the files are
 // diffed one by one after all.
-Result<std::string> untracked_diff(const std::string& worktree, const std::vector<std::string>& paths);
+Result<std::string> untracked_diff(const std::string& state_root, const std::string& worktree,
+                                   const std::vector<std::string>& paths);
 
 // An untracked file left out of a diff: its size in bytes, and its lines when it is
 // left out for them (a file over the byte limit is not read to count them).

@@ -128,6 +128,12 @@ std::string worktree_dir(const McpContext& context, std::string_view card_id, st
     return env::card_worktree(context.project, card_id, repo);
 }
 
+std::string worktrees_root(const McpContext& context) {
+    if (context.project.empty()) return context.home;
+    const std::string projects = context.project.substr(0, context.project.find_last_of('/'));
+    return projects.substr(0, projects.find_last_of('/'));
+}
+
 std::vector<std::string> project_columns(const McpContext& context) {
     auto project = read_project(context);
     Json columns = project ? key_value(*project, "columns") : Json();

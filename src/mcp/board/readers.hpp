@@ -42,6 +42,10 @@ Result<std::vector<std::string>> project_actions(const McpContext& context);
 // <project>/work/<card id>/<repo>: where the card's worktree of the repo stands.
 std::string worktree_dir(const McpContext& context, std::string_view card_id, std::string_view repo);
 
+// The state root that holds the project's card worktrees (<root>/projects/<project>/work/): the
+// project directory's, which the server is told, else the state root it finds.
+std::string worktrees_root(const McpContext& context);
+
 // backlog, ready, development, review, the custom columns after review, approved,
 // those after approved, done; each id once. Never fails.
 std::vector<std::string> project_columns(const McpContext& context);

@@ -5,9 +5,9 @@
 
 namespace varnok::mcp {
 
-Result<GitOutput> run_git(const std::string& directory, const std::vector<std::string>& args,
-                          const platform::EnvChanges& changes) {
-    auto finished = env::run_git_at(directory, args, changes);
+Result<GitOutput> run_git(const std::string& state_root, const std::string& directory,
+                          const std::vector<std::string>& args, const platform::EnvChanges& changes) {
+    auto finished = env::run_git_at(state_root, directory, args, changes);
     if (!finished) return finished.failure();
     return GitOutput{std::move(finished->stdout_text), std::move(finished->stderr_text),
                      static_cast<uint32_t>(finished->code)};

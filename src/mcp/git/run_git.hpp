@@ -18,9 +18,10 @@ struct GitOutput {
 };
 
 // git -C <directory> <args...>, with the server's own environment (and the
-// changes given) and an empty standard input. Fails with "git: <system error>"
-// when git cannot be started or waited for.
-Result<GitOutput> run_git(const std::string& directory, const std::vector<std::string>& args,
-                          const platform::EnvChanges& changes = {});
+// changes given) and an empty standard input; in a card's worktree, as our git
+// sees one (host/env/card_git.hpp), the worktrees being those of `state_root`.
+// Fails with "git: <system error>" when git cannot be started or waited for.
+Result<GitOutput> run_git(const std::string& state_root, const std::string& directory,
+                          const std::vector<std::string>& args, const platform::EnvChanges& changes = {});
 
 }  // namespace varnok::mcp

@@ -5,6 +5,7 @@
 #include "mcp/session/event_log.hpp"
 #include "mcp/text/unicode_text.hpp"
 #include "mcp/tools/card_tools.hpp"
+#include "platform/file_status.hpp"
 
 namespace varnok::mcp {
 namespace {
@@ -17,7 +18,9 @@ Result<void> bring_card_commits(const McpContext& context) {
     auto card = find_card(context, context.task);
     if (!card) return {};
     for (const std::string& repo : string_list(key_value(*card, "repos"))) {
-        if (auto brought = env::bring_worktree_commits(worktree_dir(context, context.task, repo)); !brought) return brought;
+        const std::string worktree = worktree_dir(context, context.task, repo);
+        if (!platform::is_directory(worktree)) continue;
+        if (auto brought = env::bring_worktree_commits(worktrees_root(context), worktree); !brought) return brought;
     }
     return {};
 }

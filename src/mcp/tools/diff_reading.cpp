@@ -15,21 +15,23 @@ namespace {
 constexpr std::string_view no_own_card = "This is not running against a card, so there is none to read.";
 
 // Merge base to HEAD: what is committed on the card's branch.
-Result<std::string> committed_diff(const std::string& worktree, const std::string& merge_base) {
-    auto diff = run_git(worktree, {"diff", "--end-of-options", merge_base, "HEAD"});
+Result<std::string> committed_diff(const std::string& root, const std::string& worktree,
+                                   const std::string& merge_base) {
+    auto diff = run_git(root, worktree, {"diff", "--end-of-options", merge_base, "HEAD"});
     if (!diff) return diff.failure();
     return std::move(diff->stdout_text);
 }
 
 // The working tree against the merge base, then each untracked, not ignored
 // file as a new file: what the review pane shows.
-Result<std::string> working_tree_diff(const std::string& worktree, const std::string& merge_base) {
-    auto diff = run_git(worktree, {"diff", "--end-of-options", merge_base});
+Result<std::string> working_tree_diff(const std::string& root, const std::string& worktree,
+                                      const std::string& merge_base) {
+    auto diff = run_git(root, worktree, {"diff", "--end-of-options", merge_base});
     if (!diff) return diff.failure();
     std::string text = std::move(diff->stdout_text);
-    auto untracked = env::untracked_files(worktree);
+    auto untracked = env::untracked_files(root, worktree);
     if (!untracked) return untracked.failure();
-    auto added = env::untracked_diff(worktree, *untracked);
+    auto added = env::untracked_diff(root, worktree, *untracked);
     if (!added) return added.failure();
     text += *added;
     return text;
@@ -44,6 +46,7 @@ Json repo_diff(Json base, std::string diff, std::optional<std::string> note = st
 }
 
 Result<Json> diff_of_repo(const McpContext& context, const Json& card, const std::string& repo) {
+    const std::string root = worktrees_root(context);
     const std::string worktree = worktree_dir(context, key_text(card, "id"), repo);
     const std::string base = by_repo(card, "baseByRepo", repo).value_or("");
     const Json shown_base = base.empty() ? Json() : Json(base);
@@ -54,7 +57,7 @@ Result<Json> diff_of_repo(const McpContext& context, const Json& card, const std
     const std::string start = landed_before.empty() ? base : landed_before;
     // Bases and landed commits are values agents can set: "--end-of-options" keeps
     // one that begins with "-" from being read as an option.
-    auto merge_base = run_git(worktree, {"merge-base", "--end-of-options", start, "HEAD"});
+    auto merge_base = run_git(root, worktree, {"merge-base", "--end-of-options", start, "HEAD"});
     if (!merge_base) return merge_base.failure();
     if (merge_base->status != 0) {
         const std::string said(trim_white_space(merge_base->stderr_text));
@@ -62,8 +65,8 @@ Result<Json> diff_of_repo(const McpContext& context, const Json& card, const std
                          "No merge base with " + base + " in " + repo + ": " + (said.empty() ? "git said nothing" : said));
     }
     const std::string fork_point(trim_white_space(merge_base->stdout_text));
-    auto diff = context.role == Role::assistant ? committed_diff(worktree, fork_point)
-                                                : working_tree_diff(worktree, fork_point);
+    auto diff = context.role == Role::assistant ? committed_diff(root, worktree, fork_point)
+                                                : working_tree_diff(root, worktree, fork_point);
     if (!diff) return diff.failure();
     return repo_diff(base, std::move(*diff));
 }

@@ -27,7 +27,6 @@ class CardWorktree : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& environment = platform::Environment::process();
-        environment.set("VARNOK_HOME", root);
         environment.set("HOME", dir / "home");
         environment.set("GIT_CONFIG_NOSYSTEM", "1");
         write_file(dir / "home/.gitconfig", "[user]\n\tname = Person\n\temail = person@example.com\n");
@@ -55,7 +54,7 @@ protected:
     }
 
     // git as we run it.
-    Result<platform::Finished> ours(const Strings& args) { return run_git_at(worktree, args); }
+    Result<platform::Finished> ours(const Strings& args) { return run_git_at(root, worktree, args); }
     std::string our_text(const Strings& args) {
         auto finished = ours(args);
         EXPECT_TRUE(finished.ok()) << finished.error();
@@ -65,7 +64,7 @@ protected:
     }
 
     void seal() {
-        auto sealed = seal_card_worktree(worktree);
+        auto sealed = seal_card_worktree(root, worktree);
         ASSERT_TRUE(sealed.ok()) << sealed.error();
     }
     void agent_commits(const std::string& file, const std::string& content, const std::string& message) {
@@ -103,6 +102,17 @@ TEST_F(CardWorktree, TheAgentCommitsIntoItsOwnRepositoryAndWeBringTheCommitOverC
 
     write_file(worktree + "/README.md", "changed\n");
     EXPECT_EQ(our_text({"status", "--porcelain"}), " M README.md");
+}
+
+TEST_F(CardWorktree, BringingTheWorktreesCommitsMovesOnlyTheCardsBranch) {
+    seal();
+    agent_commits("notes.md", "notes\n", "asks for review");
+    auto brought = bring_worktree_commits(root, worktree);
+    ASSERT_TRUE(brought.ok()) << brought.error();
+    EXPECT_EQ(text(repo, {"log", "-1", "--format=%s", branch}), "asks for review");
+    // Any other folder has nothing to bring; a card the board does not name is said so.
+    EXPECT_TRUE(bring_worktree_commits(root, repo).ok());
+    EXPECT_FALSE(bring_worktree_commits(root, root + "/projects/p1/work/c9/api").ok());
 }
 
 TEST_F(CardWorktree, NothingTheAgentPlantsRunsInOurGit) {
@@ -243,7 +253,7 @@ TEST_F(CardWorktree, AStartRefusesAWorktreeWhoseHeadIsNotTheCardsBranch) {
     // An agent of an earlier version wrote the worktree's HEAD in the person's repository.
     const std::string admin = repo + "/.git/worktrees/api/HEAD";
     write_file(admin, "ref: refs/heads/main\n");
-    auto sealed = seal_card_worktree(worktree);
+    auto sealed = seal_card_worktree(root, worktree);
     ASSERT_FALSE(sealed.ok());
     EXPECT_EQ(sealed.error(), "The worktree " + worktree +
                                   " has HEAD at \"ref: refs/heads/main\", not the card's branch varnok/c1-fix, so its "
@@ -254,7 +264,7 @@ TEST_F(CardWorktree, AStartRefusesAWorktreeWhoseHeadIsNotTheCardsBranch) {
 TEST_F(CardWorktree, RemovingTheWorktreeKeepsWhatTheCardCommitted) {
     seal();
     agent_commits("notes.md", "notes\n", "last words");
-    auto removed = run_git_at(repo, {"worktree", "remove", "--force", worktree});
+    auto removed = run_git_at(root, repo, {"worktree", "remove", "--force", worktree});
     ASSERT_TRUE(removed.ok()) << removed.error();
     EXPECT_EQ(removed->code, 0) << removed->stderr_text;
     EXPECT_FALSE(std::filesystem::exists(worktree));
