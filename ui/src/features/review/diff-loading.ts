@@ -111,7 +111,7 @@ export async function read_card_diff(card: Task, repo: Repo, worktree: string, s
 
 /**
  * The worktree's diff and its HEAD, read before the files: a commit the agent makes meanwhile
- * may show in the diff, but the commit answered never holds more than the diff showed.
+ * may show in the diff, but is never the commit answered.
  */
 async function read_worktree_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope): Promise<CardDiff> {
   const commit = await git_text(worktree, ["rev-parse", "--verify", "HEAD^{commit}"]);
