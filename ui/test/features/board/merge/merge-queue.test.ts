@@ -29,7 +29,7 @@ function merges_made(world: BoardWorld): string[] {
 }
 
 /** The tip of the card's branch in the repo, as "<repo>: <commit>". */
-function tip_of(world: BoardWorld, id: string, repo: Repo): string {
+function tip_of(id: string, repo: Repo): string {
   return `${repo.name}: ${run_git(repo.path, "rev-parse", `varnok/${id}-task`)}`;
 }
 
@@ -47,7 +47,7 @@ describe("the merge queue", GIT_STEPS, () => {
     await w.b.run_merge_queue();
 
     expect(w.chrome.errors).toEqual([]);
-    expect(merges_made(w)).toEqual([tip_of(w, A, web), tip_of(w, A, api), tip_of(w, B, api), tip_of(w, B, web)]);
+    expect(merges_made(w)).toEqual([tip_of(A, web), tip_of(A, api), tip_of(B, api), tip_of(B, web)]);
     for (const id of [A, B]) {
       const after = (await card_on_disk(w, id))!;
       expect(after).toMatchObject({ column: "done", mergeStateByRepo: { api: "merged", web: "merged" }, lastActor: "you" });
@@ -116,7 +116,7 @@ describe("the merge queue", GIT_STEPS, () => {
 
     await move_card(w.b, A, "approved");
 
-    expect(merges_made(w)).toEqual([tip_of(w, A, w.project.repos[0])]);
+    expect(merges_made(w)).toEqual([tip_of(A, w.project.repos[0])]);
     const again = (await card_on_disk(w, A))!;
     expect(again.column).toBe("qa");
     expect(again.landedByRepo!.api.before).toBe(first.landedByRepo!.api.before);
