@@ -6,9 +6,16 @@ first stays in Approved; its tile says why, offers a rebase and a retry, and ope
 A fourth card, dragged with the real pointer from Review to the top of Approved, lands at once in
 front of the paused one.
 
+What lands is what was approved: a fifth card, approved in the card pane after its diff was read,
+waits behind the paused card while its agent commits once more; once the paused card goes back to
+Review and the fifth is retried, main gets the approved commit and the branch keeps the later one. A
+sixth card, whose recorded reviewed commit the repository does not have, is refused in words drawn
+on its tile.
+
 Run on a display with a session bus: xvfb-run -a dbus-run-session -- merge_road.py VARNOK [SCREENSHOT]
 """
 import os
+import subprocess
 import sys
 
 from desktop import Bridge, main_window_shown, report, wait_for
@@ -22,6 +29,12 @@ CARDS = {"d0000002": "Lands first", "d0000001": "Lands second"}
 PAUSED = "d0000003"
 # Waits in Review until the person drags it to Approved, above the paused card.
 BY_HAND = "d0000004"
+# Approved in the card pane below the paused card; its agent commits again after Approve.
+LATE = "d0000005"
+# Waits in Approved below the others with a reviewed commit of api that no repository has.
+MISSING = "d0000006"
+NOWHERE = "1a2b3c4d" * 5
+MISSING_WORDS = "The reviewed commit 1a2b3c4 of api is not in the repository, so it was not merged."
 REPOS = ("api", "web")
 
 
@@ -56,8 +69,10 @@ class MergeRoad:
         write_json(f"{self.project_dir}/project.json", {"name": "Merges", "repos": [
             {"name": name, "path": self.repo(name), "defaultBranch": "main"} for name in REPOS]})
         cards = []
-        files = {card: card for card in CARDS} | {PAUSED: next(iter(CARDS)), BY_HAND: BY_HAND}
-        for card, title in [*CARDS.items(), (PAUSED, "Conflicts with the first"), (BY_HAND, "Approved by hand")]:
+        files = {card: card for card in CARDS} | {PAUSED: next(iter(CARDS)), BY_HAND: BY_HAND, LATE: LATE, MISSING: MISSING}
+        titles = [*CARDS.items(), (PAUSED, "Conflicts with the first"), (BY_HAND, "Approved by hand"),
+                  (LATE, "Committed after Approve"), (MISSING, "Reviewed nowhere")]
+        for card, title in titles:
             branch = f"varnok/{card}-task"
             for name in REPOS:
                 worktree = f"{self.project_dir}/work/{card}/{name}"
@@ -66,15 +81,19 @@ class MergeRoad:
                     out.write(f"{title}\n")
                 git(worktree, "add", f"{files[card]}.txt")
                 git(worktree, "commit", "-q", "-m", title)
-            column = "review" if card == BY_HAND else "approved"
+            column = "review" if card in (BY_HAND, LATE) else "approved"
             cards.append({"id": card, "title": title, "body": f"{title}, please.", "column": column,
                           "createdAt": "2026-12-01T10:00:00.000Z", "repos": list(REPOS),
                           "baseByRepo": {name: "main" for name in REPOS}, "agent": "claude",
                           "started": True, "ranAt": "2026-12-01T10:00:00.000Z", "branch": branch})
+        cards[-1]["reviewedCommitByRepo"] = {"api": NOWHERE, "web": git(self.repo("web"), "rev-parse", f"varnok/{MISSING}-task")}
         write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": cards})
 
     def board(self):
         return {card["id"]: card for card in read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]}
+
+    def worktree(self, card, name):
+        return f"{self.project_dir}/work/{card}/{name}"
 
 
 def queue_ended(road):
@@ -158,6 +177,63 @@ def check_approved_by_hand(road, page, failures):
         failures.append("the paused card offers no Retry merge after the run that landed the card dragged to Approved")
 
 
+def check_reviewed_commit_lands(road, page, failures):
+    """The card approved in the card pane records the commits its diff was read from; the commit its
+    agent makes afterwards, while the card waits behind the paused one, stays on its branch."""
+    page.run(f"document.querySelector('[data-card=\"{LATE}\"]').click()")
+    page.wait_drawn(".review-pane .diff-body .review-diff")
+    reviewed = {name: git(road.worktree(LATE, name), "rev-parse", "HEAD") for name in REPOS}
+    approve = ".review-pane .pane-buttons button"
+    page.wait_drawn(approve, "Approve")
+    page.run(f"[...document.querySelectorAll('{approve}')].find((button) => button.textContent === 'Approve').click()")
+    if not wait_for(lambda: road.board().get(LATE, {}).get("reviewedCommitByRepo") == reviewed, 20):
+        failures.append(f"Approve recorded {road.board().get(LATE, {}).get('reviewedCommitByRepo')}, not the diff's commits {reviewed}")
+        return
+    later = {}
+    for name in REPOS:
+        with open(f"{road.worktree(LATE, name)}/unreviewed.txt", "w") as out:
+            out.write("Committed after Approve\n")
+        git(road.worktree(LATE, name), "add", "unreviewed.txt")
+        git(road.worktree(LATE, name), "commit", "-q", "-m", "Committed after Approve")
+        later[name] = git(road.worktree(LATE, name), "rev-parse", "HEAD")
+    page.drag(f'[data-column="approved"] [data-card="{PAUSED}"]', '[data-column="review"] .column-list')
+    if not wait_for(lambda: road.board().get(PAUSED, {}).get("column") == "review", 20):
+        failures.append(f"the paused card dragged to Review is in {road.board().get(PAUSED, {}).get('column')}")
+        return
+    retry = f'[data-card="{LATE}"] .recovery button'
+    page.wait_drawn(retry, "Retry merge")
+    page.run(f"[...document.querySelectorAll('{retry}')].find((button) => button.textContent === 'Retry merge').click()")
+    if not wait_for(lambda: road.board().get(LATE, {}).get("column") == "done" and not road.board()[LATE].get("started"), 60):
+        failures.append(f"the card approved in the pane is in {road.board().get(LATE, {}).get('column')} with {road.board().get(LATE, {}).get('mergeBlocked')!r}")
+        return
+    for name in REPOS:
+        if git(road.origin(name), "rev-parse", "main^2") != reviewed[name]:
+            failures.append(f"origin's main in {name} does not end with the merge of the approved commit")
+        subject = git(road.origin(name), "log", "-1", "--format=%s", "main")
+        if subject != f"Merge branch 'varnok/{LATE}-task'":
+            failures.append(f"the landing of the approved commit in {name} reads {subject!r}")
+        in_main = subprocess.run(["git", "-C", road.repo(name), "merge-base", "--is-ancestor", later[name], "main"]).returncode == 0
+        if in_main or git(road.repo(name), "rev-parse", f"varnok/{LATE}-task") != later[name]:
+            failures.append(f"the commit made after Approve in {name} is {'in main' if in_main else 'not on the card branch'}")
+
+
+def check_missing_commit_refused(road, page, failures):
+    """The queue goes on to the card whose reviewed commit is nowhere: it is blocked, and its tile says why."""
+    if not wait_for(lambda: road.board().get(MISSING, {}).get("mergeBlocked") == MISSING_WORDS, 30):
+        failures.append(f"the card with a missing reviewed commit carries {road.board().get(MISSING, {}).get('mergeBlocked')!r}")
+        return
+    facts = road.board()[MISSING]
+    if facts.get("column") != "approved" or facts.get("mergeStateByRepo") != {"api": "blocked"}:
+        failures.append(f"the card with a missing reviewed commit is in {facts.get('column')} with {facts.get('mergeStateByRepo')}")
+    tile = f'[data-column="approved"] [data-card="{MISSING}"]'
+    page.wait_drawn(f"{tile} .expand")
+    page.run(f"document.querySelector('{tile} .expand').click()")
+    page.wait_drawn(f"{tile} .merge-rows > .merge-why", MISSING_WORDS)
+    for name in REPOS:
+        if git(road.origin(name), "log", "-1", "--format=%s", "main") != f"Merge branch 'varnok/{LATE}-task'":
+            failures.append(f"something landed in {name} after the card approved in the pane")
+
+
 def shoot(path):
     import gi
     gi.require_version("Gdk", "3.0")
@@ -187,6 +263,8 @@ def main():
                         failures.append(f"the conflicting card is in {paused.get('column')} with {paused.get('mergeBlocked')!r}")
                     check_tiles(road, page, failures)
                     check_approved_by_hand(road, page, failures)
+                    check_reviewed_commit_lands(road, page, failures)
+                    check_missing_commit_refused(road, page, failures)
                     if len(sys.argv) > 2:
                         shoot(sys.argv[2])
                 app.call("plugin:process|exit", {"code": 0})

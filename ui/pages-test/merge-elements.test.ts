@@ -13,12 +13,17 @@ const ID = "e0000001";
 const SLOW_MACHINE = { timeout: 30_000 };
 const REFUSED = "Merged, but pushing main failed. The merge is on the branch; only the remote is behind:\nold refusal";
 
+/** The card branch's tip, which the queue records as the reviewed commit. */
+const TIP = "7".repeat(40);
+
 /**
  * Git as a repo answers when the card's branch conflicts with its target (the queue pauses at
  * the probe) and origin refuses every push.
  */
 function git_run(args: Record<string, any>) {
   const [command] = args.args;
+  if (command === "rev-parse" && args.args.includes(`refs/heads/varnok/${ID}-land-the-parser^{commit}`)) return { code: 0, stdout: `${TIP}\n`, stderr: "" };
+  if (command === "cat-file") return { code: 0, stdout: "commit\n", stderr: "" };
   if (command === "merge-tree") return { code: 1, stdout: "", stderr: "" };
   if (command === "remote") return { code: 0, stdout: "origin\n", stderr: "" };
   if (command === "push") return { code: 1, stdout: "", stderr: " ! [remote rejected] main -> main (main is protected)\n" };

@@ -1,4 +1,4 @@
-import { readdir, readFile, rm, symlink } from "node:fs/promises";
+import { readdir, readFile, rm, symlink, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
@@ -6,9 +6,16 @@ import type { ReviewComment, Task } from "../src/store/board-types";
 import { paste_image } from "./capture-fixture";
 import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
+import { git } from "../test/git-backend";
 import { CARD, git_handlers, PROJECT, write_card_behind_main, write_review_card } from "./review-fixture";
 
 afterAll(close_browser);
+
+function git_text(dir: string, ...args: string[]): string {
+  const out = git(dir, args);
+  if (out.code !== 0) throw new Error(`git ${args.join(" ")}: ${out.stderr}`);
+  return out.stdout.trim();
+}
 
 /** Tests that wait on many git runs of the page, which a machine busy with other builds slows. */
 const GIT_HEAVY = 120_000;
@@ -103,6 +110,30 @@ describe("the review in the card pane's Files tab", () => {
     await page.locator(".review-diff tr", { hasText: "const c = 4;" }).locator(".diff-gutter").last().click();
     await page.locator(".review-diff .comment-form").waitFor();
     expect(await tagged_rows(page)).toBe(rows);
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+});
+
+describe("Approve in the card pane", () => {
+  test("lands the commit the Files tab's diff was read from; what the agent commits after the review stays on its branch", { timeout: GIT_HEAVY }, async () => {
+    const backend = await open_review([], write_card_behind_main);
+    const { page } = backend;
+    const repo = join(backend.home, "src", "api");
+    const worktree = join(backend.home, ".varnok/projects", PROJECT, "work", CARD, "api");
+    const reviewed = git_text(worktree, "rev-parse", "HEAD");
+    await writeFile(join(worktree, "unseen.ts"), "export const unseen = true;\n");
+    git_text(worktree, "add", "unseen.ts");
+    git_text(worktree, "commit", "-q", "-m", "after the review");
+    const unseen = git_text(worktree, "rev-parse", "HEAD");
+
+    await page.locator(".review-pane .pane-buttons button", { hasText: "Approve" }).click();
+
+    await expect.poll(async () => (await saved_card(backend)).column, { timeout: 60_000 }).toBe("done");
+    expect(git_text(repo, "rev-parse", "main^2")).toBe(reviewed);
+    expect(git_text(repo, "log", "-1", "--format=%s", "main")).toBe(`Merge branch 'varnok/${CARD}'`);
+    expect(git(repo, ["merge-base", "--is-ancestor", unseen, "main"]).code).toBe(1);
+    expect(git_text(repo, "rev-parse", `varnok/${CARD}`)).toBe(unseen);
     expect(backend.problems).toEqual([]);
     await backend.close();
   });

@@ -83,6 +83,8 @@ export interface Task {
   mergeStateByRepo?: Record<string, "merged" | "blocked">;
   landedByRepo?: Record<string, LandedRecord>;
   pushFailedByRepo?: Record<string, string>;
+  /** Each repo's commit the person approved: the merge lands exactly it, never a later tip. */
+  reviewedCommitByRepo?: Record<string, string>;
   mergeBlocked?: string;
   doneBlocked?: string;
   doneRefused?: string;

@@ -49,6 +49,7 @@ export const CARD_SHAPE: Shape = {
     mergeStateByRepo: text_map,
     landedByRepo: map,
     pushFailedByRepo: text_map,
+    reviewedCommitByRepo: text_map,
     mergeBlocked: text,
     doneBlocked: text,
     doneRefused: text,

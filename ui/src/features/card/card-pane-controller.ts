@@ -7,7 +7,7 @@
 import { home_directory } from "../../bridge/path";
 import type { Task } from "../../store/board-types";
 import { Controller } from "../../ui/controller";
-import type { BoardController } from "../board";
+import type { BoardController, ReviewedCommits } from "../board";
 import type { EditBuffer } from "../review";
 import { RolloutSessions } from "../transcript";
 import { default_tab, type PaneTab } from "./pane-tabs";
@@ -39,6 +39,8 @@ export class CardPaneController extends Controller<CardPaneState> {
   readonly edit_buffers = new Map<string, EditBuffer>();
   /** The session folders of Codex rollout files, read once per file for the window's life. */
   readonly rollouts = new RolloutSessions();
+  /** The commits each card's latest diff was read from, by "<project id>:<card id>". */
+  private readonly reviewed = new Map<string, ReviewedCommits>();
   private save_editor: (() => Promise<void>) | undefined;
   private composer_focused = false;
 
@@ -129,6 +131,16 @@ export class CardPaneController extends Controller<CardPaneState> {
   report_editor(complete: boolean, save: () => Promise<void>): void {
     this.save_editor = save;
     this.update((state) => (state.editor_complete === complete ? state : { ...state, editor_complete: complete }));
+  }
+
+  /** The Files tab read the card's diff from these commits, one per repo. */
+  note_reviewed(project: string, card: string, commits: ReviewedCommits): void {
+    this.reviewed.set(`${project}:${card}`, commits);
+  }
+
+  /** What Approve records: the commits of the card's diff last read, when the Files tab read it. */
+  reviewed_commits(project: string, card: string): ReviewedCommits | undefined {
+    return this.reviewed.get(`${project}:${card}`);
   }
 
   /** Saves the card editor's pending changes (the Start button does so before it moves the card). */

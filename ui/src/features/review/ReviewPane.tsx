@@ -10,6 +10,7 @@ import { CommentForm, type FormAnchor } from "./CommentForm";
 import { CommentView, type CommentActions } from "./CommentView";
 import { new_comment, toggled_resolved, without_comment } from "./comment-edits";
 import { comment_order, ready_comments } from "./comment-placing";
+import { diff_commits, type CardDiff } from "./diff-loading";
 import { diff_file_path, type DiffResult } from "./diff-records";
 import { diff_scopes, landed_record, type DiffScope } from "./diff-sources";
 import { FileList } from "./FileList";
@@ -35,6 +36,8 @@ export interface ReviewPaneProps {
   settle_stamp: string;
   /** Edits in progress by "<card id>:<repo>:<path>", kept by the window. */
   edit_buffers: Map<string, EditBuffer>;
+  /** Told the commits each loaded diff was read from: what Approve records as reviewed. */
+  note_reviewed(commits: Record<string, string>): void;
   root: StateRoot;
   board: ReviewBoard;
 }
@@ -76,7 +79,11 @@ export function ReviewPane(props: ReviewPaneProps) {
     },
     [scope, card.id, card.stats?.added, card.stats?.removed, board],
   );
-  const loads = useDiffLoads({ root: props.root, project: project.id, card, repos, active, scope, stamp, on_loaded: store_stats, on_error: set_error });
+  const loaded = (diffs: Record<string, CardDiff>) => {
+    props.note_reviewed(diff_commits(diffs));
+    store_stats(diffs);
+  };
+  const loads = useDiffLoads({ root: props.root, project: project.id, card, repos, active, scope, stamp, on_loaded: loaded, on_error: set_error });
   const { diffs, source } = loads;
 
   const choose_repo = (name: string) => {

@@ -93,8 +93,16 @@ function base_reference(card: Task, repo: Repo, scope: DiffScope): string | unde
   return scope === "trunk" ? repo.defaultBranch : fork_ref(card, repo.name);
 }
 
+/** A card's diff in a repo, with the commit a started card's diff was read from. */
+export type CardDiff = DiffResult & { commit?: string };
+
+/** Each repo's commit its diff was read from, for the repos that have one. */
+export function diff_commits(diffs: Readonly<Record<string, CardDiff>>): Record<string, string> {
+  return Object.fromEntries(Object.entries(diffs).flatMap(([repo, diff]) => (diff.commit === undefined ? [] : [[repo, diff.commit]])));
+}
+
 /** `worktree` is the card's worktree of the repo. */
-export async function read_card_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope = "fork"): Promise<DiffResult> {
+export async function read_card_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope = "fork"): Promise<CardDiff> {
   if (!card.started) return read_landed_diff(card, repo, scope);
   // The worktree is read while its presence is asked, so a load waits for one answer, not two
   // in turn; a gone worktree's failed read is dropped and its branch read instead.
@@ -104,16 +112,21 @@ export async function read_card_diff(card: Task, repo: Repo, worktree: string, s
   return in_worktree;
 }
 
-async function read_worktree_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope): Promise<DiffResult> {
-  if (scope === "commit") return diff_result(await last_commit_diff(worktree, "HEAD"));
+/**
+ * The worktree's diff and its HEAD, read before the files: a commit the agent makes meanwhile
+ * may show in the diff, but is never the commit answered.
+ */
+async function read_worktree_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope): Promise<CardDiff> {
+  const commit = await git_text(worktree, ["rev-parse", "--verify", "HEAD^{commit}"]);
+  if (scope === "commit") return { ...diff_result(await last_commit_diff(worktree, commit)), commit };
   const base = base_reference(card, repo, scope);
-  if (base === undefined) return EMPTY_DIFF;
+  if (base === undefined) return { ...EMPTY_DIFF, commit };
   // The worktree against the fork point; the untracked files are read beside it.
   const [tracked, untracked] = await Promise.all([
     limited_diff(worktree, ["diff", "--merge-base"], [base], worktree),
     read_untracked(worktree),
   ]);
-  return diff_result([...tracked, ...untracked]);
+  return { ...diff_result([...tracked, ...untracked]), commit };
 }
 
 /** Each untracked, not ignored file as a new file; those over the limits, which the backend does not diff, without text. */
@@ -140,14 +153,16 @@ async function read_landed_diff(card: Task, repo: Repo, scope: DiffScope): Promi
   return diff_result(await limited_diff(repo.path, ["diff"], [base, landed.after]));
 }
 
-/** A started card whose worktree is gone: only what its branch committed, read in the repo's checkout. */
-export async function read_branch_diff(card: Task, repo: Repo, scope: DiffScope): Promise<DiffResult> {
+/** A started card whose worktree is gone: only what its branch committed, read in the repo's checkout from its tip. */
+export async function read_branch_diff(card: Task, repo: Repo, scope: DiffScope): Promise<CardDiff> {
   const branch = card.branch;
-  if (!branch || !(await has_commit(repo.path, `refs/heads/${branch}`))) return EMPTY_DIFF;
-  if (scope === "commit") return diff_result(await last_commit_diff(repo.path, `refs/heads/${branch}`));
+  const tip = branch ? await git_raw(repo.path, ["rev-parse", "--verify", "--quiet", "--end-of-options", `refs/heads/${branch}^{commit}`]) : undefined;
+  if (tip?.code !== 0) return EMPTY_DIFF;
+  const commit = tip.stdout.trim();
+  if (scope === "commit") return { ...diff_result(await last_commit_diff(repo.path, commit)), commit };
   const base = base_reference(card, repo, scope);
-  if (base === undefined) return EMPTY_DIFF;
-  const merge_base = await git_raw(repo.path, ["merge-base", "--end-of-options", base, `refs/heads/${branch}`]);
-  if (merge_base.code !== 0) return EMPTY_DIFF;
-  return diff_result(await limited_diff(repo.path, ["diff"], [merge_base.stdout.trim(), `refs/heads/${branch}`]));
+  if (base === undefined) return { ...EMPTY_DIFF, commit };
+  const merge_base = await git_raw(repo.path, ["merge-base", "--end-of-options", base, commit]);
+  if (merge_base.code !== 0) return { ...EMPTY_DIFF, commit };
+  return { ...diff_result(await limited_diff(repo.path, ["diff"], [merge_base.stdout.trim(), commit])), commit };
 }

@@ -5,7 +5,7 @@ import { card_worktree_path } from "../../store/paths";
 import type { Repo } from "../../store/projects";
 import type { StateRoot } from "../../store/root";
 import type { DiffResult } from "./diff-records";
-import { read_card_diff } from "./diff-loading";
+import { read_card_diff, type CardDiff } from "./diff-loading";
 import { diff_source, type DiffScope, type DiffSource } from "./diff-sources";
 
 export interface DiffLoads {
@@ -27,7 +27,7 @@ export function useDiffLoads(props: {
   active: Repo | undefined;
   scope: DiffScope;
   stamp: string;
-  on_loaded(diffs: Record<string, DiffResult>): void;
+  on_loaded(diffs: Record<string, CardDiff>): void;
   on_error(text: string): void;
 }): DiffLoads {
   const { root, project, card, repos, active, scope, stamp } = props;

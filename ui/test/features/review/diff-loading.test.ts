@@ -1,13 +1,14 @@
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
-import { read_card_diff } from "../../../src/features/review/diff-loading";
+import { diff_commits, read_card_diff } from "../../../src/features/review/diff-loading";
 import { diff_file_path, file_stats, type DiffResult } from "../../../src/features/review/diff-records";
 import { diff_scopes, diff_source } from "../../../src/features/review/diff-sources";
 import { git } from "../../git-backend";
 import { too_large } from "../../../src/features/review/large-files";
 import { file_row_detail } from "../../../src/features/review/pane-texts";
-import { commit_all, run, use_review_world, write } from "./review-world";
+import type { Task } from "../../../src/store/board-types";
+import { commit_all, run, use_review_world, write, type ReviewWorld } from "./review-world";
 
 const summary = (result: DiffResult) => result.files.map((file) => `${diff_file_path(file)} ${file.type} +${file_stats(file).added} -${file_stats(file).removed}`);
 
@@ -63,7 +64,8 @@ describe("a card's diff", () => {
   it("reads a whole root commit, and fails with git's words when the fork point cannot be found", async () => {
     const orphan = { ...w.card, baseByRepo: { api: "nope" } };
     await expect(read_card_diff(orphan, w.repo, w.worktree, "fork")).rejects.toThrow(/--end-of-options nope -- exited 128\nfatal: bad revision 'nope'/);
-    expect(await read_card_diff({ ...w.card, baseByRepo: {} }, w.repo, w.worktree, "fork")).toEqual({ files: [], added: 0, removed: 0 });
+    const head = run(w.worktree, "rev-parse", "HEAD");
+    expect(await read_card_diff({ ...w.card, baseByRepo: {} }, w.repo, w.worktree, "fork")).toEqual({ files: [], added: 0, removed: 0, commit: head });
     run(w.worktree, "checkout", "-q", "--orphan", "fresh");
     run(w.worktree, "commit", "-q", "-m", "root");
     expect(summary(await read_card_diff(w.card, w.repo, w.worktree, "commit"))).toEqual([".gitignore add +1 -0", "a.txt add +2 -0", "b.txt add +1 -0"]);
@@ -78,6 +80,34 @@ describe("a card's diff", () => {
     expect(summary(await read_card_diff(w.card, w.repo, w.worktree, "commit"))).toEqual(["a.txt modify +0 -1"]);
     run(w.repo.path, "branch", "-D", "k1");
     expect((await read_card_diff(w.card, w.repo, w.worktree, "fork")).files).toEqual([]);
+  });
+
+  it.each<[string, (world: ReviewWorld) => Promise<Task>, (world: ReviewWorld, head: string) => string | undefined]>([
+    ["the worktree's HEAD, uncommitted work and all", async (world) => {
+      await write(world.worktree, "a.txt", "changed, not committed\n");
+      return world.card;
+    }, (_world, head) => head],
+    ["the branch's tip once the worktree is gone", async (world) => {
+      run(world.repo.path, "worktree", "remove", "--force", world.worktree);
+      return world.card;
+    }, (_world, head) => head],
+    ["none once the branch is gone too", async (world) => {
+      run(world.repo.path, "worktree", "remove", "--force", world.worktree);
+      run(world.repo.path, "branch", "-D", "k1");
+      return world.card;
+    }, () => undefined],
+    ["none for a landed card", async (world) => ({ ...world.card, started: false, landedByRepo: { api: { before: run(world.repo.path, "rev-parse", "main"), after: run(world.repo.path, "rev-parse", "main") } } }),
+      () => undefined],
+  ])("is read from a commit it answers: %s", async (_name, arrange, expected) => {
+    await write(w.worktree, "c.txt", "see\n");
+    await commit_all(w.worktree, "work");
+    const head = run(w.worktree, "rev-parse", "HEAD");
+    const card = await arrange(w);
+    for (const scope of ["fork", "commit"] as const) {
+      const diff = await read_card_diff(card, w.repo, w.worktree, scope);
+      expect(diff.commit).toBe(expected(w, head));
+      expect(diff_commits({ api: diff })).toEqual(diff.commit === undefined ? {} : { api: head });
+    }
   });
 
   it("reads a landed card's merge in the repo's checkout: before..after, or since the default branch", async () => {

@@ -52,6 +52,7 @@ export function card_without_repo(card: Task, repo: string): CardPatch {
     mergeStateByRepo: none_if_empty(without(card.mergeStateByRepo)),
     landedByRepo: none_if_empty(without(card.landedByRepo)),
     pushFailedByRepo: none_if_empty(without(card.pushFailedByRepo)),
+    reviewedCommitByRepo: none_if_empty(without(card.reviewedCommitByRepo)),
     ranByAction: none_if_empty(runs),
   };
 }

@@ -9,7 +9,7 @@ import { error_text, failure_text } from "../../../bridge/transport";
 import type { Board, LandedRecord, Task } from "../../../store/board-types";
 import type { Repo } from "../../../store/projects";
 import { ask_agent_to_commit } from "../asks/commit-ask";
-import { find_card } from "../board-edits";
+import { find_card, patch_card } from "../board-edits";
 import { repos_of } from "../card-repos";
 import { column_after_approved, column_label } from "../columns";
 import type { BoardController } from "../controller/board-controller";
@@ -23,6 +23,7 @@ import { merge_target, own_entry } from "../waits";
 import { combine_landed, merge_order, merge_progress, next_card_to_merge } from "./merge-values";
 import { merge_repo } from "./merge-repo";
 import { merge_preflight, probe_conflicts } from "./preflight";
+import { card_tip, commits_to_land, reviewed_commit, reviewed_commit_refusal } from "./reviewed-commits";
 
 /** Runs the queue for the open project; returns at once while a run is going or no project is open. */
 export async function run_merge_queue(b: BoardController): Promise<void> {
@@ -57,15 +58,22 @@ async function land_cards(b: BoardController, session: ProjectSession): Promise<
 async function land_card(
   b: BoardController,
   session: ProjectSession,
-  card: Task,
+  listed: Task,
   board: Board,
   passed_over: Set<string>,
 ): Promise<{ then: Turn; board?: Board }> {
   const project = session.project;
+  const card = await with_reviewed_commits(b, session, listed);
   for (const repo of repos_of(project, card)) {
+    const commit = reviewed_commit(card, repo.name);
+    const refusal = commit === undefined ? undefined : await reviewed_commit_refusal(repo, commit);
+    if (refusal !== undefined) {
+      b.chrome.report_error(refusal, card.id);
+      const states = { ...(card.mergeStateByRepo ?? {}), [repo.name]: "blocked" as const };
+      return { then: "pause", board: await b.patch_card_in(project.id, card.id, { mergeStateByRepo: states, mergeBlocked: refusal }) };
+    }
     if (await probe_conflicts(repo.path, card, repo.name)) {
-      const target = merge_target(card, repo.name);
-      await b.patch_card_in(project.id, card.id, { mergeBlocked: `Conflicts with ${target}. Rebase onto ${target} to continue.` });
+      await b.patch_card_in(project.id, card.id, { mergeBlocked: await conflict_reason(b, project.id, repo, card) });
       await request_staleness_refresh(b);
       return { then: "pause" };
     }
@@ -90,6 +98,33 @@ async function land_card(
   if (b.open_session() !== session) return { then: "pause", board: saved };
   if (landed.column !== "approved") return { then: "next", board: saved };
   return { then: await move_on(b, session, landed), board: saved };
+}
+
+/**
+ * The card with its branch's tip recorded as the reviewed commit of each repo that has none (a
+ * card approved before reviewed commits were recorded); the records it has stay.
+ */
+async function with_reviewed_commits(b: BoardController, session: ProjectSession, card: Task): Promise<Task> {
+  const unrecorded = repos_of(session.project, card).filter((repo) => reviewed_commit(card, repo.name) === undefined);
+  const tips = await commits_to_land(b.root, session.project, { ...card, repos: unrecorded.map((repo) => repo.name) });
+  if (Object.keys(tips).length === 0) return card;
+  const saved = await b.change_board(session.id, (board) => {
+    const now = find_card(board, card.id);
+    return now ? patch_card(board, card.id, { reviewedCommitByRepo: { ...tips, ...(now.reviewedCommitByRepo ?? {}) } }) : board;
+  });
+  return find_card(saved, card.id) ?? card;
+}
+
+/**
+ * A conflict of the reviewed commit is rebased away; once the branch has moved on from that
+ * commit (rebased already, or with later commits), what lands has to be looked at again.
+ */
+async function conflict_reason(b: BoardController, project: string, repo: Repo, card: Task): Promise<string> {
+  const target = merge_target(card, repo.name);
+  if ((await card_tip(b.root, project, repo, card)) === reviewed_commit(card, repo.name)) {
+    return `Conflicts with ${target}. Rebase onto ${target} to continue.`;
+  }
+  return `The reviewed commit of ${repo.name} conflicts with ${target}, and the branch has changed since it was approved. Move the card back to Review, rebase it there and approve it again.`;
 }
 
 /** The card's merge records as the repo loop builds them, from copies of the stored ones. */

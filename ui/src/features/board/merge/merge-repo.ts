@@ -14,6 +14,8 @@ import { checked_branch } from "../branch-names";
 import { push_target } from "../landing/push";
 import { checkout_branch, error_output, has_origin, local_branch_exists, origin_branch_exists, report_output } from "../repo-git";
 import { merge_target, own_entry } from "../waits";
+import { merge_message } from "./merge-values";
+import { landing_revision, reviewed_commit } from "./reviewed-commits";
 
 export interface MergeResult {
   landed: LandedRecord;
@@ -68,14 +70,17 @@ export async function fast_forward_from_origin(dir: string, repo: Repo, target: 
 }
 
 /**
- * Merges the card branch into what the directory has checked out; answers the commits before
- * and after. A merge that stops is aborted, so the target is left as it was.
+ * Merges the card's reviewed commit into what the directory has checked out, with the message a
+ * merge of its branch gets; answers the commits before and after. A merge that stops is
+ * aborted, so the target is left as it was.
  */
 export async function merge_card_branch(dir: string, repo: Repo, card: Task): Promise<LandedRecord> {
   const branch = checked_branch(card.branch ?? "");
   const target = merge_target(card, repo.name) ?? repo.name;
+  const commit = reviewed_commit(card, repo.name);
+  if (commit === undefined) throw new Error(`No reviewed commit of ${repo.name} is recorded, so nothing was merged.`);
   const before = await git_text(dir, ["rev-parse", "HEAD"]);
-  const failed = await merge_or_abort(dir, branch);
+  const failed = await merge_or_abort(dir, commit, merge_message(branch, target));
   if (failed) {
     const what = failed.conflicted ? "conflicts" : "failed";
     throw new Error(`Merging ${branch} into ${target} in ${repo.name} ${what}, so nothing was changed:\n${failed.output}`);
@@ -91,14 +96,15 @@ export interface MergeFailure {
 }
 
 /**
- * Merges the revision into what the directory has checked out. A merge that stops on
- * conflicts is aborted, so the branch is left as it was; a merge that never started (files
- * in the way) has nothing to abort. A merge the person left unfinished there is theirs and is
- * never aborted.
+ * Merges the revision into what the directory has checked out, with git's own message unless
+ * one is given. A merge that stops on conflicts is aborted, so the branch is left as it was; a
+ * merge that never started (files in the way) has nothing to abort. A merge the person left
+ * unfinished there is theirs and is never aborted.
  */
-export async function merge_or_abort(dir: string, revision: string): Promise<MergeFailure | undefined> {
+export async function merge_or_abort(dir: string, revision: string, message?: string): Promise<MergeFailure | undefined> {
   const theirs = await merging(dir);
-  const out = await git_raw(dir, ["merge", "--no-edit", "--end-of-options", revision]);
+  const told = message === undefined ? [] : ["-m", message];
+  const out = await git_raw(dir, ["merge", "--no-edit", ...told, "--end-of-options", revision]);
   if (out.code === 0) return undefined;
   const conflicted = !theirs && (await merging(dir));
   if (conflicted) await git_raw(dir, ["merge", "--abort"]).catch(() => undefined);
@@ -122,7 +128,8 @@ export async function cut_target(repo: Repo, card: Task, target: string, origin:
     return `origin/${target}`;
   }
   const base = checked_branch(own_entry(card.baseByRepo, repo.name) ?? "");
-  const fork = await git_text(repo.path, ["merge-base", "--end-of-options", checked_branch(card.branch ?? ""), base]);
+  const landing = landing_revision(card, repo.name) ?? checked_branch(card.branch ?? "");
+  const fork = await git_text(repo.path, ["merge-base", "--end-of-options", landing, base]);
   await git_text(repo.path, ["branch", "--end-of-options", target, fork]);
   return `where the card forked off ${base}`;
 }

@@ -33,6 +33,18 @@ export function merge_progress(card: Task): MergeProgress {
   };
 }
 
+/** Branches git names no destination for in a merge's message, unless configured otherwise. */
+const UNNAMED_TARGETS = ["main", "master"];
+
+/**
+ * The message git gives a merge of the branch by name, for a merge of one of its commits by id:
+ * "Merge branch '<branch>'", and " into <target>" for a target other than main or master.
+ */
+export function merge_message(branch: string, target: string): string {
+  const into = UNNAMED_TARGETS.includes(target) ? "" : ` into ${target}`;
+  return `Merge branch '${branch}'${into}`;
+}
+
 /** A card that lands again keeps the target's commit from before its first landing. */
 export function combine_landed(old: LandedRecord | undefined, landed: LandedRecord): LandedRecord {
   return { before: old?.before ?? landed.before, after: landed.after };

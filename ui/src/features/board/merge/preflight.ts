@@ -9,17 +9,19 @@ import { checked_branch } from "../branch-names";
 import { is_card_id } from "../card-ids";
 import { local_branch_exists } from "../repo-git";
 import { RepoFacts } from "./repo-facts";
+import { reviewed_commit } from "./reviewed-commits";
 import { merge_target, own_entry } from "../waits";
 
-/** Whether merging the card branch into its target would conflict, judged on local branches alone. */
+/** Whether merging the card's reviewed commit into its target would conflict, judged on the local target alone. */
 export async function probe_conflicts(dir: string, card: Task, repo: string): Promise<boolean> {
   const target = merge_target(card, repo);
-  if (!card.branch || !target) return false;
-  if (!(await local_branch_exists(dir, target)) || !(await local_branch_exists(dir, card.branch))) return false;
-  return !(await git_ok(dir, ["merge-tree", "--write-tree", "--end-of-options", checked_branch(target), checked_branch(card.branch)]));
+  const commit = reviewed_commit(card, repo);
+  if (!commit || !target) return false;
+  if (!(await local_branch_exists(dir, target))) return false;
+  return !(await git_ok(dir, ["merge-tree", "--write-tree", "--end-of-options", checked_branch(target), commit]));
 }
 
-/** Why a repo of the card cannot merge; `gone` when the card branch no longer exists. */
+/** Why a repo of the card cannot merge; `gone` when the card branch no longer exists and no reviewed commit is recorded. */
 export interface PreflightResult {
   reason: string;
   gone?: true;
@@ -43,7 +45,7 @@ export async function merge_preflight(
   if (target === branch) {
     return { reason: `${branch} is its own merge target in ${repo.name}, and a card cannot land on itself. Point it at another branch.` };
   }
-  if (!(await facts.has_branch(checked_branch(branch)))) {
+  if (reviewed_commit(card, repo.name) === undefined && !(await facts.has_branch(checked_branch(branch)))) {
     return { reason: `${branch} no longer exists, so there is nothing left to merge — it has very likely already landed. Move the task to Done.`, gone: true };
   }
   const target_exists = (await facts.has_branch(checked_branch(target))) || (await facts.has_origin_branch(target));

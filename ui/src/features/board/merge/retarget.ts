@@ -6,6 +6,7 @@ import type { Repo } from "../../../store/projects";
 import { checked_branch } from "../branch-names";
 import { local_branch_exists } from "../repo-git";
 import { merge_target } from "../waits";
+import { landing_revision } from "./reviewed-commits";
 
 export interface Retarget {
   repo: string;
@@ -35,14 +36,15 @@ export function retarget_list(card: Task, targets: NewTargets | undefined): Reta
   return list;
 }
 
-/** Makes each new target exist, cut at the card branch's fork point from its base when missing. */
+/** Makes each new target exist, cut where what the card lands forked from its base when missing. */
 export async function cut_target_branches(repos: readonly Repo[], card: Task, retargets: readonly Retarget[]): Promise<void> {
   for (const { repo: name, to } of retargets) {
     const repo = repos.find((known) => known.name === name);
     const base = card.baseByRepo[name];
-    if (!repo || !base || !card.branch) continue;
+    const landing = landing_revision(card, name);
+    if (!repo || !base || !landing) continue;
     if (await local_branch_exists(repo.path, to)) continue;
-    const fork = await git_text(repo.path, ["merge-base", "--end-of-options", checked_branch(card.branch), checked_branch(base)]);
+    const fork = await git_text(repo.path, ["merge-base", "--end-of-options", landing, checked_branch(base)]);
     await git_text(repo.path, ["branch", "--end-of-options", to, fork]);
   }
 }

@@ -11,6 +11,7 @@ import { actor_stamp, find_card, patch_card, type CardPatch } from "../board-edi
 import { column_label, is_custom_column } from "../columns";
 import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
+import { commits_to_land, type ReviewedCommits } from "../merge/reviewed-commits";
 import { place_task, same_order } from "../placement";
 import { start_card } from "../start/start-card";
 import { move_to_done, UncommittedWork } from "./done";
@@ -32,12 +33,22 @@ function session_phase(b: BoardController, project: string, card: Task): "workin
   return live.sub === undefined ? "starting" : "finished";
 }
 
-/** Moves a card; failures are shown on the card, never thrown. */
-export async function move_card(b: BoardController, card_id: string, target: string, actor: Actor = "you", place?: Place): Promise<void> {
+/**
+ * Moves a card; failures are shown on the card, never thrown. A move to Approved records the
+ * commits the person reviewed when given, else each repo's branch tip at that moment.
+ */
+export async function move_card(
+  b: BoardController,
+  card_id: string,
+  target: string,
+  actor: Actor = "you",
+  place?: Place,
+  reviewed?: ReviewedCommits,
+): Promise<void> {
   const session = b.open_session();
   if (!session) return;
   try {
-    await move_card_steps(b, session, card_id, target, actor, place);
+    await move_card_steps(b, session, card_id, target, actor, place, reviewed);
   } catch (error) {
     await report_move_failure(b, session, card_id, target, error);
   }
@@ -65,6 +76,7 @@ export async function move_card_steps(
   target: string,
   actor: Actor,
   place: Place,
+  reviewed?: ReviewedCommits,
 ): Promise<void> {
   const card = find_card(session.board, card_id);
   if (!card || session.disposed) return;
@@ -81,7 +93,7 @@ export async function move_card_steps(
   b.chrome.set_done_refusal(undefined);
 
   if (effective !== card.column) {
-    await arrive(b, session, card, effective, actor, leaves_active ? phase : "finished", place);
+    await arrive(b, session, card, effective, actor, leaves_active ? phase : "finished", place, reviewed);
     await clear_move_marks(b, session, card_id, card.column);
   }
   // After an arrival this writes nothing unless another change moved the cards in between.
@@ -111,6 +123,7 @@ async function arrive(
   actor: Actor,
   phase: "working" | "starting" | "finished",
   place: Place,
+  reviewed: ReviewedCommits | undefined,
 ): Promise<void> {
   const project = session.project;
   if (target === "development") {
@@ -136,16 +149,18 @@ async function arrive(
         fields.queued = [...(now?.queued ?? []), INTERRUPTED_TURN_MESSAGE];
       }
     }
+    // Read once the session has ended, so that the tip is the branch as the agent left it.
+    if (target === "approved") fields.reviewedCommitByRepo = await commits_to_land(b.root, project, card, reviewed);
     await land_card(b, session, card.id, fields, place);
   }
 }
 
-/** Marks every change of column clears; a move out of Approved also clears the merge and Done blocks. */
+/** Marks every change of column clears; a move out of Approved also clears the merge and Done blocks and the reviewed commits. */
 async function clear_move_marks(b: BoardController, session: ProjectSession, card_id: string, came_from: string): Promise<void> {
   const now = find_card(session.board, card_id);
   if (!now) return;
   const fields: CardPatch = {};
-  if (came_from === "approved") Object.assign(fields, { mergeBlocked: undefined, doneBlocked: undefined });
+  if (came_from === "approved") Object.assign(fields, { mergeBlocked: undefined, doneBlocked: undefined, reviewedCommitByRepo: undefined });
   if (now.doneRefused !== undefined) fields.doneRefused = undefined;
   if (now.asked !== undefined || now.resumed !== undefined) Object.assign(fields, { asked: undefined, resumed: undefined });
   if (Object.keys(fields).length > 0) await b.patch_card_in(session.id, card_id, fields);
@@ -162,7 +177,8 @@ export async function move_to_custom_column(
 ): Promise<void> {
   await end_card_session(b, session.id, card);
   const stamp = actor_stamp(actor);
-  const fields: CardPatch = { column, columnSince: stamp.lastActedAt, ...stamp, ...(card.column === "approved" ? { doneBlocked: undefined } : {}) };
+  const leaves_approved = card.column === "approved" ? { doneBlocked: undefined, reviewedCommitByRepo: undefined } : {};
+  const fields: CardPatch = { column, columnSince: stamp.lastActedAt, ...stamp, ...leaves_approved };
   await land_card(b, session, card.id, fields, place);
   run_on_arrival(b, session.project, card.id, column);
 }

@@ -67,7 +67,7 @@ describe("delete and reset", GIT_STEPS, () => {
   });
 
   it("resetting an Approved card puts it at the top of Backlog as it was filed, with nothing that ran left", async () => {
-    const ran = await approved_card(w, A, ["api"], { ...FILED, port: 14200, claudeSessionId: "s", mergeStateByRepo: { api: "blocked" }, mergeBlocked: "x", draft: [], usage: { input: 1, output: 1, cacheRead: 0, cacheWrite: 0 } });
+    const ran = await approved_card(w, A, ["api"], { ...FILED, port: 14200, claudeSessionId: "s", mergeStateByRepo: { api: "blocked" }, mergeBlocked: "x", reviewedCommitByRepo: { api: "a".repeat(40) }, draft: [], usage: { input: 1, output: 1, cacheRead: 0, cacheWrite: 0 } });
     await enter(w, [card("c0000001", { column: "backlog" }), card(A, ran), card("b0000001", { column: "done" })]);
     w.b.live.set_live(PROJECT, A, { worktree: true, worktreesLeft: 1 });
     await write_card_files(w, A);

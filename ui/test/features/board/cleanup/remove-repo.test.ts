@@ -35,6 +35,7 @@ describe("remove_card_repo", GIT_STEPS, () => {
       repos: ["api", "web"],
       baseByRepo: { api: "main", web: "main" },
       mergeOrder: ["web", "api"],
+      reviewedCommitByRepo: { api: "a".repeat(40), web: "b".repeat(40) },
       ranByAction: { Lint: { web: { startedAt: 1 } }, Test: { api: { startedAt: 1 }, web: { startedAt: 2 } } },
       ...started,
       ...changes,
@@ -51,6 +52,7 @@ describe("remove_card_repo", GIT_STEPS, () => {
       return;
     }
     expect(after).toMatchObject({ repos: ["api"], baseByRepo: { api: "main" }, mergeOrder: ["api"], ranByAction: { Test: { api: { startedAt: 1 } } }, lastActor: "you" });
+    expect(after.reviewedCommitByRepo).toEqual({ api: "a".repeat(40) });
     expect(fs.existsSync(worktree_of(w, A, "web"))).toBe(false);
     expect(has_ref(web.path, `refs/heads/${BRANCH}`)).toBe(false);
   });

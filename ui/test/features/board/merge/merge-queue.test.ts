@@ -8,6 +8,7 @@ import type { Task } from "../../../../src/store/board-types";
 import type { Repo } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, give_session, repo_in, set_project, use_board_world, worktree_of, type BoardWorld } from "../support/board-world";
+import { git } from "../../../git-backend";
 import { add_origin, approved_card, commit_file, commit_on_origin, first_parent_subjects, GIT_STEPS, has_ref, run_git } from "../support/git-world";
 
 const w = use_board_world();
@@ -20,11 +21,16 @@ async function two_repos(world: BoardWorld): Promise<{ api: Repo; web: Repo }> {
   return { api: world.project.repos[0], web };
 }
 
-/** The card branches merged, in order, as "<repo>: <branch>". */
+/** The card commits merged, in order, as "<repo>: <commit>". */
 function merges_made(world: BoardWorld): string[] {
   return world.f.bridge.calls
     .filter((call) => call.cmd === "git_run" && call.args.args[0] === "merge" && call.args.args[1] === "--no-edit")
     .map((call) => `${path.basename(call.args.dir)}: ${call.args.args.at(-1)}`);
+}
+
+/** The tip of the card's branch in the repo, as "<repo>: <commit>". */
+function tip_of(id: string, repo: Repo): string {
+  return `${repo.name}: ${run_git(repo.path, "rev-parse", `varnok/${id}-task`)}`;
 }
 
 describe("the merge queue", GIT_STEPS, () => {
@@ -41,7 +47,7 @@ describe("the merge queue", GIT_STEPS, () => {
     await w.b.run_merge_queue();
 
     expect(w.chrome.errors).toEqual([]);
-    expect(merges_made(w)).toEqual([`web: varnok/${A}-task`, `api: varnok/${A}-task`, `api: varnok/${B}-task`, `web: varnok/${B}-task`]);
+    expect(merges_made(w)).toEqual([tip_of(A, web), tip_of(A, api), tip_of(B, api), tip_of(B, web)]);
     for (const id of [A, B]) {
       const after = (await card_on_disk(w, id))!;
       expect(after).toMatchObject({ column: "done", mergeStateByRepo: { api: "merged", web: "merged" }, lastActor: "you" });
@@ -93,7 +99,9 @@ describe("the merge queue", GIT_STEPS, () => {
     await set_project(w, { ...w.project, columns: [{ id: "qa", name: "QA", after: "approved" }] });
     await enter(w, [card(A, await approved_card(w, A, ["api"]))]);
     await w.b.run_merge_queue();
-    expect(await card_on_disk(w, A)).toMatchObject({ column: "qa", mergeStateByRepo: { api: "merged" }, columnSince: expect.any(String) });
+    const landed = (await card_on_disk(w, A))!;
+    expect(landed).toMatchObject({ column: "qa", mergeStateByRepo: { api: "merged" }, columnSince: expect.any(String) });
+    expect(landed).not.toHaveProperty("reviewedCommitByRepo");
   });
 
   it("merges again only the repos of a landed card that picked up commits, keeping where it first landed", async () => {
@@ -108,7 +116,7 @@ describe("the merge queue", GIT_STEPS, () => {
 
     await move_card(w.b, A, "approved");
 
-    expect(merges_made(w)).toEqual([`api: varnok/${A}-task`]);
+    expect(merges_made(w)).toEqual([tip_of(A, w.project.repos[0])]);
     const again = (await card_on_disk(w, A))!;
     expect(again.column).toBe("qa");
     expect(again.landedByRepo!.api.before).toBe(first.landedByRepo!.api.before);
@@ -117,10 +125,57 @@ describe("the merge queue", GIT_STEPS, () => {
   });
 });
 
+interface LandsCase {
+  /** The Approve comes from the review, whose diff was read at the agent's first commit. */
+  reviewed: boolean;
+  /** What lands: the agent's first commit, or the one it made before the card was moved. */
+  lands: "first" | "tip at the move";
+}
+
+describe("the merge queue lands what was approved", GIT_STEPS, () => {
+  it.each<[string, LandsCase]>([
+    ["Approve lands the commit the review's diff was read from", { reviewed: true, lands: "first" }],
+    ["a move to Approved lands the branch's tip at that moment", { reviewed: false, lands: "tip at the move" }],
+  ])("%s, under the message a merge of the branch gets; later commits stay on the branch", async (_name, c) => {
+    const api = w.project.repos[0];
+    const fields = await approved_card(w, A, ["api"], { column: "review" });
+    const first = run_git(api.path, "rev-parse", `varnok/${A}-task`);
+    const unseen = await commit_file(worktree_of(w, A), "unseen.txt", "committed after the review\n");
+    // Main moves on, so the landing is a merge commit and its message shows.
+    await commit_file(api.path, "main-only.txt", "main moved\n");
+    await enter(w, [card(A, fields)]);
+    // The queue is busy as the card arrives, so the agent commits again before the card's turn.
+    w.b.set_merge_queue_running(true);
+    await move_card(w.b, A, "approved", "you", undefined, c.reviewed ? { api: first } : undefined);
+    const after_approve = await commit_file(worktree_of(w, A), "later.txt", "committed after Approve\n");
+    w.b.set_merge_queue_running(false);
+
+    await w.b.run_merge_queue();
+
+    const lands = c.lands === "first" ? first : unseen;
+    expect(w.chrome.errors).toEqual([]);
+    const after = (await card_on_disk(w, A))!;
+    expect(after).toMatchObject({ column: "done", mergeStateByRepo: { api: "merged" } });
+    expect(after).not.toHaveProperty("reviewedCommitByRepo");
+    expect(run_git(api.path, "rev-parse", "main^2")).toBe(lands);
+    expect(after.landedByRepo?.api.after).toBe(run_git(api.path, "rev-parse", "main"));
+    expect(first_parent_subjects(api.path, "main")[0]).toBe(`Merge branch 'varnok/${A}-task'`);
+    const left_out = c.lands === "first" ? [unseen, after_approve] : [after_approve];
+    for (const commit of left_out) expect(is_in(api.path, commit, "main")).toBe(false);
+    expect(run_git(api.path, "rev-parse", `varnok/${A}-task`)).toBe(after_approve);
+  });
+});
+
+function is_in(dir: string, commit: string, ref: string): boolean {
+  return git(dir, ["merge-base", "--is-ancestor", commit, ref]).code === 0;
+}
+
 interface PauseCase {
   /** Changes the repos or the cards after both cards are made; the first card is A, the second B. */
   arrange: (world: BoardWorld, api: Repo) => Promise<void>;
   first?: Partial<Task>;
+  /** The first card's recorded reviewed commit, when it has one before the queue reaches it. */
+  reviewed?: (api: Repo) => string;
   blocked: string | RegExp;
   /** The error line on A, when the pause shows one. */
   error?: string | RegExp;
@@ -164,6 +219,35 @@ const PAUSES: [string, PauseCase][] = [
     error: /^release in api is checked out by Holder/,
     state: "blocked",
   }],
+  ["a conflict of a reviewed commit the branch has moved on from", {
+    arrange: async (world, api) => {
+      await commit_file(api.path, `${A}.txt`, "main's own line\n");
+      await commit_file(worktree_of(world, A), "later.txt", "after the review\n");
+    },
+    reviewed: (api) => run_git(api.path, "rev-parse", `varnok/${A}-task`),
+    blocked: "The reviewed commit of api conflicts with main, and the branch has changed since it was approved. Move the card back to Review, rebase it there and approve it again.",
+  }],
+  ["a reviewed commit the repository does not have", {
+    arrange: async () => undefined,
+    reviewed: () => "1a2b3c4d".repeat(5),
+    blocked: "The reviewed commit 1a2b3c4 of api is not in the repository, so it was not merged.",
+    error: "The reviewed commit 1a2b3c4 of api is not in the repository, so it was not merged.",
+    state: "blocked",
+  }],
+  ["a reviewed commit that is a tree", {
+    arrange: async () => undefined,
+    reviewed: (api) => run_git(api.path, "rev-parse", `varnok/${A}-task^{tree}`),
+    blocked: /^The reviewed commit [0-9a-f]{7} of api is not a commit, so it was not merged\.$/,
+    error: /^The reviewed commit [0-9a-f]{7} of api is not a commit, so it was not merged\.$/,
+    state: "blocked",
+  }],
+  ["a reviewed commit recorded as a branch name", {
+    arrange: async () => undefined,
+    reviewed: () => "main",
+    blocked: "The reviewed commit main of api is not a commit id, so it was not merged.",
+    error: "The reviewed commit main of api is not a commit id, so it was not merged.",
+    state: "blocked",
+  }],
   ["a merge git refuses for an untracked file in the way", {
     arrange: async (_world, api) => {
       await fsp.writeFile(path.join(api.path, `${A}.txt`), "mine, untracked\n");
@@ -177,8 +261,11 @@ const PAUSES: [string, PauseCase][] = [
 describe("the merge queue pauses", GIT_STEPS, () => {
   it.each(PAUSES)("at %s, and tries no card below", async (_name, c) => {
     const api = w.project.repos[0];
-    const first = card(A, await approved_card(w, A, ["api"], c.first));
+    const made = await approved_card(w, A, ["api"], c.first);
+    const reviewed = c.reviewed?.(api);
+    const first = card(A, reviewed === undefined ? made : { ...made, reviewedCommitByRepo: { api: reviewed } });
     const second = card(B, await approved_card(w, B, ["api"]));
+    const tip = run_git(api.path, "rev-parse", `varnok/${A}-task`);
     await c.arrange(w, api);
     const head_before = run_git(api.path, "rev-parse", "HEAD");
     const status_before = run_git(api.path, "status", "--porcelain");
@@ -190,6 +277,8 @@ describe("the merge queue pauses", GIT_STEPS, () => {
     expect(after.column).toBe("approved");
     expect(after.mergeBlocked).toMatch(c.blocked);
     expect(after.mergeStateByRepo?.api).toBe(c.state);
+    // A card approved without a record gets its branch's tip when the queue reaches it.
+    expect(after.reviewedCommitByRepo).toEqual({ api: reviewed ?? tip });
     expect(w.chrome.lines(A)).toEqual(c.error === undefined ? [] : [expect.stringMatching(c.error)]);
     const below = (await card_on_disk(w, B))!;
     expect(below.column).toBe("approved");

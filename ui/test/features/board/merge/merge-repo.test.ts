@@ -4,7 +4,8 @@ import { describe, expect, it } from "vitest";
 import type { Repo } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, PROJECT, use_board_world, type BoardWorld } from "../support/board-world";
-import { add_origin, approved_card, GIT_STEPS, has_ref, protect, run_git } from "../support/git-world";
+import { merge_message } from "../../../../src/features/board/merge/merge-values";
+import { add_origin, approved_card, commit_file, GIT_STEPS, has_ref, protect, run_git } from "../support/git-world";
 
 const w = use_board_world();
 const A = "a0000001";
@@ -95,5 +96,19 @@ describe("merging a repo", GIT_STEPS, () => {
       expect(after).not.toHaveProperty("pushFailedByRepo");
       expect(run_git(bare, "rev-parse", target)).toBe(run_git(api.path, "rev-parse", target));
     }
+  });
+});
+
+describe("a merge of a reviewed commit by id", GIT_STEPS, () => {
+  it.each(["main", "master", "release"])("is named as git names a merge of its branch into %s", async (target) => {
+    const api = w.project.repos[0].path;
+    run_git(api, "branch", "card/x", "main");
+    if (target !== "main") run_git(api, "switch", "-q", "-c", target);
+    await commit_file(api, "target.txt", "the target moved\n");
+    run_git(api, "switch", "-q", "card/x");
+    await commit_file(api, "card.txt", "the card's work\n");
+    run_git(api, "switch", "-q", target);
+    run_git(api, "merge", "-q", "--no-edit", "card/x");
+    expect(merge_message("card/x", target)).toBe(run_git(api, "log", "-1", "--format=%s"));
   });
 });

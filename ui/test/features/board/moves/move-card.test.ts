@@ -27,7 +27,7 @@ interface MoveCase {
   lacks?: (keyof Task & string)[];
 }
 
-const MARKS: Partial<Task> = { mergeBlocked: "m", doneBlocked: "d", asked: "rebase", resumed: true, doneRefused: "r" };
+const MARKS: Partial<Task> = { mergeBlocked: "m", doneBlocked: "d", asked: "rebase", resumed: true, doneRefused: "r", reviewedCommitByRepo: { api: "c".repeat(40) } };
 const ANY_TIME = expect.stringMatching(/^\d{4}-\d\d-\d\dT/);
 
 const CASES: [string, MoveCase][] = [
@@ -69,8 +69,8 @@ const CASES: [string, MoveCase][] = [
     { from: "development", session: "working", target: "backlog", column: "development", stopped: false, after: "kept", quiet: true }],
   ["a card moved to its own column without a place changes nothing",
     { from: "development", session: "idle", target: "development", column: "development", stopped: false, after: "kept", quiet: true }],
-  ["Approved to Backlog clears the merge and Done blocks, the ask, resumed and the refusal, and does not stop it",
-    { from: "approved", session: "none", fields: MARKS, target: "backlog", column: "backlog", stopped: false, after: "none", lacks: ["mergeBlocked", "doneBlocked", "asked", "resumed", "doneRefused"] }],
+  ["Approved to Backlog clears the merge and Done blocks, the reviewed commits, the ask, resumed and the refusal, and does not stop it",
+    { from: "approved", session: "none", fields: MARKS, target: "backlog", column: "backlog", stopped: false, after: "none", lacks: ["mergeBlocked", "doneBlocked", "reviewedCommitByRepo", "asked", "resumed", "doneRefused"] }],
   ["Development to Review keeps the merge block of a card that did not come from Approved",
     { from: "development", session: "idle", fields: { mergeBlocked: "m", doneRefused: "r", asked: "rebase" }, target: "review", column: "review", stopped: false, after: "kept", has: { mergeBlocked: "m" }, lacks: ["doneRefused", "asked"] }],
 ];
