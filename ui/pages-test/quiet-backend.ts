@@ -27,6 +27,7 @@ export function quiet_backend(): Record<string, CommandHandler> {
     codex_models: () => null,
     git_run: (a) => quiet_git(a.dir, a.args),
     seal_card_worktree: () => null,
+    share_claude_trust: () => null,
     versions: () => ({
       tmux: null,
       tmuxPath: null,

@@ -1,7 +1,9 @@
 #include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
 #include "commands/processes/run_output.hpp"
+#include "host/agents/claude_trust.hpp"
 #include "host/env/card_git.hpp"
+#include "host/env/card_view.hpp"
 #include "host/env/state_root.hpp"
 #include "host/env/untracked_diff.hpp"
 #include "host/processes/git_allow_list.hpp"
@@ -45,6 +47,21 @@ constexpr env::FileLimits diffed_file_limits = {.bytes = 1 << 20, .lines = 5'000
 // The worktree's untracked, not ignored files as new files, diffed in one git run against a
 // throw-away index rather than one process per file. The index never touches the worktree's own.
 // Files over `diffed_file_limits` are not diffed: they come back by path, size and lines as too large.
+// A Claude Code card's worktree gets the trust the person gave its repository (claude_trust.hpp).
+Result<Json> share_claude_trust_command(app::CommandCall& call) {
+    auto dir = call.args.string("dir");
+    if (call.args.failed()) return call.args.failure();
+    auto root = state_root();
+    if (!root) return root.failure();
+    auto view = env::find_card_view(*root, dir);
+    if (!view) return view.failure();
+    if (!*view) return fail(dir + " is not a card's worktree");
+    auto home = env::user_home(platform::Environment::process());
+    if (!home) return home.failure();
+    if (auto shared = host::share_claude_trust(*home, (*view)->repository, dir); !shared) return shared.failure();
+    return Json();
+}
+
 Result<Json> git_untracked_diff(app::CommandCall& call) {
     auto dir = call.args.string("dir");
     if (call.args.failed()) return call.args.failure();
@@ -71,6 +88,7 @@ void register_git_command(app::CommandTable& table) {
     table.add("git_run", app::Runs::async, git_run);
     table.add("git_untracked_diff", app::Runs::async, git_untracked_diff);
     table.add("seal_card_worktree", app::Runs::async, seal_card_worktree);
+    table.add("share_claude_trust", app::Runs::async, share_claude_trust_command);
 }
 
 }  // namespace varnok::host

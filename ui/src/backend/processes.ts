@@ -15,6 +15,12 @@ export const git_run = (dir: string, args: string[]) => invoke<RunOutput>("git_r
  * the agent commits there, and the app reads it only through the person's repository.
  */
 export const seal_card_worktree = (dir: string) => invoke<null>("seal_card_worktree", { dir });
+/**
+ * Gives a card's worktree the trust the person gave its repository in Claude Code, which would
+ * otherwise ask for it in the agent's terminal: a worktree with a repository of its own is a new
+ * folder to it.
+ */
+export const share_claude_trust = (dir: string) => invoke<null>("share_claude_trust", { dir });
 /** Runs a setup line with sh in a directory, within the backend's time limit. */
 export const run_setup = (cwd: string, command: string) => invoke<RunOutput>("run_setup", { cwd, command });
 /** Ends the processes listening on a port; answers their process ids. */

@@ -1,6 +1,6 @@
 /** Writes a card agent's files and asks the session host to start it in the card's session. */
 
-import { seal_card_worktree } from "../../../backend/processes";
+import { seal_card_worktree, share_claude_trust } from "../../../backend/processes";
 import { start_agent, type StartAgent } from "../../../backend/sessions";
 import { exists } from "../../../bridge/fs";
 import {
@@ -54,6 +54,7 @@ export async function start_card_agent(root: StateRoot, start: CardAgentStart): 
     await write_codex_card_files(root, worktrees, start.task_instructions);
     return start_agent({ ...base, agent: "codex", ...(await codex_sandbox(root, project, card.id, worktrees)) });
   }
+  for (const worktree of worktrees) await share_claude_trust(worktree);
   await remove_stale_hook_settings(cwd);
   const settings = await write_hook_settings(root, { project, card: card.id, other_worktrees: others, allow: start.allow });
   return start_agent({ ...base, agent, settings, instructions, mcp: await mcp_config_file(root) });

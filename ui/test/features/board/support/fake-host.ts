@@ -97,6 +97,7 @@ export function fake_host(bridge: NodeBridge): FakeHost {
       host.sealed.push(a.dir);
       return null;
     },
+    share_claude_trust: () => null,
     start_agent: async (a) => {
       await host.start_gate;
       if (host.start_failure !== undefined) throw new Error(host.start_failure);
