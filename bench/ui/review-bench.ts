@@ -76,14 +76,28 @@ async function start_app(varnok: string, sandbox: string): Promise<{ app: ChildP
   throw new Error("the app's test bridge did not open");
 }
 
+/**
+ * Card k1's worktree of the repo on its branch "card", where the data layer puts it (inside the
+ * state root the page may read), with the project and board files that name it: the backend reads
+ * a card's worktree only through them.
+ */
+async function card_worktree(sandbox: string, repo: string): Promise<string> {
+  const project = path.join(sandbox, ".varnok", "projects", "p1");
+  await fsp.mkdir(project, { recursive: true });
+  await fsp.writeFile(path.join(project, "project.json"), JSON.stringify({ name: "P", repos: [{ name: "api", path: repo, defaultBranch: "main" }] }));
+  await fsp.writeFile(path.join(project, "board.json"), JSON.stringify({ version: 2, tasks: [{ id: "k1", branch: "card" }] }));
+  const worktree = path.join(project, "work", "k1", "api");
+  git(repo, ["worktree", "add", "-q", "-b", "card", worktree, "main"]);
+  return worktree;
+}
+
 async function untracked_figures(varnok: string): Promise<void> {
   const sandbox = await fsp.mkdtemp(path.join(os.tmpdir(), "varnok-review-bench-"));
   const { app, bridge } = await start_app(varnok, sandbox);
   try {
     const repo = await make_repo(path.join(sandbox, "repo"));
     // Where the data layer puts a card's worktree: inside the state root the page may read.
-    const worktree = path.join(sandbox, ".varnok", "projects", "p1", "work", "k1", "api");
-    git(repo, ["worktree", "add", "-q", "-b", "card", worktree, "main"]);
+    const worktree = await card_worktree(sandbox, repo);
     for (let i = 0; i < 1000; i += 1) {
       await fsp.mkdir(path.join(worktree, `dir${i % 20}`), { recursive: true });
       await fsp.writeFile(path.join(worktree, `dir${i % 20}`, `file${i}.txt`), `line one of ${i}\nline two\n`);
@@ -91,6 +105,7 @@ async function untracked_figures(varnok: string): Promise<void> {
     const machine = node_bridge(sandbox).install();
     machine.commands.git_run = (args) => bridge.call("git_run", args);
     machine.commands.git_untracked_diff = (args) => bridge.call("git_untracked_diff", args);
+    machine.commands.worktree_tree = (args) => bridge.call("worktree_tree", args);
     const card: Task = { id: "k1", title: "t", body: "", column: "review", createdAt: "", repos: ["api"], baseByRepo: { api: "main" }, started: true };
     const times: number[] = [];
     let files = 0;
@@ -129,8 +144,7 @@ async function big_file_figures(varnok: string): Promise<void> {
     await fsp.writeFile(path.join(repo, "grown.log"), "the first line\n");
     git(repo, ["add", "grown.log"]);
     git(repo, ["commit", "-q", "-m", "a log"]);
-    const worktree = path.join(sandbox, ".varnok", "projects", "p1", "work", "k1", "api");
-    git(repo, ["worktree", "add", "-q", "-b", "card", worktree, "main"]);
+    const worktree = await card_worktree(sandbox, repo);
     const lines = Buffer.from("a log line of an agent that writes a great deal, again and again\n".repeat(16_384));
     for (const file of ["untracked.log", "grown.log"]) {
       const handle = await fsp.open(path.join(worktree, file), "a");
@@ -146,6 +160,7 @@ async function big_file_figures(varnok: string): Promise<void> {
     };
     machine.commands.git_run = measured("git_run");
     machine.commands.git_untracked_diff = measured("git_untracked_diff");
+    machine.commands.worktree_tree = measured("worktree_tree");
     const card: Task = { id: "k1", title: "t", body: "", column: "review", createdAt: "", repos: ["api"], baseByRepo: { api: "main" }, started: true };
     const times: number[] = [];
     for (let run = 0; run < RUNS; run += 1) {

@@ -1,7 +1,7 @@
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import type { ReviewComment, Task } from "../src/store/board-types";
-import { git, git_async, untracked_diff_async } from "../test/git-backend";
+import { git, git_async, untracked_diff_async, worktree_tree } from "../test/git-backend";
 import { write_board } from "./board-fixture";
 import type { Handler } from "./fake-backend";
 
@@ -67,5 +67,6 @@ export function git_handlers(): Record<string, Handler> {
   return {
     git_run: (args) => git_async(args.dir, args.args),
     git_untracked_diff: (args) => untracked_diff_async(args.dir),
+    worktree_tree: (args) => worktree_tree(args.dir),
   };
 }

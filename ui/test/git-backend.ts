@@ -5,12 +5,25 @@ import * as path from "node:path";
 import type { NodeBridge } from "./node-bridge";
 
 /**
- * Answers `git_run` by running the real git, as the backend does, and `git_untracked_diff` the
- * way it reads: each untracked, not ignored file as git's own new-file diff, in git's order.
+ * Answers `git_run` by running the real git, as the backend does, `git_untracked_diff` the
+ * way it reads (each untracked, not ignored file as git's own new-file diff, in git's order), and
+ * `worktree_tree` as it reads it, through an index of its own.
  */
 export function serve_git(bridge: NodeBridge): void {
   bridge.commands.git_run = (a) => git(a.dir, a.args);
   bridge.commands.git_untracked_diff = (a) => untracked_diff(a.dir);
+  bridge.commands.worktree_tree = (a) => worktree_tree(a.dir);
+}
+
+export function worktree_tree(dir: string): string {
+  const scratch = fs.mkdtempSync(path.join(fs.realpathSync(process.env.TMPDIR ?? "/tmp"), "tree-index-"));
+  const env = { ...process.env, GIT_INDEX_FILE: path.join(scratch, "index") };
+  try {
+    for (const args of [["read-tree", "HEAD"], ["add", "-A"]]) spawnSync("git", ["-C", dir, ...args], { env });
+    return spawnSync("git", ["-C", dir, "write-tree"], { env, encoding: "utf8" }).stdout.trim();
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
 }
 
 /** The untracked files the backend diffs: no larger than these. */

@@ -62,6 +62,17 @@ Result<Json> share_claude_trust_command(app::CommandCall& call) {
     return Json();
 }
 
+// The tree a card's worktree holds now, uncommitted work included: what its review shows.
+Result<Json> worktree_tree(app::CommandCall& call) {
+    auto dir = call.args.string("dir");
+    if (call.args.failed()) return call.args.failure();
+    auto root = state_root();
+    if (!root) return root.failure();
+    auto tree = env::worktree_tree(*root, dir);
+    if (!tree) return tree.failure();
+    return Json(*tree);
+}
+
 Result<Json> git_untracked_diff(app::CommandCall& call) {
     auto dir = call.args.string("dir");
     if (call.args.failed()) return call.args.failure();
@@ -89,6 +100,7 @@ void register_git_command(app::CommandTable& table) {
     table.add("git_untracked_diff", app::Runs::async, git_untracked_diff);
     table.add("seal_card_worktree", app::Runs::async, seal_card_worktree);
     table.add("share_claude_trust", app::Runs::async, share_claude_trust_command);
+    table.add("worktree_tree", app::Runs::async, worktree_tree);
 }
 
 }  // namespace varnok::host

@@ -5,10 +5,14 @@
 #include "host/env/card_view.hpp"
 #include "host/env/git_lines.hpp"
 #include "host/env/view_git.hpp"
+#include "platform/files_beneath.hpp"
 
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace varnok::env {
 namespace {
@@ -146,6 +150,43 @@ Result<void> bring_worktree_commits(const std::string& state_root, const std::st
     if (!view) return view.failure();
     if (!*view || !is_sealed(**view)) return {};
     return bring_card_commits(**view);
+}
+
+Result<std::string> worktree_tree(const std::string& state_root, const std::string& directory) {
+    auto view = find_card_view(state_root, directory);
+    if (!view) return view.failure();
+    if (!*view) return fail(directory + " is not a card's worktree");
+    static std::atomic<unsigned> counter = 0;
+    // In the administrative folder, which is ours: no agent can put anything in the index's place.
+    // The index starts as the worktree's own (what git knows of unchanged files saves reading
+    // them); the files git reads go to an object folder of its own, thrown away with it, stored
+    // uncompressed: only the tree's name is wanted.
+    const std::string scratch = "tree-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    auto admin = platform::open_folder((*view)->admin_dir);
+    if (!admin) return admin.failure();
+    auto index = read_admin_file(**view, "index", index_limit);
+    if (!index) return index.failure();
+    Result<void> prepared = platform::make_folders_beneath(admin->get(), scratch + "/objects");
+    if (prepared) prepared = platform::replace_beneath(admin->get(), scratch + "/index", *index);
+    Result<std::string> tree = prepared ? Result<std::string>(std::string()) : prepared.failure();
+    const std::string at = (*view)->admin_dir + "/" + scratch;
+    const platform::EnvChanges own_store = {
+        {"GIT_INDEX_FILE", at + "/index"},
+        {"GIT_OBJECT_DIRECTORY", at + "/objects"},
+        {"GIT_ALTERNATE_OBJECT_DIRECTORIES", (*view)->common_dir + "/objects"},
+        {"GIT_CONFIG_COUNT", "1"},
+        {"GIT_CONFIG_KEY_0", "core.looseCompression"},
+        {"GIT_CONFIG_VALUE_0", "0"},
+    };
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "-A"}, {"write-tree"}}) {
+        if (!tree) break;
+        auto step = run_in_view(**view, args, own_store);
+        if (!step) tree = step.failure();
+        else if (step->code != 0) tree = fail("git " + args.front() + " in " + directory + ": " + step->stderr_text);
+        else tree = first_line(step->stdout_text);
+    }
+    (void)platform::remove_beneath(admin->get(), scratch);
+    return tree;
 }
 
 Result<void> seal_card_worktree(const std::string& state_root, const std::string& directory) {

@@ -24,6 +24,10 @@ Result<platform::Finished> run_git_at(const std::string& state_root, const std::
 // has a repository of its own; nothing to do for any other directory.
 Result<void> bring_worktree_commits(const std::string& state_root, const std::string& directory);
 
+// The tree of a card's worktree as it stands, committed or not (untracked files that git does not
+// ignore included): what a review of it shows, as git names it. Read with an index of our own.
+Result<std::string> worktree_tree(const std::string& state_root, const std::string& directory);
+
 // Gives a card's worktree a repository of its own before its agent starts (card_store.hpp).
 // Fails for a directory that is no card's worktree.
 Result<void> seal_card_worktree(const std::string& state_root, const std::string& directory);

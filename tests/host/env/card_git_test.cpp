@@ -115,6 +115,28 @@ TEST_F(CardWorktree, BringingTheWorktreesCommitsMovesOnlyTheCardsBranch) {
     EXPECT_FALSE(bring_worktree_commits(root, root + "/projects/p1/work/c9/api").ok());
 }
 
+TEST_F(CardWorktree, TheWorktreesTreeHoldsWhatItsReviewShows) {
+    seal();
+    agent_commits("notes.md", "notes\n", "work");
+    const std::string committed = text(worktree, {"rev-parse", "HEAD^{tree}"});
+    auto tree = worktree_tree(root, worktree);
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    EXPECT_EQ(*tree, committed);
+    // An uncommitted revert of the commit and an untracked file are part of what is reviewed.
+    std::filesystem::remove(worktree + "/notes.md");
+    write_file(worktree + "/new.md", "new\n");
+    tree = worktree_tree(root, worktree);
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    EXPECT_NE(*tree, committed);
+    // The worktree's own index and status are left as they were, and nothing entered the repository.
+    EXPECT_EQ(our_text({"status", "--porcelain"}), " D notes.md\n?? new.md");
+    EXPECT_NE(git(repo, {"cat-file", "-e", *tree}, true).code, 0);
+    // It is the tree of a commit of that work.
+    git(worktree, {"add", "-A"});
+    git(worktree, {"commit", "-q", "-m", "as reviewed"});
+    EXPECT_EQ(text(worktree, {"rev-parse", "HEAD^{tree}"}), *tree);
+}
+
 TEST_F(CardWorktree, NothingTheAgentPlantsRunsInOurGit) {
     seal();
     const std::string program = dir / "planted.sh";

@@ -21,6 +21,8 @@ export const seal_card_worktree = (dir: string) => invoke<null>("seal_card_workt
  * folder to it.
  */
 export const share_claude_trust = (dir: string) => invoke<null>("share_claude_trust", { dir });
+/** The tree a card's worktree holds now, uncommitted work and untracked files included: what its review shows. */
+export const worktree_tree = (dir: string) => invoke<string>("worktree_tree", { dir });
 /** Runs a setup line with sh in a directory, within the backend's time limit. */
 export const run_setup = (cwd: string, command: string) => invoke<RunOutput>("run_setup", { cwd, command });
 /** Ends the processes listening on a port; answers their process ids. */

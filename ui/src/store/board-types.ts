@@ -85,6 +85,11 @@ export interface Task {
   pushFailedByRepo?: Record<string, string>;
   /** Each repo's commit the person approved: the merge lands exactly it, never a later tip. */
   reviewedCommitByRepo?: Record<string, string>;
+  /**
+   * Each repo's tree the person reviewed: the worktree as it stood, uncommitted work included. What
+   * lands must hold exactly it (the reviewed commit, or the agent's later commit of that work).
+   */
+  reviewedTreeByRepo?: Record<string, string>;
   mergeBlocked?: string;
   doneBlocked?: string;
   doneRefused?: string;

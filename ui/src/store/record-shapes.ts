@@ -50,6 +50,7 @@ export const CARD_SHAPE: Shape = {
     landedByRepo: map,
     pushFailedByRepo: text_map,
     reviewedCommitByRepo: text_map,
+    reviewedTreeByRepo: text_map,
     mergeBlocked: text,
     doneBlocked: text,
     doneRefused: text,

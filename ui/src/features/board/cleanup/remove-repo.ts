@@ -53,6 +53,7 @@ export function card_without_repo(card: Task, repo: string): CardPatch {
     landedByRepo: none_if_empty(without(card.landedByRepo)),
     pushFailedByRepo: none_if_empty(without(card.pushFailedByRepo)),
     reviewedCommitByRepo: none_if_empty(without(card.reviewedCommitByRepo)),
+    reviewedTreeByRepo: none_if_empty(without(card.reviewedTreeByRepo)),
     ranByAction: none_if_empty(runs),
   };
 }

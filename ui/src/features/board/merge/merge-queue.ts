@@ -23,7 +23,7 @@ import { merge_target, own_entry } from "../waits";
 import { combine_landed, merge_order, merge_progress, next_card_to_merge } from "./merge-values";
 import { merge_repo } from "./merge-repo";
 import { merge_preflight, probe_conflicts } from "./preflight";
-import { card_tip, commits_to_land, reviewed_commit, reviewed_commit_refusal } from "./reviewed-commits";
+import { card_tip, commit_of_reviewed_work, commits_to_land, reviewed_commit, reviewed_commit_refusal } from "./reviewed-commits";
 
 /** Runs the queue for the open project; returns at once while a run is going or no project is open. */
 export async function run_merge_queue(b: BoardController): Promise<void> {
@@ -85,7 +85,12 @@ async function land_card(
     await request_staleness_refresh(b);
     return { then: "next" };
   }
-  const { fields, reason } = await land_repos(b, session, card, board);
+  const settled = await with_reviewed_work(b, session, card);
+  if ("refusal" in settled) {
+    b.chrome.report_error(settled.refusal, card.id);
+    return { then: "pause", board: await b.patch_card_in(project.id, card.id, { mergeBlocked: settled.refusal }) };
+  }
+  const { fields, reason } = await land_repos(b, session, settled.card, board);
   const saved = await b.patch_card_in(project.id, card.id, { ...fields, mergeBlocked: reason });
   if (reason !== undefined) return { then: "pause", board: saved };
   const landed = find_card(saved, card.id);
@@ -113,6 +118,23 @@ async function with_reviewed_commits(b: BoardController, session: ProjectSession
     return now ? patch_card(board, card.id, { reviewedCommitByRepo: { ...tips, ...(now.reviewedCommitByRepo ?? {}) } }) : board;
   });
   return find_card(saved, card.id) ?? card;
+}
+
+/**
+ * The card with each repo's commit to land settled on the one that holds the reviewed work (the
+ * agent may have committed the reviewed uncommitted work since), or why one repo has none.
+ */
+async function with_reviewed_work(b: BoardController, session: ProjectSession, card: Task): Promise<{ card: Task } | { refusal: string }> {
+  const commits: Record<string, string> = {};
+  for (const repo of repos_of(session.project, card)) {
+    if (reviewed_commit(card, repo.name) === undefined) continue;
+    const settled = await commit_of_reviewed_work(b.root, session.id, repo, card);
+    if ("refusal" in settled) return settled;
+    if (settled.commit !== reviewed_commit(card, repo.name)) commits[repo.name] = settled.commit;
+  }
+  if (Object.keys(commits).length === 0) return { card };
+  const saved = await b.patch_card_in(session.id, card.id, { reviewedCommitByRepo: { ...(card.reviewedCommitByRepo ?? {}), ...commits } });
+  return { card: find_card(saved, card.id) ?? card };
 }
 
 /**

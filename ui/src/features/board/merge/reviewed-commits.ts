@@ -1,9 +1,12 @@
 /**
  * The commit of each repo that a card lands: the one the person approved, recorded on the card
- * as it reaches Approved. The merge lands exactly it; what the card's agent commits afterwards
- * stays on the card branch.
+ * as it reaches Approved, together with the tree the review showed (the worktree as it stood,
+ * uncommitted work included). The merge lands exactly that tree: the reviewed commit when it holds
+ * it, else the agent's later commit of exactly that work; what else the agent commits stays on
+ * the card branch.
  */
 
+import { worktree_tree } from "../../../backend/processes";
 import type { Task } from "../../../store/board-types";
 import { git_raw } from "../../../store/git";
 import { card_worktree_path } from "../../../store/paths";
@@ -11,10 +14,17 @@ import type { Project, Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
 import { checked_branch } from "../branch-names";
 import { repos_of } from "../card-repos";
+import { is_ancestor } from "../repo-git";
 import { own_entry } from "../waits";
 
-/** Repo name → the commit approved there. */
-export type ReviewedCommits = Readonly<Record<string, string>>;
+/** What the review of a repo was read from: its commit, and the tree it showed when it showed the worktree. */
+export interface ReviewedRepo {
+  commit: string;
+  tree?: string;
+}
+
+/** Repo name → what the person reviewed there. */
+export type ReviewedWork = Readonly<Record<string, ReviewedRepo>>;
 
 /** A full object id, as git writes it for SHA-1 and SHA-256 repositories. */
 const OBJECT_ID = /^(?:[0-9a-f]{40}|[0-9a-f]{64})$/;
@@ -47,13 +57,62 @@ export async function card_tip(root: StateRoot, project: string, repo: Repo, car
  * The record of a card reaching Approved: each repo's commit the person reviewed when given,
  * else its branch's tip now; a repo whose tip cannot be read gets none.
  */
-export async function commits_to_land(root: StateRoot, project: Project, card: Task, reviewed: ReviewedCommits = {}): Promise<Record<string, string>> {
+export async function commits_to_land(root: StateRoot, project: Project, card: Task, reviewed: ReviewedWork = {}): Promise<Record<string, string>> {
   const commits: Record<string, string> = {};
   for (const repo of repos_of(project, card)) {
-    const commit = own_entry(reviewed, repo.name) ?? (await card_tip(root, project.id, repo, card));
+    const commit = own_entry(reviewed, repo.name)?.commit ?? (await card_tip(root, project.id, repo, card));
     if (commit !== undefined) commits[repo.name] = commit;
   }
   return commits;
+}
+
+/**
+ * Each repo's tree the person reviewed: the one the review's diff showed when given (none when it
+ * showed no worktree), else the card's worktree as it stands now; a repo whose worktree cannot be
+ * read gets none.
+ */
+export async function reviewed_trees(root: StateRoot, project: Project, card: Task, reviewed: ReviewedWork = {}): Promise<Record<string, string>> {
+  const trees: Record<string, string> = {};
+  if (!card.started) return trees;
+  for (const repo of repos_of(project, card)) {
+    const from_review = own_entry(reviewed, repo.name);
+    if (from_review !== undefined) {
+      if (from_review.tree !== undefined) trees[repo.name] = from_review.tree;
+      continue;
+    }
+    const worktree = await card_worktree_path(root, { project: project.id, card: card.id, repo: repo.name });
+    const tree = await worktree_tree(worktree).catch(() => undefined);
+    if (tree !== undefined) trees[repo.name] = tree;
+  }
+  return trees;
+}
+
+async function tree_of(repo: Repo, commit: string): Promise<string | undefined> {
+  const out = await git_raw(repo.path, ["rev-parse", "--verify", "--quiet", "--end-of-options", `${commit}^{tree}`]);
+  return out.code === 0 ? out.stdout.trim() : undefined;
+}
+
+/**
+ * The commit that lands what was reviewed in the repo: the reviewed commit when it holds the
+ * reviewed tree (or no tree was recorded), else the branch's tip when it follows the reviewed commit
+ * and holds exactly that tree (the agent committed the reviewed work); else why nothing can land.
+ */
+export async function commit_of_reviewed_work(
+  root: StateRoot,
+  project: string,
+  repo: Repo,
+  card: Task,
+): Promise<{ commit: string } | { refusal: string }> {
+  const commit = reviewed_commit(card, repo.name) ?? "";
+  const tree = own_entry(card.reviewedTreeByRepo, repo.name);
+  if (tree === undefined || (await tree_of(repo, commit)) === tree) return { commit };
+  const tip = await card_tip(root, project, repo, card);
+  if (tip !== undefined && tip !== commit && (await is_ancestor(repo.path, commit, tip)) && (await tree_of(repo, tip)) === tree) {
+    return { commit: tip };
+  }
+  return {
+    refusal: `What ${repo.name} would land is not what was reviewed: its commits differ from the work the review showed. Move the card back to Review to look at it again.`,
+  };
 }
 
 /** Why the recorded commit cannot be merged in the repo: it is not there, or it is no commit. */

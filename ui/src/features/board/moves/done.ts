@@ -79,7 +79,7 @@ export async function move_to_done(b: BoardController, session: ProjectSession, 
     const changes = await uncommitted_changes(b.root, session.id, card);
     if (changes !== "") throw new UncommittedWork(changes);
   }
-  await b.patch_card_in(session.id, card.id, { column: "done", doneBlocked: undefined, reviewedCommitByRepo: undefined, ...actor_stamp(actor) });
+  await b.patch_card_in(session.id, card.id, { column: "done", doneBlocked: undefined, reviewedCommitByRepo: undefined, reviewedTreeByRepo: undefined, ...actor_stamp(actor) });
   await done_cleanup(b, session, card.id, false);
 }
 

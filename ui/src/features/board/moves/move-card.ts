@@ -11,7 +11,7 @@ import { actor_stamp, find_card, patch_card, type CardPatch } from "../board-edi
 import { column_label, is_custom_column } from "../columns";
 import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
-import { commits_to_land, type ReviewedCommits } from "../merge/reviewed-commits";
+import { commits_to_land, reviewed_trees, type ReviewedWork } from "../merge/reviewed-commits";
 import { place_task, same_order } from "../placement";
 import { start_card } from "../start/start-card";
 import { move_to_done, UncommittedWork } from "./done";
@@ -43,7 +43,7 @@ export async function move_card(
   target: string,
   actor: Actor = "you",
   place?: Place,
-  reviewed?: ReviewedCommits,
+  reviewed?: ReviewedWork,
 ): Promise<void> {
   const session = b.open_session();
   if (!session) return;
@@ -76,7 +76,7 @@ export async function move_card_steps(
   target: string,
   actor: Actor,
   place: Place,
-  reviewed?: ReviewedCommits,
+  reviewed?: ReviewedWork,
 ): Promise<void> {
   const card = find_card(session.board, card_id);
   if (!card || session.disposed) return;
@@ -123,7 +123,7 @@ async function arrive(
   actor: Actor,
   phase: "working" | "starting" | "finished",
   place: Place,
-  reviewed: ReviewedCommits | undefined,
+  reviewed: ReviewedWork | undefined,
 ): Promise<void> {
   const project = session.project;
   if (target === "development") {
@@ -150,7 +150,10 @@ async function arrive(
       }
     }
     // Read once the session has ended, so that the tip is the branch as the agent left it.
-    if (target === "approved") fields.reviewedCommitByRepo = await commits_to_land(b.root, project, card, reviewed);
+    if (target === "approved") {
+      fields.reviewedCommitByRepo = await commits_to_land(b.root, project, card, reviewed);
+      fields.reviewedTreeByRepo = await reviewed_trees(b.root, project, card, reviewed);
+    }
     await land_card(b, session, card.id, fields, place);
   }
 }
@@ -160,7 +163,9 @@ async function clear_move_marks(b: BoardController, session: ProjectSession, car
   const now = find_card(session.board, card_id);
   if (!now) return;
   const fields: CardPatch = {};
-  if (came_from === "approved") Object.assign(fields, { mergeBlocked: undefined, doneBlocked: undefined, reviewedCommitByRepo: undefined });
+  if (came_from === "approved") {
+    Object.assign(fields, { mergeBlocked: undefined, doneBlocked: undefined, reviewedCommitByRepo: undefined, reviewedTreeByRepo: undefined });
+  }
   if (now.doneRefused !== undefined) fields.doneRefused = undefined;
   if (now.asked !== undefined || now.resumed !== undefined) Object.assign(fields, { asked: undefined, resumed: undefined });
   if (Object.keys(fields).length > 0) await b.patch_card_in(session.id, card_id, fields);
@@ -177,7 +182,8 @@ export async function move_to_custom_column(
 ): Promise<void> {
   await end_card_session(b, session.id, card);
   const stamp = actor_stamp(actor);
-  const leaves_approved = card.column === "approved" ? { doneBlocked: undefined, reviewedCommitByRepo: undefined } : {};
+  const leaves_approved =
+    card.column === "approved" ? { doneBlocked: undefined, reviewedCommitByRepo: undefined, reviewedTreeByRepo: undefined } : {};
   const fields: CardPatch = { column, columnSince: stamp.lastActedAt, ...stamp, ...leaves_approved };
   await land_card(b, session, card.id, fields, place);
   run_on_arrival(b, session.project, card.id, column);

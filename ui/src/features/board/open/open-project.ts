@@ -141,7 +141,7 @@ async function settle_finished_cards(b: BoardController, session: ProjectSession
     ...board,
     tasks: board.tasks.map((card) => {
       if (!finished(card)) return card;
-      const { started: _s, doneBlocked: _d, mergeBlocked: _m, reviewedCommitByRepo: _r, ...rest } = card;
+      const { started: _s, doneBlocked: _d, mergeBlocked: _m, reviewedCommitByRepo: _r, reviewedTreeByRepo: _t, ...rest } = card;
       return { ...rest, column: "done" } as Task;
     }),
   }));

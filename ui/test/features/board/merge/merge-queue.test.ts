@@ -146,7 +146,8 @@ describe("the merge queue lands what was approved", GIT_STEPS, () => {
     await enter(w, [card(A, fields)]);
     // The queue is busy as the card arrives, so the agent commits again before the card's turn.
     w.b.set_merge_queue_running(true);
-    await move_card(w.b, A, "approved", "you", undefined, c.reviewed ? { api: first } : undefined);
+    const reviewed = { api: { commit: first, tree: run_git(api.path, "rev-parse", `${first}^{tree}`) } };
+    await move_card(w.b, A, "approved", "you", undefined, c.reviewed ? reviewed : undefined);
     const after_approve = await commit_file(worktree_of(w, A), "later.txt", "committed after Approve\n");
     w.b.set_merge_queue_running(false);
 
@@ -163,6 +164,71 @@ describe("the merge queue lands what was approved", GIT_STEPS, () => {
     const left_out = c.lands === "first" ? [unseen, after_approve] : [after_approve];
     for (const commit of left_out) expect(is_in(api.path, commit, "main")).toBe(false);
     expect(run_git(api.path, "rev-parse", `varnok/${A}-task`)).toBe(after_approve);
+  });
+});
+
+interface ReviewedWorkCase {
+  /** What the worktree holds beyond its commits when the card is approved. */
+  at_approve: (worktree: string) => Promise<void>;
+  /** What the agent does before the queue reaches the card. */
+  then: (worktree: string) => Promise<void>;
+  /** The file the landed main must hold, or the words that block the card. */
+  lands?: string;
+  blocked?: string;
+}
+
+const REVIEWED_WORK: [string, ReviewedWorkCase][] = [
+  ["uncommitted work the agent commits as reviewed lands with it", {
+    at_approve: (worktree) => fsp.writeFile(path.join(worktree, "reviewed.txt"), "seen in the review\n"),
+    then: async (worktree) => {
+      await commit_file(worktree, "reviewed.txt", "seen in the review\n", "the reviewed work");
+    },
+    lands: "reviewed.txt",
+  }],
+  ["a commit hidden by an uncommitted revert does not land", {
+    at_approve: async (worktree) => {
+      await commit_file(worktree, "hidden.txt", "never seen\n", "hidden");
+      await fsp.rm(path.join(worktree, "hidden.txt"));
+    },
+    then: async (worktree) => {
+      run_git(worktree, "checkout", "--", "hidden.txt");
+    },
+    blocked: "What api would land is not what was reviewed: its commits differ from the work the review showed. Move the card back to Review to look at it again.",
+  }],
+  ["uncommitted work committed with something more does not land", {
+    at_approve: (worktree) => fsp.writeFile(path.join(worktree, "reviewed.txt"), "seen in the review\n"),
+    then: async (worktree) => {
+      await fsp.writeFile(path.join(worktree, "extra.txt"), "added after the review\n");
+      run_git(worktree, "add", "extra.txt");
+      await commit_file(worktree, "reviewed.txt", "seen in the review\n", "the reviewed work and more");
+    },
+    blocked: "What api would land is not what was reviewed: its commits differ from the work the review showed. Move the card back to Review to look at it again.",
+  }],
+];
+
+describe("the merge queue lands the work the review showed", GIT_STEPS, () => {
+  it.each(REVIEWED_WORK)("%s", async (_name, c) => {
+    const api = w.project.repos[0];
+    const fields = await approved_card(w, A, ["api"], { column: "review" });
+    await enter(w, [card(A, fields)]);
+    await c.at_approve(worktree_of(w, A));
+    w.b.set_merge_queue_running(true);
+    await move_card(w.b, A, "approved", "you");
+    await c.then(worktree_of(w, A));
+    w.b.set_merge_queue_running(false);
+
+    await w.b.run_merge_queue();
+
+    const after = (await card_on_disk(w, A))!;
+    if (c.lands !== undefined) {
+      expect(w.chrome.errors).toEqual([]);
+      expect(after).toMatchObject({ column: "done", mergeStateByRepo: { api: "merged" } });
+      expect(run_git(api.path, "show", `main:${c.lands}`)).toBe("seen in the review");
+    } else {
+      expect(after).toMatchObject({ column: "approved", mergeBlocked: c.blocked });
+      expect(run_git(api.path, "log", "--format=%s", "main")).not.toContain("hidden");
+      expect(has_ref(api.path, "main:extra.txt")).toBe(false);
+    }
   });
 });
 
