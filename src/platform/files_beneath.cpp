@@ -122,50 +122,60 @@ Result<Entry> open_entry(int folder, std::string_view relative) {
     return Entry{std::move(*directory), parts->back()};
 }
 
-Result<void> write_all(int fd, std::string_view bytes, std::string_view relative) {
+}  // namespace
+
+Result<void> write_all(int fd, std::string_view bytes, std::string_view shown) {
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return fail(os_failure(relative, errno));
+        if (written < 0) return fail(os_failure(shown, errno));
         bytes.remove_prefix(static_cast<size_t>(written));
     }
     return {};
 }
 
-// Removes `name` of the directory and, for a directory, all it holds, by handles only.
-Result<void> remove_entry(int directory, const std::string& name, std::string_view relative) {
-    struct stat status;
-    if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? Result<void>{} : fail(os_failure(relative, errno));
+namespace {
+
+// Every entry of the directory `name` below `parent`, removed.
+Result<void> empty_directory(int parent, const std::string& name, const std::string& shown) {
+    const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(os_failure(shown, errno));
+    DIR* listing = fdopendir(fd);
+    if (!listing) {
+        const int error = errno;
+        close(fd);
+        return fail(os_failure(shown, error));
     }
-    if (S_ISDIR(status.st_mode)) {
-        const int opened = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (opened < 0) return fail(os_failure(relative, errno));
-        DIR* listing = fdopendir(opened);
-        if (!listing) {
-            close(opened);
-            return fail(os_failure(relative, errno));
-        }
-        std::vector<std::string> names;
-        while (const dirent* item = readdir(listing)) {
-            const std::string child = item->d_name;
-            if (child != "." && child != "..") names.push_back(child);
-        }
-        Result<void> emptied;
-        for (const auto& child : names) {
-            emptied = remove_entry(dirfd(listing), child, relative);
-            if (!emptied) break;
-        }
-        closedir(listing);
-        if (!emptied) return emptied;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(listing)) {
+        const std::string entry_name = entry->d_name;
+        if (entry_name != "." && entry_name != "..") names.push_back(entry_name);
     }
-    if (unlinkat(directory, name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-        return fail(os_failure(relative, errno));
+    Result<void> removed;
+    for (const auto& entry_name : names) {
+        removed = remove_below(dirfd(listing), entry_name, shown);
+        if (!removed) break;
     }
-    return {};
+    closedir(listing);
+    return removed;
 }
 
 }  // namespace
+
+Result<void> remove_below(int parent, const std::string& name, const std::string& shown) {
+    struct stat status;
+    if (fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return {};
+        return fail(os_failure(shown, errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        if (auto emptied = empty_directory(parent, name, shown); !emptied) return emptied;
+    }
+    if (unlinkat(parent, name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+        return fail(os_failure(shown, errno));
+    }
+    return {};
+}
 
 Result<UniqueFd> open_folder(const std::string& path) {
     UniqueFd folder(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -247,7 +257,7 @@ Result<void> replace_beneath(int folder, std::string_view relative, std::string_
 Result<void> remove_beneath(int folder, std::string_view relative) {
     auto entry = open_entry(folder, relative);
     if (!entry) return entry.failure();
-    return remove_entry(entry->directory.get(), entry->name, relative);
+    return remove_below(entry->directory.get(), entry->name, shown(relative));
 }
 
 Result<void> make_folders_beneath(int folder, std::string_view relative, mode_t mode) {

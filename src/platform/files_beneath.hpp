@@ -41,6 +41,13 @@ Result<std::string> read_beneath(int folder, std::string_view relative, std::siz
 // The file replaced whole by `bytes`: written beside it under a temporary name, then renamed over it.
 Result<void> replace_beneath(int folder, std::string_view relative, std::string_view bytes, mode_t mode = 0644);
 
+// Writes all the bytes to the descriptor; failures read "<shown>: <system error>".
+Result<void> write_all(int fd, std::string_view bytes, std::string_view shown);
+
+// Removes `name` of the directory and, for a directory, all it holds, by handles only: a link is
+// removed itself. A missing entry is no error. Failures read "<shown>: <system error>".
+Result<void> remove_below(int parent, const std::string& name, const std::string& shown);
+
 // The entry and everything below it removed; links are removed, never followed. An absent entry
 // (in a folder that is there) is done.
 Result<void> remove_beneath(int folder, std::string_view relative);

@@ -1,6 +1,7 @@
 #include "shell/shared_file.hpp"
 
 #include "base/os_error.hpp"
+#include "platform/files_beneath.hpp"
 #include "platform/spawn/unique_fd.hpp"
 #include "shell/link_free_open.hpp"
 
@@ -121,16 +122,6 @@ std::string temporary_name(const std::string& name) {
     return name + "." + id + std::string(temporary_suffix);
 }
 
-Result<void> write_all(int fd, std::string_view bytes, const std::string& shown) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return fail(os_failure(shown, errno));
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
-}
-
 }  // namespace
 
 Result<FileIdentity> write_and_rename(int directory, const std::string& name, std::string_view content,
@@ -138,7 +129,7 @@ Result<FileIdentity> write_and_rename(int directory, const std::string& name, st
     const std::string temporary = temporary_name(name);
     UniqueFd file(openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file) return fail(os_failure(shown, errno));
-    Result<void> written = write_all(file.get(), content, shown);
+    Result<void> written = platform::write_all(file.get(), content, shown);
     if (written && mode && fchmod(file.get(), *mode) != 0) written = fail(os_failure(shown, errno));
     struct stat status;
     if (written && fstat(file.get(), &status) != 0) written = fail(os_failure(shown, errno));
@@ -152,10 +143,6 @@ Result<FileIdentity> write_and_rename(int directory, const std::string& name, st
     }
     return FileIdentity{status.st_dev, status.st_ino};
 }
-
-namespace {
-
-}  // namespace
 
 Result<VersionedContent> read_versioned(const std::string& path, const std::string& shown,
                                         std::chrono::milliseconds lock_wait) {
