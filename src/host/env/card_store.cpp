@@ -68,6 +68,26 @@ std::string store_config(const CardView& view) {
     return config;
 }
 
+// The person's branches, remote branches and tags as they are now, as a packed-refs file: the
+// agent can compare its work with main and the like. Their objects are the borrowed ones; the
+// card's own branch is left to its loose ref.
+std::string person_refs(const CardView& view) {
+    auto finished = platform::run_to_end(unattended_git(platform::Environment::process(), view.repository,
+                                                        {"for-each-ref", "--format=%(objectname) %(refname)",
+                                                         "refs/heads", "refs/remotes", "refs/tags"}));
+    if (!finished || finished->code != 0) return "";
+    std::string packed;
+    size_t start = 0;
+    const std::string& listed = finished->stdout_text;
+    while (start < listed.size()) {
+        const size_t end = std::min(listed.find('\n', start), listed.size());
+        const std::string line = listed.substr(start, end - start);
+        if (!line.empty() && !line.ends_with(" " + view.branch)) packed += line + "\n";
+        start = end + 1;
+    }
+    return packed;
+}
+
 Result<void> write_new_store(int worktree, const CardView& view, const std::string& tip, const std::string& index) {
     const std::string name = branch_name(view);
     const std::string base(store_being_made);
@@ -81,7 +101,8 @@ Result<void> write_new_store(int worktree, const CardView& view, const std::stri
         auto text = common ? platform::read_beneath(common->get(), "info/exclude", ref_file_limit * 64) : common.failure();
         return text ? *text : "";
     }();
-    const std::array<std::pair<std::string, std::string>, 6> files = {{
+    const std::array<std::pair<std::string, std::string>, 7> files = {{
+        {base + "/packed-refs", person_refs(view)},
         {base + "/HEAD", "ref: " + view.branch + "\n"},
         {base + "/config", store_config(view)},
         {base + "/objects/info/alternates", view.common_dir + "/objects\n"},

@@ -86,6 +86,8 @@ TEST_F(CardWorktree, TheAgentCommitsIntoItsOwnRepositoryAndWeBringTheCommitOverC
     EXPECT_TRUE(std::filesystem::is_directory(worktree + "/.git"));
     EXPECT_EQ(text(worktree, {"symbolic-ref", "HEAD"}), std::string("refs/heads/") + branch);
     EXPECT_EQ(text(worktree, {"status", "--porcelain"}), "");
+    // The person's branches are there to compare with.
+    EXPECT_EQ(text(worktree, {"rev-parse", "main"}), person_branch("main"));
     const auto objects_before = text(repo, {"count-objects"});
 
     agent_commits("notes.md", "notes\n", "the agent's notes");
