@@ -5,6 +5,7 @@
 #include "host/env/card_view.hpp"
 #include "host/env/git_lines.hpp"
 #include "host/env/view_git.hpp"
+#include "platform/file_status.hpp"
 #include "platform/files_beneath.hpp"
 
 
@@ -138,6 +139,10 @@ Result<void> before_worktree_command(const std::string& root, const Command& com
 
 Result<platform::Finished> run_git_at(const std::string& state_root, const std::string& directory,
                                       const std::vector<std::string>& args, const platform::EnvChanges& changes) {
+    // A folder that is not there holds nothing anyone wrote: git answers for it as it does anywhere.
+    if (!platform::is_directory(directory)) {
+        return run(unattended_git(platform::Environment::process(), directory, args, changes));
+    }
     auto view = find_card_view(state_root, directory);
     if (!view) return view.failure();
     if (*view) return run_in_view(**view, args, changes);

@@ -285,6 +285,19 @@ TEST_F(CardWorktree, AStartRefusesAWorktreeWhoseHeadIsNotTheCardsBranch) {
     EXPECT_FALSE(std::filesystem::is_directory(worktree + "/.git"));
 }
 
+TEST_F(CardWorktree, GitAnswersForAWorktreeThatIsGoneAsItDoesAnywhere) {
+    const std::string gone = root + "/projects/p1/work/c1/web";
+    auto answered = run_git_at(root, gone, {"status", "--porcelain"});
+    ASSERT_TRUE(answered.ok()) << answered.error();
+    EXPECT_EQ(answered->code, 128);
+    EXPECT_NE(answered->stderr_text.find("cannot change to"), std::string::npos) << answered->stderr_text;
+    // Anything else below a card's folder is refused.
+    std::filesystem::create_directories(root + "/projects/p1/work/c1/_scratch");
+    auto refused = run_git_at(root, root + "/projects/p1/work/c1/_scratch", {"status"});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "git runs in a card's worktree itself, not in " + root + "/projects/p1/work/c1/_scratch");
+}
+
 TEST_F(CardWorktree, RemovingTheWorktreeKeepsWhatTheCardCommitted) {
     seal();
     agent_commits("notes.md", "notes\n", "last words");
