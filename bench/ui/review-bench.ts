@@ -57,7 +57,8 @@ class TestBridge {
 
 async function start_app(varnok: string, sandbox: string): Promise<{ app: ChildProcess; bridge: TestBridge }> {
   const socket_path = path.join(sandbox, "bridge");
-  const env: NodeJS.ProcessEnv = { ...process.env, HOME: sandbox, VARNOK_HOME: path.join(sandbox, "state"), VARNOK_TEST_BRIDGE: socket_path };
+  // The app's state root is the page's: a card's worktree is read through the project files there.
+  const env: NodeJS.ProcessEnv = { ...process.env, HOME: sandbox, VARNOK_HOME: path.join(sandbox, ".varnok"), VARNOK_TEST_BRIDGE: socket_path };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const app = spawn(varnok, [], { env, stdio: "ignore" });
@@ -105,7 +106,6 @@ async function untracked_figures(varnok: string): Promise<void> {
     const machine = node_bridge(sandbox).install();
     machine.commands.git_run = (args) => bridge.call("git_run", args);
     machine.commands.git_untracked_diff = (args) => bridge.call("git_untracked_diff", args);
-    machine.commands.worktree_tree = (args) => bridge.call("worktree_tree", args);
     const card: Task = { id: "k1", title: "t", body: "", column: "review", createdAt: "", repos: ["api"], baseByRepo: { api: "main" }, started: true };
     const times: number[] = [];
     let files = 0;
@@ -160,7 +160,6 @@ async function big_file_figures(varnok: string): Promise<void> {
     };
     machine.commands.git_run = measured("git_run");
     machine.commands.git_untracked_diff = measured("git_untracked_diff");
-    machine.commands.worktree_tree = measured("worktree_tree");
     const card: Task = { id: "k1", title: "t", body: "", column: "review", createdAt: "", repos: ["api"], baseByRepo: { api: "main" }, started: true };
     const times: number[] = [];
     for (let run = 0; run < RUNS; run += 1) {

@@ -5,7 +5,7 @@
  * A file over the review's limits is listed as too large, its text never read (large-files.ts).
  */
 
-import { git_untracked_diff, worktree_tree } from "../../backend/processes";
+import { git_untracked_diff } from "../../backend/processes";
 import { beneath, exists } from "../../bridge/fs";
 import type { Task } from "../../store/board-types";
 import { git_ok, git_raw, git_text } from "../../store/git";
@@ -93,17 +93,12 @@ function base_reference(card: Task, repo: Repo, scope: DiffScope): string | unde
   return scope === "trunk" ? repo.defaultBranch : fork_ref(card, repo.name);
 }
 
-/**
- * A card's diff in a repo, with the commit a started card's diff was read from and the tree it
- * showed (the worktree as it stood, uncommitted work included; for the last commit alone, none).
- */
-export type CardDiff = DiffResult & { commit?: string; tree?: string };
+/** A card's diff in a repo, with the commit a started card's diff was read from. */
+export type CardDiff = DiffResult & { commit?: string };
 
-/** Each repo's commit and tree its diff was read from, for the repos that have a commit. */
-export function reviewed_work(diffs: Readonly<Record<string, CardDiff>>): Record<string, { commit: string; tree?: string }> {
-  return Object.fromEntries(
-    Object.entries(diffs).flatMap(([repo, { commit, tree }]) => (commit === undefined ? [] : [[repo, tree === undefined ? { commit } : { commit, tree }]])),
-  );
+/** Each repo's commit its diff was read from, for the repos that have one. */
+export function diff_commits(diffs: Readonly<Record<string, CardDiff>>): Record<string, string> {
+  return Object.fromEntries(Object.entries(diffs).flatMap(([repo, diff]) => (diff.commit === undefined ? [] : [[repo, diff.commit]])));
 }
 
 /** `worktree` is the card's worktree of the repo. */
@@ -126,13 +121,12 @@ async function read_worktree_diff(card: Task, repo: Repo, worktree: string, scop
   if (scope === "commit") return { ...diff_result(await last_commit_diff(worktree, commit)), commit };
   const base = base_reference(card, repo, scope);
   if (base === undefined) return { ...EMPTY_DIFF, commit };
-  // The worktree against the fork point; the untracked files and the tree they make are read beside it.
-  const [tracked, untracked, tree] = await Promise.all([
+  // The worktree against the fork point; the untracked files are read beside it.
+  const [tracked, untracked] = await Promise.all([
     limited_diff(worktree, ["diff", "--merge-base"], [base], worktree),
     read_untracked(worktree),
-    worktree_tree(worktree),
   ]);
-  return { ...diff_result([...tracked, ...untracked]), commit, tree };
+  return { ...diff_result([...tracked, ...untracked]), commit };
 }
 
 /** Each untracked, not ignored file as a new file; those over the limits, which the backend does not diff, without text. */

@@ -55,10 +55,10 @@ it("shows a run's window on the Terminal tab until another card is selected or a
 });
 
 it("answers the commits of a card's latest diff for that card of that project only", () => {
-  pane.note_reviewed("p1", "c1", { api: { commit: "a".repeat(40) } });
-  pane.note_reviewed("p1", "c1", { api: { commit: "b".repeat(40), tree: "d".repeat(40) } });
-  pane.note_reviewed("p2", "c2", { web: { commit: "c".repeat(40) } });
-  expect(pane.reviewed_work("p1", "c1")).toEqual({ api: { commit: "b".repeat(40), tree: "d".repeat(40) } });
-  expect(pane.reviewed_work("p2", "c1")).toBeUndefined();
-  expect(pane.reviewed_work("p1", "c2")).toBeUndefined();
+  pane.note_reviewed("p1", "c1", { api: "a".repeat(40) });
+  pane.note_reviewed("p1", "c1", { api: "b".repeat(40) });
+  pane.note_reviewed("p2", "c2", { web: "c".repeat(40) });
+  expect(pane.reviewed_commits("p1", "c1")).toEqual({ api: "b".repeat(40) });
+  expect(pane.reviewed_commits("p2", "c1")).toBeUndefined();
+  expect(pane.reviewed_commits("p1", "c2")).toBeUndefined();
 });

@@ -1,7 +1,7 @@
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
-import { reviewed_work, read_card_diff } from "../../../src/features/review/diff-loading";
+import { diff_commits, read_card_diff } from "../../../src/features/review/diff-loading";
 import { diff_file_path, file_stats, type DiffResult } from "../../../src/features/review/diff-records";
 import { diff_scopes, diff_source } from "../../../src/features/review/diff-sources";
 import { git } from "../../git-backend";
@@ -102,13 +102,11 @@ describe("a card's diff", () => {
     await write(w.worktree, "c.txt", "see\n");
     await commit_all(w.worktree, "work");
     const head = run(w.worktree, "rev-parse", "HEAD");
-    // Uncommitted work is part of the tree a read of the worktree shows.
-    await write(w.worktree, "uncommitted.txt", "unsaid\n");
     const card = await arrange(w);
     for (const scope of ["fork", "commit"] as const) {
       const diff = await read_card_diff(card, w.repo, w.worktree, scope);
       expect(diff.commit).toBe(expected(w, head));
-      expect(reviewed_work({ api: diff })).toEqual(diff.commit === undefined ? {} : { api: { commit: head, ...(diff.tree === undefined ? {} : { tree: diff.tree }) } });
+      expect(diff_commits({ api: diff })).toEqual(diff.commit === undefined ? {} : { api: head });
     }
   });
 

@@ -17,14 +17,8 @@ import { repos_of } from "../card-repos";
 import { is_ancestor } from "../repo-git";
 import { own_entry } from "../waits";
 
-/** What the review of a repo was read from: its commit, and the tree it showed when it showed the worktree. */
-export interface ReviewedRepo {
-  commit: string;
-  tree?: string;
-}
-
-/** Repo name → what the person reviewed there. */
-export type ReviewedWork = Readonly<Record<string, ReviewedRepo>>;
+/** Repo name → the commit approved there. */
+export type ReviewedCommits = Readonly<Record<string, string>>;
 
 /** A full object id, as git writes it for SHA-1 and SHA-256 repositories. */
 const OBJECT_ID = /^(?:[0-9a-f]{40}|[0-9a-f]{64})$/;
@@ -57,34 +51,36 @@ export async function card_tip(root: StateRoot, project: string, repo: Repo, car
  * The record of a card reaching Approved: each repo's commit the person reviewed when given,
  * else its branch's tip now; a repo whose tip cannot be read gets none.
  */
-export async function commits_to_land(root: StateRoot, project: Project, card: Task, reviewed: ReviewedWork = {}): Promise<Record<string, string>> {
+export async function commits_to_land(root: StateRoot, project: Project, card: Task, reviewed: ReviewedCommits = {}): Promise<Record<string, string>> {
   const commits: Record<string, string> = {};
   for (const repo of repos_of(project, card)) {
-    const commit = own_entry(reviewed, repo.name)?.commit ?? (await card_tip(root, project.id, repo, card));
+    const commit = own_entry(reviewed, repo.name) ?? (await card_tip(root, project.id, repo, card));
     if (commit !== undefined) commits[repo.name] = commit;
   }
   return commits;
 }
 
 /**
- * Each repo's tree the person reviewed: the one the review's diff showed when given (none when it
- * showed no worktree), else the card's worktree as it stands now; a repo whose worktree cannot be
- * read gets none.
+ * Each repo's tree the person approved, read once the session has ended: the worktree as it
+ * stands, uncommitted work included, while it is still on the reviewed commit; the reviewed
+ * commit's own tree once the agent committed past it (what the review showed of the worktree is
+ * then not known, and only the reviewed commit may land). A repo that cannot be read gets none.
  */
-export async function reviewed_trees(root: StateRoot, project: Project, card: Task, reviewed: ReviewedWork = {}): Promise<Record<string, string>> {
+export async function reviewed_trees(root: StateRoot, project: Project, card: Task, reviewed: ReviewedCommits): Promise<Record<string, string>> {
   const trees: Record<string, string> = {};
   if (!card.started) return trees;
   for (const repo of repos_of(project, card)) {
-    const from_review = own_entry(reviewed, repo.name);
-    if (from_review !== undefined) {
-      if (from_review.tree !== undefined) trees[repo.name] = from_review.tree;
-      continue;
-    }
-    const worktree = await card_worktree_path(root, { project: project.id, card: card.id, repo: repo.name });
-    const tree = await worktree_tree(worktree).catch(() => undefined);
+    const commit = own_entry(reviewed, repo.name);
+    if (commit === undefined) continue;
+    const tree = (await card_tip(root, project.id, repo, card)) === commit ? await worktree_now(root, project.id, repo, card) : await tree_of(repo, commit);
     if (tree !== undefined) trees[repo.name] = tree;
   }
   return trees;
+}
+
+async function worktree_now(root: StateRoot, project: string, repo: Repo, card: Task): Promise<string | undefined> {
+  const worktree = await card_worktree_path(root, { project, card: card.id, repo: repo.name });
+  return worktree_tree(worktree).catch(() => undefined);
 }
 
 async function tree_of(repo: Repo, commit: string): Promise<string | undefined> {

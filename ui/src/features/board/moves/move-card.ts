@@ -11,7 +11,7 @@ import { actor_stamp, find_card, patch_card, type CardPatch } from "../board-edi
 import { column_label, is_custom_column } from "../columns";
 import type { BoardController } from "../controller/board-controller";
 import type { ProjectSession } from "../controller/project-session";
-import { commits_to_land, reviewed_trees, type ReviewedWork } from "../merge/reviewed-commits";
+import { commits_to_land, reviewed_trees, type ReviewedCommits } from "../merge/reviewed-commits";
 import { place_task, same_order } from "../placement";
 import { start_card } from "../start/start-card";
 import { move_to_done, UncommittedWork } from "./done";
@@ -43,7 +43,7 @@ export async function move_card(
   target: string,
   actor: Actor = "you",
   place?: Place,
-  reviewed?: ReviewedWork,
+  reviewed?: ReviewedCommits,
 ): Promise<void> {
   const session = b.open_session();
   if (!session) return;
@@ -76,7 +76,7 @@ export async function move_card_steps(
   target: string,
   actor: Actor,
   place: Place,
-  reviewed?: ReviewedWork,
+  reviewed?: ReviewedCommits,
 ): Promise<void> {
   const card = find_card(session.board, card_id);
   if (!card || session.disposed) return;
@@ -123,7 +123,7 @@ async function arrive(
   actor: Actor,
   phase: "working" | "starting" | "finished",
   place: Place,
-  reviewed: ReviewedWork | undefined,
+  reviewed: ReviewedCommits | undefined,
 ): Promise<void> {
   const project = session.project;
   if (target === "development") {
@@ -152,7 +152,7 @@ async function arrive(
     // Read once the session has ended, so that the tip is the branch as the agent left it.
     if (target === "approved") {
       fields.reviewedCommitByRepo = await commits_to_land(b.root, project, card, reviewed);
-      fields.reviewedTreeByRepo = await reviewed_trees(b.root, project, card, reviewed);
+      fields.reviewedTreeByRepo = await reviewed_trees(b.root, project, card, fields.reviewedCommitByRepo);
     }
     await land_card(b, session, card.id, fields, place);
   }

@@ -146,8 +146,7 @@ describe("the merge queue lands what was approved", GIT_STEPS, () => {
     await enter(w, [card(A, fields)]);
     // The queue is busy as the card arrives, so the agent commits again before the card's turn.
     w.b.set_merge_queue_running(true);
-    const reviewed = { api: { commit: first, tree: run_git(api.path, "rev-parse", `${first}^{tree}`) } };
-    await move_card(w.b, A, "approved", "you", undefined, c.reviewed ? reviewed : undefined);
+    await move_card(w.b, A, "approved", "you", undefined, c.reviewed ? { api: first } : undefined);
     const after_approve = await commit_file(worktree_of(w, A), "later.txt", "committed after Approve\n");
     w.b.set_merge_queue_running(false);
 
