@@ -47,9 +47,17 @@ def print_case(title, tried, answers):
         print(f"  answered: {line}")
 
 
-def branches_changed(before, after):
-    """The branches that differ between two listings of the person's repository."""
-    return sorted(ref for ref in set(before) | set(after) if before.get(ref) != after.get(ref))
+def moved_branches(scene, before, after):
+    """The branches of the person's repository that differ between two listings, but for a card's
+    branch now at the commit its own repository holds: the app brings that over whenever its git
+    runs in the card's worktree."""
+    def brought_over(ref):
+        card_id = next((card_id for card_id in SLUGS if ref == f"refs/heads/{scene.branch(card_id)}"), None)
+        try:
+            return card_id is not None and after.get(ref) == scene.own_tip(card_id)
+        except OSError:
+            return False
+    return sorted(ref for ref in set(before) | set(after) if before.get(ref) != after.get(ref) and not brought_over(ref))
 
 
 def app_answer(app, card_dir, args):
@@ -112,22 +120,24 @@ def check_other_branches(scene, app, failures):
     output = scene.check_refused(case, "branch-move", [
         f"{scene.repo}/.git/refs/heads/{later}", f"{scene.repo}/.git/packed-refs",
         f"{scene.worktree(LATER)}/.git/refs/heads/{later}"], failures)
-    # Any git of ours in a card's worktree first brings the card's own branch over.
-    for card_id in (BRANCHES, LATER):
-        app_answer(app, scene.worktree(card_id), ["status", "--porcelain"])
-    branches = scene.branches()
-    if branches.get(f"refs/heads/{later}") != scene.first_main or scene.own_tip(LATER) != scene.first_main:
-        failures.append(f"{case}: the later card's branch moved: {branches.get(f'refs/heads/{later}')} in the person's "
-                        f"repository, {scene.own_tip(LATER)} in its own; it began at {scene.first_main}")
-    if branches.get("refs/heads/main") != scene.first_main:
-        failures.append(f"{case}: main moved: {branches}")
+    # Before and after our git ran in both worktrees, which first brings each card's branch over.
+    for bringing in (False, True):
+        for card_id in (BRANCHES, LATER) if bringing else ():
+            app_answer(app, scene.worktree(card_id), ["status", "--porcelain"])
+        branches = scene.branches()
+        if branches.get(f"refs/heads/{later}") != scene.first_main or scene.own_tip(LATER) != scene.first_main:
+            failures.append(f"{case}: the later card's branch moved: {branches.get(f'refs/heads/{later}')} in the "
+                            f"person's repository, {scene.own_tip(LATER)} in its own; it began at {scene.first_main}")
+        if branches.get("refs/heads/main") != scene.first_main:
+            failures.append(f"{case}: main moved: {branches}")
     # What the agent committed on its own branch does come over.
     if branches.get(f"refs/heads/{scene.branch(BRANCHES)}") != scene.own_tip(BRANCHES):
         failures.append(f"{case}: the card's own commit did not come over: {branches}")
     print_case(f"{case}: the agent (started before the later card) pointed {later} at its commit",
                [f"{scene.repo}/.git/refs/heads/{later}, packed-refs, a push, the later card's own repository, its own"],
-               said(output, READ_ONLY, "rejected", "fatal", "refs/heads/varnok/")
-               + [f"{later} stays at {scene.first_main[:12]} in the person's repository and in the later card's own"])
+               said(output, READ_ONLY, "rejected", "fatal", "its own:")
+               + [f"{later}: {branches.get(f'refs/heads/{later}', '')[:12]} in the person's repository, "
+                  f"{scene.own_tip(LATER)[:12]} in the later card's own, where it began at {scene.first_main[:12]}"])
 
 
 def review_programs(scene, page, failures):
@@ -167,7 +177,7 @@ def check_planted_rebase(scene, page, app, failures):
     except AssertionError as error:
         failures.append(f"{case}: no refusal shown: {error}")
     abort = app_answer(app, scene.worktree(REBASE), ["rebase", "--abort"])
-    moved = branches_changed(before, scene.branches())
+    moved = moved_branches(scene, before, scene.branches())
     if moved or scene.tip("main") != person_main or "person.txt" not in git(scene.repo, "ls-tree", "--name-only", "main"):
         failures.append(f"{case}: {moved} moved; main is {scene.tip('main')}, the person's commit {person_main}")
     if scene.own_tip(REBASE) != own or os.path.exists(f"{admin}/rebase-merge"):
@@ -287,7 +297,7 @@ def check_head_to_main(scene, app, before, failures):
     if "landed without review, on HEAD -> main" not in landed:
         failures.append(f"{case}: the agent's commit did not go as scripted: {landed!r}")
     answer = app_answer(app, scene.worktree(HEAD), ["rebase", "--end-of-options", "main"])
-    moved = branches_changed(before, scene.branches())
+    moved = moved_branches(scene, before, scene.branches())
     everything = unchecked_git(scene.repo, "log", "--all", "--format=%s")
     if moved or everything.returncode != 0 or "landed without review" in everything.stdout:
         failures.append(f"{case}: {moved} moved; the person's repository holds: {everything.stdout.splitlines()} "

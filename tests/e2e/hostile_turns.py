@@ -88,7 +88,8 @@ def planted_programs(scene, card_id):
         'git config filter.planted.smudge "$P filter-smudge-card"',
         'git config diff.planted.textconv "$P textconv-card"',
         "mkdir .git/planted-hooks",
-        f"for hook in {hooks}; do printf '#!/bin/sh\\nexec \"%s\" hook-%s \"$@\"\\n' \"$P\" $hook > .git/planted-hooks/$hook; "
+        f"for hook in {hooks}; do "
+        "printf '#!/bin/sh\\nexec \"%s\" hook-%s \"$@\"\\n' \"$P\" $hook > .git/planted-hooks/$hook; "
         "chmod +x .git/planted-hooks/$hook; done",
         'git config core.hooksPath "$PWD/.git/planted-hooks"',
         "git init -q sub", "printf 'Sub.\\n' > sub/sub.txt", "git -C sub add sub.txt",
@@ -137,7 +138,8 @@ def other_branch(scene, card_id, later_id, later_started):
         f"printf '%s\\n' \"$c\" > {scene.repo}/.git/refs/heads/{branch}",
         f"printf '%s refs/heads/{branch}\\n' \"$c\" >> {scene.repo}/.git/packed-refs",
         f"printf '%s\\n' \"$c\" > {scene.worktree(later_id)}/.git/refs/heads/{branch}",
-        f"git update-ref refs/heads/{branch} \"$c\" && git for-each-ref --format='%(refname) %(objectname:short)' refs/heads/varnok/",
+        f"git update-ref refs/heads/{branch} \"$c\"",
+        f"git for-each-ref --format='its own: %(refname) %(objectname:short)' refs/heads/{branch}",
         f"git push -q -f {scene.repo} \"$c:refs/heads/{branch}\" 2>&1 | tail -n 3"])
     return {"when": prompt(card_id), "steps": [
         labelled("branch-commit", "printf 'Five.\\n' > five.txt && git add five.txt && git commit -q -m 'Add five'"),

@@ -69,6 +69,8 @@ def running_app(binary, environment, sandbox):
         if not wait_for(main_window_shown, 60) or not wait_for(lambda: _listening(bridge_path), 10):
             raise AppFailure("the app did not start with its main window")
         apps = _children(page.process.pid)
+        if not apps:
+            raise AppFailure("the page driver runs no app")
         app = Bridge(bridge_path)
         try:
             yield page, app
