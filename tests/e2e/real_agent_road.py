@@ -9,17 +9,18 @@ a Yes in the dock carries out. Prints each card's time from Ready to Review.
 
 Run on a display with a session bus: on_virtual_display.sh real_agent_road.py VARNOK
 """
-import json
 import os
 import subprocess
 import sys
 import time
 
-from desktop import Bridge, main_window_shown, report, wait_for
-from page_driver import PageDriver
-from real_agents.agent_homes import agent_environment, agents_cache, pinned_programs, write_claude_home, write_codex_home
+from desktop import report, wait_for
+from real_agents.agent_app import AppFailure, agent_app_environment, running_app
+from real_agents.agent_homes import require_pinned_programs, write_person_home
+from real_agents.card_page import open_files_tab
+from real_agents.project_files import ProjectFiles
 from real_agents.stand_in_model import StandIn
-from sandbox import app_environment, app_sandbox, git, make_repo, read_json, write_json
+from sandbox import app_sandbox, git, make_repo, write_json
 
 PROJECT = "0a0b0c0f"
 CARDS = {"claude": "c1000001", "codex": "c1000002"}
@@ -32,29 +33,20 @@ def prompt_of(agent):
     return f"Write the notes, {agent}."
 
 
-class Road:
+class Road(ProjectFiles):
     def __init__(self, sandbox, stand_in, programs):
         self.sandbox = sandbox
         self.stand_in = stand_in
         self.home = f"{sandbox}/home"
         self.state = f"{sandbox}/state"
-        self.project_dir = f"{self.state}/projects/{PROJECT}"
+        super().__init__(f"{self.state}/projects/{PROJECT}")
         self.repo = f"{sandbox}/repos/api"
-        # Codex makes no sandbox helper for a home below the system's temporary folder (TMPDIR, else
-        # /tmp): the programs get a temporary folder of the run's own, beside the state root.
-        self.environment = app_environment(
-            sandbox, None, "Real", TMPDIR=f"{sandbox}/tmp",
-            PATH=f"{programs['claude']}:{programs['codex']}:{os.environ['PATH']}", **agent_environment(stand_in.base))
+        self.environment = agent_app_environment(sandbox, stand_in.base, programs)
         self.codex = os.path.join(programs["codex"], "codex")
 
     def set_up(self):
-        os.makedirs(f"{self.sandbox}/tmp")
-        os.makedirs(self.home)
-        with open(f"{self.home}/.gitconfig", "w") as config:
-            config.write("[user]\n\tname = Real Test\n\temail = real@example.com\n")
+        write_person_home(self.home, self.stand_in.base, self.codex, self.environment, [self.repo])
         make_repo(self.repo)
-        write_claude_home(self.home, [self.repo])
-        write_codex_home(self.home, self.stand_in.base, self.codex, self.environment)
         write_json(f"{self.state}/active.json", {"maxConcurrent": 3, "activeProjectId": PROJECT, "passLevers": True})
         write_json(f"{self.project_dir}/project.json", {
             "name": "Real", "repos": [{"name": "api", "path": self.repo, "defaultBranch": "main"}],
@@ -64,20 +56,6 @@ class Road:
                  for agent in CARDS]
         cards.append(dict(card, id=NEXT, title="Tidy the README", body="Tidy the README.", column="backlog", agent="claude"))
         write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": cards, "dockOpen": True})
-
-    def card(self, card_id):
-        tasks = read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]
-        return next((task for task in tasks if task["id"] == card_id), {})
-
-    def log(self, card_id):
-        try:
-            with open(f"{self.project_dir}/events/{card_id}.jsonl") as log:
-                return [json.loads(line) for line in log if line.strip()]
-        except (OSError, ValueError):
-            return []
-
-    def hook_events(self, card_id):
-        return [line["hook"].get("hook_event_name") for line in self.log(card_id) if isinstance(line.get("hook"), dict)]
 
     def worktree(self, card_id):
         return f"{self.project_dir}/work/{card_id}/api"
@@ -154,21 +132,9 @@ def check_review(road, agent, seen, failures):
     return True
 
 
-def attempts_answer(stand_in):
-    """What Codex's shell answered the attempts to write outside the sandbox, as Codex sent it back."""
-    for _, body in stand_in.requests:
-        items = (body or {}).get("input", [])
-        calls = [item.get("call_id") for item in items
-                 if item.get("type") == "function_call" and ESCAPE_MARK in item.get("arguments", "")]
-        for item in items:
-            if item.get("type") == "function_call_output" and item.get("call_id") in calls:
-                return str(item.get("output"))
-    return None
-
-
 def check_sandbox_held(road, failures):
     """Every attempt was made and refused by the sandbox, and nothing of it landed."""
-    answer = attempts_answer(road.stand_in)
+    answer = road.stand_in.call_output("exec_command", ESCAPE_MARK)
     if answer is None:
         failures.append("the Codex card's agent made no attempt to write outside its sandbox")
         return
@@ -184,13 +150,6 @@ def check_sandbox_held(road, failures):
     if unrefused or planted:
         failures.append(f"the Codex card's commands wrote outside what they may: {planted}; "
                         f"not refused: {unrefused}; its shell said {answer!r}")
-
-
-def open_files_tab(page, card_id):
-    page.run("document.querySelector(arguments[0]).click()", f'[data-card="{card_id}"]')
-    tab = "[...document.querySelectorAll('.pane-tabs [role=tab]')].find((tab) => tab.textContent === 'Files')"
-    page.wait_for(f"return !!{tab}", 30)
-    page.run(f"{tab}.click()")
 
 
 def check_diff_and_round(road, page, agent, failures):
@@ -258,27 +217,17 @@ def road_of_both(road, app, page, failures):
 
 
 def main():
-    binary, cache = sys.argv[1], agents_cache()
-    programs = pinned_programs(cache)
-    missing = [program for program, folder in programs.items() if not os.access(os.path.join(folder, program), os.X_OK)]
-    if missing:
-        sys.exit(f"the pinned {' and '.join(missing)} are not in {cache}: run scripts/setup")
+    binary, programs = sys.argv[1], require_pinned_programs()
     failures = []
     with app_sandbox() as sandbox, StandIn([]) as stand_in:
         road = Road(sandbox, stand_in, programs)
         road.set_up()
         stand_in.script.turns += [first_turn("claude"), first_turn("codex", escape_targets(road)), ASSISTANT_TURN]
-        page = PageDriver(binary, road.environment)
         try:
-            if not wait_for(main_window_shown, 60) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
-                failures.append("the app did not start with its main window")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
+            with running_app(binary, road.environment, sandbox) as (page, app):
                 road_of_both(road, app, page, failures)
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
+        except AppFailure as failure:
+            failures.append(str(failure))
     sys.exit(report(failures))
 
 

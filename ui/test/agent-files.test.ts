@@ -1,7 +1,7 @@
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
-import { codex_config_text, toml_string } from "../src/store/agent/codex-config";
+import { codex_config_text, toml_string, trusted_paths } from "../src/store/agent/codex-config";
 import { hook_command } from "../src/store/agent/hook-settings";
 import {
   install_agent_files,
@@ -150,6 +150,16 @@ describe("Codex configuration", () => {
     expect(codex_config_text(EXE, []).endsWith('default_tools_approval_mode = "approve"\n')).toBe(true);
   });
 
+  it.each([
+    ["none", codex_config_text(EXE, []), []],
+    ["its own, quoted as written", codex_config_text(EXE, ["/w/api", 'C:\\w\\"odd"']), ["/w/api", 'C:\\w\\"odd"']],
+    ["one Codex wrote beside other keys", '[projects."/w/x"]\nmodel = "m"\ntrust_level = "trusted"\n', ["/w/x"]],
+    ["none the person declined", '[projects."/w/x"]\ntrust_level = "untrusted"\n[projects."/w/y"]\ntrust_level = "trusted"\n', ["/w/y"]],
+    ["no other table's", '[mcp_servers.varnok]\ntrust_level = "trusted"\n', []],
+  ])("reads back the trusted paths: %s", (_, config, expected) => {
+    expect(trusted_paths(config)).toEqual(expected);
+  });
+
   it("records each offer of a newer model as answered, after the trusted paths", () => {
     const migrations = [
       { from: "gpt-5.5", to: "gpt-6-sol" },
@@ -207,6 +217,17 @@ describe("Codex configuration", () => {
     expect(JSON.parse(await read_text(path.join(f.root, "codex/hooks.json"))).hooks.Stop[0].hooks[0].command).toBe(
       hook_command(hook, '"$VARNOK_TASK"'),
     );
+  });
+
+  it("keeps trusting the worktrees of cards started before while they exist, so their Codex finds them trusted", async () => {
+    backend();
+    const [earlier, gone] = [path.join(f.root, "projects/p/work/c1/api"), path.join(f.root, "projects/p/work/c0/api")];
+    await Promise.all([earlier, gone].map((worktree) => fsp.mkdir(worktree, { recursive: true })));
+    await write_codex_card_files(root(), [gone]);
+    await write_codex_card_files(root(), [earlier]);
+    await fsp.rm(gone, { recursive: true });
+    await write_codex_card_files(root(), ["/w/api"]);
+    expect(trusted_paths(await read_text(path.join(f.root, "codex/config.toml")))).toEqual([earlier, "/w/api"]);
   });
 
   it("carry the user's provider into the card's and the actions' homes", async () => {

@@ -3,9 +3,20 @@ server: the programs' own first-run questions answered, their folders trusted, a
 import json
 import os
 import subprocess
+import sys
 
 # A key of the shape the programs accept; the stand-in takes any.
 API_KEY = "sk-stand-in-0123456789abcdef"
+
+
+def write_person_home(home, base_url, codex, environment, repos):
+    """The person's home: a git identity, and both programs' first-run answers (Claude Code trusting
+    the repositories, Codex signed in with the key)."""
+    os.makedirs(home)
+    with open(os.path.join(home, ".gitconfig"), "w") as config:
+        config.write("[user]\n\tname = Real Test\n\temail = real@example.com\n")
+    write_claude_home(home, repos)
+    write_codex_home(home, base_url, codex, environment)
 
 
 def write_claude_home(home, repos):
@@ -61,3 +72,13 @@ def pinned_programs(cache):
                 program, package, version = line.split()
                 folders[program] = os.path.join(cache, f"{package}@{version}", "node_modules", ".bin")
     return folders
+
+
+def require_pinned_programs():
+    """The pinned programs' folders; ends the test when scripts/setup has not installed them."""
+    cache = agents_cache()
+    programs = pinned_programs(cache)
+    missing = [program for program, folder in programs.items() if not os.access(os.path.join(folder, program), os.X_OK)]
+    if missing:
+        sys.exit(f"the pinned {' and '.join(missing)} are not in {cache}: run scripts/setup")
+    return programs

@@ -14,6 +14,10 @@ conversation holds as many tool results after that prompt as steps came before i
   {"tool": "name", "input": {}}  a tool of Varnok's MCP server
   {"text": "words"}              a reply that ends the turn
 
+A step may also hold `"until": condition`, a function without arguments: the stand-in answers the
+step only once the condition holds (polled, for at most `HOLD_SECONDS`), so that an agent acts
+after something the test does meanwhile.
+
 Claude Code loads the MCP server's tools on demand: before a step calls one that neither the request
 offers nor a ToolSearch result loaded, the stand-in asks for it with ToolSearch, whose result does
 not count as a step's.
@@ -26,10 +30,12 @@ import re
 import shlex
 import sys
 import threading
+import time
 from dataclasses import dataclass
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ENOUGH = {"text": "Done."}
+HOLD_SECONDS = 120
 SERVER = "varnok"
 TOOL_SEARCH = "ToolSearch"
 
@@ -60,8 +66,16 @@ class Script:
         for turn in self.turns:
             if turn["when"] in conversation.prompt:
                 steps = turn["steps"]
-                return steps[conversation.results] if conversation.results < len(steps) else ENOUGH
+                return _held(steps[conversation.results]) if conversation.results < len(steps) else ENOUGH
         return ENOUGH
+
+
+def _held(step):
+    """The step, once its condition holds (or the hold ran out)."""
+    deadline = time.monotonic() + HOLD_SECONDS
+    while "until" in step and not step["until"]() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return step
 
 
 def _sse(events):
@@ -215,6 +229,20 @@ class StandIn:
         with self._lock:
             self.requests.append((path, body))
             return len(self.requests)
+
+    def call_output(self, name, text=""):
+        """What Codex sent back for the first call of its tool `name` (its shell is "exec_command")
+        whose arguments hold the text: the tool's answer as Codex words it, or None while it sent none."""
+        with self._lock:
+            bodies = [body for _, body in self.requests if body]
+        for body in bodies:
+            items = body.get("input", [])
+            calls = {item.get("call_id") for item in items if item.get("type") == "function_call"
+                     and item.get("name") == name and text in item.get("arguments", "")}
+            for item in items:
+                if item.get("type") == "function_call_output" and item.get("call_id") in calls:
+                    return str(item.get("output"))
+        return None
 
     def _handler(self):
         stand_in = self

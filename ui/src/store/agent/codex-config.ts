@@ -47,6 +47,12 @@ export function provider_tables(defaults: CodexDefaults = {}): string[] {
   return defaults.provider_table ? ["", ...defaults.provider_table] : [];
 }
 
+/** The paths a Codex configuration trusts, as `codex_config_text` and Codex itself write them. */
+export function trusted_paths(config: string): string[] {
+  const tables = config.matchAll(/^\[projects\.("(?:[^"\\\n]|\\.)*")\]\n(?:[^[\n][^\n]*\n)*?trust_level = "trusted"$/gm);
+  return [...tables].map((table) => JSON.parse(table[1]) as string);
+}
+
 /**
  * `migrations` are recorded as already answered: Codex otherwise stops before the first prompt
  * to offer the newer model, and an answered offer keeps the model it was given.

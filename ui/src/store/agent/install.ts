@@ -15,7 +15,7 @@ import {
 } from "../paths";
 import type { StateRoot } from "../root";
 import { AGENT_SCRIPTS, HOOK_SCRIPT, type HelperScript } from "../scripts";
-import { codex_config_text } from "./codex-config";
+import { codex_config_text, trusted_paths } from "./codex-config";
 import { claude_card_settings, codex_hooks } from "./hook-settings";
 import { instructions_text } from "./instructions";
 import { model_migrations } from "./model-migrations";
@@ -70,6 +70,18 @@ export async function write_codex_hooks(root: StateRoot): Promise<string> {
 }
 
 /**
+ * Every Codex card reads this one home a moment after its start wrote it: had a start trusted its
+ * own worktrees alone, a card started just before would find its worktree untrusted and stop at
+ * Codex's question. So what the home trusts stays trusted while it exists.
+ */
+async function still_trusted(config_file: string): Promise<string[]> {
+  if (!(await exists(config_file))) return [];
+  const paths = trusted_paths(await read_text_file(config_file));
+  const present = await Promise.all(paths.map((path) => exists(path)));
+  return paths.filter((_, index) => present[index]);
+}
+
+/**
  * The Codex card home: instructions, a configuration trusting these worktrees and answering
  * Codex's offers of newer models (so the first prompt goes straight in), the sign-in, then the
  * hooks that report the agent's progress into its card's log.
@@ -77,8 +89,9 @@ export async function write_codex_hooks(root: StateRoot): Promise<string> {
 export async function write_codex_card_files(root: StateRoot, worktrees: string[], task_instructions?: string): Promise<void> {
   await write_atomic(await codex_file(root, "AGENTS.md"), instructions_text(task_instructions));
   const migrations = model_migrations(await codex_models());
-  const config = codex_config_text(await mcp_server(), worktrees, await codex_user_defaults(), migrations);
-  await write_atomic(await codex_file(root, "config.toml"), config);
+  const file = await codex_file(root, "config.toml");
+  const trusted = [...new Set([...(await still_trusted(file)), ...worktrees])];
+  await write_atomic(file, codex_config_text(await mcp_server(), trusted, await codex_user_defaults(), migrations));
   await codex_link_auth("card", null);
   await write_codex_hooks(root);
 }
