@@ -120,19 +120,48 @@ Result<platform::Finished> run_in_view(const CardView& view, const std::vector<s
     return finished;
 }
 
-// git's own worktree commands read the worktree's .git as git's pointer file: put it back first,
-// after taking over what the card's repository holds.
-Result<void> before_worktree_command(const std::string& root, const Command& command) {
-    if (command.subcommand != "worktree" || command.rest.empty()) return {};
+// The card worktree a `git worktree remove|move <path>` names, when it names one.
+std::optional<CardView> worktree_command_target(const std::string& root, const Command& command) {
+    if (command.subcommand != "worktree" || command.rest.empty()) return std::nullopt;
     const std::string& verb = command.rest.front();
-    if (verb != "remove" && verb != "move") return {};
+    if (verb != "remove" && verb != "move") return std::nullopt;
     auto path = std::find_if(command.rest.begin() + 1, command.rest.end(),
                              [](const std::string& arg) { return !arg.starts_with("-"); });
-    if (path == command.rest.end()) return {};
+    if (path == command.rest.end()) return std::nullopt;
     auto view = find_card_view(root, *path);
-    if (!view || !*view || !is_sealed(**view)) return {};
-    if (auto brought = bring_card_commits(**view); !brought) return brought;
-    return unseal_worktree(**view);
+    return view && *view ? std::optional<CardView>(**view) : std::nullopt;
+}
+
+// A forced removal of a card's worktree, done here rather than by git, which refuses a worktree that
+// holds a nested repository (an agent could stall a card's Done that way) and would read the
+// worktree's .git: what the card committed is brought over first (commits that cannot be taken are
+// not kept from the removal), the folder is removed without following a link, and git forgets it.
+Result<platform::Finished> remove_card_worktree(const CardView& view, const std::string& directory) {
+    if (is_sealed(view)) (void)bring_card_commits(view);
+    const size_t slash = view.worktree.rfind('/');
+    auto parent = platform::open_folder(view.worktree.substr(0, slash));
+    if (!parent) return parent.failure();
+    if (auto removed = platform::remove_below(parent->get(), view.worktree.substr(slash + 1), view.worktree); !removed) {
+        return removed.failure();
+    }
+    (void)run(unattended_git(platform::Environment::process(), view.repository, {"update-ref", "-d", card_ref(view)}));
+    return run(unattended_git(platform::Environment::process(), directory, {"worktree", "prune"}));
+}
+
+// git's own worktree commands read the worktree's .git as git's pointer file. A forced removal of
+// an unlocked card worktree is ours; for any other, git's pointer file is put back first, after
+// taking over what the card's repository holds.
+std::optional<Result<platform::Finished>> card_worktree_command(const std::string& root, const std::string& directory,
+                                                                const Command& command) {
+    auto view = worktree_command_target(root, command);
+    if (!view) return std::nullopt;
+    if (command.rest.front() == "remove" && has(command, "--force") && !admin_has(*view, "locked")) {
+        return remove_card_worktree(*view, directory);
+    }
+    if (!is_sealed(*view)) return std::nullopt;
+    if (auto brought = bring_card_commits(*view); !brought) return Result<platform::Finished>(brought.failure());
+    if (auto unsealed = unseal_worktree(*view); !unsealed) return Result<platform::Finished>(unsealed.failure());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -146,7 +175,7 @@ Result<platform::Finished> run_git_at(const std::string& state_root, const std::
     auto view = find_card_view(state_root, directory);
     if (!view) return view.failure();
     if (*view) return run_in_view(**view, args, changes);
-    if (auto prepared = before_worktree_command(state_root, command_of(args)); !prepared) return prepared.failure();
+    if (auto handled = card_worktree_command(state_root, directory, command_of(args))) return std::move(*handled);
     return run(unattended_git(platform::Environment::process(), directory, args, changes));
 }
 

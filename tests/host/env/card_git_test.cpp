@@ -301,11 +301,22 @@ TEST_F(CardWorktree, GitAnswersForAWorktreeThatIsGoneAsItDoesAnywhere) {
 TEST_F(CardWorktree, RemovingTheWorktreeKeepsWhatTheCardCommitted) {
     seal();
     agent_commits("notes.md", "notes\n", "last words");
+    // A committed nested repository, which git's own removal refuses, and a link out of the worktree.
+    std::filesystem::create_directories(worktree + "/sub");
+    git(worktree + "/sub", {"init", "-q"});
+    git(worktree + "/sub", {"commit", "-q", "--allow-empty", "-m", "sub"});
+    git(worktree, {"add", "sub"});
+    git(worktree, {"commit", "-q", "-m", "last words"});
+    write_file(dir / "outside/kept.txt", "kept\n");
+    std::filesystem::create_directory_symlink(dir / "outside", worktree + "/out");
     auto removed = run_git_at(root, repo, {"worktree", "remove", "--force", worktree});
     ASSERT_TRUE(removed.ok()) << removed.error();
     EXPECT_EQ(removed->code, 0) << removed->stderr_text;
     EXPECT_FALSE(std::filesystem::exists(worktree));
+    EXPECT_EQ(read_file(dir / "outside/kept.txt"), "kept\n");
     EXPECT_EQ(text(repo, {"log", "-1", "--format=%s", branch}), "last words");
+    EXPECT_EQ(text(repo, {"worktree", "list", "--porcelain"}).find(worktree), std::string::npos);
+    EXPECT_EQ(git(repo, {"rev-parse", "--verify", "--quiet", "refs/varnok/cards/c1/api"}, true).code, 1);
 }
 
 }  // namespace
