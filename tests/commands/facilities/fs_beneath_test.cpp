@@ -3,6 +3,7 @@
 // against an agent that plants links in its worktree and swaps a file for a
 // link while the saves run. Nothing outside the worktree is read or written.
 
+#include "read_bytes.hpp"
 #include "support/app_under_test.hpp"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AppUnderTest;
 using testing::read_file;
+using testing::text_of;
 using testing::write_file;
 using namespace std::chrono_literals;
-
-std::string text_of(const Json& bytes) {
-    std::string text;
-    for (const auto& byte : bytes) text += static_cast<char>(byte.get<int>());
-    return text;
-}
 
 std::string link_refusal(const std::string& name) {
     return name + " is a link; only files of the worktree itself are opened";

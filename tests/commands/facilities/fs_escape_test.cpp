@@ -3,6 +3,7 @@
 // calls with lengths and positions that make no sense. Through the real app's
 // test bridge, as the main window or the capture panel.
 
+#include "read_bytes.hpp"
 #include "support/app_under_test.hpp"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AppUnderTest;
 using testing::read_file;
+using testing::text_of;
 using testing::write_file;
 using namespace std::chrono_literals;
-
-std::string text_of(const Json& bytes) {
-    std::string text;
-    for (const auto& byte : bytes) text += static_cast<char>(byte.get<int>());
-    return text;
-}
 
 // allow_dir judges a directory by where its links lead, and keeps to where
 // they led at the grant.
