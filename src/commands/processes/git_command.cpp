@@ -15,6 +15,20 @@ namespace {
 // The state root whose card worktrees git is checked against: this program's own.
 Result<std::string> state_root() { return env::state_home(platform::Environment::process()); }
 
+// A command's `dir` and the state root it is checked against.
+struct DirAtRoot {
+    std::string dir;
+    std::string root;
+};
+
+Result<DirAtRoot> dir_at_root(app::CommandCall& call) {
+    auto dir = call.args.string("dir");
+    if (call.args.failed()) return call.args.failure();
+    auto root = state_root();
+    if (!root) return root.failure();
+    return DirAtRoot{std::move(dir), std::move(*root)};
+}
+
 Result<Json> git_run(app::CommandCall& call) {
     auto dir = call.args.string("dir");
     auto args = call.args.strings("args");
@@ -31,11 +45,9 @@ Result<Json> git_run(app::CommandCall& call) {
 // A card's worktree gets a repository of its own before its agent starts: the agent commits
 // there, and nothing it writes there is read by our git as state or configuration.
 Result<Json> seal_card_worktree(app::CommandCall& call) {
-    auto dir = call.args.string("dir");
-    if (call.args.failed()) return call.args.failure();
-    auto root = state_root();
-    if (!root) return root.failure();
-    if (auto sealed = env::seal_card_worktree(*root, dir); !sealed) return sealed.failure();
+    auto at = dir_at_root(call);
+    if (!at) return at.failure();
+    if (auto sealed = env::seal_card_worktree(at->root, at->dir); !sealed) return sealed.failure();
     return Json();
 }
 
@@ -44,45 +56,38 @@ Result<Json> seal_card_worktree(app::CommandCall& call) {
 // whole held the app for half a minute and its memory at gigabytes.
 constexpr env::FileLimits diffed_file_limits = {.bytes = 1 << 20, .lines = 5'000};
 
-// The worktree's untracked, not ignored files as new files, diffed in one git run against a
-// throw-away index rather than one process per file. The index never touches the worktree's own.
-// Files over `diffed_file_limits` are not diffed: they come back by path, size and lines as too large.
 // A Claude Code card's worktree gets the trust the person gave its repository (claude_trust.hpp).
 Result<Json> share_claude_trust_command(app::CommandCall& call) {
-    auto dir = call.args.string("dir");
-    if (call.args.failed()) return call.args.failure();
-    auto root = state_root();
-    if (!root) return root.failure();
-    auto view = env::find_card_view(*root, dir);
+    auto at = dir_at_root(call);
+    if (!at) return at.failure();
+    auto view = env::find_card_view(at->root, at->dir);
     if (!view) return view.failure();
-    if (!*view) return fail(dir + " is not a card's worktree");
+    if (!*view) return fail(at->dir + " is not a card's worktree");
     auto home = env::user_home(platform::Environment::process());
     if (!home) return home.failure();
-    if (auto shared = host::share_claude_trust(*home, (*view)->repository, dir); !shared) return shared.failure();
+    if (auto shared = host::share_claude_trust(*home, (*view)->repository, at->dir); !shared) return shared.failure();
     return Json();
 }
 
 // The tree a card's worktree holds now, uncommitted work included: what its review shows.
 Result<Json> worktree_tree(app::CommandCall& call) {
-    auto dir = call.args.string("dir");
-    if (call.args.failed()) return call.args.failure();
-    auto root = state_root();
-    if (!root) return root.failure();
-    auto tree = env::worktree_tree(*root, dir);
+    auto at = dir_at_root(call);
+    if (!at) return at.failure();
+    auto tree = env::worktree_tree(at->root, at->dir);
     if (!tree) return tree.failure();
     return Json(*tree);
 }
 
+// The worktree's untracked, not ignored files as new files, diffed in one git run against a
+// throw-away index rather than one process per file. The index never touches the worktree's own.
+// Files over `diffed_file_limits` are not diffed: they come back by path, size and lines as too large.
 Result<Json> git_untracked_diff(app::CommandCall& call) {
-    auto dir = call.args.string("dir");
-    if (call.args.failed()) return call.args.failure();
-
-    auto root = state_root();
-    if (!root) return root.failure();
-    auto paths = env::untracked_files(*root, dir);
+    auto at = dir_at_root(call);
+    if (!at) return at.failure();
+    auto paths = env::untracked_files(at->root, at->dir);
     if (!paths) return paths.failure();
-    auto sized = env::split_by_limits(dir, *paths, diffed_file_limits);
-    auto text = env::untracked_diff(*root, dir, sized.within);
+    auto sized = env::split_by_limits(at->dir, *paths, diffed_file_limits);
+    auto text = env::untracked_diff(at->root, at->dir, sized.within);
     if (!text) return text.failure();
     Json too_large = Json::array();
     for (const auto& file : sized.too_large) {
