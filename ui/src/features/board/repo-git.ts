@@ -4,12 +4,9 @@
  */
 
 import type { RunOutput } from "../../backend/processes";
-import type { Task } from "../../store/board-types";
 import { git_ok, git_raw, git_text } from "../../store/git";
 import type { Repo } from "../../store/projects";
 import { checked_branch } from "./branch-names";
-import { landing_revision } from "./merge/reviewed-commits";
-import { merge_target } from "./waits";
 
 /** Git's error output, trimmed, or its standard output when the error output is empty. */
 export function error_output(out: RunOutput): string {
@@ -56,17 +53,6 @@ export async function checkout_branch(repo: Repo): Promise<string> {
 /** Uncommitted changes to tracked files in the repository's own checkout; fails when git fails. */
 export function tracked_changes(repo: Repo): Promise<string> {
   return git_text(repo.path, ["status", "--porcelain", "--untracked-files=no"]);
-}
-
-/**
- * Whether what the card lands (its reviewed commit, else its branch) has commits its merge target
- * lacks; a count git cannot give counts as commits.
- */
-export async function has_commits_beyond_target(repo: Repo, card: Task): Promise<boolean> {
-  const target = merge_target(card, repo.name);
-  const revision = landing_revision(card, repo.name);
-  if (!revision || !target) return false;
-  return (await commits_between(repo.path, checked_branch(target), revision)) !== 0;
 }
 
 /** The repos whose ref has no commit that the base lacks; repos without a ref are not asked. */

@@ -18,7 +18,7 @@ import { merge_progress } from "../merge/merge-values";
 import { merge_preflight } from "../merge/preflight";
 import { RepoFacts } from "../merge/repo-facts";
 import { uncommitted_changes } from "../moves/done";
-import { has_commits_beyond_target } from "../repo-git";
+import { has_commits_beyond_target } from "../merge/reviewed-commits";
 import { own_entry } from "../waits";
 import { card_drifts, type CardDrifts } from "./card-drifts";
 import { refresh_signature, type RepoListing } from "./refresh-signature";

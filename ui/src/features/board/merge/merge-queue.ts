@@ -18,12 +18,11 @@ import { find_landed } from "../landing/find-landed";
 import { request_staleness_refresh } from "../landing/staleness";
 import { move_to_custom_column } from "../moves/move-card";
 import { move_to_done, uncommitted_changes } from "../moves/done";
-import { has_commits_beyond_target } from "../repo-git";
 import { merge_target, own_entry } from "../waits";
 import { combine_landed, merge_order, merge_progress, next_card_to_merge } from "./merge-values";
 import { merge_repo } from "./merge-repo";
 import { merge_preflight, probe_conflicts } from "./preflight";
-import { card_tip, commit_of_reviewed_work, commits_to_land, reviewed_commit, reviewed_commit_refusal } from "./reviewed-commits";
+import { card_tip, commit_of_reviewed_work, commits_to_land, has_commits_beyond_target, reviewed_commit, reviewed_commit_refusal } from "./reviewed-commits";
 
 /** Runs the queue for the open project; returns at once while a run is going or no project is open. */
 export async function run_merge_queue(b: BoardController): Promise<void> {

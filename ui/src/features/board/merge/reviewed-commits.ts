@@ -14,8 +14,8 @@ import type { Project, Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
 import { checked_branch } from "../branch-names";
 import { repos_of } from "../card-repos";
-import { is_ancestor } from "../repo-git";
-import { own_entry } from "../waits";
+import { commits_between, is_ancestor } from "../repo-git";
+import { merge_target, own_entry } from "../waits";
 
 /** Repo name → the commit approved there. */
 export type ReviewedCommits = Readonly<Record<string, string>>;
@@ -30,6 +30,17 @@ export function reviewed_commit(card: Task, repo: string): string | undefined {
 /** What the card lands in the repo: its reviewed commit, else (not approved yet) its branch. */
 export function landing_revision(card: Task, repo: string): string | undefined {
   return reviewed_commit(card, repo) ?? (card.branch ? checked_branch(card.branch) : undefined);
+}
+
+/**
+ * Whether what the card lands (its reviewed commit, else its branch) has commits its merge target
+ * lacks; a count git cannot give counts as commits.
+ */
+export async function has_commits_beyond_target(repo: Repo, card: Task): Promise<boolean> {
+  const target = merge_target(card, repo.name);
+  const revision = landing_revision(card, repo.name);
+  if (!revision || !target) return false;
+  return (await commits_between(repo.path, checked_branch(target), revision)) !== 0;
 }
 
 /**
