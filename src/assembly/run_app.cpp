@@ -17,6 +17,7 @@
 #include "desktop/start_failure.hpp"
 #include "host/env/adopt.hpp"
 #include "host/env/state_root.hpp"
+#include "host/processes/login_path.hpp"
 #include "platform/environment.hpp"
 
 #include <glib-unix.h>
@@ -28,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <future>
+#include <memory>
 #include <optional>
 
 namespace varnok::app {
@@ -135,6 +138,21 @@ void start_test_bridge(Application& app, const shell::desktop::InvokeHandler& in
     app.events().add_sink([raw = bridge.get()](const Event& event) { raw->send_event(event); });
 }
 
+// The login shell may take seconds to read its rc files, so it is asked off the loop and the
+// first paint does not wait; the prerequisite check waits for its answer instead.
+void adopt_login_path_in_background(Application& app) {
+    auto answered = std::make_shared<std::promise<void>>();
+    auto& state = app.state().adopted;
+    state.start_up = answered->get_future().share();
+    app.pool().submit([&state, answered] {
+        {
+            std::lock_guard guard(state.lock);
+            state.adopted = host::adopt_with_login_path(platform::Environment::process());
+        }
+        answered->set_value();
+    });
+}
+
 }  // namespace
 
 int run_app(int argc, char** argv) {
@@ -168,6 +186,7 @@ int run_app(int argc, char** argv) {
 
     app.emplace(loop, environment.non_empty_text("HOME").value_or(""));
     app->state().adopted.adopted = std::move(adopted);
+    adopt_login_path_in_background(*app);
 
     Dispatcher dispatcher(*app, build_command_table(), build_facility_table(has_display));
 

@@ -15,6 +15,7 @@ Result<Json> versions(app::CommandCall& call) {
 
     auto& environment = platform::Environment::process();
     auto& state = call.app.state().adopted;
+    if (state.start_up.valid()) state.start_up.wait();
     std::lock_guard guard(state.lock);
     if (readopt) state.adopted = adopt_with_login_path(environment);
     return prerequisites(environment, state.adopted, login);

@@ -2,6 +2,7 @@
 // Adoption of the user's PATH by the desktop process, at start-up and again when
 // the prerequisite check asks for it.
 
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct Adopted {
 struct AdoptedState {
     std::mutex lock;
     Adopted adopted;
+    // Ready once the start-up's ask of the login shell, made in the background, has ended;
+    // the record is not read before.
+    std::shared_future<void> start_up;
 };
 
 // Appends "$HOME/.local/bin" to PATH when PATH lacks it and rewrites PATH

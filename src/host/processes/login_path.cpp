@@ -18,14 +18,16 @@ struct LoginAnswer {
     bool timed_out = false;
 };
 
-// Profile files may print anything around the answer, so it comes between marks.
+// As interactive as well as login: a stock .bashrc or .zshrc (where version managers put their
+// folders) is read only by an interactive shell. Its own session keeps it off the person's
+// terminal, and rc files may print anything around the answer, so it comes between marks.
 LoginAnswer ask_login_shell(const std::string& shell, const platform::Environment& environment) {
     platform::SpawnOptions options;
     options.program = shell;
-    options.args = {"-l", "-c", "printf '" + std::string(begin_mark) + "%s" + std::string(end_mark) + "' \"$PATH\""};
+    options.args = {"-l", "-i", "-c", "printf '" + std::string(begin_mark) + "%s" + std::string(end_mark) + "' \"$PATH\""};
     options.environment = environment.for_child();
-    options.new_process_group = true;
-    auto finished = platform::run_to_end(std::move(options), std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    options.new_session = true;
+    auto finished = platform::run_to_end(std::move(options), std::chrono::steady_clock::now() + login_shell_limit);
     if (!finished) return {};
     if (finished->timed_out) return {std::nullopt, true};
     const std::string& out = finished->stdout_text;

@@ -4,15 +4,20 @@
 
 #include "host/env/adopt.hpp"
 
+#include <chrono>
+
 namespace varnok::platform {
 class Environment;
 }
 
 namespace varnok::host {
 
-// Asks the login shell ($SHELL, run with -l -c) for its PATH, within 5 seconds,
-// appends the directories that PATH has and ours lacks, then adopts as
-// env::adopt does. A shell that gives no PATH is recorded as unanswered.
+// How long the login shell may take to answer; the prerequisite notice names it ("three seconds").
+constexpr std::chrono::seconds login_shell_limit{3};
+
+// Asks the login shell ($SHELL, run with -l -i -c) for its PATH, within
+// login_shell_limit, appends the directories that PATH has and ours lacks, then
+// adopts as env::adopt does. A shell that gives no PATH is recorded as unanswered.
 env::Adopted adopt_with_login_path(platform::Environment& environment);
 
 }  // namespace varnok::host

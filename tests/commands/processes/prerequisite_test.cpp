@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 namespace varnok::testing {
 namespace {
 
@@ -71,6 +74,48 @@ TEST(Versions, ReadoptionTakesUpTheLoginShellsPathOrRecordsItUnanswered) {
     AppUnderTest bad(options_with_env({{"SHELL", shells / "bad"}}));
     answer = bad.call("versions", {{"readopt", true}, {"login", false}}).value;
     EXPECT_EQ(answer["unanswered"], (Json{{"shell", shells / "bad"}, {"timedOut", false}}));
+}
+
+
+// Where people's shells set PATH up: each folder is found at start-up, without "Check again".
+TEST(Versions, StartUpTakesUpThePathOfTheLoginShellsFiles) {
+    // Debian's own ~/.profile: it reads ~/.bashrc, which stops at once unless the shell is interactive.
+    const std::string skeleton_profile = "if [ -n \"$BASH_VERSION\" ] && [ -f \"$HOME/.bashrc\" ]; then . \"$HOME/.bashrc\"; fi\n";
+    const std::string interactive_guard = "case $- in *i*) ;; *) return;; esac\necho 'Welcome back'\n";
+    struct Case {
+        std::string name;
+        std::string shell;
+        std::map<std::string, std::string> files;  // below HOME
+        std::string folder;                        // below HOME, where the agent lies
+    };
+    const std::vector<Case> cases = {
+        {"profile", "/bin/bash", {{".profile", "PATH=\"$HOME/from-profile:$PATH\"\n"}}, "from-profile"},
+        {"bashrc behind the interactive guard", "/bin/bash",
+         {{".profile", skeleton_profile}, {".bashrc", interactive_guard + "PATH=\"$HOME/from-bashrc:$PATH\"\n"}},
+         "from-bashrc"},
+        {"zshrc", "/usr/bin/zsh", {{".zshrc", "path+=(\"$HOME/from-zshrc\")\n"}}, "from-zshrc"},
+        {"a version manager loaded by bashrc", "/bin/bash",
+         {{".profile", skeleton_profile},
+          {".bashrc", interactive_guard + "export NVM_DIR=\"$HOME/.nvm\"\n[ -s \"$NVM_DIR/nvm.sh\" ] && \\. \"$NVM_DIR/nvm.sh\"\n"},
+          {".nvm/nvm.sh", "PATH=\"$NVM_DIR/versions/node/v22.12.0/bin:$PATH\"\n"}},
+         ".nvm/versions/node/v22.12.0/bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        for (const auto& [name, text] : c.files) {
+            std::filesystem::create_directories(std::filesystem::path(home / name).parent_path());
+            write_file(home / name, text, 0644);
+        }
+        std::filesystem::create_directories(home / c.folder);
+        write_file(home / (c.folder + "/claude"), "#!/bin/sh\necho 'claude 9.9.9'\n", 0755);
+
+        AppUnderTest app(options_with_env({{"HOME", home.path()}, {"SHELL", c.shell}}));
+        auto answer = app.call("versions", {{"readopt", false}, {"login", false}}).value;
+        EXPECT_EQ(answer["unanswered"], nullptr);
+        EXPECT_EQ(answer["claude"], "claude 9.9.9\n");
+        EXPECT_NE(answer["path"].get<std::string>().find(home / c.folder), std::string::npos);
+    }
 }
 
 }  // namespace
