@@ -74,6 +74,8 @@ TEST_F(CardProposals, UpdateFilesTheGivenFieldsInTheirOrder) {
     expect_filed("update_task", R"({"id":"a1","repos":["web","web"],"base":" main","branch":"feature/x"})",
                  R"({"id":"a1","fields":{"branch":"feature/x","base":" main","repos":["web","web"]}})",
                  "Edit base, branch, repos on Alpha.");
+    expect_filed("update_task", R"({"id":"a1","branch":"fix login"})", R"({"id":"a1","fields":{"branch":"fix login"}})",
+                 "Edit branch on Alpha.");
     expect_filed("update_task", R"({"id":"l1","ticket":"PROJ-1"})", R"({"id":"l1","fields":{"ticket":"PROJ-1"}})",
                  "Edit ticket on Landed.");
 }
@@ -104,11 +106,11 @@ TEST_F(CardProposals, UpdateRefusals) {
         {R"({"id":"zz","title":"x"})", "No card with ID zz exists on this board."},
         {R"({"id":"a1","title":"x","colour":"red"})", "unknown field `colour`, expected one of `id`, `title`, `body`, "
                                                        "`repos`, `branch`, `base`, `ticket`, `startsAfter`"},
-        // Bases and branches reach git as arguments: only names git takes for a branch pass.
+        // Bases reach git as arguments: only names git takes for a branch pass. A branch needs no
+        // such check: the app makes a branch name of the text.
         {R"({"id":"a1","base":"--output=/tmp/x"})",
          "A base is a branch name, and git takes no branch called --output=/tmp/x."},
         {R"({"id":"a1","base":"main..HEAD"})", "A base is a branch name, and git takes no branch called main..HEAD."},
-        {R"({"id":"a1","branch":"-f"})", "A branch is a branch name, and git takes no branch called -f."},
     };
     for (const auto& c : cases) expect_refused("update_task", c.arguments, c.text);
 }

@@ -131,10 +131,20 @@ TEST_F(ProjectTools, AddRepoRefusals) {
     expect_refused("add_repo", R"({"path":"~/code/docs","name":"web"})",
                    "Another repo on this project is already called web.");
     // The name becomes the folder of the assistant's worktrees.
-    for (const char* name : {"..", "a/b", "-x", "my repo"}) {
+    for (const char* name : {"..", "a/b", "-x"}) {
         expect_refused("add_repo", std::string(R"({"path":"~/code/docs","name":")") + name + "\"}",
                        std::string("not a repo name: ") + name);
     }
+}
+
+TEST_F(ProjectTools, RepoNamesAreAnyFolderNameTheAppWouldGive) {
+    std::filesystem::create_directories(root.home + "/code/API");
+    expect_filed("add_repo", R"({"path":"~/code/API","name":"My App"})",
+                 R"({"path":")" + root.home + R"(/code/API","name":"My App"})",
+                 "Register " + root.home + "/code/API as My App on this project.");
+    root.write_project(R"({"name":"P","repos":[{"name":"My App","path":")" + root.home + R"(/code/API"}]})");
+    expect_filed("update_repo", R"({"repo":"My App","defaultBranch":"develop"})",
+                 R"({"repo":"My App","fields":{"defaultBranch":"develop"}})", "Change defaultBranch on My App.");
 }
 
 TEST_F(ProjectTools, UpdateRepoFilesTheChangedFieldsAndTheMergeOrder) {

@@ -10,15 +10,6 @@
 namespace varnok::mcp {
 namespace {
 
-constexpr std::string_view card_worktree = "this card's own worktree";
-constexpr std::string_view project_checkout = "the project's own checkout, which is the human's";
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
 void complete_repos(Json& repos, const std::vector<std::string>& names) {
     Json items = Json::object();
     items["type"] = "string";
@@ -33,10 +24,15 @@ void complete_column(Json& column, const std::vector<std::string>& ids) {
     else column["enum"] = string_list_value(ids);
 }
 
-void reword_for_project_checkout(ToolSpec& tool) {
-    replace_all(tool.description, card_worktree, project_checkout);
+// A window belongs to a card, so a session without one is refused the call: its description
+// says so rather than promising a run somewhere.
+void describe_without_card(ToolSpec& tool) {
+    tool.description =
+        "Start a shell line that keeps running after the turn ends, in a window of a card's own worktree. This "
+        "session is not running against a card, so there is no card for a window to belong to and the call is "
+        "refused: run the line in this turn instead.";
     tool.inputSchema["properties"]["command"]["description"] =
-        "The shell line, run from the root of " + std::string(project_checkout) + " — e.g. npm run dev.";
+        "The shell line a card's window would run, from the root of the card's worktree — e.g. npm run dev.";
 }
 
 Json& properties_of(ToolSpec& tool) {
@@ -60,7 +56,7 @@ Json fill_tool_schemas(const McpContext& context) {
         if (!repos.empty() && props.contains("repos")) complete_repos(props["repos"], repos);
         if (!repos.empty() && props.contains("repo")) props["repo"]["enum"] = string_list_value(repos);
         if (props.contains("column")) complete_column(props["column"], columns);
-        if (tool.name == "run_in_window" && context.task.empty()) reword_for_project_checkout(tool);
+        if (tool.name == "run_in_window" && context.task.empty()) describe_without_card(tool);
         Json entry = Json::object();
         entry["name"] = tool.name;
         entry["description"] = tool.description;

@@ -41,7 +41,7 @@ Result<void> check_run_card_edit(const Args& args, const Json& card) {
                         "went somewhere it did not. Its ticket can still be set.");
         }
     }
-    if (const auto branch = args.text("branch"); branch && !branch->empty()) return check_branch("A branch", *branch);
+    // A branch needs no check: the app makes a branch name of whatever text it is sent.
     return {};
 }
 

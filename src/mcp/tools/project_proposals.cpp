@@ -1,4 +1,3 @@
-#include "host/env/name_checks.hpp"
 #include "mcp/arguments/read_args.hpp"
 #include "mcp/board/board_index.hpp"
 #include "mcp/board/readers.hpp"
@@ -25,12 +24,14 @@ std::string sorted_keys(const Json& fields) {
     return joined(keys);
 }
 
-// A repo's name becomes the folder of its worktrees, so it must be one plain
-// path component.
+// A repo's name becomes the folder of its worktrees, so it must be one path component, and
+// never one that reads as an option. The app names a repo after its folder, so any other
+// folder's name ("My App") is one.
 Result<void> check_repo_name(std::string_view name) {
-    auto checked = env::check_path_component("repo name", name);
-    if (!checked) return checked.failure();
-    return {};
+    const bool one_component = !name.empty() && name != "." && name != ".." && !name.starts_with('-') &&
+                               name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    if (one_component) return {};
+    return fail("not a repo name: " + std::string(name));
 }
 
 Result<std::string> existing_directory(std::string_view path) {

@@ -43,9 +43,9 @@ interface ToolCheck {
   rules?(call: ReadArgs, project: Project): void;
 }
 
-/** One plain folder name: letters, digits, "-", "." and "_", not "-" first, no "..". */
+/** One path component that reads as no option, as a folder's name is: the app names a repo after its folder. */
 function check_repo_name(name: string): void {
-  if (name === "" || name.startsWith("-") || name.includes("..") || !/^[A-Za-z0-9._-]+$/.test(name)) refuse(`not a repo name: ${name}`);
+  if (name === "" || name === "." || name === ".." || name.startsWith("-") || /[/\\\0]/.test(name)) refuse(`not a repo name: ${name}`);
 }
 
 /**
@@ -73,8 +73,6 @@ function update_task_rules(call: ReadArgs, project: Project): void {
     if (trimmed(base) === "") refuse("A base is a branch name. Leave it out to say nothing about where the card lands.");
     check_branch("A base", base);
   }
-  const branch = text_of(call, "branch");
-  if (branch) check_branch("A branch", branch);
   if (texts_of(call, "startsAfter")?.includes(text_of(call, "id")!)) refuse("A card cannot start after itself.");
   const repos = texts_of(call, "repos");
   if (repos) check_known_repos(project, repos);
