@@ -2,11 +2,11 @@
 
 import { owns_agents } from "../../backend/application";
 import { versions } from "../../backend/prerequisites";
-import { claude_onboarding_done } from "../../store/agent/user-config";
+import { claude_onboarding_done, codex_user_defaults } from "../../store/agent/user-config";
 import type { AgentKind } from "../../store/board-types";
 import { git_raw } from "../../store/git";
 import { home_directory } from "../../bridge/path";
-import { git_usable, login_problem_text, problem_text, problems_from, tool_problem, type Problem } from "./prerequisites";
+import { git_usable, login_problem_text, problem_text, problems_from, signed_out, tool_problem, type Problem } from "./prerequisites";
 
 /** One per window: the checks, and the agent a card that names none starts with ("claude" until a check ends). */
 export class PrerequisiteChecker {
@@ -22,8 +22,8 @@ export class PrerequisiteChecker {
   async check_prerequisites(agent?: AgentKind, { readopt = false }: { readopt?: boolean } = {}): Promise<Problem[]> {
     const [prereqs, owns] = await Promise.all([versions(readopt, agent === undefined), this.owns_agents()]);
     const identity = git_usable(prereqs) ? await git_identity() : undefined;
-    const onboarding_done = await claude_onboarding_done();
-    const { problems, preferred } = problems_from(prereqs, agent, { identity, onboarding_done, owns_agents: owns });
+    const [onboarding_done, codex_provider] = await Promise.all([claude_onboarding_done(), codex_provider_of_user()]);
+    const { problems, preferred } = problems_from(prereqs, agent, { identity, onboarding_done, owns_agents: owns, codex_provider });
     this.preferred = preferred;
     return problems;
   }
@@ -48,9 +48,13 @@ export class PrerequisiteChecker {
     const prereqs = await versions(false, true);
     const problem = tool_problem(prereqs, agent);
     if (problem) return problem_text(problem);
-    const logged_in = agent === "claude" ? prereqs.claudeLoggedIn : prereqs.codexLoggedIn;
-    return logged_in === false ? login_problem_text(agent) : undefined;
+    return signed_out(prereqs, agent, await codex_provider_of_user()) ? login_problem_text(agent) : undefined;
   }
+}
+
+/** The provider the person's Codex configuration names; none when it names none or cannot be read. */
+async function codex_provider_of_user(): Promise<string | undefined> {
+  return (await codex_user_defaults().catch(() => undefined))?.provider;
 }
 
 async function git_identity(): Promise<{ name: string; email: string }> {

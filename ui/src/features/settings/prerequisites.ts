@@ -50,6 +50,8 @@ export interface CheckFacts {
   onboarding_done: boolean;
   /** The backend hosts the agents' terminals itself, so the terminal multiplexer is never needed. */
   owns_agents: boolean;
+  /** The `model_provider` of the person's own Codex configuration, when it names one. */
+  codex_provider?: string;
 }
 
 function package_fixes(tool: string): { install: InstallerFixes; upgrade: InstallerFixes } {
@@ -241,8 +243,14 @@ function login_problem(agent: AgentKind): Problem {
   return { tool: agent, lead: agent, sentence: login_sentence(agent), ...(loginFix ? { fixes: [loginFix] } : {}), advice: true };
 }
 
-function logged_in(prereqs: Prereqs, agent: AgentKind): boolean | null {
-  return agent === "claude" ? prereqs.claudeLoggedIn : prereqs.codexLoggedIn;
+/**
+ * Whether the agent says it is signed out and nothing else signs it in: Codex with a provider of
+ * the person's own (not OpenAI's) reaches it without `codex login`, as a card's Codex does.
+ */
+export function signed_out(prereqs: Prereqs, agent: AgentKind, codex_provider: string | undefined): boolean {
+  const logged_in = agent === "claude" ? prereqs.claudeLoggedIn : prereqs.codexLoggedIn;
+  if (logged_in !== false) return false;
+  return !(agent === "codex" && codex_provider !== undefined && codex_provider !== "openai");
 }
 
 /** Whether git is found and new enough, so its identity settings are worth reading. */
@@ -278,7 +286,7 @@ export function problems_from(
   if (onboarding) problems.push(onboarding_problem());
   for (const candidate of usable) {
     if (candidate === "claude" && onboarding) continue;
-    if (logged_in(prereqs, candidate) === false) problems.push(login_problem(candidate));
+    if (signed_out(prereqs, candidate, facts.codex_provider)) problems.push(login_problem(candidate));
   }
   return { problems, preferred: usable[0] ?? "claude" };
 }

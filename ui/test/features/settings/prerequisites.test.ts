@@ -262,6 +262,15 @@ describe("problems_from", () => {
       [{ tool: "claude", lead: "claude", sentence: "is installed but not logged in. Open a terminal, run claude, then /login.", advice: true }],
       "claude",
     ],
+    ["Codex logged out with a provider of the person's own is ready", { codexLoggedIn: false }, undefined, { codex_provider: "local" }, [], "claude"],
+    [
+      "Codex logged out with OpenAI named as its provider still needs its login",
+      { codexLoggedIn: false },
+      "codex",
+      { codex_provider: "openai" },
+      [{ tool: "codex", lead: "codex", sentence: "is installed but not logged in. Run codex login in a terminal.", fixes: [{ command: "codex login" }], advice: true }],
+      "claude",
+    ],
     ["a logged-out agent that is too old adds no login problem", { codex: "0.100.0", codexLoggedIn: false }, undefined, {}, [], "claude"],
     [
       "a host that does not keep its own terminals needs its tmux",
