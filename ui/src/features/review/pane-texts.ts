@@ -118,7 +118,8 @@ export function offers_unresolved(column: string, counts: BarCounts): boolean {
 export function bar_hint(column: string, { unresolved, ready, others }: BarCounts): string {
   if (column === "review") {
     if (unresolved === 0) return others > 0 ? `${others} already with the agent · Approve is in the header` : "nothing to send · Approve is in the header";
-    if (ready === 0) return unresolved === 1 ? "resolve it to approve" : "resolve them to approve";
+    // Approve stays enabled with comments open, so the hint says what approving does with them.
+    if (ready === 0) return unresolved === 1 ? "Approve leaves it unresolved on the card" : "Approve leaves them unresolved on the card";
   }
   return others > 0 ? `${others} already with the agent · sent as one message` : "sent as one message · task returns to Development";
 }

@@ -50,8 +50,8 @@ describe("the pane's sentences", () => {
     const cases: [string, { ready: number; unresolved: number; others: number }, string][] = [
       ["review", { ready: 0, unresolved: 0, others: 2 }, "2 already with the agent · Approve is in the header"],
       ["review", { ready: 0, unresolved: 0, others: 0 }, "nothing to send · Approve is in the header"],
-      ["review", { ready: 0, unresolved: 1, others: 1 }, "resolve it to approve"],
-      ["review", { ready: 0, unresolved: 2, others: 2 }, "resolve them to approve"],
+      ["review", { ready: 0, unresolved: 1, others: 1 }, "Approve leaves it unresolved on the card"],
+      ["review", { ready: 0, unresolved: 2, others: 2 }, "Approve leaves them unresolved on the card"],
       ["review", { ready: 1, unresolved: 1, others: 0 }, "sent as one message · task returns to Development"],
       ["development", { ready: 1, unresolved: 2, others: 1 }, "1 already with the agent · sent as one message"],
     ];
