@@ -7,7 +7,7 @@ export const COMMIT_REQUEST =
   "This task is approved and about to be merged, but some of your work is not committed. Commit everything that belongs to this task, with a message that describes the change. Do not push, and do not merge. If something is in the way, say so instead of forcing it. " +
   PICKS_UP;
 
-/** `onto` is "<repo>/<base>"; `report` is git's account of the conflict. */
+/** `onto` names the base's commit and the base ("<commit> (<base> as it is now)"); `report` is git's account of the conflict. */
 export function rebase_request(onto: string, report: string): string {
   return (
     `This branch no longer rebases cleanly onto ${onto}:\n\n${report}\n\n` +

@@ -5,8 +5,8 @@
 
 import { failure_text } from "../../../bridge/transport";
 import type { Task } from "../../../store/board-types";
-import { git_raw } from "../../../store/git";
-import type { Project } from "../../../store/projects";
+import { git_raw, git_text } from "../../../store/git";
+import type { Project, Repo } from "../../../store/projects";
 import { plural } from "../../../ui/plural";
 import { actor_stamp } from "../board-edits";
 import { checked_branch } from "../branch-names";
@@ -51,7 +51,7 @@ export async function rebase_card(b: BoardController, card: Task): Promise<void>
         b.chrome.report_error(`${repo.name}: ${outcome.detail}`, card.id);
         return;
       }
-      await ask_agent_to_rebase(b, project, card, `${repo.name}/${base}`, outcome.detail);
+      await ask_agent_to_rebase(b, project, card, await agent_rebase_target(repo, base, card.repos.length > 1), outcome.detail);
       return;
     }
     await b.patch_card_in(project.id, card.id, actor_stamp("you"));
@@ -62,6 +62,17 @@ export async function rebase_card(b: BoardController, card: Task): Promise<void>
   } catch (error) {
     b.chrome.report_error(`Could not rebase: ${failure_text(error)}`, card.id);
   }
+}
+
+/**
+ * What the agent is asked to rebase onto: the base's commit in the person's repository. The card's
+ * own repository holds that commit (it borrows the person's objects) but knows the base by name
+ * only as it stood when the card started.
+ */
+async function agent_rebase_target(repo: Repo, base: string, spans_several: boolean): Promise<string> {
+  const named = spans_several ? `${base} in ${repo.name}` : base;
+  const tip = await git_text(repo.path, ["rev-parse", "--verify", "--end-of-options", `refs/heads/${checked_branch(base)}^{commit}`]).catch(() => "");
+  return tip.trim() ? `${tip.trim()} (${named} as it is now)` : named;
 }
 
 async function ask_agent_to_rebase(b: BoardController, project: Project, card: Task, onto: string, report: string): Promise<void> {

@@ -50,9 +50,11 @@ describe("rebase_card", GIT_STEPS, () => {
     expect(await card_on_disk(w, A)).toMatchObject({ column: "approved", asked: "rebase" });
     expect(w.b.live.record(w.project.id, A).rebasing).toBe(true);
     expect(w.host.sent).toHaveLength(1);
-    expect(w.host.sent[0].text).toMatch(/^This branch no longer rebases cleanly onto web\/main:\n\n.*CONFLICT/s);
+    // The agent's own repository knows main only as it stood at the start: the request names main's commit now.
+    const onto = `${run_git(web.path, "rev-parse", "main")} (main in web as it is now)`;
+    expect(w.host.sent[0].text).toMatch(/^This branch no longer rebases cleanly onto [0-9a-f]{40} \(main in web as it is now\):\n\n.*CONFLICT/s);
     const report = w.host.sent[0].text.split("\n\n")[1];
-    expect(w.host.sent[0].text).toBe(rebase_request("web/main", report));
+    expect(w.host.sent[0].text).toBe(rebase_request(onto, report));
     expect(report.split("\n").length).toBeLessThanOrEqual(6);
 
     // The agent resolves it by taking main's line over its own.
