@@ -25,9 +25,16 @@ export function match_change(changes: DiffChange[], context: string, line?: numb
   return line ? changes.find((change) => change_line(change) === line) : undefined;
 }
 
+/**
+ * The change a comment hangs on: its change key while that change still holds the comment's line,
+ * else the change with its text nearest its line. An added line's key is its number in the new
+ * file, which moves when the agent adds lines above it: the text follows it there.
+ */
 export function place_in_diff(comment: ReviewComment, changes: DiffChange[]): string | undefined {
-  if (comment.changeKey && changes.some((change) => change_key(change) === comment.changeKey)) return comment.changeKey;
-  const matched = match_change(changes, comment.context ?? "");
+  const context = comment.context ?? "";
+  const keyed = comment.changeKey ? changes.find((change) => change_key(change) === comment.changeKey) : undefined;
+  if (keyed && (context === "" || keyed.content === context || keyed.content.slice(1) === context)) return comment.changeKey;
+  const matched = match_change(changes, context, comment.line);
   return matched && change_key(matched);
 }
 

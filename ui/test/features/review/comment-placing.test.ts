@@ -23,10 +23,24 @@ describe("where comments hang", () => {
     for (const [context, line, expected] of cases) expect(key(match_change(changes, context, line)), `${context}@${line}`).toBe(expected);
   });
 
-  it("keeps a comment on its change key while it exists, else on the first change with its text", () => {
-    expect(place_in_diff(comment({ changeKey: "N3", context: "other text" }), changes)).toBe("N3");
-    expect(place_in_diff(comment({ changeKey: "I40", context: "tail" }), changes)).toBe("N4");
-    expect(place_in_diff(comment({ changeKey: "I40", context: "vanished" }), changes)).toBeUndefined();
+  it("keeps a comment on its change key while that change holds its line, else follows its text", () => {
+    const cases: [Partial<ReviewComment>, string | undefined][] = [
+      [{ changeKey: "N3", context: "mid" }, "N3"],
+      [{ changeKey: "N3" }, "N3"],
+      [{ changeKey: "I40", context: "tail" }, "N4"],
+      [{ changeKey: "I2", context: "tail" }, "N4"], // the key names another line now
+      [{ changeKey: "N3", context: "vanished" }, undefined],
+      [{ changeKey: "I40", context: "vanished" }, undefined],
+    ];
+    for (const [fields, expected] of cases) expect(place_in_diff(comment(fields), changes), JSON.stringify(fields)).toBe(expected);
+  });
+
+  it("follows a comment on an added line when the agent adds lines above it", () => {
+    const before = parse_diff_result("diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1,2 +1,4 @@\n a\n+}\n+check();\n b\n");
+    const after = parse_diff_result("diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1,2 +1,7 @@\n a\n+log();\n+}\n+log();\n+}\n+check();\n b\n");
+    const made = comment({ changeKey: "I3", context: "check();", line: 3 });
+    expect(place_in_diff(made, before.files[0].hunks[0].changes)).toBe("I3");
+    expect(place_in_diff(made, after.files[0].hunks[0].changes)).toBe("I6");
   });
 
   it("places a comment in a file on the equal line nearest its line, the upper one on a tie, line 1 without one", () => {
