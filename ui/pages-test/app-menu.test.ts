@@ -42,6 +42,16 @@ describe("application menu", () => {
     ]);
   });
 
+  test("draws the capture row whole, its shortcut beside its name", async () => {
+    const menu = await open_menu({ activeProjectId: "aaaa0001" });
+    const row = menu.locator(".row", { hasText: "File a task from anywhere" });
+    await expect_drawn(row.locator(".menu-name"));
+    await expect_drawn(row.locator(".menu-shortcut"));
+    const [name, shortcut] = await Promise.all([row.locator(".menu-name").boundingBox(), row.locator(".menu-shortcut").boundingBox()]);
+    expect(name!.x + name!.width).toBeLessThanOrEqual(shortcut!.x);
+    expect(await row.evaluate((element) => [...element.children].every((part) => part.scrollWidth <= part.clientWidth + 1))).toBe(true);
+  });
+
   test("toggles store their setting first; turning the shortcut on again stores the default accelerator", async () => {
     const menu = await open_menu({ activeProjectId: "aaaa0001", notify: true, fileAnywhere: "Control+Shift+K" });
     await expect.poll(async () => (await rows(menu))[1].shortcut).toBe("Ctrl+Shift+K");
