@@ -49,7 +49,7 @@ describe("application menu", () => {
     await expect_drawn(row.locator(".menu-shortcut"));
     const [name, shortcut] = await Promise.all([row.locator(".menu-name").boundingBox(), row.locator(".menu-shortcut").boundingBox()]);
     expect(name!.x + name!.width).toBeLessThanOrEqual(shortcut!.x);
-    expect(await row.evaluate((element) => [...element.children].every((part) => part.scrollWidth <= part.clientWidth + 1))).toBe(true);
+    expect(await row.evaluate((element) => Array.from(element.children).every((part) => part.scrollWidth <= part.clientWidth + 1))).toBe(true);
   });
 
   test("toggles store their setting first; turning the shortcut on again stores the default accelerator", async () => {

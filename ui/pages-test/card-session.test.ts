@@ -86,6 +86,24 @@ test("a card Shift-clicked while the composer has the focus goes into it, and ot
   await backend.close();
 });
 
+test("an armed card menu item gives the focus to Cancel: Enter twice keeps the card", async () => {
+  const backend = await open_started_card();
+  const { page } = backend;
+  await page.locator(".pane-menu-button").click();
+  const menu = page.locator(".pane-menu .card-menu");
+  await menu.locator(".card-menu-item.delete").focus();
+  await page.keyboard.press("Enter");
+  await expect_drawn(menu.locator(".card-menu-cancel"));
+  expect(await menu.locator(".card-menu-item.delete").textContent()).toBe("Delete — no undo");
+  await expect.poll(() => menu.locator(".card-menu-cancel").evaluate((button) => document.activeElement === button)).toBe(true);
+  await page.keyboard.press("Enter");
+  await expect.poll(() => menu.locator(".card-menu-item.armed").count()).toBe(0);
+  expect(await menu.locator(".card-menu-item.delete").textContent()).toBe("Delete task");
+  expect(await page.locator(`[data-card="${CARD}"]`).count()).toBe(1);
+  expect(backend.problems).toEqual([]);
+  await backend.close();
+});
+
 test("the card menu opens over the pane without moving its head, and closes on Escape and on a click outside it", async () => {
   const backend = await open_started_card();
   const { page } = backend;

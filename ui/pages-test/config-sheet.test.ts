@@ -311,4 +311,17 @@ describe("the configuration sheet", () => {
     expect(await sheet.locator(".delete-warning").count()).toBe(0);
     await backend.close();
   });
+
+  test("armed by the keyboard, the delete control's focus is on Cancel: a second Enter keeps the project", async () => {
+    const { backend } = await open_sheet();
+    const sheet = backend.page.locator(".sheet.config");
+    await sheet.locator("button.danger").focus();
+    await backend.page.keyboard.press("Enter");
+    await expect_drawn(sheet.locator(".disarm"));
+    await eventually(() => sheet.locator(".disarm").evaluate((button) => document.activeElement === button)).toBe(true);
+    await backend.page.keyboard.press("Enter");
+    await eventually(() => sheet.locator("button.danger.armed").count()).toBe(0);
+    expect((await stored_project(backend)).name).toBe("Shop");
+    await backend.close();
+  });
 });

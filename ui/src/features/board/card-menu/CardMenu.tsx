@@ -6,7 +6,10 @@ interface Props {
   act: (kind: CardMenuKind) => void;
 }
 
-/** The card menu "This card": a two-step item shows what it forces before the second press acts. */
+/**
+ * The card menu "This card": a two-step item shows what it forces before the second press acts.
+ * Armed, it offers Cancel with the focus, so a key pressed twice never acts.
+ */
 export function CardMenu({ items, act }: Props) {
   const [armed, set_armed] = useState<CardMenuKind | undefined>();
   return (
@@ -32,6 +35,11 @@ export function CardMenu({ items, act }: Props) {
               {is_armed ? item.armed!.label : item.label}
             </button>
             {is_armed && <p className="card-menu-note">{item.armed!.note}</p>}
+            {is_armed && (
+              <button className="card-menu-cancel" autoFocus onClick={() => set_armed(undefined)}>
+                Cancel
+              </button>
+            )}
           </div>
         );
       })}

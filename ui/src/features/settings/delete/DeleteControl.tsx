@@ -26,7 +26,10 @@ export function useDeleteState(count: () => Promise<DeleteCounts>): DeleteState 
   };
 }
 
-/** The footer's two-step delete: "Delete project", then the armed button that deletes, with its own Cancel. */
+/**
+ * The footer's two-step delete: "Delete project", then the armed button that deletes, with its own
+ * Cancel, which takes the focus: a second Enter keeps the project.
+ */
 export function DeleteControl({ state, name, remove }: { state: DeleteState; name: string; remove: () => void }) {
   if (!state.armed) {
     return (
@@ -40,7 +43,7 @@ export function DeleteControl({ state, name, remove }: { state: DeleteState; nam
       <button type="button" className="danger armed" onClick={remove}>
         {delete_label(name, state.counts)}
       </button>
-      <button type="button" className="disarm" onClick={state.disarm}>
+      <button type="button" className="disarm" autoFocus onClick={state.disarm}>
         Cancel
       </button>
     </span>
