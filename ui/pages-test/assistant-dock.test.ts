@@ -73,6 +73,14 @@ describe("the assistant dock", () => {
     await backend.close();
   }, 120_000);
 
+  test("reopened after a restart with a session whose transcript is gone: the examples, not an empty dock", async () => {
+    const backend = await open_dock({ dockOpen: true, assistant: { claudeSessionId: "0b5c2f0e-0000-4000-8000-000000000001" } });
+    const dock = backend.page.locator(".dock.open");
+    await expect_drawn(dock.locator(".dock-transcript .dock-examples button").first());
+    expect(await dock.locator(".dock-head .dock-clear").isDisabled()).toBe(false);
+    await backend.close();
+  }, 120_000);
+
   test("an open proposal left in the log: its card, the waiting state, and a refusal that asks what instead", async () => {
     const backend = await open_dock({ dockOpen: true, assistant: { consumedEvents: 0 } }, [
       { type: "propose", id: "p0000001", tool: "move_task", args: { tasks: ["c0000001"], column: "review" } },

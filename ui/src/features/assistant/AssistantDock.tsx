@@ -292,7 +292,8 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
       {!open && !content && examples}
       {open && (
         <div className="dock-transcript" ref={transcript}>
-          {entries.length === 0 && !content && examples}
+          {/* A resumed conversation whose transcript cannot be read shows the examples, never an empty dock. */}
+          {entries.length === 0 && examples}
           <TranscriptView entries={entries} working={state === "working"} proposal={proposal_row} cards={cards} onOpen={open_card} />
         </div>
       )}
