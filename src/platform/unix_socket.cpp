@@ -87,13 +87,16 @@ bool write_all(int fd, std::string_view data) {
 }
 
 bool read_line(int fd, std::string& pending, std::string& line) {
+    // Only what each read adds is searched: a long line is not scanned again per read.
+    size_t scanned = 0;
     while (true) {
-        const auto end = pending.find('\n');
+        const auto end = pending.find('\n', scanned);
         if (end != std::string::npos) {
             line.assign(pending, 0, end);
             pending.erase(0, end + 1);
             return true;
         }
+        scanned = pending.size();
         char buffer[65536];
         const ssize_t count = read(fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;

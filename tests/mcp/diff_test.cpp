@@ -108,6 +108,59 @@ TEST_F(DiffReading, EachUntrackedFileReadsAsItsOwnNewFileDiff) {
     EXPECT_EQ(git_in(api, {"status", "--porcelain"}), status_before) << "reading the diff leaves the index alone";
 }
 
+// The review pane's limits: a file over 1 MiB or 5000 changed lines is listed, never diffed.
+TEST_F(DiffReading, FilesOverTheReviewsLimitsAreListedNotDiffed) {
+    write_card(card_k1);
+    const std::string big(1'100'000, 'x');
+    std::string many_lines;
+    for (int line = 0; line < 5'001; ++line) many_lines += "l\n";
+    root.commit(api, {{"committed big.txt", big}, {"committed lines.txt", many_lines}});
+    write_file(api + "/a.txt", big);
+    write_file(api + "/untracked big.log.txt", big);
+    write_file(api + "/untracked lines.txt", many_lines);
+
+    struct Case {
+        std::string role;
+        std::vector<std::string> listed;  // path, in the answer's order
+        std::vector<std::string> shown;   // still diffed beside them
+    };
+    const std::vector<Case> cases = {
+        {"assistant", {"committed big.txt", "committed lines.txt"}, {"+three"}},
+        {"action",
+         {"a.txt", "committed big.txt", "committed lines.txt", "untracked big.log.txt", "untracked lines.txt"},
+         {"+bee uncommitted", "+fresh"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        const Json entry = diff(c.role, "k1", R"({"id":"k1","repo":"api"})").at("repos").at("api");
+        const std::string text = entry.at("diff");
+        std::vector<std::string> listed;
+        for (const Json& file : entry.at("tooLarge")) {
+            listed.push_back(file.at("path"));
+            EXPECT_EQ(text.find(file.at("path").get<std::string>()), std::string::npos) << file.dump();
+            EXPECT_GT(file.at("bytes").get<size_t>(), 0u) << file.dump();
+        }
+        EXPECT_EQ(listed, c.listed);
+        for (const auto& shown : c.shown) EXPECT_NE(text.find(shown), std::string::npos) << shown;
+        EXPECT_LT(text.size(), 100'000u);
+        EXPECT_EQ(entry.at("note").get<std::string>().rfind(std::to_string(c.listed.size()) + " files are too large", 0), 0u);
+    }
+}
+
+// However many files fit the limits, the answer's text stops at 1 MiB and says so.
+TEST_F(DiffReading, TheWholeAnswerStopsAtItsRoomWithANote) {
+    write_card(card_k1);
+    const std::string file(600'000, 'y');
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) write_file(api + "/" + name, file);
+    const Json answer = diff("action", "k1", "{}");
+    const Json& entry = answer.at("repos").at("api");
+    EXPECT_EQ(entry.at("diff").get<std::string>().size(), size_t{1} << 20);
+    EXPECT_EQ(entry.at("note"),
+              "The diff stops here: get_diff answers at most 1 MiB of diff text, more than an agent can read at once. "
+              "Ask for one repo at a time, or read the files you need.");
+    EXPECT_FALSE(entry.contains("tooLarge"));
+}
+
 TEST_F(DiffReading, NotesInPlaceOfADiff) {
     write_card(R"({"id":"k1","title":"Work","branch":"k1-api","repos":["api","web"],"baseByRepo":{"api":"nope"}})");
     const Json answer = diff("assistant", "", R"({"id":"k1"})");

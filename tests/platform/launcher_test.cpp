@@ -47,5 +47,31 @@ TEST(Launcher, OutputIsDecodedLossilyAndExitCodesAreKept) {
     EXPECT_EQ(finished->code, 128 + SIGTERM);
 }
 
+TEST(Launcher, OutputPastItsLimitEndsTheRunAndIsCutThere) {
+    struct Case {
+        std::string line;
+        size_t limit;
+        std::string out;
+        bool cut;
+    };
+    std::string thousand_bytes_of_yes;
+    for (int line = 0; line < 500; ++line) thousand_bytes_of_yes += "y\n";
+    const std::vector<Case> cases = {
+        {"printf 12345", 0, "12345", false},
+        {"printf 12345", 5, "12345", false},
+        {"printf 123456", 5, "12345", true},
+        // A program that would print for ever is ended, not read to the end.
+        {"yes", 1000, thousand_bytes_of_yes, true},
+    };
+    for (const auto& c : cases) {
+        auto options = shell_line(c.line);
+        options.stdout_limit = c.limit;
+        auto finished = platform::run_to_end(options);
+        ASSERT_TRUE(finished.ok()) << finished.error();
+        EXPECT_EQ(finished->stdout_cut, c.cut) << c.line;
+        EXPECT_EQ(finished->stdout_text, c.out) << c.line;
+    }
+}
+
 }  // namespace
 }  // namespace varnok::testing

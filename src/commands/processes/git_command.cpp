@@ -9,6 +9,8 @@
 #include "host/processes/git_allow_list.hpp"
 #include "platform/spawn/spawn.hpp"
 
+#include <csignal>
+
 namespace varnok::host {
 namespace {
 
@@ -29,6 +31,14 @@ Result<DirAtRoot> dir_at_root(app::CommandCall& call) {
     return DirAtRoot{std::move(dir), std::move(*root)};
 }
 
+// What git_run answers of git's output at most. The pages ask git for no text larger than a review
+// shows (each file within its limits), and a page handed one string larger than this stalls; a
+// 100 MB change read whole held the app at 400 MB. Past it, git is ended and the answer fails with
+// a note that says why.
+constexpr size_t largest_git_answer = 32 << 20;
+constexpr std::string_view cut_note =
+    "\nVarnok read 32 MiB of git's output, more than the app takes in one answer, and ended git there.";
+
 Result<Json> git_run(app::CommandCall& call) {
     auto dir = call.args.string("dir");
     auto args = call.args.strings("args");
@@ -37,8 +47,12 @@ Result<Json> git_run(app::CommandCall& call) {
 
     auto root = state_root();
     if (!root) return root.failure();
-    auto finished = env::run_git_at(*root, dir, args);
+    auto finished = env::run_git_at(*root, dir, args, {}, largest_git_answer);
     if (!finished) return finished.failure();
+    if (finished->stdout_cut) {
+        finished->code = 128 + SIGKILL;  // ended by us, whether or not git had finished writing
+        finished->stderr_text += cut_note;
+    }
     return run_output_json(*finished);
 }
 
@@ -50,11 +64,6 @@ Result<Json> seal_card_worktree(app::CommandCall& call) {
     if (auto sealed = env::seal_card_worktree(at->root, at->dir); !sealed) return sealed.failure();
     return Json();
 }
-
-// The untracked files whose text is diffed for the pages: the review draws no file larger, nor
-// one of more lines (its file view stops there too), and a log of hundreds of megabytes read
-// whole held the app for half a minute and its memory at gigabytes.
-constexpr env::FileLimits diffed_file_limits = {.bytes = 1 << 20, .lines = 5'000};
 
 // A Claude Code card's worktree gets the trust the person gave its repository (claude_trust.hpp).
 Result<Json> share_claude_trust_command(app::CommandCall& call) {
@@ -80,22 +89,22 @@ Result<Json> worktree_tree(app::CommandCall& call) {
 
 // The worktree's untracked, not ignored files as new files, diffed in one git run against a
 // throw-away index rather than one process per file. The index never touches the worktree's own.
-// Files over `diffed_file_limits` are not diffed: they come back by path, size and lines as too large.
+// Files over the review's limits are not diffed: they come back by path, size and lines as too large.
 Result<Json> git_untracked_diff(app::CommandCall& call) {
     auto at = dir_at_root(call);
     if (!at) return at.failure();
     auto paths = env::untracked_files(at->root, at->dir);
     if (!paths) return paths.failure();
-    auto sized = env::split_by_limits(at->dir, *paths, diffed_file_limits);
-    auto text = env::untracked_diff(at->root, at->dir, sized.within);
-    if (!text) return text.failure();
+    auto sized = env::split_by_limits(at->dir, *paths, env::review_file_limits);
+    auto diff = env::untracked_diff(at->root, at->dir, sized.within);
+    if (!diff) return diff.failure();
     Json too_large = Json::array();
     for (const auto& file : sized.too_large) {
         Json entry = {{"path", file.path}, {"size", file.size}};
         if (file.lines) entry["lines"] = *file.lines;
         too_large.push_back(std::move(entry));
     }
-    return Json{{"diff", std::move(*text)}, {"tooLarge", std::move(too_large)}};
+    return Json{{"diff", std::move(diff->text)}, {"tooLarge", std::move(too_large)}};
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ std::optional<std::string> admin_claim(const CardView& view, const Command& comm
     return std::nullopt;
 }
 
-Result<platform::Finished> run(platform::SpawnOptions options) {
+Result<platform::Finished> run(platform::SpawnOptions options, size_t stdout_limit = 0) {
+    options.stdout_limit = stdout_limit;
     auto finished = platform::run_to_end(std::move(options));
     if (!finished) return fail("git: " + finished.error());
     return finished;
@@ -98,7 +99,7 @@ Result<void> give_back(const CardView& view) {
 }
 
 Result<platform::Finished> run_in_view(const CardView& view, const std::vector<std::string>& args,
-                                       const platform::EnvChanges& changes) {
+                                       const platform::EnvChanges& changes, size_t stdout_limit) {
     const Command command = command_of(args);
     const bool sealed = is_sealed(view);
     // A throw-away index (GIT_INDEX_FILE) leaves the card's state alone.
@@ -113,7 +114,7 @@ Result<platform::Finished> run_in_view(const CardView& view, const std::vector<s
         }
         if (auto claim = admin_claim(view, command)) return fail(*claim + ", so git " + command.subcommand + " was not run.");
     }
-    auto finished = run(view_git(view, args, changes));
+    auto finished = run(view_git(view, args, changes), stdout_limit);
     if (finished && acts && sealed) {
         if (auto given = give_back(view); !given) return given.failure();
     }
@@ -167,16 +168,17 @@ std::optional<Result<platform::Finished>> card_worktree_command(const std::strin
 }  // namespace
 
 Result<platform::Finished> run_git_at(const std::string& state_root, const std::string& directory,
-                                      const std::vector<std::string>& args, const platform::EnvChanges& changes) {
+                                      const std::vector<std::string>& args, const platform::EnvChanges& changes,
+                                      size_t stdout_limit) {
     // A folder that is not there holds nothing anyone wrote: git answers for it as it does anywhere.
     if (!platform::is_directory(directory)) {
-        return run(unattended_git(platform::Environment::process(), directory, args, changes));
+        return run(unattended_git(platform::Environment::process(), directory, args, changes), stdout_limit);
     }
     auto view = find_card_view(state_root, directory);
     if (!view) return view.failure();
-    if (*view) return run_in_view(**view, args, changes);
+    if (*view) return run_in_view(**view, args, changes, stdout_limit);
     if (auto handled = card_worktree_command(state_root, directory, command_of(args))) return std::move(*handled);
-    return run(unattended_git(platform::Environment::process(), directory, args, changes));
+    return run(unattended_git(platform::Environment::process(), directory, args, changes), stdout_limit);
 }
 
 Result<void> bring_worktree_commits(const std::string& state_root, const std::string& directory) {
@@ -214,7 +216,7 @@ Result<std::string> worktree_tree(const std::string& state_root, const std::stri
     };
     for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "-A"}, {"write-tree"}}) {
         if (!tree) break;
-        auto step = run_in_view(**view, args, own_store);
+        auto step = run_in_view(**view, args, own_store, 0);
         if (!step) tree = step.failure();
         else if (step->code != 0) tree = fail("git " + args.front() + " in " + directory + ": " + step->stderr_text);
         else tree = first_line(step->stdout_text);

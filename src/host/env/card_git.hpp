@@ -16,9 +16,11 @@
 namespace varnok::env {
 
 // git -C <directory> <args...> to its end, as unattended_git() starts it. `state_root` is the
-// root whose projects' card worktrees the directory is checked against.
+// root whose projects' card worktrees the directory is checked against. With a `stdout_limit`,
+// git is ended once it prints more, and what it printed is cut there (Finished::stdout_cut).
 Result<platform::Finished> run_git_at(const std::string& state_root, const std::string& directory,
-                                      const std::vector<std::string>& args, const platform::EnvChanges& changes = {});
+                                      const std::vector<std::string>& args, const platform::EnvChanges& changes = {},
+                                      size_t stdout_limit = 0);
 
 // Brings what the card committed in that worktree into the person's repository, when it
 // has a repository of its own; nothing to do for any other directory.

@@ -19,13 +19,15 @@ namespace {
 struct GitOutput {
     std::string stdout_text;
     int status = 0;
+    bool cut = false;
 };
 
 Result<GitOutput> run_git(const std::string& state_root, const std::string& worktree,
-                          const std::vector<std::string>& args, const platform::EnvChanges& changes = {}) {
-    auto finished = run_git_at(state_root, worktree, args, changes);
+                          const std::vector<std::string>& args, const platform::EnvChanges& changes = {},
+                          size_t stdout_limit = 0) {
+    auto finished = run_git_at(state_root, worktree, args, changes, stdout_limit);
     if (!finished) return finished.failure();
-    return GitOutput{std::move(finished->stdout_text), finished->code};
+    return GitOutput{std::move(finished->stdout_text), finished->code, finished->stdout_cut};
 }
 
 // A directory of our own for the throw-away index, removed with everything in it.
@@ -67,20 +69,25 @@ Result<void> write_whole(const std::string& path, const std::string& text) {
     return {};
 }
 
-Result<std::string> one_by_one(const std::string& state_root, const std::string& worktree,
-                               const std::vector<std::string>& paths) {
-    std::string text;
+Result<UntrackedDiff> one_by_one(const std::string& state_root, const std::string& worktree,
+                                 const std::vector<std::string>& paths, size_t limit) {
+    UntrackedDiff diff;
     for (const std::string& path : paths) {
-        auto added = run_git(state_root, worktree, {"diff", "--no-index", "--", "/dev/null", path});
+        const size_t left = limit == 0 ? 0 : limit - diff.text.size();
+        auto added = run_git(state_root, worktree, {"diff", "--no-index", "--", "/dev/null", path}, {}, left);
         if (!added) return added.failure();
-        text += added->stdout_text;
+        diff.text += added->stdout_text;
+        if (added->cut) {
+            diff.cut = true;
+            break;
+        }
     }
-    return text;
+    return diff;
 }
 
 // Nothing when git refused the batch.
-Result<std::optional<std::string>> all_at_once(const std::string& state_root, const std::string& worktree,
-                                                 const std::vector<std::string>& paths) {
+Result<std::optional<UntrackedDiff>> all_at_once(const std::string& state_root, const std::string& worktree,
+                                                   const std::vector<std::string>& paths, size_t limit) {
     auto scratch = ScratchDirectory::make();
     if (!scratch) return scratch.failure();
     std::string pathspecs;
@@ -94,11 +101,12 @@ Result<std::optional<std::string>> all_at_once(const std::string& state_root, co
                           "--pathspec-file-nul"},
                          index);
     if (!added) return added.failure();
-    if (added->status != 0) return std::optional<std::string>();
-    auto diff = run_git(state_root, worktree, {"diff"}, index);
+    if (added->status != 0) return std::optional<UntrackedDiff>();
+    auto diff = run_git(state_root, worktree, {"diff"}, index, limit);
     if (!diff) return diff.failure();
-    if (diff->status != 0) return std::optional<std::string>();
-    return std::optional<std::string>(std::move(diff->stdout_text));
+    if (diff->cut) return std::optional<UntrackedDiff>(UntrackedDiff{std::move(diff->stdout_text), true});
+    if (diff->status != 0) return std::optional<UntrackedDiff>();
+    return std::optional<UntrackedDiff>(UntrackedDiff{std::move(diff->stdout_text), false});
 }
 
 // The lines of a file as git counts them: a last line without a line feed counts too.
@@ -163,13 +171,13 @@ SizedFiles split_by_limits(const std::string& worktree, const std::vector<std::s
     return sized;
 }
 
-Result<std::string> untracked_diff(const std::string& state_root, const std::string& worktree,
-                                   const std::vector<std::string>& paths) {
-    if (paths.empty()) return std::string();
-    auto batch = all_at_once(state_root, worktree, paths);
+Result<UntrackedDiff> untracked_diff(const std::string& state_root, const std::string& worktree,
+                                     const std::vector<std::string>& paths, size_t limit) {
+    if (paths.empty()) return UntrackedDiff{};
+    auto batch = all_at_once(state_root, worktree, paths, limit);
     if (!batch) return batch.failure();
     if (*batch) return std::move(**batch);
-    return one_by_one(state_root, worktree, paths);
+    return one_by_one(state_root, worktree, paths, limit);
 }
 
 }  // namespace varnok::env

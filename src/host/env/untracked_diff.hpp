@@ -24,12 +24,18 @@ Result<std::vector<std::string>> untracked_files(const std::string& state_root, 
 // "/"), which is how git lists a nested repository.
 std::vector<std::string> listed_files(std::string_view nul_separated);
 
+struct UntrackedDiff {
+    std::string text;
+    bool cut = false;  // the text reached the limit and stops there
+};
+
 // The files as new files. All of them are diffed by one git run against a
 // throw-away index that holds them as intended additions, which prints what
 // one --no-index run per file would; should that run fail, the files are
-// diffed one by one after all.
-Result<std::string> untracked_diff(const std::string& state_root, const std::string& worktree,
-                                   const std::vector<std::string>& paths);
+// diffed one by one after all. With a `limit`, no more than that many bytes are
+// read: a longer diff is answered cut there.
+Result<UntrackedDiff> untracked_diff(const std::string& state_root, const std::string& worktree,
+                                     const std::vector<std::string>& paths, size_t limit = 0);
 
 // An untracked file left out of a diff: its size in bytes, and its lines when it is
 // left out for them (a file over the byte limit is not read to count them).
@@ -48,6 +54,11 @@ struct FileLimits {
     std::uintmax_t bytes = 0;
     std::uintmax_t lines = 0;
 };
+
+// The files whose text a review diffs: the review draws no file larger, nor one of more lines
+// (its file view stops there too), and a log of hundreds of megabytes read whole held the app
+// for half a minute and its memory at gigabytes. The MCP server's diff keeps to them too.
+constexpr FileLimits review_file_limits = {.bytes = 1 << 20, .lines = 5'000};
 
 // The files, in order, split at the limits: a regular file larger than `limits.bytes`,
 // or with more lines than `limits.lines`, is too large; anything else (a link is its

@@ -2,6 +2,7 @@
 #include "mcp/arguments/read_args.hpp"
 #include "mcp/board/readers.hpp"
 #include "mcp/board/values.hpp"
+#include "mcp/git/limited_diff.hpp"
 #include "mcp/git/run_git.hpp"
 #include "mcp/text/unicode_text.hpp"
 #include "mcp/tools/action_tools.hpp"
@@ -14,27 +15,56 @@ namespace {
 
 constexpr std::string_view no_own_card = "This is not running against a card, so there is none to read.";
 
+// What get_diff answers of diff text at most, over all the repos asked. An agent's client keeps
+// far less of one tool's answer than this; the rest would cost the agent's time and the server's
+// memory (a 200 MB untracked log once made a 221 MB answer) with no one to read it.
+constexpr size_t largest_diff_answer = 1 << 20;
+
 // Merge base to HEAD: what is committed on the card's branch.
-Result<std::string> committed_diff(const std::string& root, const std::string& worktree,
-                                   const std::string& merge_base) {
-    auto diff = run_git(root, worktree, {"diff", "--end-of-options", merge_base, "HEAD"});
-    if (!diff) return diff.failure();
-    return std::move(diff->stdout_text);
+Result<LimitedDiff> committed_diff(const std::string& root, const std::string& worktree, const std::string& merge_base,
+                                   size_t room) {
+    return limited_diff(root, worktree, {merge_base, "HEAD"}, SizesFrom{"HEAD"}, room);
 }
 
 // The working tree against the merge base, then each untracked, not ignored
 // file as a new file: what the review pane shows.
-Result<std::string> working_tree_diff(const std::string& root, const std::string& worktree,
-                                      const std::string& merge_base) {
-    auto diff = run_git(root, worktree, {"diff", "--end-of-options", merge_base});
-    if (!diff) return diff.failure();
-    std::string text = std::move(diff->stdout_text);
-    auto untracked = env::untracked_files(root, worktree);
-    if (!untracked) return untracked.failure();
-    auto added = env::untracked_diff(root, worktree, *untracked);
-    if (!added) return added.failure();
-    text += *added;
-    return text;
+Result<LimitedDiff> working_tree_diff(const std::string& root, const std::string& worktree,
+                                      const std::string& merge_base, size_t room) {
+    auto tracked = limited_diff(root, worktree, {merge_base}, SizesFrom{}, room);
+    if (!tracked) return tracked;
+    auto untracked = limited_untracked_diff(root, worktree, room - tracked->text.size());
+    if (!untracked) return untracked;
+    tracked->text += untracked->text;
+    tracked->cut = tracked->cut || untracked->cut;
+    for (auto& file : untracked->too_large) tracked->too_large.push_back(std::move(file));
+    return tracked;
+}
+
+// The files left out for their size: each with its size, and its changed lines when they were counted.
+Json too_large_json(const std::vector<env::LargeFile>& files) {
+    Json listed = Json::array();
+    for (const auto& file : files) {
+        Json entry = {{"path", file.path}, {"bytes", file.size}};
+        if (file.lines) entry["lines"] = *file.lines;
+        listed.push_back(std::move(entry));
+    }
+    return listed;
+}
+
+// What the answer says of files left out and of a text cut at the answer's room.
+std::optional<std::string> limits_note(const LimitedDiff& diff) {
+    std::string note;
+    if (!diff.too_large.empty()) {
+        note = std::to_string(diff.too_large.size()) + (diff.too_large.size() == 1 ? " file is" : " files are") +
+               " too large to show (over 1 MiB or 5000 changed lines), as in the review pane; see tooLarge, and read "
+               "the parts you need from the files themselves.";
+    }
+    if (diff.cut) {
+        note += std::string(note.empty() ? "" : " ") +
+                "The diff stops here: get_diff answers at most 1 MiB of diff text, more than an agent can read at "
+                "once. Ask for one repo at a time, or read the files you need.";
+    }
+    return note.empty() ? std::nullopt : std::optional<std::string>(std::move(note));
 }
 
 Json repo_diff(Json base, std::string diff, std::optional<std::string> note = std::nullopt) {
@@ -45,7 +75,7 @@ Json repo_diff(Json base, std::string diff, std::optional<std::string> note = st
     return entry;
 }
 
-Result<Json> diff_of_repo(const McpContext& context, const Json& card, const std::string& repo) {
+Result<Json> diff_of_repo(const McpContext& context, const Json& card, const std::string& repo, size_t& room) {
     const std::string root = worktrees_root(context);
     const std::string worktree = worktree_dir(context, key_text(card, "id"), repo);
     const std::string base = by_repo(card, "baseByRepo", repo).value_or("");
@@ -65,10 +95,13 @@ Result<Json> diff_of_repo(const McpContext& context, const Json& card, const std
                          "No merge base with " + base + " in " + repo + ": " + (said.empty() ? "git said nothing" : said));
     }
     const std::string fork_point(trim_white_space(merge_base->stdout_text));
-    auto diff = context.role == Role::assistant ? committed_diff(root, worktree, fork_point)
-                                                : working_tree_diff(root, worktree, fork_point);
+    auto diff = context.role == Role::assistant ? committed_diff(root, worktree, fork_point, room)
+                                                : working_tree_diff(root, worktree, fork_point, room);
     if (!diff) return diff.failure();
-    return repo_diff(base, std::move(*diff));
+    room -= diff->text.size();
+    Json entry = repo_diff(base, std::move(diff->text), limits_note(*diff));
+    if (!diff->too_large.empty()) entry["tooLarge"] = too_large_json(diff->too_large);
+    return entry;
 }
 
 }  // namespace
@@ -100,8 +133,9 @@ Result<Json> get_diff(const McpContext& context, const Json& arguments) {
         return fail(key_text(*card, "title") + " does not span " + joined(missing) + ". It spans: " + joined(spanned));
     }
     Json repos = Json::object();
+    size_t room = largest_diff_answer;
     for (const std::string& repo : selected) {
-        auto entry = diff_of_repo(context, *card, repo);
+        auto entry = diff_of_repo(context, *card, repo, room);
         if (!entry) return entry.failure();
         repos[repo] = std::move(*entry);
     }

@@ -122,11 +122,11 @@ std::optional<int> normal_exit_code(int wait_status) {
 }
 
 bool drain_outputs(UniqueFd& out, UniqueFd& err, std::string& out_bytes, std::string& err_bytes,
-                   std::optional<Deadline> deadline) {
+                   std::optional<Deadline> deadline, size_t out_limit) {
     UniqueFd* pipes[2] = {&out, &err};
     std::string* sinks[2] = {&out_bytes, &err_bytes};
     char buffer[65536];
-    while (*pipes[0] || *pipes[1]) {
+    while ((*pipes[0] || *pipes[1]) && (out_limit == 0 || out_bytes.size() <= out_limit)) {
         pollfd watched[2];
         nfds_t count = 0;
         int which[2];
@@ -176,8 +176,10 @@ Result<Finished> run_to_end(SpawnOptions options, std::optional<Deadline> deadli
 
     std::string out, err;
     Finished finished;
-    finished.timed_out = drain_outputs(child->stdout_pipe, child->stderr_pipe, out, err, deadline);
-    if (finished.timed_out) kill_run(*child, options.new_process_group || options.new_session);
+    finished.timed_out = drain_outputs(child->stdout_pipe, child->stderr_pipe, out, err, deadline, options.stdout_limit);
+    finished.stdout_cut = options.stdout_limit != 0 && out.size() > options.stdout_limit;
+    if (finished.stdout_cut) out.resize(options.stdout_limit);
+    if (finished.timed_out || finished.stdout_cut) kill_run(*child, options.new_process_group || options.new_session);
     child->stdout_pipe.reset();
     child->stderr_pipe.reset();
 

@@ -27,6 +27,9 @@ struct SpawnOptions {
     bool capture_output = true;            // stdout and stderr piped; else /dev/null
     bool new_process_group = false;        // the child leads a process group of its own
     bool new_session = false;              // the child leads a session of its own, with no controlling terminal
+    // run_to_end keeps at most this many bytes of standard output and ends the run once it
+    // printed more (0: all of it), so a command's answer cannot outgrow the memory it is read into.
+    size_t stdout_limit = 0;
 };
 
 // A started child. The pipe ends are absent when not asked for.
@@ -57,20 +60,22 @@ struct Finished {
     std::string stdout_text;   // decoded as UTF-8, invalid sequences replaced
     std::string stderr_text;
     bool timed_out = false;    // the deadline passed and the process was killed
+    bool stdout_cut = false;   // it printed more than SpawnOptions::stdout_limit and was killed
 };
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-// Reads both outputs until both are closed (each is reset at its end) or the
-// deadline passes; answers whether the deadline passed first.
+// Reads both outputs until both are closed (each is reset at its end), the
+// deadline passes or, with an `out_limit`, more than that many bytes of the first
+// were read; answers whether the deadline passed first.
 bool drain_outputs(UniqueFd& out, UniqueFd& err, std::string& out_bytes, std::string& err_bytes,
-                   std::optional<Deadline> deadline);
+                   std::optional<Deadline> deadline, size_t out_limit = 0);
 
 // Runs the program to its end with both outputs captured and answers what it
 // printed. The run ends when both outputs are closed, also by a background
-// process that outlived the program. At the deadline, if any, the program's
-// process tree (and its process group, when it leads one) is killed and what was
-// printed until then is answered. The failure is spawn()'s or wait's error text.
+// process that outlived the program. At the deadline, if any, or once standard
+// output passes its limit, the program's process tree (and its process group, when
+// it leads one) is killed and what was printed until then (up to the limit) is answered. The failure is spawn()'s or wait's error text.
 Result<Finished> run_to_end(SpawnOptions options, std::optional<Deadline> deadline = std::nullopt);
 
 }  // namespace varnok::platform

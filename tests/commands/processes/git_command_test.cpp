@@ -80,6 +80,18 @@ TEST(GitRun, RunsGitInTheDirectoryWithTheArgumentsAsGiven) {
     EXPECT_EQ(app.call("git_run", {{"dir", "/r"}, {"args", Strings{"gc"}}}).error, "git gc is not one the app runs");
 }
 
+// A change of 100 MB once made a 108 MB answer: git's output stops at 32 MiB, and the answer fails saying so.
+TEST(GitRun, OutputPastTheAnswersLimitEndsGitAndTheAnswerSaysSo) {
+    FakePrograms fakes{"git"};
+    AppUnderTest app(fakes.app_options({{"FAKE_DO", "head -c 34000000 /dev/zero | tr '\\0' x; exit 0"}}));
+    auto reply = app.call("git_run", {{"dir", "/some/repo"}, {"args", Strings{"diff"}}}, 120s);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value["stdout"].get<std::string>().size(), size_t{32} << 20);
+    EXPECT_NE(reply.value["code"], 0);
+    EXPECT_EQ(reply.value["stderr"],
+              "\nVarnok read 32 MiB of git's output, more than the app takes in one answer, and ended git there.");
+}
+
 // A repository with two commits and an identity of its own.
 struct Repository {
     TempDir dir;
