@@ -1,6 +1,7 @@
 #include "desktop/updater/copy_install.hpp"
 
 #include "base/os_error.hpp"
+#include "desktop/updater/release_members.hpp"
 #include "host/env/program_lookup.hpp"
 #include "platform/environment.hpp"
 #include "platform/spawn/spawn.hpp"
@@ -49,7 +50,7 @@ Result<void> unpack(const std::string& artefact, const std::string& into) {
     auto& environment = platform::Environment::process();
     platform::SpawnOptions tar;
     tar.program = env::which("tar", environment);
-    tar.args = {"-xzf", artefact, "-C", into, "--no-same-owner"};
+    tar.args = {"-xzf", artefact, "-C", into, "--no-same-owner", "--no-same-permissions"};
     tar.environment = environment.for_child();
     auto finished = platform::run_to_end(tar, std::chrono::steady_clock::now() + unpack_time);
     if (!finished) return fail("could not unpack the update: " + finished.error());
@@ -116,6 +117,7 @@ Result<std::string> install_unpacked_copy(const std::string& artefact, const std
     auto fresh = fresh_beside(folder, [](char* name) { return mkdtemp(name) != nullptr; });
     if (!fresh) return fresh.failure();
     Result<void> ready = unpack(artefact, *fresh);
+    if (ready) ready = settle_release_members(*fresh);
     if (ready) ready = check_executable(*fresh + "/" + name_of(executable));
     if (ready && chmod(fresh->c_str(), folder_status.st_mode & 07777) != 0) ready = fail(os_failure(*fresh, errno));
     if (ready) ready = swap_folders(*fresh, folder);

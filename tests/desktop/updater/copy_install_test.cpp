@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -64,9 +67,24 @@ TEST(CopyInstall, AFailedStepLeavesTheRunningCopyWholeAndNothingBesideIt) {
          }, "the update holds no varnok program"},
         {"the program is a link", [](Copies& c) {
              fs::remove(c.release + "/varnok");
-             fs::create_symlink("/bin/sh", c.release + "/varnok");
+             fs::create_symlink("varnok-real", c.release + "/varnok");
+             testing::write_file(c.release + "/varnok-real", "#!/bin/sh\n", 0755);
              c.pack();
          }, "the update holds no varnok program"},
+        // Only files, folders and links that stay inside are installed.
+        {"a FIFO", [](Copies& c) {
+             ASSERT_EQ(mkfifo((c.release + "/pipe").c_str(), 0644), 0);
+             c.pack();
+         }, "the update holds ./pipe, a FIFO, which an update never installs"},
+        {"a link out of the copy", [](Copies& c) {
+             fs::create_directories(c.release + "/lib");
+             fs::create_symlink("../../etc/passwd", c.release + "/lib/passwd");
+             c.pack();
+         }, "the update holds ./lib/passwd, a link to ../../etc/passwd outside the update, which an update never installs"},
+        {"an absolute link", [](Copies& c) {
+             fs::create_symlink("/bin/sh", c.release + "/sh");
+             c.pack();
+         }, "the update holds ./sh, a link to /bin/sh outside the update, which an update never installs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +97,40 @@ TEST(CopyInstall, AFailedStepLeavesTheRunningCopyWholeAndNothingBesideIt) {
         EXPECT_EQ(testing::read_file(copies.copy + "/libvarnok-desktop.so"), "old library");
         EXPECT_TRUE(copies.leftovers().empty());
     }
+}
+
+// The archive's modes are not the app's: no setuid, setgid or sticky bit and nothing writable by
+// others reaches the copy, and a device node (made where the test may make one) is refused.
+TEST(CopyInstall, InstalledMembersGetTheAppsOwnModes) {
+    Copies copies;
+    fs::create_directories(copies.release + "/share");
+    testing::write_file(copies.release + "/helper", "#!/bin/sh\n", 0755);
+    testing::write_file(copies.release + "/share/notes", "n\n", 0644);
+    fs::create_symlink("libvarnok-desktop.so", copies.release + "/libvarnok-desktop.so.1");
+    ASSERT_EQ(chmod((copies.release + "/helper").c_str(), 04777), 0);
+    ASSERT_EQ(chmod((copies.release + "/share/notes").c_str(), 02666), 0);
+    ASSERT_EQ(chmod((copies.release + "/share").c_str(), 01777), 0);
+    copies.pack();
+    auto next = install_unpacked_copy(copies.artefact, copies.copy + "/varnok");
+    ASSERT_TRUE(next.ok()) << next.error();
+    const auto mode = [&](const std::string& name) {
+        struct stat status;
+        EXPECT_EQ(lstat((copies.copy + "/" + name).c_str(), &status), 0) << name;
+        return status.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("helper"), 0755u);
+    EXPECT_EQ(mode("varnok"), 0755u);
+    EXPECT_EQ(mode("share/notes"), 0644u);
+    EXPECT_EQ(mode("share"), 0755u);
+    EXPECT_EQ(fs::read_symlink(copies.copy + "/libvarnok-desktop.so.1"), "libvarnok-desktop.so");
+
+    Copies with_device;
+    if (mknod((with_device.release + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "no mknod here";
+    with_device.pack();
+    auto refused = install_unpacked_copy(with_device.artefact, with_device.copy + "/varnok");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "the update holds ./null, a device, which an update never installs");
+    EXPECT_TRUE(with_device.leftovers().empty());
 }
 
 TEST(CopyInstall, ReplacesASingleFileCopyKeepingItsMode) {
