@@ -117,8 +117,8 @@ export class AppController
     this.extensions = { ...this.extensions, introduce_assistant: (project, text) => introduce_assistant(this.assistant, project, text) };
   }
 
-  /** Changes part of the snapshot. */
-  set(change: Partial<AppSnapshot>): void {
+  /** Changes part of the snapshot; callers outside go through the intents below. */
+  private set(change: Partial<AppSnapshot>): void {
     this.update((state) => ({ ...state, ...change }));
   }
 

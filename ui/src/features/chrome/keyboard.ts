@@ -15,6 +15,7 @@ export interface KeyActions {
   assistant_dock?: () => void;
 }
 
+/** What the keys reach of the window. */
 type KeyedWindow = WindowBoard & WindowStore & ErrorLines & ShownSettings & Quitting & ChromeState<"zoom" | "open_tabs">;
 
 /** Applies the zoom and saves it; a failed save keeps the zoom applied. */
