@@ -1,7 +1,7 @@
 import * as fs from "node:fs";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
-import type { BoardClash } from "../src/store/board-merge";
+import type { BoardClash } from "../src/store/board-file-merge";
 import type { Board, Task } from "../src/store/board-types";
 import { Boards } from "../src/store/board";
 import { HeldBoard } from "../src/store/held-board";

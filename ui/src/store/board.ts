@@ -1,6 +1,6 @@
 import { read_text_file_versioned, replace_text_file } from "../bridge/fs";
 import type { AgentKind, Board, Task } from "./board-types";
-import { merge_boards, type BoardClash } from "./board-merge";
+import { merge_boards, type BoardClash } from "./board-file-merge";
 import { WriteChain } from "./chain";
 import { check_record, file_json, leave_out, problems_text } from "./checked-records";
 import { parse_object, pretty_json, type JsonObject } from "./json";

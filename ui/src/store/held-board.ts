@@ -1,5 +1,5 @@
 import type { Boards, StoredBoard } from "./board";
-import { merge_boards, same_json } from "./board-merge";
+import { merge_boards, same_json } from "./board-file-merge";
 import type { Board } from "./board-types";
 
 /** A write queued for the changes made since the last one started. */

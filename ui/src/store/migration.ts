@@ -3,7 +3,7 @@ import { list_sessions } from "../backend/sessions";
 import { exists, read_text_file, remove, rename, write_text_file } from "../bridge/fs";
 import { join } from "../bridge/path";
 import { error_text } from "../bridge/transport";
-import type { AppStore } from "./app-store";
+import type { Boards } from "./board";
 import type { Board, Task } from "./board-types";
 import { git_raw, git_text } from "./git";
 import { new_id } from "./ids";
@@ -11,6 +11,7 @@ import { is_object, parse_object, type JsonObject } from "./json";
 import { card_worktree_dir, project_dir } from "./paths";
 import { save_project, type Repo } from "./projects";
 import type { StateRoot } from "./root";
+import type { Settings } from "./settings";
 
 /**
  * The move of the old single-repository board at the state root into a project. A window
@@ -18,6 +19,13 @@ import type { StateRoot } from "./root";
  */
 
 export type MigrationResult = { done: false; reason: string } | { done: true; projectId: string; moved: string[] };
+
+/** Where the move writes: the state root's files, the new project's board and the settings it carries over. */
+export interface MigrationTarget {
+  root: StateRoot;
+  boards: Boards;
+  settings: Settings;
+}
 
 const MOVED_DIRECTORIES = ["events", "reviews", "hooks"];
 /** Holds the id of the project a migration began, so a migration that stopped resumes into it. */
@@ -32,7 +40,7 @@ function sessions_running(count: number): string {
   return `${count} ${sessions} still running. Migration moves the worktrees they are working in, so let them finish first.`;
 }
 
-export async function migrate_board_layout({ root, boards, settings }: AppStore): Promise<MigrationResult> {
+export async function migrate_board_layout({ root, boards, settings }: MigrationTarget): Promise<MigrationResult> {
   const old_file = await root.home_path("board.json");
   if (!(await exists(old_file))) return not_done("nothing to migrate");
   const old = parse_object(await read_text_file(old_file), old_file);

@@ -112,7 +112,7 @@ export function MainWindow({ app }: { app: AppController }) {
           <InitialiseFolderNotice
             notice={folder_offer}
             initialise={() => void initialise_picked(app, folder_offer)}
-            cancel={() => app.set({ initialise_notice: undefined })}
+            cancel={() => app.dismiss_initialise_notice()}
           />
         )}
         {prerequisites}

@@ -1,7 +1,7 @@
 import { TriangleAlert } from "lucide-react";
 import type { ReactNode } from "react";
 import { billing_button_label, billing_text } from "./billing";
-import type { InitialiseNotice } from "./start/first-project";
+import type { InitialiseNotice } from "./window-core";
 
 function Notice({ kind, children }: { kind: string; children: ReactNode }) {
   return (

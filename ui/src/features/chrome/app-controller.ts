@@ -14,54 +14,55 @@ import { chrome_alone, type ChromeExtensions } from "./chrome-extensions";
 import * as errors from "./error-lines";
 import { notify_need } from "./need-notice";
 import { QuitFlow } from "./quit/quit-flow";
-import type { InitialiseNotice } from "./start/first-project";
 import * as toasts from "./toasts";
 import { review_anchoring } from "../review";
-
-/** The menus of the tab bar; at most one is open. */
-export type OpenMenu = "app" | "project" | "agents";
-
-/** The application menu's update row: idle, a check under way, or just found up to date. */
-export type UpdateCheck = "idle" | "checking" | "current";
-
-export interface AppSnapshot {
-  errors: errors.ErrorList;
-  toasts: toasts.ToastList;
-  done_refusal: DoneRefusal | undefined;
-  /** The offer to initialise a picked folder that is no repository yet. */
-  initialise_notice: InitialiseNotice | undefined;
-  problems: readonly Problem[];
-  /** A prerequisite check runs. */
-  checking: boolean;
-  /** The provider variables set in the application's environment; undefined until read. */
-  billing_names: readonly string[] | undefined;
-  pass_levers: boolean;
-  notify: boolean;
-  file_anywhere: string;
-  panel_size: PanelSize | null;
-  zoom: number;
-  version: string;
-  install_kind: string | null;
-  /** The open tabs' project ids, first tab first. */
-  open_tabs: readonly string[];
-  /** The folders Claude Code trusts; undefined while unread. */
-  trusted: ReadonlySet<string> | undefined;
-  branches: Readonly<Record<string, readonly string[]>>;
-  initials: string;
-  menu: OpenMenu | undefined;
-  update_check: UpdateCheck;
-  /** The start-up has not yet opened a project or found there is none. */
-  opening: boolean;
-  /** The project whose configuration sheet is open. */
-  configuring: Project | undefined;
-}
+import type {
+  AppSnapshot,
+  ConfigurationSheet,
+  ErrorLines,
+  InitialiseNotice,
+  Notices,
+  OpenMenu,
+  OwnedParts,
+  PreferredAgent,
+  Prerequisites,
+  ProjectFacts,
+  Quitting,
+  ShownSettings,
+  StartUpFacts,
+  TabBar,
+  UpdateRow,
+  WindowBoard,
+  WindowExtensions,
+  WindowStore,
+} from "./window-core";
 
 /**
  * The main window's shared state around the board: notices, error lines and toasts, the
  * settings read at start-up, the tabs, the problems of the last prerequisite check. It owns
- * the window's board controller and is the chrome that board reports through.
+ * the window's board controller and is the chrome that board reports through; the window's
+ * operations reach it through the roles of window-core.ts.
  */
-export class AppController extends Controller<AppSnapshot> implements BoardChrome {
+export class AppController
+  extends Controller<AppSnapshot>
+  implements
+    BoardChrome,
+    WindowBoard,
+    WindowStore,
+    ErrorLines,
+    TabBar,
+    ShownSettings,
+    Notices,
+    UpdateRow,
+    ProjectFacts,
+    ConfigurationSheet,
+    Prerequisites,
+    PreferredAgent,
+    StartUpFacts,
+    WindowExtensions,
+    Quitting,
+    OwnedParts
+{
   readonly board: BoardController;
   /** What the window keeps for its card pane. */
   readonly pane = new CardPaneController();
@@ -116,9 +117,59 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
     this.extensions = { ...this.extensions, introduce_assistant: (project, text) => introduce_assistant(this.assistant, project, text) };
   }
 
-  /** Changes part of the snapshot. */
-  set(change: Partial<AppSnapshot>): void {
+  /** Changes part of the snapshot; callers outside go through the intents below. */
+  private set(change: Partial<AppSnapshot>): void {
     this.update((state) => ({ ...state, ...change }));
+  }
+
+  // The start-up's facts.
+
+  opening_ended(): void {
+    this.set({ opening: false });
+  }
+
+  version_read(version: string, install_kind: string | null): void {
+    this.set({ version, install_kind });
+  }
+
+  // The tabs and the settings shown.
+
+  open_tabs_changed(open_tabs: readonly string[]): void {
+    this.set({ open_tabs });
+  }
+
+  notify_changed(notify: boolean): void {
+    this.set({ notify });
+  }
+
+  file_anywhere_changed(file_anywhere: string): void {
+    this.set({ file_anywhere });
+  }
+
+  pass_levers_changed(pass_levers: boolean): void {
+    this.set({ pass_levers });
+  }
+
+  panel_size_changed(panel_size: PanelSize | null): void {
+    this.set({ panel_size });
+  }
+
+  zoom_changed(zoom: number): void {
+    this.set({ zoom });
+  }
+
+  // What follows the open project.
+
+  forget_trusted_folders(): void {
+    this.set({ trusted: undefined });
+  }
+
+  trusted_folders_read(trusted: ReadonlySet<string>): void {
+    this.set({ trusted });
+  }
+
+  branches_read(branches: Readonly<Record<string, readonly string[]>>, initials: string): void {
+    this.set({ branches, initials });
   }
 
   // Error lines and toasts.
@@ -170,6 +221,38 @@ export class AppController extends Controller<AppSnapshot> implements BoardChrom
 
   close_menus(): void {
     this.update((state) => (state.menu === undefined ? state : { ...state, menu: undefined }));
+  }
+
+  // The update row of the application menu.
+
+  update_check_started(): void {
+    this.set({ update_check: "checking" });
+  }
+
+  update_check_answered(found: boolean): void {
+    this.set({ update_check: found ? "idle" : "current" });
+  }
+
+  update_check_failed(): void {
+    this.set({ update_check: "idle" });
+  }
+
+  up_to_date_faded(): void {
+    this.update((state) => (state.update_check === "current" ? { ...state, update_check: "idle" } : state));
+  }
+
+  // Notices.
+
+  show_initialise_notice(notice: InitialiseNotice): void {
+    this.set({ initialise_notice: notice });
+  }
+
+  dismiss_initialise_notice(): void {
+    this.set({ initialise_notice: undefined });
+  }
+
+  billing_read(billing_names: readonly string[], pass_levers: boolean): void {
+    this.set({ billing_names, pass_levers });
   }
 
   set_done_refusal(refusal: DoneRefusal | undefined): void {

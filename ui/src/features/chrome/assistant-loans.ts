@@ -3,9 +3,9 @@
 import type { ApplyLoans } from "../assistant";
 import { reset_card, reset_note } from "../board";
 import { check_repo } from "../settings";
-import type { AppController } from "./app-controller";
+import type { ConfigurationSheet, WindowBoard } from "./window-core";
 
-export function assistant_loans(app: AppController): ApplyLoans {
+export function assistant_loans(app: WindowBoard & ConfigurationSheet): ApplyLoans {
   return {
     reset_card: (card) => reset_card(app.board, card, "assistant"),
     reset_consequence: reset_note,

@@ -1,8 +1,15 @@
 /** The capture panel's glue in the main window: the shortcut follows the setting, the panel's events are heard. */
 
 import { CaptureGlue, CaptureShortcut } from "../capture";
-import type { AppController } from "./app-controller";
 import { accelerator_symbols } from "../../ui/key-hints";
+import type { ChromeState, ErrorLines, PreferredAgent, ShownSettings, WindowBoard, WindowStore } from "./window-core";
+
+type CaptureWindow = WindowBoard &
+  WindowStore &
+  ErrorLines &
+  PreferredAgent &
+  ShownSettings &
+  ChromeState<"branches" | "panel_size" | "file_anywhere">;
 
 /**
  * `entered` settles when the start-up has entered its project, drawn its board (or found none)
@@ -10,7 +17,7 @@ import { accelerator_symbols } from "../../ui/key-hints";
  * is taken after it and a refusal stays in view; taking it makes the panel ahead, which would
  * compete with the board; a press opens the panel at its saved size.
  */
-export function wire_capture(app: AppController, entered: Promise<unknown>): () => void {
+export function wire_capture(app: CaptureWindow, entered: Promise<unknown>): () => void {
   const glue = new CaptureGlue({
     board: app.board,
     report_error: (text, card) => app.report_error(text, card),
@@ -18,7 +25,7 @@ export function wire_capture(app: AppController, entered: Promise<unknown>): () 
     branches: () => app.snapshot().branches,
     saved_size: () => app.snapshot().panel_size,
     remember_size: async (size) => {
-      app.set({ panel_size: size });
+      app.panel_size_changed(size);
       await app.store.settings.set_panel_size(size);
     },
     codex_models: () => app.store.agent_models.codex_model_list(),

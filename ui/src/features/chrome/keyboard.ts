@@ -2,9 +2,9 @@
 
 import { failure_text } from "../../bridge/transport";
 import { open_project } from "../board";
-import type { AppController } from "./app-controller";
 import { key_intent, type KeyIntent } from "./keys";
 import { apply_zoom } from "./start-up";
+import type { ChromeState, ErrorLines, Quitting, ShownSettings, WindowBoard, WindowStore } from "./window-core";
 import { zoom_step } from "./zoom";
 
 /** What other parts of the window do for the keys they own (the new-card sheet, search, the dock). */
@@ -15,8 +15,11 @@ export interface KeyActions {
   assistant_dock?: () => void;
 }
 
+/** What the keys reach of the window. */
+type KeyedWindow = WindowBoard & WindowStore & ErrorLines & ShownSettings & Quitting & ChromeState<"zoom" | "open_tabs">;
+
 /** Applies the zoom and saves it; a failed save keeps the zoom applied. */
-export async function set_zoom(app: AppController, zoom: number): Promise<void> {
+export async function set_zoom(app: ShownSettings & WindowStore & ErrorLines, zoom: number): Promise<void> {
   apply_zoom(app, zoom);
   try {
     const settings = await app.store.settings.read_settings();
@@ -26,7 +29,7 @@ export async function set_zoom(app: AppController, zoom: number): Promise<void> 
   }
 }
 
-function act(app: AppController, intent: KeyIntent, actions: KeyActions): boolean {
+function act(app: KeyedWindow, intent: KeyIntent, actions: KeyActions): boolean {
   switch (intent.kind) {
     case "zoom":
       void set_zoom(app, zoom_step(app.snapshot().zoom, intent.key));
@@ -47,7 +50,7 @@ function act(app: AppController, intent: KeyIntent, actions: KeyActions): boolea
   }
 }
 
-export function listen_to_keys(app: AppController, actions: KeyActions): () => void {
+export function listen_to_keys(app: KeyedWindow, actions: KeyActions): () => void {
   const on_key = (event: KeyboardEvent) => {
     const board = app.board.snapshot();
     const intent = key_intent(event, {

@@ -2,10 +2,12 @@
 
 import { failure_text } from "../../bridge/transport";
 import { ask_agent_to_commit } from "../board";
-import type { AppController } from "./app-controller";
+import type { ChromeState, ErrorLines, Notices, ShownSettings, WindowBoard, WindowStore } from "./window-core";
+
+type RefusalWindow = WindowBoard & Notices & ErrorLines & ChromeState<"done_refusal">;
 
 /** "Ask the agent to commit": the refusal closes and the agent is asked; Done follows once the commit lands. */
-export async function ask_commit_before_done(app: AppController): Promise<void> {
+export async function ask_commit_before_done(app: RefusalWindow): Promise<void> {
   const refusal = app.snapshot().done_refusal;
   const session = app.board.open_session();
   if (!refusal || !session) return;
@@ -20,7 +22,7 @@ export async function ask_commit_before_done(app: AppController): Promise<void> 
 }
 
 /** "Leave it": the refusal closes and the card loses its note. */
-export async function leave_done_refusal(app: AppController): Promise<void> {
+export async function leave_done_refusal(app: RefusalWindow): Promise<void> {
   const refusal = app.snapshot().done_refusal;
   const session = app.board.open_session();
   app.set_done_refusal(undefined);
@@ -31,10 +33,10 @@ export async function leave_done_refusal(app: AppController): Promise<void> {
 }
 
 /** The billing notice's button: the setting is saved first, and shown only once saved. */
-export async function set_pass_levers(app: AppController, on: boolean): Promise<void> {
+export async function set_pass_levers(app: ShownSettings & WindowStore & ErrorLines, on: boolean): Promise<void> {
   try {
     await app.store.settings.set_pass_levers(on);
-    app.set({ pass_levers: on });
+    app.pass_levers_changed(on);
   } catch (error) {
     app.report_error(`Could not save the billing setting: ${failure_text(error)}`);
   }

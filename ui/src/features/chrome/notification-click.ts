@@ -3,10 +3,10 @@
 import { window_show } from "../../backend/desktop";
 import { on_notification_clicked, type NotificationClicked } from "../../backend/events";
 import { failure_text } from "../../bridge/transport";
-import type { AppController } from "./app-controller";
-import { show_card } from "./tabs/tab-operations";
+import { show_card, type TabWindow } from "./tabs/tab-operations";
+import type { ErrorLines } from "./window-core";
 
-export async function open_notified_card(app: AppController, clicked: NotificationClicked): Promise<void> {
+export async function open_notified_card(app: TabWindow & ErrorLines, clicked: NotificationClicked): Promise<void> {
   try {
     await window_show();
     await show_card(app, clicked.project, clicked.card);
@@ -16,6 +16,6 @@ export async function open_notified_card(app: AppController, clicked: Notificati
 }
 
 /** Listens for clicks for as long as the window lives; answers how to stop. */
-export function follow_notification_clicks(app: AppController): () => void {
+export function follow_notification_clicks(app: TabWindow & ErrorLines): () => void {
   return on_notification_clicked((clicked) => void open_notified_card(app, clicked));
 }

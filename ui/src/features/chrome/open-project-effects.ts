@@ -5,7 +5,7 @@ import { failure_text } from "../../bridge/transport";
 import { claude_trusted_folders } from "../../store/agent/user-config";
 import { git_raw, repo_branches } from "../../store/git";
 import type { Project } from "../../store/projects";
-import type { AppController } from "./app-controller";
+import type { ErrorLines, ProjectFacts, WindowBoard } from "./window-core";
 
 /** The first letters of the first two words of the repository's git user name. */
 export async function user_initials(repo_path: string): Promise<string> {
@@ -24,7 +24,7 @@ export function window_title(project: Project | undefined): string {
 }
 
 /** Keeps the title, trusted folders, branch lists and initials in step with the open project. */
-export function follow_open_project(app: AppController): () => void {
+export function follow_open_project(app: WindowBoard & ProjectFacts & ErrorLines): () => void {
   let title: string | undefined;
   let trusted_for: string | undefined;
   let repos_key: string | undefined;
@@ -38,10 +38,10 @@ export function follow_open_project(app: AppController): () => void {
     }
     if (project?.id !== trusted_for) {
       trusted_for = project?.id;
-      app.set({ trusted: undefined });
+      app.forget_trusted_folders();
       if (project) {
         claude_trusted_folders().then(
-          (trusted) => trusted_for === project.id && app.set({ trusted }),
+          (trusted) => trusted_for === project.id && app.trusted_folders_read(trusted),
           (error) => app.report_error(`Could not read which repos Claude Code trusts: ${failure_text(error)}`),
         );
       }
@@ -56,9 +56,9 @@ export function follow_open_project(app: AppController): () => void {
   return app.board.subscribe(follow);
 }
 
-async function read_branches(app: AppController, project: Project, read: number, latest: () => number): Promise<void> {
+async function read_branches(app: ProjectFacts, project: Project, read: number, latest: () => number): Promise<void> {
   const lists = await Promise.all(project.repos.map((repo) => repo_branches(repo.path)));
   const initials = await user_initials(project.repos[0].path);
   if (read !== latest()) return;
-  app.set({ branches: Object.fromEntries(project.repos.map((repo, i) => [repo.name, lists[i]])), initials });
+  app.branches_read(Object.fromEntries(project.repos.map((repo, i) => [repo.name, lists[i]])), initials);
 }

@@ -4,9 +4,9 @@ import { failure_text } from "../../bridge/transport";
 import type { Project } from "../../store/projects";
 import { open_project } from "../board";
 import { check_card_work, end_card_runs, remove_card_work, remove_project_folder } from "../settings";
-import type { AppController } from "./app-controller";
 import { set_open_tabs } from "./tabs/tab-operations";
 import { tab_neighbour } from "./tabs/tabs";
+import type { ChromeState, ConfigurationSheet, ErrorLines, TabBar, WindowBoard, WindowStore } from "./window-core";
 
 const DELETED_BEFORE_ANSWER = "The project was deleted before this was answered.";
 
@@ -31,7 +31,10 @@ export function next_after_deletion(
  * before anything ends; then the sessions and windows end, so nothing goes on writing into the
  * folder, and only then is anything removed.
  */
-export async function delete_project(app: AppController, project: Project): Promise<void> {
+export async function delete_project(
+  app: WindowBoard & WindowStore & ErrorLines & ConfigurationSheet & TabBar & ChromeState<"open_tabs">,
+  project: Project,
+): Promise<void> {
   const b = app.board;
   app.close_configuration();
   const open = b.session_of(project.id) !== undefined;
@@ -66,7 +69,7 @@ export async function delete_project(app: AppController, project: Project): Prom
  * The open project stops following its files before they go, so nothing writes its board
  * again; when the folder cannot be removed, the project is opened again as it stands.
  */
-async function remove_folder(app: AppController, project: Project, open: boolean): Promise<void> {
+async function remove_folder(app: WindowBoard, project: Project, open: boolean): Promise<void> {
   if (open) app.board.open_session()?.dispose();
   try {
     await remove_project_folder(app.board.root, project);

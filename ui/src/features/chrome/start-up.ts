@@ -15,22 +15,51 @@ import { scan_projects, type Project } from "../../store/projects";
 import { is_cap } from "../../store/settings";
 import { follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
 import { drop_on_unload, follow_open_projects } from "../assistant";
-import type { AppController } from "./app-controller";
 import { wire_capture } from "./capture-wiring";
 import { FRAME_WAIT_MS } from "./limits";
 import { follow_notification_clicks } from "./notification-click";
 import { follow_open_project } from "./open-project-effects";
 import { set_open_tabs } from "./tabs/tab-operations";
+import type {
+  ChromeState,
+  ErrorLines,
+  Notices,
+  OwnedParts,
+  PreferredAgent,
+  Prerequisites,
+  ProjectFacts,
+  Quitting,
+  ShownSettings,
+  StartUpFacts,
+  TabBar,
+  WindowBoard,
+  WindowStore,
+} from "./window-core";
 import { stored_zoom } from "./zoom";
+
+/** The whole window but its views: the start-up sets every part of it going. */
+type StartingWindow = WindowBoard &
+  WindowStore &
+  ErrorLines &
+  TabBar &
+  ShownSettings &
+  Notices &
+  ProjectFacts &
+  Prerequisites &
+  PreferredAgent &
+  StartUpFacts &
+  Quitting &
+  OwnedParts &
+  ChromeState<"open_tabs" | "branches" | "panel_size" | "file_anywhere" | "problems" | "checking">;
 
 /** Migration answers that need no word to the person. */
 const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
 
-export function start_main_window(app: AppController): () => void {
+export function start_main_window(app: StartingWindow): () => void {
   const undo: (() => void)[] = [];
   let mounted = true;
   const entered = open_sequence(app, () => mounted).catch(() => undefined);
-  void entered.finally(() => app.set({ opening: false }));
+  void entered.finally(() => app.opening_ended());
   // Taking the shortcut makes the capture panel ahead, whose page load would compete with the first board.
   const board_shown = entered.then(() => first_board_shown(app));
   undo.push(follow_open_project(app));
@@ -52,7 +81,7 @@ export function start_main_window(app: AppController): () => void {
   };
 }
 
-async function open_sequence(app: AppController, mounted: () => boolean): Promise<void> {
+async function open_sequence(app: WindowBoard & WindowStore & ErrorLines & TabBar, mounted: () => boolean): Promise<void> {
   const { store, board } = app;
   const migration = await store.migrate_board_layout().catch((error) => ({ done: false as const, reason: failure_text(error) }));
   if (!migration.done && !QUIET_MIGRATION.includes(migration.reason)) {
@@ -93,12 +122,12 @@ async function open_sequence(app: AppController, mounted: () => boolean): Promis
 }
 
 /** What is wrong with the project files, one error line each. */
-function report_project_problems(app: AppController, problems: readonly string[]): void {
+function report_project_problems(app: ErrorLines, problems: readonly string[]): void {
   for (const problem of problems) app.report_error(problem);
 }
 
 /** The cap when none is stored: from the old boards, else the default, and stored; a failure is reported and the cap stays. */
-async function load_cap(app: AppController): Promise<void> {
+async function load_cap(app: WindowBoard & WindowStore & ErrorLines): Promise<void> {
   try {
     const cap = await app.store.settings.get_max_concurrent((file, error) =>
       app.report_error(`Could not read how many agents ran at once in ${file}: ${failure_text(error)}`),
@@ -109,35 +138,35 @@ async function load_cap(app: AppController): Promise<void> {
   }
 }
 
-function report_cap_failure(app: AppController, error: unknown): void {
+function report_cap_failure(app: ErrorLines, error: unknown): void {
   app.report_error(`Could not read how many agents run at once: ${failure_text(error)}`);
 }
 
 /** The reads of start-up that wait for nothing and for each other. */
-async function start_up_batch(app: AppController): Promise<void> {
+async function start_up_batch(app: WindowStore & ErrorLines & Prerequisites & Notices & ShownSettings & StartUpFacts & OwnedParts): Promise<void> {
   const { store } = app;
   await Promise.all([
     install_agent_files(store.root).catch((error) => app.report_error(`Could not install the agent scripts: ${failure_text(error)}`)),
     app.run_prerequisite_check(false),
-    quietly(Promise.all([billing_env(), store.settings.get_pass_levers()]).then(([names, on]) => app.set({ billing_names: names, pass_levers: on }))),
-    quietly(store.settings.get_notify().then((notify) => app.set({ notify }))),
+    quietly(Promise.all([billing_env(), store.settings.get_pass_levers()]).then(([names, on]) => app.billing_read(names, on))),
+    quietly(store.settings.get_notify().then((notify) => app.notify_changed(notify))),
     quietly(store.settings.read_settings().then((settings) => apply_zoom(app, stored_zoom(settings.zoom)))),
-    quietly(Promise.all([version(), bundle_kind()]).then(([v, kind]) => app.set({ version: v, install_kind: kind }))),
+    quietly(Promise.all([version(), bundle_kind()]).then(([v, kind]) => app.version_read(v, kind))),
     app.updates.check_at_start(),
   ]);
 }
 
 /** The capture shortcut's accelerator and the panel's saved size; unreadable ones are left unset. */
-async function read_capture_settings(app: AppController): Promise<void> {
+async function read_capture_settings(app: WindowStore & ShownSettings): Promise<void> {
   const { settings } = app.store;
   await Promise.all([
-    quietly(settings.get_file_anywhere().then((file_anywhere) => app.set({ file_anywhere }))),
-    quietly(settings.get_panel_size().then((panel_size) => app.set({ panel_size }))),
+    quietly(settings.get_file_anywhere().then((file_anywhere) => app.file_anywhere_changed(file_anywhere))),
+    quietly(settings.get_panel_size().then((panel_size) => app.panel_size_changed(panel_size))),
   ]);
 }
 
 /** Settles once the project the start-up opened has its board read and drawn (or could not read it), or at once when it opened none. */
-async function first_board_shown(app: AppController): Promise<void> {
+async function first_board_shown(app: WindowBoard): Promise<void> {
   await app.board.open_session()?.until_loaded().catch(() => undefined);
   await next_frame();
 }
@@ -159,13 +188,13 @@ function quietly<T>(read: Promise<T>): Promise<T | undefined> {
 }
 
 /** Remembers the zoom and applies it to the window's webview; a failure is not reported. */
-export function apply_zoom(app: AppController, zoom: number): void {
-  app.set({ zoom });
+export function apply_zoom(app: ShownSettings, zoom: number): void {
+  app.zoom_changed(zoom);
   apply_webview_zoom(zoom).catch(() => undefined);
 }
 
 /** Sessions are counted again when the window regains focus and whenever one-shot turns change. */
-function listen_to_the_machine(app: AppController): () => void {
+function listen_to_the_machine(app: WindowBoard & ErrorLines & StartUpFacts & Prerequisites & ChromeState<"problems" | "checking">): () => void {
   const refresh = () =>
     poll_sessions(app.board).catch((error) =>
       app.report_error(`Could not ask the session host which sessions are running: ${failure_text(error)}`),
@@ -191,7 +220,7 @@ function listen_to_the_machine(app: AppController): () => void {
 /** While problems are shown, a regained focus checks again, unless a check runs or one ended within 500 ms. */
 const RECHECK_GUARD_MS = 500;
 
-function recheck_on_focus(app: AppController): void {
+function recheck_on_focus(app: Prerequisites & ChromeState<"problems" | "checking">): void {
   const { problems, checking } = app.snapshot();
   if (problems.length === 0 || checking || Date.now() - app.check_ended < RECHECK_GUARD_MS) return;
   void app.run_prerequisite_check(false);

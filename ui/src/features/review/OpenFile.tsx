@@ -6,11 +6,11 @@ import type { FormAnchor } from "./CommentForm";
 import { place_in_diff, place_in_file } from "./comment-placing";
 import { change_key, change_line, split_lines, type DiffFile } from "./diff-records";
 import { source_key, type DiffSource } from "./diff-sources";
+import type { EditBuffer } from "./edit-buffer";
 import { DiffPanel } from "./DiffPanel";
 import { read_review_file, reveal_review_file, save_review_file, type FileRead } from "./file-reading";
 import { FileTextView } from "./FileTextView";
 import { gone_heading, held_heading, read_only_reason } from "./pane-texts";
-import type { EditBuffer } from "./ReviewPane";
 
 export interface OpenFileProps {
   card: Task;

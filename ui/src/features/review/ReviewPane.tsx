@@ -13,6 +13,7 @@ import { comment_order, ready_comments } from "./comment-placing";
 import { diff_commits, type CardDiff } from "./diff-loading";
 import { diff_file_path, type DiffResult } from "./diff-records";
 import { diff_scopes, landed_record, type DiffScope } from "./diff-sources";
+import type { EditBuffer } from "./edit-buffer";
 import { FileList } from "./FileList";
 import { followed_file } from "./followed-file";
 import { OpenFile, type FileView } from "./OpenFile";
@@ -21,12 +22,6 @@ import { with_draft, type ReviewBoard } from "./review-board";
 import { reply_to_comment, send_comment_now, submit_review } from "./review-rounds";
 import { LandedBar, SubmitBar } from "./SubmitBar";
 import { useDiffLoads } from "./useDiffLoads";
-
-/** A file being edited: its text when the edit began (or was last refreshed) and the text being edited. */
-export interface EditBuffer {
-  was: string;
-  text: string;
-}
 
 export interface ReviewPaneProps {
   card: Task;

@@ -8,7 +8,7 @@ import { relaunch } from "../../bridge/process";
 import { failure_text } from "../../bridge/transport";
 import { check, download_and_install, type AvailableUpdate } from "../../bridge/updater";
 import { Controller } from "../../ui/controller";
-import type { QuitPromptTexts } from "../chrome";
+import type { QuitPromptTexts } from "../../ui/quit-prompt-texts";
 import { after_event, download_started } from "./install-progress";
 import { install_texts } from "./update-texts";
 

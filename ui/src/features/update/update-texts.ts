@@ -1,6 +1,6 @@
 /** The update notice's texts and the rules that pick them. */
 
-import type { QuitPromptTexts } from "../chrome";
+import type { QuitPromptTexts } from "../../ui/quit-prompt-texts";
 
 /** The maker's home page, where a copy that cannot replace itself gets the new release. */
 export const MAKER_SITE = "https://varnok.dev";

@@ -74,7 +74,7 @@ describe("deleting a project", () => {
     host.windows = new Set([`build-${STARTED}`, "build-ffff0009"]);
     app = new AppController(f.store);
     app.board.set_projects([other, shop]);
-    app.set({ open_tabs: [shop.id, other.id] });
+    app.open_tabs_changed([shop.id, other.id]);
     // A dozen git runs, which a machine busy with other builds slows down.
   }, 60_000);
 
@@ -149,7 +149,7 @@ describe("deleting a project", () => {
 
   it("deleting the last project leaves the window without one", async () => {
     app.board.set_projects([other]);
-    app.set({ open_tabs: [other.id] });
+    app.open_tabs_changed([other.id]);
     app.board.enter(new ProjectSession(other, { version: 2, tasks: [] }));
 
     await delete_project(app, other);

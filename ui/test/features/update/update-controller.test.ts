@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { QuitPromptTexts } from "../../../src/features/chrome";
+import type { QuitPromptTexts } from "../../../src/ui/quit-prompt-texts";
 import { UpdateController } from "../../../src/features/update";
 import { use_fixture } from "../../fixture";
 

@@ -1,6 +1,6 @@
 /** Error lines for the values a save kept over another writer's changes to board.json. */
 
-import type { BoardClash } from "../../../store/board-merge";
+import type { BoardClash } from "../../../store/board-file-merge";
 import type { Board } from "../../../store/board-types";
 import type { BoardChrome } from "./board-chrome";
 

@@ -3,7 +3,7 @@
 import { failure_text } from "../../../bridge/transport";
 import { is_cap } from "../../../store/settings";
 import { set_max_concurrent } from "../../board";
-import type { AppController } from "../app-controller";
+import type { ErrorLines, WindowBoard } from "../window-core";
 
 /** "One agent fewer" never goes below one. */
 export const fewer = (cap: number) => Math.max(1, cap - 1);
@@ -14,7 +14,7 @@ export const more = (cap: number) => cap + 1;
  * that is no whole number of at least one agent is refused; a failed save keeps the new cap
  * for this run and starts nothing.
  */
-export async function set_cap(app: AppController, value: number): Promise<void> {
+export async function set_cap(app: WindowBoard & ErrorLines, value: number): Promise<void> {
   if (!is_cap(value)) return;
   try {
     await set_max_concurrent(app.board, value);

@@ -1,10 +1,10 @@
 import { useMemo } from "react";
 import { useController } from "../../../ui/controller";
 import { merge_agent_rows, project_agent_rows, type AgentRow } from "../../board";
-import type { AppController } from "../app-controller";
+import type { WindowBoard } from "../window-core";
 
 /** The agents list's rows: the open project's, from its live state at once, then every other project's. */
-export function useAgentRows(app: AppController): AgentRow[] {
+export function useAgentRows(app: WindowBoard): AgentRow[] {
   const { project, board } = useController(app.board);
   const { records, turns, other_rows } = useController(app.board.live);
   return useMemo(() => {

@@ -12,8 +12,8 @@ import { on_tray_quit } from "../../../backend/events";
 import { message } from "../../../bridge/dialog";
 import { exit } from "../../../bridge/process";
 import { failure_text } from "../../../bridge/transport";
+import type { QuitPromptTexts } from "../../../ui/quit-prompt-texts";
 import { catch_up_before_exit } from "../../board";
-import type { AppController } from "../app-controller";
 import { QUIT_PASS_MS } from "../limits";
 import {
   CANCEL,
@@ -22,8 +22,8 @@ import {
   check_failure_question,
   waiting_text,
   working_question,
-  type QuitPromptTexts,
 } from "./quit-texts";
+import type { ErrorLines, WindowBoard, WindowStore } from "../window-core";
 import { end_idle_sessions, working_list } from "./working-list";
 
 export class QuitFlow {
@@ -32,7 +32,7 @@ export class QuitFlow {
   private pass_running = false;
   private timer: ReturnType<typeof setTimeout> | undefined;
 
-  constructor(private readonly app: AppController) {}
+  constructor(private readonly app: WindowBoard & WindowStore & ErrorLines) {}
 
   /** Puts the tray in its normal form and listens to its quit items; answers how to stop. */
   start(): () => void {

@@ -1,14 +1,6 @@
 /** The texts of the quit question and of the tray while a quit waits on agents. */
 
-/** One confirmation's texts: quitting, or restarting into an update. */
-export interface QuitPromptTexts {
-  title: string;
-  /** What happens to the working agents: "quitting ends them". */
-  does: string;
-  /** What to do instead, when there is something. */
-  instead?: string;
-  ok: string;
-}
+import type { QuitPromptTexts } from "../../../ui/quit-prompt-texts";
 
 export const QUIT_TEXTS: QuitPromptTexts = {
   title: "Quit Varnok",

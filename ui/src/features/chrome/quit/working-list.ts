@@ -11,8 +11,11 @@ import { read_hook_state } from "../../../store/events/hooks";
 import { board_file } from "../../../store/paths";
 import { list_projects } from "../../../store/projects";
 import { card_id_of_session } from "../../board";
-import type { AppController } from "../app-controller";
+import type { WindowBoard, WindowStore } from "../window-core";
 import { MERGE_QUEUE_ITEM } from "./quit-texts";
+
+/** What the quit's checks read: the board the window holds and the boards on disk. */
+type WorkingWindow = WindowBoard & WindowStore;
 
 export interface ProjectCard {
   card: Task;
@@ -20,7 +23,7 @@ export interface ProjectCard {
 }
 
 /** A project's cards as its board file holds them; none without a board file. */
-async function stored_cards(app: AppController, project: string): Promise<Task[]> {
+async function stored_cards(app: WindowStore, project: string): Promise<Task[]> {
   if (!(await exists(await board_file(app.store.root, project)))) return [];
   const { tasks } = await app.store.boards.load_board(project);
   return Array.isArray(tasks) ? tasks : [];
@@ -31,7 +34,7 @@ async function stored_cards(app: AppController, project: string): Promise<Task[]
  * while the opening has not read it yet), then every other project's board file, in name
  * order. Without an open project its id is the empty text.
  */
-export async function all_project_cards(app: AppController): Promise<Map<string, ProjectCard>> {
+export async function all_project_cards(app: WorkingWindow): Promise<Map<string, ProjectCard>> {
   const session = app.board.open_session();
   const open = session?.id ?? "";
   const open_cards = !session ? [] : session.opened ? session.board.tasks : await stored_cards(app, open);
@@ -51,12 +54,12 @@ export async function live_card_ids(): Promise<Set<string>> {
 }
 
 /** A live session counts as working while its newest hook says so, or while it has said nothing yet. */
-async function still_working(app: AppController, project: string, card: string): Promise<boolean> {
+async function still_working(app: WindowStore, project: string, card: string): Promise<boolean> {
   const hook = await read_hook_state(app.store.root, { project, card });
   return hook === null || hook.state === "working";
 }
 
-async function working_card_titles(app: AppController, cards: Map<string, ProjectCard>): Promise<string[]> {
+async function working_card_titles(app: WindowStore, cards: Map<string, ProjectCard>): Promise<string[]> {
   const live = await live_card_ids();
   const titles: string[] = [];
   for (const [id, { card, project }] of cards) {
@@ -65,11 +68,11 @@ async function working_card_titles(app: AppController, cards: Map<string, Projec
   return titles;
 }
 
-function setting_up_titles(app: AppController, cards: Map<string, ProjectCard>): string[] {
+function setting_up_titles(app: WindowBoard, cards: Map<string, ProjectCard>): string[] {
   return [...cards].filter(([id, { project }]) => app.board.live.record(project, id).settingUp !== undefined).map(([, { card }]) => card.title);
 }
 
-export async function working_list(app: AppController): Promise<string[]> {
+export async function working_list(app: WorkingWindow): Promise<string[]> {
   const cards = await all_project_cards(app);
   const merging = app.board.merge_queue_running() ? [MERGE_QUEUE_ITEM] : [];
   return [...(await working_card_titles(app, cards)), ...merging, ...setting_up_titles(app, cards)];
@@ -79,7 +82,7 @@ export async function working_list(app: AppController): Promise<string[]> {
  * Ends the sessions of agents that are idle or gone and whose card is on a board; the others
  * end with the application. The first failure ends the step.
  */
-export async function end_idle_sessions(app: AppController): Promise<void> {
+export async function end_idle_sessions(app: WorkingWindow): Promise<void> {
   const cards = await all_project_cards(app);
   for (const id of await live_card_ids()) {
     const entry = cards.get(id);

@@ -2,26 +2,29 @@
 
 import type { Project } from "../../../store/projects";
 import { open_project, select_card } from "../../board";
-import type { AppController } from "../app-controller";
+import type { ChromeState, TabBar, WindowBoard, WindowStore } from "../window-core";
 import { tab_neighbour } from "./tabs";
+
+/** What the tabs' operations use of the window. */
+export type TabWindow = TabBar & WindowBoard & WindowStore & ChromeState<"open_tabs">;
 
 /**
  * Shows the tabs at once, then stores them as `openProjectIds`. A failed write is not
  * reported: the tabs in memory stand, and the next start reads whatever the file holds.
  */
-export async function set_open_tabs(app: AppController, tabs: readonly string[]): Promise<void> {
-  app.set({ open_tabs: tabs });
+export async function set_open_tabs(app: TabBar & WindowStore, tabs: readonly string[]): Promise<void> {
+  app.open_tabs_changed(tabs);
   await app.store.settings.set_open_projects([...tabs]).catch(() => undefined);
 }
 
 /** Gives the project a tab at the end and opens it. */
-export async function add_tab(app: AppController, project: Project): Promise<void> {
+export async function add_tab(app: TabWindow, project: Project): Promise<void> {
   await set_open_tabs(app, [...app.snapshot().open_tabs, project.id]);
   await open_project(app.board, project);
 }
 
 /** A click on a tab opens its project, unless it is the one shown. */
-export async function switch_tab(app: AppController, project: Project): Promise<void> {
+export async function switch_tab(app: WindowBoard, project: Project): Promise<void> {
   if (project.id === app.board.snapshot().project?.id) return;
   await open_project(app.board, project);
 }
@@ -30,7 +33,7 @@ export async function switch_tab(app: AppController, project: Project): Promise<
  * Closes a tab; the last one stays. Closing the shown project opens its right neighbour, else
  * its left one. Nothing of the project ends: its agents and runs go on behind the other tabs.
  */
-export async function close_tab(app: AppController, project: Project): Promise<void> {
+export async function close_tab(app: TabWindow, project: Project): Promise<void> {
   const tabs = app.snapshot().open_tabs;
   if (tabs.length < 2) return;
   const shown = app.board.snapshot().project?.id === project.id;
@@ -45,7 +48,7 @@ export async function close_tab(app: AppController, project: Project): Promise<v
  * (by its tab, or by a new tab), then the card is selected when that board holds it. A project
  * that no longer exists changes nothing; an empty project id only selects.
  */
-export async function show_card(app: AppController, project_id: string, card_id: string): Promise<void> {
+export async function show_card(app: TabWindow, project_id: string, card_id: string): Promise<void> {
   const { board } = app;
   if (project_id !== "" && project_id !== board.snapshot().project?.id) {
     const project = board.snapshot().projects.find((known) => known.id === project_id);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { merge_boards, type BoardClash } from "../src/store/board-merge";
+import { merge_boards, type BoardClash } from "../src/store/board-file-merge";
 import type { Board, Task } from "../src/store/board-types";
 
 /** A card with only what a case looks at. */
