@@ -91,6 +91,24 @@ describe("start screen", () => {
     expect(git(folder, ["log", "--format=%s"]).stdout).toBe("init\n");
   });
 
+  test("an initialise that git refuses for want of an identity keeps its button for the next try", async () => {
+    const page = await open_start();
+    const with_identity = (args: Record<string, any>) => git(args.dir, ["-c", "user.name=T", "-c", "user.email=t@example.com", ...args.args]);
+    backend.handlers.git_run = (args) =>
+      args.args[0] === "commit" ? { code: 128, stdout: "", stderr: "Author identity unknown\n\n*** Please tell me who you are.\n" } : with_identity(args);
+    const folder = join(backend.home, "fresh");
+    await mkdir(folder);
+    await page.getByLabel("Repository").fill(folder);
+    await page.getByRole("button", { name: "Initialise it" }).click();
+    await expect.poll(() => page.locator(".start .repo span").textContent()).toBe(
+      "git has no user.name or user.email, so it cannot commit. Set both and press Initialise again.",
+    );
+    await expect_drawn(page.getByRole("button", { name: "Initialise it" }));
+    backend.handlers.git_run = with_identity;
+    await page.getByRole("button", { name: "Initialise it" }).click();
+    await expect.poll(() => result_line(page)).toMatchObject({ kind: "repo ok" });
+  });
+
   test("makes the first project of a repository once, however often the button is pressed", async () => {
     const page = await open_start();
     const repo = await make_repo(join(backend.home, "code", "shop"));

@@ -43,7 +43,9 @@ export function StartScreen({ app }: { app: AppController }) {
     try {
       await init_repo(folder);
     } catch (error) {
-      set_result(folder, { ok: false, problem: init_error_text(error) });
+      // The button stays for another try once the cause is mended (git's identity set, say).
+      const now = await checked(folder);
+      set_result(folder, now.ok ? now : { ok: false, problem: init_error_text(error), fix: now.fix });
       return;
     }
     set_result(folder, await checked(folder));
