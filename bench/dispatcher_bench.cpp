@@ -1,9 +1,9 @@
 // The round trip of a sync command through the dispatcher inside the process:
 // find the command, read its arguments, run the body, answer.
 
-#include "app/application.hpp"
-#include "app/dispatcher.hpp"
 #include "assembly/command_registry.hpp"
+#include "core/application.hpp"
+#include "core/dispatcher.hpp"
 #include "support/immediate_loop.hpp"
 
 #include <benchmark/benchmark.h>

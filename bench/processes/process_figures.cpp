@@ -2,9 +2,9 @@
 // (git_run refuses "--version", so both run the read-only "config user.name"),
 // versions against its slowest probe, and how many lines a relay carries.
 
-#include "app/application.hpp"
-#include "app/dispatcher.hpp"
 #include "assembly/command_registry.hpp"
+#include "core/application.hpp"
+#include "core/dispatcher.hpp"
 #include "host/agents/credentials.hpp"
 #include "host/env/adopt.hpp"
 #include "host/env/program_lookup.hpp"

@@ -2,8 +2,8 @@
 // attaching a view to a full buffer, ending a job of 50 processes, and
 // counting the machine's agent slots.
 
-#include "app/events.hpp"
 #include "base/json.hpp"
+#include "core/events.hpp"
 #include "host/sessions/output_pipeline.hpp"
 #include "host/sessions/pane_views.hpp"
 #include "platform/environment.hpp"

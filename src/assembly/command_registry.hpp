@@ -3,7 +3,7 @@
 // answers from. Modules register their own; this is the one place that
 // knows them all.
 
-#include "app/command_table.hpp"
+#include "core/command_table.hpp"
 
 namespace varnok::app {
 

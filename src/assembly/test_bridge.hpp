@@ -7,9 +7,9 @@
 // A request may name the window it calls as ({"window":"panel"}); it calls as
 // "main" otherwise.
 
-#include "app/events.hpp"
 #include "base/json_fwd.hpp"
 #include "base/result.hpp"
+#include "core/events.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "desktop/asset_scheme.hpp"
 
-#include "shell/asset_lookup.hpp"
+#include "page_access/asset_lookup.hpp"
 
 #include <webkit2/webkit2.h>
 

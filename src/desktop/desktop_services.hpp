@@ -3,7 +3,7 @@
 // foreground window, the tray and notifications. Without a display only
 // notifications work; the rest answers that there is no window or tray.
 
-#include "app/desktop.hpp"
+#include "core/desktop.hpp"
 #include "desktop/notifier.hpp"
 #include "desktop/panel_window.hpp"
 #include "desktop/tray_host_watch.hpp"

@@ -1,11 +1,11 @@
 #include "desktop/desktop_shell.hpp"
 
-#include "app/show_main.hpp"
+#include "core/show_main.hpp"
 #include "desktop/asset_scheme.hpp"
 #include "desktop/gpu.hpp"
 #include "desktop/window_icon.hpp"
 #include "desktop/windows.hpp"
-#include "shell/asset_lookup.hpp"
+#include "page_access/asset_lookup.hpp"
 
 #include <webkit2/webkit2.h>
 

@@ -2,8 +2,8 @@
 // The windowed half of the application: the web context with the asset
 // scheme, the windows and their bridges, and WebDriver automation when asked.
 
-#include "app/application.hpp"
 #include "context/app_context.hpp"
+#include "core/application.hpp"
 #include "desktop/web_window.hpp"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "desktop/dialog_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "desktop/windows.hpp"
 
 #include <gtk/gtk.h>

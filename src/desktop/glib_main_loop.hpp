@@ -1,7 +1,7 @@
 #pragma once
 // The event loop on GLib's default main context.
 
-#include "app/main_loop.hpp"
+#include "core/main_loop.hpp"
 
 typedef struct _GMainLoop GMainLoop;
 

@@ -1,8 +1,8 @@
 #include "desktop/global_shortcut_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
-#include "shell/accelerator.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "page_access/accelerator.hpp"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>

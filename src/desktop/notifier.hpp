@@ -2,8 +2,8 @@
 // Desktop notifications through the session's notification service; the
 // default action (a click on the notification) brings its card back.
 
-#include "app/application.hpp"
-#include "app/desktop.hpp"
+#include "core/application.hpp"
+#include "core/desktop.hpp"
 
 namespace varnok::shell::desktop {
 

@@ -1,9 +1,9 @@
 #include "desktop/opener_facility.hpp"
 
-#include "app/command_table.hpp"
 #include "context/permission_table.hpp"
+#include "core/command_table.hpp"
 #include "desktop/opener.hpp"
-#include "shell/fs_scope.hpp"
+#include "page_access/fs_scope.hpp"
 
 #include <glib.h>
 #include <sys/stat.h>

@@ -2,8 +2,8 @@
 // The capture panel's window: a small frameless page kept above the others,
 // opened on the monitor under the pointer.
 
-#include "app/panel_geometry.hpp"
 #include "base/result.hpp"
+#include "core/panel_geometry.hpp"
 #include "desktop/desktop_shell.hpp"
 
 #include <glib.h>

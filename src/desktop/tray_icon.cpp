@@ -1,7 +1,7 @@
 #include "desktop/tray_icon.hpp"
 
-#include "app/tray_choice.hpp"
-#include "shell/accelerator.hpp"
+#include "core/tray_choice.hpp"
+#include "page_access/accelerator.hpp"
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>

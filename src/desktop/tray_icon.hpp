@@ -3,8 +3,8 @@
 // which falls back to the older tray protocol by itself) and its menu, drawn
 // from the tray's menu model.
 
-#include "app/application.hpp"
-#include "app/tray_menu.hpp"
+#include "core/application.hpp"
+#include "core/tray_menu.hpp"
 
 #include <string>
 

@@ -3,10 +3,10 @@
 // side's bridge (calls in, replies, events and callbacks out) and the rules
 // for where the page may navigate.
 
-#include "app/dispatcher.hpp"
-#include "app/events.hpp"
-#include "app/main_loop.hpp"
 #include "base/json.hpp"
+#include "core/dispatcher.hpp"
+#include "core/events.hpp"
+#include "core/main_loop.hpp"
 
 #include <functional>
 #include <memory>

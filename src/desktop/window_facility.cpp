@@ -1,6 +1,6 @@
 #include "desktop/window_facility.hpp"
 
-#include "app/command_table.hpp"
+#include "core/command_table.hpp"
 #include "desktop/windows.hpp"
 
 #include <gtk/gtk.h>

@@ -3,7 +3,7 @@
 // names one (EWMH), else the window holding the input focus. Without X11
 // there is none and nothing is activated.
 
-#include "app/frontmost.hpp"
+#include "core/frontmost.hpp"
 
 namespace varnok::shell::desktop {
 

@@ -1,7 +1,7 @@
 #pragma once
 // An event loop for in-process tests: posted work runs at once on the caller's thread.
 
-#include "app/main_loop.hpp"
+#include "core/main_loop.hpp"
 
 #include <optional>
 

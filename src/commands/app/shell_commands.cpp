@@ -1,17 +1,17 @@
 #include "commands/app/shell_commands.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
-#include "app/install_kind.hpp"
 #include "base/utf8.hpp"
 #include "commands/app/machine_os.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "core/install_kind.hpp"
 #include "host/agents/credentials.hpp"
 #include "host/env/state_root.hpp"
+#include "page_access/fs_scope.hpp"
+#include "page_access/path_links.hpp"
 #include "platform/environment.hpp"
 #include "platform/executable_path.hpp"
 #include "platform/file_status.hpp"
-#include "shell/fs_scope.hpp"
-#include "shell/path_links.hpp"
 
 #include <string_view>
 

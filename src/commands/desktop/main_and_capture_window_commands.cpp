@@ -1,9 +1,9 @@
 #include "commands/desktop/main_and_capture_window_commands.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
-#include "app/panel_geometry.hpp"
-#include "app/show_main.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "core/panel_geometry.hpp"
+#include "core/show_main.hpp"
 
 #include <unistd.h>
 

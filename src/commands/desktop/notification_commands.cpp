@@ -1,7 +1,7 @@
 #include "commands/desktop/notification_commands.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 
 namespace varnok::app {

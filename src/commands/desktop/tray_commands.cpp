@@ -1,8 +1,8 @@
 #include "commands/desktop/tray_commands.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
-#include "app/tray_menu.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "core/tray_menu.hpp"
 
 namespace varnok::app {
 namespace {

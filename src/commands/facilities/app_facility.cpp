@@ -1,7 +1,7 @@
 #include "commands/facilities/app_facility.hpp"
 
-#include "app/command_table.hpp"
 #include "context/built_in.hpp"
+#include "core/command_table.hpp"
 
 namespace varnok::shell {
 namespace {

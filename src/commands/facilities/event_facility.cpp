@@ -1,8 +1,8 @@
 #include "commands/facilities/event_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
 #include "context/permission_table.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/event_emitter.hpp"
 
 #include <algorithm>

@@ -1,15 +1,15 @@
 #include "commands/facilities/fs_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
 #include "base/base64.hpp"
 #include "base/os_error.hpp"
 #include "base/utf8.hpp"
-#include "shell/beneath.hpp"
-#include "shell/fs_tree.hpp"
-#include "shell/fs_watch.hpp"
-#include "shell/link_free_open.hpp"
-#include "shell/shared_file.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "page_access/beneath.hpp"
+#include "page_access/fs_tree.hpp"
+#include "page_access/fs_watch.hpp"
+#include "page_access/link_free_open.hpp"
+#include "page_access/shared_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

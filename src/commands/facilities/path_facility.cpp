@@ -1,6 +1,6 @@
 #include "commands/facilities/path_facility.hpp"
 
-#include "app/command_table.hpp"
+#include "core/command_table.hpp"
 #include "host/env/state_root.hpp"
 #include "platform/environment.hpp"
 

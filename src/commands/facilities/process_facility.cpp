@@ -1,9 +1,9 @@
 #include "commands/facilities/process_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
-#include "app/running_markers.hpp"
 #include "base/os_error.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "core/running_markers.hpp"
 #include "platform/environment.hpp"
 #include "platform/executable_path.hpp"
 

@@ -1,6 +1,6 @@
-#include "app/application.hpp"
-#include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/agents/credentials.hpp"
 #include "host/processes/agent_arguments.hpp"
 #include "host/processes/kid_process.hpp"

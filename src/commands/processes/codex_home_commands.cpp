@@ -1,6 +1,6 @@
-#include "app/command_table.hpp"
 #include "base/os_error.hpp"
 #include "commands/processes/command_groups.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/path_list.hpp"
 #include "host/env/state_layout.hpp"

@@ -1,6 +1,6 @@
-#include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
 #include "commands/processes/run_output.hpp"
+#include "core/command_table.hpp"
 #include "host/agents/claude_trust.hpp"
 #include "host/env/card_git.hpp"
 #include "host/env/card_view.hpp"

@@ -1,5 +1,5 @@
-#include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
+#include "core/command_table.hpp"
 #include "host/env/program_lookup.hpp"
 #include "host/processes/port_listeners.hpp"
 #include "platform/process_liveness.hpp"

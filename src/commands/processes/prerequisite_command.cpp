@@ -1,6 +1,6 @@
-#include "app/application.hpp"
-#include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/processes/login_path.hpp"
 #include "host/processes/prerequisite_probes.hpp"
 #include "platform/environment.hpp"

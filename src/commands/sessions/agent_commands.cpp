@@ -1,6 +1,6 @@
 #include "commands/sessions/agent_commands.hpp"
 
-#include "app/command_table.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/state_root.hpp"
 #include "host/sessions/agent_line.hpp"

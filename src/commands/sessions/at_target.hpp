@@ -2,7 +2,7 @@
 // The pane target `at` of kill_window and capture:
 // {"window": {"window": <name>, "card": <card id or null>}} or {"run": {"id": <run id>}}.
 
-#include "app/arg_reader.hpp"
+#include "core/arg_reader.hpp"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "commands/sessions/command_window_commands.hpp"
 
-#include "app/command_table.hpp"
 #include "base/utf8.hpp"
 #include "commands/sessions/at_target.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/state_root.hpp"
 #include "host/sessions/capture_text.hpp"

@@ -1,7 +1,7 @@
 #include "commands/sessions/view_commands.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/sessions/pane_tables.hpp"
 #include "host/sessions/pane_views.hpp"
@@ -37,7 +37,7 @@ Result<Json> pty_open(app::CommandCall& call) {
     const auto& opener = call.app.events().window_emitter(std::string(call.window));
     if (auto attached = attach_view(*pane->output, id, opener); !attached) return attached.failure();
     if (auto resized = pane->terminal->resize(cols, rows); !resized) return resized.failure();
-    call.app.state().ptys.register_view(id, pane->terminal);
+    call.app.state().view_table.register_view(id, pane->terminal);
     return Json(nullptr);
 }
 
@@ -45,7 +45,7 @@ Result<Json> pty_write(app::CommandCall& call) {
     auto id = call.args.string("id");
     auto data = call.args.string("data");
     if (call.args.failed()) return call.args.failure();
-    if (auto written = call.app.state().ptys.write(id, data); !written) return written.failure();
+    if (auto written = call.app.state().view_table.write(id, data); !written) return written.failure();
     return Json(nullptr);
 }
 
@@ -54,7 +54,7 @@ Result<Json> pty_resize(app::CommandCall& call) {
     auto cols = call.args.u16("cols");
     auto rows = call.args.u16("rows");
     if (call.args.failed()) return call.args.failure();
-    if (auto resized = call.app.state().ptys.resize(id, cols, rows); !resized) return resized.failure();
+    if (auto resized = call.app.state().view_table.resize(id, cols, rows); !resized) return resized.failure();
     return Json(nullptr);
 }
 
@@ -62,7 +62,7 @@ Result<Json> pty_close(app::CommandCall& call) {
     auto id = call.args.string("id");
     if (call.args.failed()) return call.args.failure();
     detach_view(id);
-    if (auto removed = call.app.state().ptys.remove(id); !removed) return removed.failure();
+    if (auto removed = call.app.state().view_table.remove(id); !removed) return removed.failure();
     return Json(nullptr);
 }
 

@@ -2,9 +2,9 @@
 
 #include "base/os_error.hpp"
 #include "host/env/program_lookup.hpp"
+#include "page_access/fs_tree.hpp"
 #include "platform/environment.hpp"
 #include "platform/spawn/spawn.hpp"
-#include "shell/fs_tree.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,10 +1,10 @@
 #include "desktop/updater/updater_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
-#include "app/install_kind.hpp"
 #include "context/built_in.hpp"
 #include "context/updater_settings.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "core/install_kind.hpp"
 #include "desktop/updater/artefact_file.hpp"
 #include "desktop/updater/copy_install.hpp"
 #include "desktop/updater/https_fetch.hpp"

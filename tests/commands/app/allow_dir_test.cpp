@@ -1,9 +1,9 @@
 // allow_dir in the process: what it grants to which window's file access.
 
-#include "app/application.hpp"
-#include "app/dispatcher.hpp"
 #include "base/json.hpp"
 #include "commands/app/shell_commands.hpp"
+#include "core/application.hpp"
+#include "core/dispatcher.hpp"
 #include "support/immediate_loop.hpp"
 
 #include <filesystem>

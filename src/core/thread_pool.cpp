@@ -1,0 +1,46 @@
+#include "core/thread_pool.hpp"
+
+#include <thread>
+
+namespace varnok::app {
+
+ThreadPool::ThreadPool(std::chrono::milliseconds idle_limit) : idle_limit_(idle_limit) {}
+
+ThreadPool::~ThreadPool() {
+    std::unique_lock guard(lock_);
+    stopping_ = true;
+    task_ready_.notify_all();
+    all_ended_.wait(guard, [&] { return workers_ == 0; });
+}
+
+void ThreadPool::submit(std::function<void()> task) {
+    std::lock_guard guard(lock_);
+    tasks_.push_back(std::move(task));
+    if (idle_ > tasks_.size() - 1) {
+        task_ready_.notify_one();
+        return;
+    }
+    ++workers_;
+    std::thread([this] { work(); }).detach();
+}
+
+void ThreadPool::work() {
+    std::unique_lock guard(lock_);
+    while (true) {
+        if (tasks_.empty()) {
+            ++idle_;
+            const bool woken = task_ready_.wait_for(guard, idle_limit_, [&] { return stopping_ || !tasks_.empty(); });
+            --idle_;
+            if (!woken || tasks_.empty()) break;
+        }
+        auto task = std::move(tasks_.front());
+        tasks_.pop_front();
+        guard.unlock();
+        task();
+        guard.lock();
+    }
+    --workers_;
+    if (workers_ == 0) all_ended_.notify_all();
+}
+
+}  // namespace varnok::app
