@@ -13,14 +13,14 @@ namespace {
 
 void sync_command_round_trip(benchmark::State& state, const char* command, Json payload) {
     testing::ImmediateLoop loop;
-    Application app(loop, "/home/bench");
-    Dispatcher dispatcher(app, build_command_table(), CommandTable());
+    core::Application app(loop, "/home/bench");
+    core::Dispatcher dispatcher(app, build_command_table(), core::CommandTable());
     size_t answered = 0;
     for (auto _ : state) {
-        dispatcher.dispatch(Invocation{command, payload, "main", ReplyChannel([&](Result<Json> answer) {
-                                           answered += answer.ok();
-                                           benchmark::DoNotOptimize(answer);
-                                       })});
+        dispatcher.dispatch(core::Invocation{command, payload, "main", core::ReplyChannel([&](Result<Json> answer) {
+                                                 answered += answer.ok();
+                                                 benchmark::DoNotOptimize(answer);
+                                             })});
     }
     if (answered != static_cast<size_t>(state.iterations())) state.SkipWithError("a call failed");
 }

@@ -9,10 +9,10 @@ namespace varnok::app {
 
 // The application's own commands: the shell commands, the desktop's, the
 // terminal sessions' and the host processes'.
-CommandTable build_command_table();
+core::CommandTable build_command_table();
 
 // The shell's facilities ("plugin:<facility>|<command>"); with a display,
 // also those that need the windowing system.
-CommandTable build_facility_table(bool with_desktop);
+core::CommandTable build_facility_table(bool with_desktop);
 
 }  // namespace varnok::app

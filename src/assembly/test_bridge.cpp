@@ -32,8 +32,8 @@ Result<std::unique_ptr<TestBridge>> TestBridge::listen(const std::string& path, 
 
 TestBridge::TestBridge(int listener, Handler handler) : listener_(listener), handler_(std::move(handler)) {}
 
-void TestBridge::send_event(const Event& event) {
-    const std::string line = "{\"event\":" + json_text(event.name) + ",\"payload\":" + *event.json + "}\n";
+void TestBridge::send_event(const core::Event& event) {
+    const std::string line = "{\"event\":" + core::json_text(event.name) + ",\"payload\":" + *event.json + "}\n";
     std::lock_guard guard(lock_);
     for (auto& client : clients_) client->send_line(line);
 }

@@ -27,7 +27,7 @@ public:
     static Result<std::unique_ptr<TestBridge>> listen(const std::string& path, Handler handler);
 
     // Sends the event's JSON text as it was written for every sink.
-    void send_event(const Event& event);
+    void send_event(const core::Event& event);
 
 private:
     struct Client;

@@ -3,7 +3,7 @@
 #include "context/permission_table.hpp"
 #include "core/running_markers.hpp"
 
-namespace varnok::app {
+namespace varnok::core {
 
 Application::Application(MainLoop& loop, std::string home_directory)
     : loop_(loop), fs_scope_(context::permission_table(), home_directory) {}
@@ -27,4 +27,4 @@ bool cleanup_on_exit(Application& app, const RunEvent& event) {
     return false;
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

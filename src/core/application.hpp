@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace varnok::app {
+namespace varnok::core {
 
 enum class RunEventKind { exit_requested, exit };
 
@@ -28,9 +28,9 @@ public:
     MainLoop& loop() { return loop_; }
     EventHub& events() { return events_; }
     ManagedState& state() { return state_; }
-    shell::FsScopes& fs_scope() { return fs_scope_; }
+    page_access::FsScopes& fs_scope() { return fs_scope_; }
     // Open files and watches the pages hold, by resource id.
-    shell::Resources& resources() { return resources_; }
+    page_access::Resources& resources() { return resources_; }
     ThreadPool& pool() { return pool_; }
     // The windows, tray and notifications; null until the desktop is set up.
     Desktop* desktop() { return desktop_; }
@@ -44,8 +44,8 @@ private:
     MainLoop& loop_;
     EventHub events_;
     ManagedState state_;
-    shell::FsScopes fs_scope_;
-    shell::Resources resources_;
+    page_access::FsScopes fs_scope_;
+    page_access::Resources resources_;
     Desktop* desktop_ = nullptr;
     ThreadPool pool_;  // last: its workers may still use the members above while it drains
 };
@@ -55,4 +55,4 @@ private:
 // exit request is refused.
 bool cleanup_on_exit(Application& app, const RunEvent& event);
 
-}  // namespace varnok::app
+}  // namespace varnok::core

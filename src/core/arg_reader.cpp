@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace varnok::app {
+namespace varnok::core {
 
 ArgReader::ArgReader(std::string_view command, const Json& payload) : command_(command), payload_(payload) {}
 
@@ -160,4 +160,4 @@ std::vector<std::string> ArgReader::string_record(std::string_view key, std::str
     return optional_string_record(key, record_name, fields).value_or(std::vector<std::string>(fields.size()));
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -4,6 +4,7 @@
 // the command answers that error without running its body.
 
 #include "base/json.hpp"
+// Record readers of other modules word their mismatches with these.
 #include "base/json_mismatch.hpp"
 #include "base/result.hpp"
 #include "platform/environment.hpp"
@@ -15,12 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnok::app {
-
-// Record readers of other modules word their mismatches with these.
-using varnok::describe_json_value;
-using varnok::invalid_type;
-using varnok::invalid_value;
+namespace varnok::core {
 
 class ArgReader {
 public:
@@ -58,4 +54,4 @@ private:
     std::optional<std::string> error_;
 };
 
-}  // namespace varnok::app
+}  // namespace varnok::core

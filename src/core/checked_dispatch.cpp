@@ -1,8 +1,8 @@
 #include "core/checked_dispatch.hpp"
 
-namespace varnok::shell {
+namespace varnok::core {
 
-void dispatch_checked(const Permissions& permissions, app::Dispatcher& dispatcher, app::Invocation invocation) {
+void dispatch_checked(const page_access::Permissions& permissions, Dispatcher& dispatcher, Invocation invocation) {
     if (auto allowed = permissions.check(invocation.window, invocation.name); !allowed) {
         invocation.reply.send(allowed.failure());
         return;
@@ -10,4 +10,4 @@ void dispatch_checked(const Permissions& permissions, app::Dispatcher& dispatche
     dispatcher.dispatch(std::move(invocation));
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::core

@@ -5,9 +5,9 @@
 #include "core/dispatcher.hpp"
 #include "page_access/permissions.hpp"
 
-namespace varnok::shell {
+namespace varnok::core {
 
 // Call on the event loop's thread.
-void dispatch_checked(const Permissions& permissions, app::Dispatcher& dispatcher, app::Invocation invocation);
+void dispatch_checked(const page_access::Permissions& permissions, Dispatcher& dispatcher, Invocation invocation);
 
-}  // namespace varnok::shell
+}  // namespace varnok::core

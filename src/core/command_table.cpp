@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace varnok::app {
+namespace varnok::core {
 
 void CommandTable::add(std::string_view name, Runs runs, CommandBody body) {
     if (!commands_.emplace(name, Command{runs, body}).second) {
@@ -16,4 +16,4 @@ const Command* CommandTable::find(std::string_view name) const {
     return it == commands_.end() ? nullptr : &it->second;
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace varnok::app {
+namespace varnok::core {
 
 class Application;
 
@@ -42,4 +42,4 @@ private:
     std::unordered_map<std::string_view, Command> commands_;
 };
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace varnok::app {
+namespace varnok::core {
 
 struct Notification {
     std::string title;
@@ -51,4 +51,4 @@ public:
     virtual Result<void> notify(const Notification& notification) = 0;
 };
 
-}  // namespace varnok::app
+}  // namespace varnok::core

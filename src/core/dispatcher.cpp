@@ -5,7 +5,7 @@
 #include <exception>
 #include <memory>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 void run_command(Application& app, const Command& command, Invocation& invocation) {
@@ -48,4 +48,4 @@ void Dispatcher::dispatch(Invocation invocation) {
     invocation.reply.send(fail("Command " + invocation.name + " not found"));
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

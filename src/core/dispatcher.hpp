@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace varnok::app {
+namespace varnok::core {
 
 class Application;
 
@@ -50,4 +50,4 @@ private:
     CommandTable facilities_;
 };
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace varnok::app {
+namespace varnok::core {
 
 namespace {
 
@@ -67,4 +67,4 @@ const host::EventEmitter& EventHub::window_emitter(const std::string& label) {
     return *emitter;
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

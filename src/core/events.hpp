@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnok::app {
+namespace varnok::core {
 
 // An event as every sink gets it. `json` is the payload written as JSON text (non-ASCII
 // escaped, so it is also a script literal), once for all the sinks; a sink may keep it.
@@ -71,4 +71,4 @@ private:
     std::map<std::string, std::unique_ptr<WindowEmitter>> window_emitters_;
 };
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -1,6 +1,6 @@
 #include "core/frontmost.hpp"
 
-namespace varnok::app {
+namespace varnok::core {
 
 void Frontmost::set(std::optional<NativeWindow> window) {
     std::lock_guard guard(lock_);
@@ -31,4 +31,4 @@ void restore_frontmost(Frontmost& memory, ForegroundWindows& system) {
     if (auto window = memory.take()) system.activate(*window);
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

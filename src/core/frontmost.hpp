@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-namespace varnok::app {
+namespace varnok::core {
 
 using NativeWindow = unsigned long;
 
@@ -37,4 +37,4 @@ void remember_frontmost(Frontmost& memory, ForegroundWindows& system, pid_t self
 void forget_frontmost(Frontmost& memory);
 void restore_frontmost(Frontmost& memory, ForegroundWindows& system);
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string_view>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 constexpr std::array<std::string_view, 3> known_kinds = {"deb", "rpm", "appimage"};
@@ -38,4 +38,4 @@ const std::optional<std::string>& install_kind() {
     return kind;
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

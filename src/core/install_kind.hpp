@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace varnok::app {
+namespace varnok::core {
 
 // The file's name, beside the program.
 inline constexpr const char* install_kind_file = "install-kind";
@@ -18,4 +18,4 @@ std::optional<std::string> read_install_kind(const std::string& folder);
 // This process's install kind: the file beside the running program, read once.
 const std::optional<std::string>& install_kind();
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace varnok::app {
+namespace varnok::core {
 
 class MainLoop {
 public:
@@ -15,4 +15,4 @@ public:
     virtual int run() = 0;
 };
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace varnok::app {
+namespace varnok::core {
 
 struct ManagedState {
     env::AdoptedState adopted;
@@ -22,4 +22,4 @@ struct ManagedState {
     RelaunchTarget relaunch;
 };
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 constexpr PanelSize default_size{520, 249};
@@ -36,4 +36,4 @@ Point panel_position(const Monitor& monitor, const PanelSize& inner) {
     return {monitor.x / s + (monitor.width / s - inner.width) / 2, monitor.y / s + (monitor.height / s - inner.height) / 3};
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

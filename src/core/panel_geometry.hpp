@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace varnok::app {
+namespace varnok::core {
 
 struct PanelSize {
     double width;
@@ -42,4 +42,4 @@ Point panel_position(const Monitor& monitor, const PanelSize& inner);
 // 40000 x 40000 that held the event loop for tens of seconds.
 PanelSize fit_on_monitor(const PanelSize& inner, const Monitor& monitor);
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace varnok::app {
+namespace varnok::core {
 
 class RelaunchTarget {
 public:
@@ -24,4 +24,4 @@ private:
     std::optional<std::string> executable_;
 };
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 std::string own_marker(const std::string& directory) { return directory + "/" + std::to_string(getpid()); }
@@ -74,4 +74,4 @@ void clear_running_marker() {
     unlink(own_marker(env::running_directory(*root)).c_str());
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

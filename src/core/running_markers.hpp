@@ -5,7 +5,7 @@
 
 #include "base/result.hpp"
 
-namespace varnok::app {
+namespace varnok::core {
 
 // Sweeps the markers of instances that are gone, then writes this process's
 // own. The error is fatal for start-up.
@@ -14,4 +14,4 @@ Result<void> mark_running();
 // Removes this process's marker; never fails.
 void clear_running_marker();
 
-}  // namespace varnok::app
+}  // namespace varnok::core

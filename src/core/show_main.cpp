@@ -3,7 +3,7 @@
 #include "base/json.hpp"
 #include "core/application.hpp"
 
-namespace varnok::app {
+namespace varnok::core {
 
 void show_main(Application& app) {
     if (auto& frontmost = app.state().frontmost) forget_frontmost(*frontmost);
@@ -19,4 +19,4 @@ void close_main(Application& app) {
     }
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

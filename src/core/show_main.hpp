@@ -2,7 +2,7 @@
 // Bringing the main window forward, as the tray, a second start and the
 // pages ask for it, and what closing it does.
 
-namespace varnok::app {
+namespace varnok::core {
 
 class Application;
 
@@ -14,4 +14,4 @@ void show_main(Application& app);
 // the app be ended, so the close asks the pages to quit as the tray's "Quit Varnok" does.
 void close_main(Application& app);
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace varnok::app {
+namespace varnok::core {
 
 ThreadPool::ThreadPool(std::chrono::milliseconds idle_limit) : idle_limit_(idle_limit) {}
 
@@ -43,4 +43,4 @@ void ThreadPool::work() {
     if (workers_ == 0) all_ended_.notify_all();
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -10,7 +10,7 @@
 #include <functional>
 #include <mutex>
 
-namespace varnok::app {
+namespace varnok::core {
 
 class ThreadPool {
 public:
@@ -35,4 +35,4 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace varnok::app
+}  // namespace varnok::core

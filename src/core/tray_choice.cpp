@@ -4,7 +4,7 @@
 #include "core/application.hpp"
 #include "core/show_main.hpp"
 
-namespace varnok::app {
+namespace varnok::core {
 
 void handle_menu_event(Application& app, std::string_view id) {
     if (id == "open") {
@@ -16,4 +16,4 @@ void handle_menu_event(Application& app, std::string_view id) {
     }
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-namespace varnok::app {
+namespace varnok::core {
 
 class Application;
 
 void handle_menu_event(Application& app, std::string_view id);
 
-}  // namespace varnok::app
+}  // namespace varnok::core

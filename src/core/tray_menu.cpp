@@ -3,7 +3,7 @@
 #include "base/utf8.hpp"
 #include "host/env/state_root.hpp"
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 TrayItem item(std::string id, std::string label, std::string accelerator = {}) {
@@ -41,4 +41,4 @@ TrayMenu tray_menu(const std::optional<std::string>& waiting) {
     return menu;
 }
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace varnok::app {
+namespace varnok::core {
 
 struct TrayItem {
     bool separator = false;
@@ -27,4 +27,4 @@ Result<std::string> tray_title(const std::optional<std::string>& text, const pla
 
 TrayMenu tray_menu(const std::optional<std::string>& waiting);
 
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -7,7 +7,7 @@ typedef struct _GMainLoop GMainLoop;
 
 namespace varnok::app {
 
-class GlibMainLoop : public MainLoop {
+class GlibMainLoop : public core::MainLoop {
 public:
     GlibMainLoop();
     ~GlibMainLoop() override;

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 11> modifiers = {{
@@ -76,4 +76,4 @@ Result<std::string> x11_accelerator(std::string_view accelerator) {
     }
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

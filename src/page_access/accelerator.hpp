@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // Modifier names and one key joined by "+", case-insensitive; the command
 // key of other systems is Ctrl here. Refuses an empty, unknown or keyless one.
 Result<std::string> x11_accelerator(std::string_view accelerator);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -5,7 +5,7 @@
 #include "page_access/content_type.hpp"
 
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 int hex_value(char c) {
@@ -74,4 +74,4 @@ Result<ServedAsset> lookup_asset(const context::WebAssetTable& table, std::strin
     return fail("asset not found: " + path);
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 struct ServedAsset {
     std::string bytes;
@@ -21,4 +21,4 @@ struct ServedAsset {
 // candidate decompresses.
 Result<ServedAsset> lookup_asset(const context::WebAssetTable& table, std::string_view request_path);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <optional>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 using platform::UniqueFd;
@@ -161,4 +161,4 @@ Result<void> replace_beneath(int folder, std::string_view path, std::string_view
     return {};
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // "a/./b//c" -> "a/b/c"; "" and "." -> "." (the folder itself). An absolute
 // path, a ".." component or a NUL: "<path> is not a path inside the worktree".
@@ -52,4 +52,4 @@ Result<std::vector<BeneathEntry>> list_beneath(int folder, std::string_view path
 // while it was saved".
 Result<void> replace_beneath(int folder, std::string_view path, std::string_view content);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

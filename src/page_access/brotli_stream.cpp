@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> stream) {
     constexpr size_t buffer_size = 4096;
@@ -35,4 +35,4 @@ std::optional<std::string> brotli_decompress(std::span<const unsigned char> stre
     }
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

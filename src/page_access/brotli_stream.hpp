@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // Nothing when the stream is damaged or truncated.
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> stream);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -70,4 +70,4 @@ std::string content_type_for(std::string_view path, std::string_view content) {
     return type_from_extension(path);
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

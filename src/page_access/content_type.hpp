@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // SVG by its path; else a type recognised from the content's signature (an
 // HTML document, a font, an image); else by the extension after the last ".".
 std::string content_type_for(std::string_view path, std::string_view content);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 bool is_inside(std::string_view path, std::string_view directory) {
@@ -120,4 +120,4 @@ size_t FsScope::grant_count() const {
     return granted_directories_.size();
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // "/a/./b//c/../d" -> "/a/b/d"; nothing for a relative path or one holding NUL.
 std::optional<std::string> normalize_absolute_path(std::string_view path);
@@ -46,4 +46,4 @@ private:
     std::vector<Grant> granted_directories_;
 };
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

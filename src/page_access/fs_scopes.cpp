@@ -2,7 +2,7 @@
 
 #include "page_access/path_links.hpp"
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 std::vector<std::string> expanded(const std::vector<std::string>& patterns, const std::string& home_directory) {
@@ -70,4 +70,4 @@ Result<std::string> FsScopes::check(std::string_view window, std::string_view co
     return real;
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

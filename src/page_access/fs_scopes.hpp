@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 class FsScopes {
 public:
@@ -42,4 +42,4 @@ private:
 // "$HOME/x" -> "<home>/x"; other patterns unchanged.
 std::string expand_home(const std::string& pattern, const std::string& home_directory);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 using platform::UniqueFd;
@@ -41,4 +41,4 @@ Result<void> remove_tree(const ParentHandle& entry, const std::string& shown) {
     return platform::remove_below(entry.directory.get(), entry.name, shown);
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

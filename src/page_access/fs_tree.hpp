@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // Creates the directory and every missing one above it; those that exist are
 // fine. A link or a file on the way fails the call. `path` is absolute,
@@ -18,4 +18,4 @@ Result<void> make_directories(const std::string& path, const std::string& shown)
 // is removed itself. A missing entry is no error.
 Result<void> remove_tree(const ParentHandle& entry, const std::string& shown);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // One inotify watch: a folder, and the one name in it that is wanted when a
 // file rather than the folder was asked for.
@@ -160,4 +160,4 @@ void FsWatch::run() {
     }
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

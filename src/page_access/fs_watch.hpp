@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 class FsWatch : public Resource {
 public:
@@ -43,4 +43,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

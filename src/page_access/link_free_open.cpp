@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 using platform::UniqueFd;
@@ -36,4 +36,4 @@ Result<ParentHandle> open_parent_link_free(const std::string& path, const std::s
     return ParentHandle{std::move(*directory), slash + 1 < path.size() ? path.substr(slash + 1) : "."};
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

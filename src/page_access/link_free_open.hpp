@@ -14,7 +14,7 @@
 
 #include <string>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // The path (absolute, normalised, without links) opened with `flags`;
 // `mode` when it creates. Failures read "<shown>: <system error>".
@@ -30,4 +30,4 @@ struct ParentHandle {
 };
 Result<ParentHandle> open_parent_link_free(const std::string& path, const std::string& shown);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

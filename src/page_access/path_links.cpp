@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 std::string real_path(const std::string& path, bool& exists) {
@@ -34,4 +34,4 @@ std::string resolve_links(const std::string& normalized_path, bool follow_last) 
     }
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // The path with every symbolic link in its existing part resolved; the part
 // that does not exist yet is kept as written. With `follow_last` false a link
@@ -12,4 +12,4 @@ namespace varnok::shell {
 // touches the link, not its target).
 std::string resolve_links(const std::string& normalized_path, bool follow_last);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

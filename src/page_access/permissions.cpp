@@ -1,6 +1,6 @@
 #include "page_access/permissions.hpp"
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 Permissions::Permissions(const context::PermissionTable& table)
     : panel_commands_(table.panel_commands.begin(), table.panel_commands.end()) {
@@ -22,4 +22,4 @@ Result<void> Permissions::check(std::string_view window, std::string_view comman
     return fail("Command " + std::string(command) + " not allowed by ACL");
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

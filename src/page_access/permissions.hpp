@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 class Permissions {
 public:
@@ -25,4 +25,4 @@ private:
     std::unordered_set<std::string> panel_commands_;
 };
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -1,6 +1,6 @@
 #include "page_access/resources.hpp"
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 int64_t Resources::add(std::shared_ptr<Resource> resource) {
     std::lock_guard guard(lock_);
@@ -27,4 +27,4 @@ bool Resources::close(int64_t id) {
     return true;  // the resource ends here, outside the lock
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

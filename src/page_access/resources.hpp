@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 class Resource {
 public:
@@ -33,4 +33,4 @@ private:
     std::map<int64_t, std::shared_ptr<Resource>> resources_;
 };
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

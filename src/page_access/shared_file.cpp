@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <thread>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 using platform::UniqueFd;
@@ -172,4 +172,4 @@ Result<Replacement> replace_whole(const std::string& path, const std::string& sh
     return Replacement{true, version_of(content)};
 }
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

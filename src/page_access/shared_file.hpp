@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 
 // How long a reader or writer waits for another to let go of the folder.
 inline constexpr std::chrono::milliseconds shared_file_lock_wait{5000};
@@ -60,4 +60,4 @@ struct FileIdentity {
 Result<FileIdentity> write_and_rename(int directory, const std::string& name, std::string_view content,
                                       const std::string& shown, std::optional<mode_t> mode = std::nullopt);
 
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

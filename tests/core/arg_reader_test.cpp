@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 // Reads one argument of each kind the commands use, in a fixed order, and
@@ -87,4 +87,4 @@ TEST(ArgReader, ReadsValidValuesAndIgnoresExtraKeys) {
 }
 
 }  // namespace
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 using namespace std::chrono_literals;
@@ -109,4 +109,4 @@ TEST(Dispatcher, AsyncCommandsAnswerFromAnotherThreadAfterTheCallReturns) {
 }
 
 }  // namespace
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 // Who hears what: broadcasts reach every window and observer; targeted events (also through a
@@ -51,4 +51,4 @@ TEST(EventHub, WritesEachPayloadOnceForEverySink) {
 }
 
 }  // namespace
-}  // namespace varnok::app
+}  // namespace varnok::core

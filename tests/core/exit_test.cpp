@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 TEST(Exit, ARequestWithoutACodeIsRefusedAndOneWithACodeEndsTheLoop) {
@@ -19,4 +19,4 @@ TEST(Exit, ARequestWithoutACodeIsRefusedAndOneWithACodeEndsTheLoop) {
 }
 
 }  // namespace
-}  // namespace varnok::app
+}  // namespace varnok::core

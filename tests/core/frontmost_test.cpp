@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 constexpr pid_t self = 100;
@@ -65,4 +65,4 @@ TEST(Frontmost, ForgettingDropsTheWindow) {
 }
 
 }  // namespace
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -27,8 +27,8 @@ TEST(InstallKind, IsTheKnownKindTheFileBesideTheProgramNames) {
     };
     for (const auto& test : cases) {
         TempDir folder;
-        if (test.content) write_file(folder / app::install_kind_file, *test.content);
-        EXPECT_EQ(app::read_install_kind(folder.path()), test.kind) << test.what;
+        if (test.content) write_file(folder / core::install_kind_file, *test.content);
+        EXPECT_EQ(core::read_install_kind(folder.path()), test.kind) << test.what;
     }
 }
 

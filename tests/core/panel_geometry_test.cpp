@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 TEST(PanelGeometry, InnerSizeKeepsToTheSmallestPanel) {
@@ -71,4 +71,4 @@ TEST(PanelGeometry, OnlyTheMonitorUnderThePointerCounts) {
 }
 
 }  // namespace
-}  // namespace varnok::app
+}  // namespace varnok::core

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnok::app {
+namespace varnok::core {
 namespace {
 
 std::string describe(const TrayMenu& menu) {
@@ -48,4 +48,4 @@ TEST(TrayMenu, TitleNamesAPrivateStateRoot) {
 }
 
 }  // namespace
-}  // namespace varnok::app
+}  // namespace varnok::core

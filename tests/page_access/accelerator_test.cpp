@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 TEST(Accelerator, WrittenForTheKeyGrabber) {
@@ -32,4 +32,4 @@ TEST(Accelerator, WrittenForTheKeyGrabber) {
 }
 
 }  // namespace
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

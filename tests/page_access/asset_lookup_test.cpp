@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <list>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 const std::string main_page = "<!doctype html><html lang=\"en\"><title>Varnok</title></html>";
@@ -135,4 +135,4 @@ TEST(LookupAsset, ADamagedStreamCountsAsNotFound) {
 }
 
 }  // namespace
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -20,7 +20,7 @@
 
 // A namespace of its own: the unity build puts the other tests of the target
 // in the same file.
-namespace varnok::shell::beneath_test {
+namespace varnok::page_access::beneath_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -222,4 +222,4 @@ TEST(Beneath, PathsBelowAreNormalisedOrRefused) {
 }
 
 }  // namespace
-}  // namespace varnok::shell::beneath_test
+}  // namespace varnok::page_access::beneath_test

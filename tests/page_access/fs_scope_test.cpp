@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 TEST(FsScope, NormalisesAbsolutePathsAndRefusesOthers) {
@@ -42,4 +42,4 @@ TEST(FsScope, GlobWildcards) {
 }
 
 }  // namespace
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

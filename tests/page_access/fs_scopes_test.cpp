@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,4 +83,4 @@ TEST(FsScopes, FollowsSymbolicLinksToTheirTargets) {
 }
 
 }  // namespace
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 using namespace std::chrono_literals;
@@ -94,4 +94,4 @@ TEST(FsWatch, AMissingPathFailsWithTheSystemsError) {
 }
 
 }  // namespace
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,4 +72,4 @@ TEST(LinkFreeOpen, RefusesEveryLinkOnTheWayWithOrWithoutOpenat2) {
 }
 
 }  // namespace
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 TEST(Permissions, GrantsFacilityCommandsPerWindowAndLimitsThePanelsCommands) {
@@ -48,4 +48,4 @@ TEST(Permissions, GrantsFacilityCommandsPerWindowAndLimitsThePanelsCommands) {
 }
 
 }  // namespace
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

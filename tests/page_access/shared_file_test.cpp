@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace varnok::shell {
+namespace varnok::page_access {
 namespace {
 
 namespace fs = std::filesystem;
@@ -126,4 +126,4 @@ TEST(SharedFile, AFailedReplacementLeavesTheOldFileWholeAndNoTemporaryFile) {
 }
 
 }  // namespace
-}  // namespace varnok::shell
+}  // namespace varnok::page_access

@@ -7,7 +7,7 @@
 
 namespace varnok::testing {
 
-class ImmediateLoop : public app::MainLoop {
+class ImmediateLoop : public core::MainLoop {
 public:
     void post(std::function<void()> work) override { work(); }
     void quit(int status) override { quit_status = status; }

@@ -8,7 +8,7 @@
 namespace varnok::host {
 namespace {
 
-Result<Json> versions(app::CommandCall& call) {
+Result<Json> versions(core::CommandCall& call) {
     const bool readopt = call.args.boolean("readopt");
     const bool login = call.args.boolean("login");
     if (call.args.failed()) return call.args.failure();
@@ -22,8 +22,8 @@ Result<Json> versions(app::CommandCall& call) {
 
 }  // namespace
 
-void register_prerequisite_command(app::CommandTable& table) {
-    table.add("versions", app::Runs::async, versions);
+void register_prerequisite_command(core::CommandTable& table) {
+    table.add("versions", core::Runs::async, versions);
 }
 
 }  // namespace varnok::host

@@ -17,6 +17,6 @@ struct At {
 
 // Reads `at` as the dispatcher's reader reads a tagged record; a bad value
 // is recorded on the reader, which then answers the argument error.
-At read_at(app::ArgReader& args);
+At read_at(core::ArgReader& args);
 
 }  // namespace varnok::host

@@ -24,7 +24,7 @@ Result<PaneHandle> pane_to_attach(const std::optional<std::string>& task, const 
     return fail("no session to attach to");
 }
 
-Result<Json> pty_open(app::CommandCall& call) {
+Result<Json> pty_open(core::CommandCall& call) {
     auto id = call.args.string("id");
     auto task = call.args.optional_string("task");
     auto window = call.args.optional_string("window");
@@ -41,7 +41,7 @@ Result<Json> pty_open(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> pty_write(app::CommandCall& call) {
+Result<Json> pty_write(core::CommandCall& call) {
     auto id = call.args.string("id");
     auto data = call.args.string("data");
     if (call.args.failed()) return call.args.failure();
@@ -49,7 +49,7 @@ Result<Json> pty_write(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> pty_resize(app::CommandCall& call) {
+Result<Json> pty_resize(core::CommandCall& call) {
     auto id = call.args.string("id");
     auto cols = call.args.u16("cols");
     auto rows = call.args.u16("rows");
@@ -58,7 +58,7 @@ Result<Json> pty_resize(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> pty_close(app::CommandCall& call) {
+Result<Json> pty_close(core::CommandCall& call) {
     auto id = call.args.string("id");
     if (call.args.failed()) return call.args.failure();
     detach_view(id);
@@ -68,8 +68,8 @@ Result<Json> pty_close(app::CommandCall& call) {
 
 }  // namespace
 
-void register_view_commands(app::CommandTable& table) {
-    using app::Runs;
+void register_view_commands(core::CommandTable& table) {
+    using core::Runs;
     table.add("pty_open", Runs::sync, pty_open);
     table.add("pty_write", Runs::sync, pty_write);
     table.add("pty_resize", Runs::sync, pty_resize);

@@ -36,8 +36,8 @@ Result<std::string> fresh_beside(const std::string& path, Make make) {
 }
 
 void remove_quietly(const std::string& path) {
-    auto parent = open_parent_link_free(path, path);
-    if (parent) (void)remove_tree(*parent, path);
+    auto parent = page_access::open_parent_link_free(path, path);
+    if (parent) (void)page_access::remove_tree(*parent, path);
 }
 
 Result<void> writable(const std::string& folder) {
