@@ -1,27 +1,27 @@
 #include "core/thread_pool.hpp"
 
-#include <thread>
-
 namespace varnok::core {
 
 ThreadPool::ThreadPool(std::chrono::milliseconds idle_limit) : idle_limit_(idle_limit) {}
 
 ThreadPool::~ThreadPool() {
-    std::unique_lock guard(lock_);
-    stopping_ = true;
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
     task_ready_.notify_all();
-    all_ended_.wait(guard, [&] { return workers_ == 0; });
 }
 
 void ThreadPool::submit(std::function<void()> task) {
-    std::lock_guard guard(lock_);
-    tasks_.push_back(std::move(task));
-    if (idle_ > tasks_.size() - 1) {
-        task_ready_.notify_one();
-        return;
+    {
+        std::lock_guard guard(lock_);
+        tasks_.push_back(std::move(task));
+        if (idle_ > tasks_.size() - 1) {
+            task_ready_.notify_one();
+            return;
+        }
     }
-    ++workers_;
-    std::thread([this] { work(); }).detach();
+    workers_.start([this] { work(); });
 }
 
 void ThreadPool::work() {
@@ -39,8 +39,6 @@ void ThreadPool::work() {
         task();
         guard.lock();
     }
-    --workers_;
-    if (workers_ == 0) all_ended_.notify_all();
 }
 
 }  // namespace varnok::core

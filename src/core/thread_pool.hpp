@@ -4,6 +4,8 @@
 // new one starts, so quick tasks never wait behind slow ones. Idle workers
 // end after a while.
 
+#include "platform/thread_group.hpp"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,7 +17,7 @@ namespace varnok::core {
 class ThreadPool {
 public:
     explicit ThreadPool(std::chrono::milliseconds idle_limit = std::chrono::seconds(30));
-    ~ThreadPool();  // waits for the running tasks
+    ~ThreadPool();  // runs the queued tasks, waits for the running ones and joins the workers
 
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -28,11 +30,10 @@ private:
     std::chrono::milliseconds idle_limit_;
     std::mutex lock_;
     std::condition_variable task_ready_;
-    std::condition_variable all_ended_;
     std::deque<std::function<void()>> tasks_;
-    size_t workers_ = 0;
     size_t idle_ = 0;
     bool stopping_ = false;
+    platform::ThreadGroup workers_;  // last: joined before the members above go
 };
 
 }  // namespace varnok::core
