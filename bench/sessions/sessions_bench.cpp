@@ -90,7 +90,7 @@ void KillJobOf50Processes(benchmark::State& state) {
                                    .environment = platform::Environment::process().for_child()},
             pair->slave);
         close(pair->slave);
-        platform::Pty terminal(pair->master);
+        platform::Pty terminal(platform::UniqueFd(pair->master));
         if (!started) {
             state.SkipWithError(started.error().c_str());
             break;

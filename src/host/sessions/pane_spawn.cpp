@@ -69,7 +69,7 @@ Result<void> insert_pane(PaneStart& start, Pane& pane) {
 Result<void> spawn_in_pane(PaneStart start, std::unique_ptr<Job> job) {
     auto pair = platform::open_pty(start_cols, start_rows);
     if (!pair) return pair.failure();
-    auto pty = std::make_shared<platform::Pty>(pair->master);
+    auto pty = std::make_shared<platform::Pty>(platform::UniqueFd(pair->master));
     auto shell = env::find_sh(platform::Environment::process());
     if (!shell) {
         close(pair->slave);
