@@ -86,11 +86,11 @@ bool place_keeper_fds(int lifeline, int report, const ShellStreams& streams) {
     return true;
 }
 
-// Keepers let go of without a wait are reaped here; the process's normal exit
-// joins what is still waiting, which is short: a keeper without its lifeline
-// ends as soon as its tree has.
+// Keepers let go of without a wait are reaped here; a keeper without its
+// lifeline ends as soon as its tree has. Never destroyed: a pane's thread may
+// let go of its keeper while the process exits.
 ThreadGroup& reapers() {
-    static ThreadGroup group;
+    static ThreadGroup& group = *new ThreadGroup;
     return group;
 }
 
