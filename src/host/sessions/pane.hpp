@@ -78,9 +78,9 @@ struct PaneState {
 
 // The pane's terminal, shared by the pane, its handles and the terminal views.
 // The terminal's own queue lock serializes every write to its input, and its
-// resizes need no lock. Its own thread reads its output into the pane's
-// (output_pipeline.hpp); when the last holder lets go, that reader is stopped
-// and joined and the terminal closes.
+// resizes need no lock. Its own thread reads what the terminal prints into
+// the pane's output (output_pipeline.hpp); when the last holder lets go, that
+// reader is stopped and joined and the terminal closes.
 class Terminal {
 public:
     // Starts the reader; throws std::system_error when it cannot.
