@@ -1,9 +1,9 @@
 // The round trip of a sync command through the dispatcher inside the process:
 // find the command, read its arguments, run the body, answer.
 
-#include "app/application.hpp"
-#include "app/dispatcher.hpp"
 #include "assembly/command_registry.hpp"
+#include "core/application.hpp"
+#include "core/dispatcher.hpp"
 #include "support/immediate_loop.hpp"
 
 #include <benchmark/benchmark.h>
@@ -13,14 +13,14 @@ namespace {
 
 void sync_command_round_trip(benchmark::State& state, const char* command, Json payload) {
     testing::ImmediateLoop loop;
-    Application app(loop, "/home/bench");
-    Dispatcher dispatcher(app, build_command_table(), CommandTable());
+    core::Application app(loop, "/home/bench");
+    core::Dispatcher dispatcher(app, build_command_table(), core::CommandTable());
     size_t answered = 0;
     for (auto _ : state) {
-        dispatcher.dispatch(Invocation{command, payload, "main", ReplyChannel([&](Result<Json> answer) {
-                                           answered += answer.ok();
-                                           benchmark::DoNotOptimize(answer);
-                                       })});
+        dispatcher.dispatch(core::Invocation{command, payload, "main", core::ReplyChannel([&](Result<Json> answer) {
+                                                 answered += answer.ok();
+                                                 benchmark::DoNotOptimize(answer);
+                                             })});
     }
     if (answered != static_cast<size_t>(state.iterations())) state.SkipWithError("a call failed");
 }

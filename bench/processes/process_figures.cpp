@@ -2,9 +2,9 @@
 // (git_run refuses "--version", so both run the read-only "config user.name"),
 // versions against its slowest probe, and how many lines a relay carries.
 
-#include "app/application.hpp"
-#include "app/dispatcher.hpp"
 #include "assembly/command_registry.hpp"
+#include "core/application.hpp"
+#include "core/dispatcher.hpp"
 #include "host/agents/credentials.hpp"
 #include "host/env/adopt.hpp"
 #include "host/env/program_lookup.hpp"
@@ -58,14 +58,14 @@ BENCHMARK(spawn_git_directly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // the pool's hand-off, the launcher and the answer.
 void git_run_command(benchmark::State& state) {
     testing::ImmediateLoop loop;
-    app::Application application(loop, "/home/bench");
-    app::Dispatcher dispatcher(application, app::build_command_table(), app::CommandTable());
+    core::Application application(loop, "/home/bench");
+    core::Dispatcher dispatcher(application, app::build_command_table(), core::CommandTable());
     const Json payload{{"dir", "/tmp"}, {"args", git_arguments}};
     for (auto _ : state) {
         std::promise<bool> answered;
-        dispatcher.dispatch(app::Invocation{"git_run", payload, "main", app::ReplyChannel([&](Result<Json> answer) {
-                                                answered.set_value(answer.ok());
-                                            })});
+        dispatcher.dispatch(core::Invocation{"git_run", payload, "main", core::ReplyChannel([&](Result<Json> answer) {
+                                                 answered.set_value(answer.ok());
+                                             })});
         if (!answered.get_future().get()) state.SkipWithError("git_run failed");
     }
 }
@@ -123,10 +123,10 @@ void relay_lines_to_events(benchmark::State& state) {
     const auto lines = state.range(0);
     size_t bytes = 0;
     for (auto _ : state) {
-        app::EventHub events;
+        core::EventHub events;
         host::Kids kids;
         std::promise<void> ended;
-        events.add_sink([&](const app::Event& event) {
+        events.add_sink([&](const core::Event& event) {
             bytes += event.json->size();
             if (event.name.ends_with(":exit")) ended.set_value();
         });

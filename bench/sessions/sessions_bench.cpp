@@ -2,8 +2,8 @@
 // attaching a view to a full buffer, ending a job of 50 processes, and
 // counting the machine's agent slots.
 
-#include "app/events.hpp"
 #include "base/json.hpp"
+#include "core/events.hpp"
 #include "host/sessions/output_pipeline.hpp"
 #include "host/sessions/pane_views.hpp"
 #include "platform/environment.hpp"
@@ -35,9 +35,9 @@ std::string screen_chunk(size_t size) {
 }
 
 void OutputPipelineOneView(benchmark::State& state) {
-    app::EventHub hub;
+    core::EventHub hub;
     std::atomic<size_t> delivered = 0;  // counted on the sender's thread
-    hub.add_sink([&](const app::Event& event) { delivered += event.payload.get_ref<const std::string&>().size(); });
+    hub.add_sink([&](const core::Event& event) { delivered += event.payload.get_ref<const std::string&>().size(); });
     auto output = std::make_shared<PaneOutput>();
     output->views.push_back(View{"view", &hub});
     CursorQueryFilter queries;
@@ -55,8 +55,8 @@ void OutputPipelineOneView(benchmark::State& state) {
 BENCHMARK(OutputPipelineOneView);
 
 void AttachViewToFullBuffer(benchmark::State& state) {
-    app::EventHub hub;
-    hub.add_sink([](const app::Event& event) { benchmark::DoNotOptimize(event.json); });
+    core::EventHub hub;
+    hub.add_sink([](const core::Event& event) { benchmark::DoNotOptimize(event.json); });
     PaneOutput output;
     const std::string chunk = screen_chunk(8192);
     for (int i = 0; i < 40; ++i) output.buffer.append(chunk);
@@ -90,7 +90,7 @@ void KillJobOf50Processes(benchmark::State& state) {
                                    .environment = platform::Environment::process().for_child()},
             pair->slave);
         close(pair->slave);
-        platform::Pty terminal(pair->master);
+        platform::Pty terminal(platform::UniqueFd(pair->master));
         if (!started) {
             state.SkipWithError(started.error().c_str());
             break;

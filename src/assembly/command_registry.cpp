@@ -11,8 +11,8 @@
 
 namespace varnok::app {
 
-CommandTable build_command_table() {
-    CommandTable table;
+core::CommandTable build_command_table() {
+    core::CommandTable table;
     register_shell_commands(table);
     register_main_and_capture_window_commands(table);
     register_tray_commands(table);
@@ -22,8 +22,8 @@ CommandTable build_command_table() {
     return table;
 }
 
-CommandTable build_facility_table(bool with_desktop) {
-    CommandTable facilities;
+core::CommandTable build_facility_table(bool with_desktop) {
+    core::CommandTable facilities;
     shell::register_facilities(facilities);
     if (with_desktop) shell::desktop::register_desktop_facilities(facilities);
     return facilities;

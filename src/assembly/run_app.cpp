@@ -1,15 +1,15 @@
 #include "assembly/run_app.hpp"
 
-#include "app/application.hpp"
-#include "app/checked_dispatch.hpp"
-#include "app/dispatcher.hpp"
-#include "app/running_markers.hpp"
-#include "app/show_main.hpp"
 #include "assembly/command_registry.hpp"
 #include "assembly/single_instance.hpp"
 #include "assembly/test_bridge.hpp"
 #include "context/app_context.hpp"
 #include "context/built_in.hpp"
+#include "core/application.hpp"
+#include "core/checked_dispatch.hpp"
+#include "core/dispatcher.hpp"
+#include "core/running_markers.hpp"
+#include "core/show_main.hpp"
 #include "desktop/desktop_services.hpp"
 #include "desktop/desktop_shell.hpp"
 #include "desktop/glib_main_loop.hpp"
@@ -47,7 +47,7 @@ constexpr size_t context_stack_size = 8 * 1024 * 1024;
 // The running marker is the first thing written to the state root: when it
 // cannot be, the person is told why in a window before the app ends.
 void mark_running_or_end(bool has_display) {
-    auto marked = mark_running();
+    auto marked = core::mark_running();
     if (marked) return;
     std::fprintf(stderr, "varnok: %s\n", marked.error().c_str());
     std::fflush(nullptr);
@@ -101,11 +101,11 @@ std::optional<shell::desktop::DesktopServices>& desktop_services() {
     return services;
 }
 
-void on_second_instance(Application& app, const std::vector<std::string>&, const std::string&) { show_main(app); }
+void on_second_instance(core::Application& app, const std::vector<std::string>&, const std::string&) { core::show_main(app); }
 
 // Once the loop runs and the configured windows exist: the foreground-window
 // memory, then the tray (with a display).
-void setup_app(Application& app, bool has_display) {
+void setup_app(core::Application& app, bool has_display) {
     app.state().frontmost.emplace();
     if (!has_display) return;
     if (auto tray = desktop_services()->create_tray(); !tray) fatal(tray.error());
@@ -119,23 +119,23 @@ bool has_argument(int argc, char** argv, const char* wanted) {
 }
 
 gboolean on_exit_signal(gpointer data) {
-    auto* app = static_cast<Application*>(data);
+    auto* app = static_cast<core::Application*>(data);
     app->request_exit(0);
     return G_SOURCE_CONTINUE;
 }
 
-void start_test_bridge(Application& app, const shell::desktop::InvokeHandler& invoke, const std::string& path,
+void start_test_bridge(core::Application& app, const shell::desktop::InvokeHandler& invoke, const std::string& path,
                        std::unique_ptr<TestBridge>& bridge) {
     auto listening = TestBridge::listen(path, [&app, &invoke](std::string window, std::string command, Json args,
                                                               TestBridge::Reply reply) {
         app.loop().post([&invoke, window = std::move(window), command = std::move(command), args = std::move(args),
                          reply = std::move(reply)] {
-            invoke(Invocation{command, args, window, ReplyChannel(reply)});
+            invoke(core::Invocation{command, args, window, core::ReplyChannel(reply)});
         });
     });
     if (!listening) fatal("no test bridge at " + path + ": " + listening.error());
     bridge = std::move(*listening);
-    app.events().add_sink([raw = bridge.get()](const Event& event) { raw->send_event(event); });
+    app.events().add_sink([raw = bridge.get()](const core::Event& event) { raw->send_event(event); });
 }
 
 // The login shell may take seconds to read its rc files, so it is asked off the loop and the
@@ -171,7 +171,7 @@ int run_app(int argc, char** argv) {
     env::Adopted adopted = env::adopt(environment);
 
     GlibMainLoop loop;
-    std::optional<Application> app;
+    std::optional<core::Application> app;
     GuardOutcome guard;
     if (!environment.non_empty_text("VARNOK_HOME")) {
         guard = install_single_instance_guard(
@@ -188,12 +188,12 @@ int run_app(int argc, char** argv) {
     app->state().adopted.adopted = std::move(adopted);
     adopt_login_path_in_background(*app);
 
-    Dispatcher dispatcher(*app, build_command_table(), build_facility_table(has_display));
+    core::Dispatcher dispatcher(*app, build_command_table(), build_facility_table(has_display));
 
     const context::AppContext context = create_context_on_large_stack(context::embedded_web_assets());
-    const shell::Permissions permissions(context.permissions);
-    const shell::desktop::InvokeHandler invoke = [&permissions, &dispatcher](Invocation invocation) {
-        shell::dispatch_checked(permissions, dispatcher, std::move(invocation));
+    const page_access::Permissions permissions(context.permissions);
+    const shell::desktop::InvokeHandler invoke = [&permissions, &dispatcher](core::Invocation invocation) {
+        core::dispatch_checked(permissions, dispatcher, std::move(invocation));
     };
     // Before any window is made, so that a failure shows only its own.
     mark_running_or_end(has_display);
@@ -210,7 +210,7 @@ int run_app(int argc, char** argv) {
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_exit_signal, &*app);
 
     const int status = loop.run();
-    cleanup_on_exit(*app, {RunEventKind::exit, std::nullopt});
+    core::cleanup_on_exit(*app, {core::RunEventKind::exit, std::nullopt});
     // Workers may still be inside long commands; the process ends without
     // waiting for them.
     std::fflush(nullptr);

@@ -3,22 +3,24 @@
 #include "base/json.hpp"
 #include "platform/unix_socket.hpp"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace varnok::app {
 
 struct TestBridge::Client {
-    int fd;
+    // Open while a reply may still come, so a late one never reaches a
+    // descriptor that was given to something else meanwhile.
+    platform::UniqueFd fd;
     std::mutex write_lock;
 
     void send(const Json& message) { send_line(message.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"); }
 
     void send_line(const std::string& line) {
         std::lock_guard guard(write_lock);
-        platform::write_all(fd, line);
+        platform::write_all(fd.get(), line);
     }
 };
 
@@ -26,39 +28,44 @@ Result<std::unique_ptr<TestBridge>> TestBridge::listen(const std::string& path, 
     auto listener = platform::listen_unix(path);
     if (!listener) return listener.failure();
     std::unique_ptr<TestBridge> bridge(new TestBridge(*listener, std::move(handler)));
-    std::thread([raw = bridge.get()] { raw->accept_clients(); }).detach();
+    bridge->acceptor_ = std::jthread([raw = bridge.get()](std::stop_token stop) { raw->accept_clients(stop); });
     return bridge;
 }
 
 TestBridge::TestBridge(int listener, Handler handler) : listener_(listener), handler_(std::move(handler)) {}
 
-void TestBridge::send_event(const Event& event) {
-    const std::string line = "{\"event\":" + json_text(event.name) + ",\"payload\":" + *event.json + "}\n";
+// A listener that is shut down wakes the accept, a client's socket its read.
+TestBridge::~TestBridge() {
+    acceptor_.request_stop();
+    shutdown(listener_.get(), SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    std::lock_guard guard(lock_);
+    for (auto& client : clients_) shutdown(client->fd.get(), SHUT_RDWR);
+}
+
+void TestBridge::send_event(const core::Event& event) {
+    const std::string line = "{\"event\":" + core::json_text(event.name) + ",\"payload\":" + *event.json + "}\n";
     std::lock_guard guard(lock_);
     for (auto& client : clients_) client->send_line(line);
 }
 
-void TestBridge::accept_clients() {
-    while (true) {
-        const int fd = platform::accept_client(listener_);
-        if (fd < 0) continue;
-        if (platform::peer_uid(fd) != getuid()) {
-            close(fd);
-            continue;
-        }
+void TestBridge::accept_clients(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        platform::UniqueFd fd(platform::accept_client(listener_.get()));
+        if (!fd || stop.stop_requested() || platform::peer_uid(fd.get()) != getuid()) continue;
         auto client = std::make_shared<Client>();
-        client->fd = fd;
+        client->fd = std::move(fd);
         {
             std::lock_guard guard(lock_);
             clients_.push_back(client);
         }
-        std::thread([this, client] { serve(client); }).detach();
+        client_threads_.start([this, client] { serve(client); });
     }
 }
 
 void TestBridge::serve(std::shared_ptr<Client> client) {
     std::string pending, line;
-    while (platform::read_line(client->fd, pending, line)) {
+    while (platform::read_line(client->fd.get(), pending, line)) {
         auto request = Json::parse(line, nullptr, false);
         if (!request.is_object() || !request["cmd"].is_string()) {
             client->send({{"id", request.is_object() ? request["id"] : Json()}, {"err", "not a request: " + line}});
@@ -74,11 +81,8 @@ void TestBridge::serve(std::shared_ptr<Client> client) {
             }
         });
     }
-    {
-        std::lock_guard guard(lock_);
-        clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
-    }
-    close(client->fd);
+    std::lock_guard guard(lock_);
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
 }
 
 }  // namespace varnok::app

@@ -7,14 +7,17 @@
 // A request may name the window it calls as ({"window":"panel"}); it calls as
 // "main" otherwise.
 
-#include "app/events.hpp"
 #include "base/json_fwd.hpp"
 #include "base/result.hpp"
+#include "core/events.hpp"
+#include "platform/spawn/unique_fd.hpp"
+#include "platform/thread_group.hpp"
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varnok::app {
@@ -26,19 +29,24 @@ public:
 
     static Result<std::unique_ptr<TestBridge>> listen(const std::string& path, Handler handler);
 
+    // Stops listening, disconnects every client and joins their threads.
+    ~TestBridge();
+
     // Sends the event's JSON text as it was written for every sink.
-    void send_event(const Event& event);
+    void send_event(const core::Event& event);
 
 private:
     struct Client;
     TestBridge(int listener, Handler handler);
-    void accept_clients();
+    void accept_clients(std::stop_token stop);
     void serve(std::shared_ptr<Client> client);
 
-    int listener_;
+    platform::UniqueFd listener_;
     Handler handler_;
     std::mutex lock_;
     std::vector<std::shared_ptr<Client>> clients_;
+    std::jthread acceptor_;
+    platform::ThreadGroup client_threads_;  // last: joined before the members above go
 };
 
 }  // namespace varnok::app

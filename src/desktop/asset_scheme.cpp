@@ -1,6 +1,6 @@
 #include "desktop/asset_scheme.hpp"
 
-#include "shell/asset_lookup.hpp"
+#include "page_access/asset_lookup.hpp"
 
 #include <webkit2/webkit2.h>
 
@@ -18,7 +18,7 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto asset = lookup_asset(table, path);
+    auto asset = page_access::lookup_asset(table, path);
     if (!asset) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
         webkit_uri_scheme_request_finish_error(request, error);

@@ -8,7 +8,7 @@
 
 namespace varnok::shell::desktop {
 
-void register_desktop_facilities(app::CommandTable& facilities) {
+void register_desktop_facilities(core::CommandTable& facilities) {
     register_window_facility(facilities);
     register_dialog_facility(facilities);
     register_opener_facility(facilities);

@@ -2,12 +2,12 @@
 // The shell's facilities that act on windows and the desktop: window,
 // webview, dialog, opener and global shortcuts.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::shell::desktop {
 
-void register_desktop_facilities(app::CommandTable& facilities);
+void register_desktop_facilities(core::CommandTable& facilities);
 
 }  // namespace varnok::shell::desktop

@@ -4,16 +4,16 @@
 
 namespace varnok::shell::desktop {
 
-DesktopServices::DesktopServices(app::Application& app, DesktopShell* shell)
+DesktopServices::DesktopServices(core::Application& app, DesktopShell* shell)
     : app_(app), shell_(shell), notifier_(app) {
     if (shell_) panel_.emplace(*shell_);
 }
 
 Result<void> DesktopServices::create_tray() {
     if (!shell_) return fail("no display for a tray icon");
-    auto title = app::tray_title(std::nullopt, platform::Environment::process());
+    auto title = core::tray_title(std::nullopt, platform::Environment::process());
     if (!title) return fail("no state root to name the tray icon after: " + title.error());
-    tray_ = std::make_unique<TrayIcon>(app_, *title, app::tray_menu(std::nullopt));
+    tray_ = std::make_unique<TrayIcon>(app_, *title, core::tray_menu(std::nullopt));
     tray_hosts_.emplace();
     return {};
 }
@@ -32,7 +32,7 @@ void DesktopServices::prepare_panel() {
     if (panel_) panel_->prepare();
 }
 
-Result<void> DesktopServices::open_panel(const app::PanelSize& inner) {
+Result<void> DesktopServices::open_panel(const core::PanelSize& inner) {
     if (!panel_) return fail("no display to open the capture window on");
     return panel_->open(inner);
 }
@@ -52,7 +52,7 @@ Result<void> DesktopServices::resize_panel(double height) {
     return panel_->resize(height);
 }
 
-Result<void> DesktopServices::set_tray(const std::string& tooltip, const app::TrayMenu& menu) {
+Result<void> DesktopServices::set_tray(const std::string& tooltip, const core::TrayMenu& menu) {
     if (!tray_) return fail("no tray icon");
     tray_->set(tooltip, menu);
     return {};
@@ -60,6 +60,6 @@ Result<void> DesktopServices::set_tray(const std::string& tooltip, const app::Tr
 
 bool DesktopServices::tray_shown() { return tray_ && tray_hosts_ && tray_hosts_->present(); }
 
-Result<void> DesktopServices::notify(const app::Notification& notification) { return notifier_.show(notification); }
+Result<void> DesktopServices::notify(const core::Notification& notification) { return notifier_.show(notification); }
 
 }  // namespace varnok::shell::desktop

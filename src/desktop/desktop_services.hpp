@@ -3,7 +3,7 @@
 // foreground window, the tray and notifications. Without a display only
 // notifications work; the rest answers that there is no window or tray.
 
-#include "app/desktop.hpp"
+#include "core/desktop.hpp"
 #include "desktop/notifier.hpp"
 #include "desktop/panel_window.hpp"
 #include "desktop/tray_host_watch.hpp"
@@ -15,29 +15,29 @@
 
 namespace varnok::shell::desktop {
 
-class DesktopServices : public app::Desktop {
+class DesktopServices : public core::Desktop {
 public:
     // `shell` is null without a display.
-    DesktopServices(app::Application& app, DesktopShell* shell);
+    DesktopServices(core::Application& app, DesktopShell* shell);
 
     // Builds the tray icon in its normal form; a display only.
     Result<void> create_tray();
 
     void raise_main() override;
     void hide_main() override;
-    app::ForegroundWindows& foreground() override { return foreground_; }
+    core::ForegroundWindows& foreground() override { return foreground_; }
     bool panel_exists() override;
     void prepare_panel() override;
-    Result<void> open_panel(const app::PanelSize& inner) override;
+    Result<void> open_panel(const core::PanelSize& inner) override;
     Result<void> focus_panel() override;
     Result<void> destroy_panel() override;
     Result<void> resize_panel(double height) override;
-    Result<void> set_tray(const std::string& tooltip, const app::TrayMenu& menu) override;
+    Result<void> set_tray(const std::string& tooltip, const core::TrayMenu& menu) override;
     bool tray_shown() override;
-    Result<void> notify(const app::Notification& notification) override;
+    Result<void> notify(const core::Notification& notification) override;
 
 private:
-    app::Application& app_;
+    core::Application& app_;
     DesktopShell* shell_;
     X11Foreground foreground_;
     std::optional<PanelWindow> panel_;

@@ -1,11 +1,11 @@
 #include "desktop/desktop_shell.hpp"
 
-#include "app/show_main.hpp"
+#include "core/show_main.hpp"
 #include "desktop/asset_scheme.hpp"
 #include "desktop/gpu.hpp"
 #include "desktop/window_icon.hpp"
 #include "desktop/windows.hpp"
-#include "shell/asset_lookup.hpp"
+#include "page_access/asset_lookup.hpp"
 
 #include <webkit2/webkit2.h>
 
@@ -17,7 +17,7 @@ namespace {
 constexpr const char* bridge_asset = "/varnok-bridge.js";
 
 std::string bridge_script(const context::WebAssetTable& assets) {
-    auto script = lookup_asset(assets, bridge_asset);
+    auto script = page_access::lookup_asset(assets, bridge_asset);
     // The lookup falls back to the main page when the script is missing.
     if (!script || script->content_type != "text/javascript") {
         std::fprintf(stderr, "varnok: the pages' bridge script is missing from the build\n");
@@ -28,7 +28,7 @@ std::string bridge_script(const context::WebAssetTable& assets) {
 
 }  // namespace
 
-DesktopShell::DesktopShell(app::Application& app, const context::AppContext& context, InvokeHandler invoke,
+DesktopShell::DesktopShell(core::Application& app, const context::AppContext& context, InvokeHandler invoke,
                            bool automation)
     : app_(app), context_(context), invoke_(std::move(invoke)) {
     WebKitWebContext* web_context = webkit_web_context_get_default();
@@ -48,7 +48,7 @@ void DesktopShell::open_configured_windows() {
     for (const auto& config : context_.windows) {
         WindowSpec spec{config.label, config.page, config.title, config.width, config.height, config.min_width,
                         config.min_height};
-        if (config.label == "main") spec.on_close_request = [this] { app::close_main(app_); };
+        if (config.label == "main") spec.on_close_request = [this] { core::close_main(app_); };
         open_window(spec);
     }
 }
@@ -60,7 +60,7 @@ std::shared_ptr<WebWindow> DesktopShell::open_window(const WindowSpec& spec) {
     std::weak_ptr<WebWindow> weak = window;
     app_.events().add_window(
         spec.label,
-        [weak](const app::Event& event) {
+        [weak](const core::Event& event) {
             if (auto alive = weak.lock()) alive->push_event(event);
         },
         [weak](int64_t callback, const Json& payload) {

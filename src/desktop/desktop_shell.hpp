@@ -2,8 +2,8 @@
 // The windowed half of the application: the web context with the asset
 // scheme, the windows and their bridges, and WebDriver automation when asked.
 
-#include "app/application.hpp"
 #include "context/app_context.hpp"
+#include "core/application.hpp"
 #include "desktop/web_window.hpp"
 
 #include <memory>
@@ -13,7 +13,7 @@ namespace varnok::shell::desktop {
 class DesktopShell {
 public:
     // Call after gtk_init succeeded. The context must outlive the shell.
-    DesktopShell(app::Application& app, const context::AppContext& context, InvokeHandler invoke, bool automation);
+    DesktopShell(core::Application& app, const context::AppContext& context, InvokeHandler invoke, bool automation);
 
     // Creates the windows the built-in configuration lists ("main").
     void open_configured_windows();
@@ -30,7 +30,7 @@ private:
     static WebKitWebView* on_automation_web_view(void* session, void* self);
     static void on_automation_started(void* context, void* session, void* self);
 
-    app::Application& app_;
+    core::Application& app_;
     const context::AppContext& context_;
     InvokeHandler invoke_;
     WebViewSetup setup_;

@@ -1,7 +1,7 @@
 #include "desktop/dialog_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "desktop/windows.hpp"
 
 #include <gtk/gtk.h>
@@ -18,7 +18,7 @@ struct Button {
 };
 
 // Shows the dialog that `make` builds on the loop and waits for its answer.
-Json run_dialog(app::Application& app, std::function<GtkWidget*()> make, std::function<Json(GtkWidget*, int)> answer) {
+Json run_dialog(core::Application& app, std::function<GtkWidget*()> make, std::function<Json(GtkWidget*, int)> answer) {
     auto promise = std::make_shared<std::promise<Json>>();
     auto answered = promise->get_future();
     app.loop().post([make = std::move(make), answer = std::move(answer), promise] {
@@ -65,7 +65,7 @@ GtkMessageType message_type(const std::string& kind) {
     return GTK_MESSAGE_INFO;
 }
 
-Result<Json> message(app::CommandCall& call) {
+Result<Json> message(core::CommandCall& call) {
     auto text = call.args.string("message");
     auto title = call.args.optional_string("title");
     auto kind = call.args.optional_string("kind");
@@ -90,7 +90,7 @@ Result<Json> message(app::CommandCall& call) {
         });
 }
 
-Result<Json> open(app::CommandCall& call) {
+Result<Json> open(core::CommandCall& call) {
     const Json* options = call.args.value("options", false);
     if (call.args.failed()) return call.args.failure();
     const Json none = Json::object();
@@ -121,9 +121,9 @@ Result<Json> open(app::CommandCall& call) {
 
 }  // namespace
 
-void register_dialog_facility(app::CommandTable& facilities) {
-    facilities.add("plugin:dialog|message", app::Runs::async, message);
-    facilities.add("plugin:dialog|open", app::Runs::async, open);
+void register_dialog_facility(core::CommandTable& facilities) {
+    facilities.add("plugin:dialog|message", core::Runs::async, message);
+    facilities.add("plugin:dialog|open", core::Runs::async, open);
 }
 
 }  // namespace varnok::shell::desktop

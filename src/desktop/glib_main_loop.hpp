@@ -1,13 +1,13 @@
 #pragma once
 // The event loop on GLib's default main context.
 
-#include "app/main_loop.hpp"
+#include "core/main_loop.hpp"
 
 typedef struct _GMainLoop GMainLoop;
 
 namespace varnok::app {
 
-class GlibMainLoop : public MainLoop {
+class GlibMainLoop : public core::MainLoop {
 public:
     GlibMainLoop();
     ~GlibMainLoop() override;

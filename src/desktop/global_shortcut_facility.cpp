@@ -1,8 +1,8 @@
 #include "desktop/global_shortcut_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
-#include "shell/accelerator.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "page_access/accelerator.hpp"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -17,7 +17,7 @@ namespace {
 
 // One grabbed combination and the page that asked for it.
 struct Grab {
-    app::Application* app;
+    core::Application* app;
     std::string window;
     int64_t callback;
     std::string accelerator;  // as the page wrote it
@@ -81,8 +81,8 @@ void release(const std::string& accelerator) {
     grabs().erase(found);
 }
 
-Result<void> grab(app::CommandCall& call, const std::string& accelerator, int64_t callback) {
-    auto keystring = x11_accelerator(accelerator);
+Result<void> grab(core::CommandCall& call, const std::string& accelerator, int64_t callback) {
+    auto keystring = page_access::x11_accelerator(accelerator);
     if (!keystring) return keystring.failure();
     // A page that registers again (after a reload) takes its combination over.
     release(accelerator);
@@ -95,10 +95,10 @@ Result<void> grab(app::CommandCall& call, const std::string& accelerator, int64_
     return {};
 }
 
-Result<Json> register_shortcuts(app::CommandCall& call) {
+Result<Json> register_shortcuts(core::CommandCall& call) {
     auto shortcuts = call.args.strings("shortcuts");
     const Json* handler = call.args.value("handler", true);
-    if (handler && !handler->is_number_integer()) call.args.reject("handler", app::invalid_type(*handler, "u32"));
+    if (handler && !handler->is_number_integer()) call.args.reject("handler", invalid_type(*handler, "u32"));
     if (call.args.failed()) return call.args.failure();
     static const bool ready = [] {
         keybinder_init();
@@ -116,7 +116,7 @@ Result<Json> register_shortcuts(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> unregister_shortcuts(app::CommandCall& call) {
+Result<Json> unregister_shortcuts(core::CommandCall& call) {
     auto shortcuts = call.args.strings("shortcuts");
     if (call.args.failed()) return call.args.failure();
     for (const auto& accelerator : shortcuts) release(accelerator);
@@ -125,9 +125,9 @@ Result<Json> unregister_shortcuts(app::CommandCall& call) {
 
 }  // namespace
 
-void register_global_shortcut_facility(app::CommandTable& facilities) {
-    facilities.add("plugin:global-shortcut|register", app::Runs::sync, register_shortcuts);
-    facilities.add("plugin:global-shortcut|unregister", app::Runs::sync, unregister_shortcuts);
+void register_global_shortcut_facility(core::CommandTable& facilities) {
+    facilities.add("plugin:global-shortcut|register", core::Runs::sync, register_shortcuts);
+    facilities.add("plugin:global-shortcut|unregister", core::Runs::sync, unregister_shortcuts);
 }
 
 }  // namespace varnok::shell::desktop

@@ -3,12 +3,12 @@
 // combinations grabbed on X11; each press and release calls the registering
 // page back.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::shell::desktop {
 
-void register_global_shortcut_facility(app::CommandTable& facilities);
+void register_global_shortcut_facility(core::CommandTable& facilities);
 
 }  // namespace varnok::shell::desktop

@@ -9,7 +9,7 @@ namespace varnok::shell::desktop {
 namespace {
 
 struct ClickTarget {
-    app::Application* app;
+    core::Application* app;
     std::string project;
     std::string card;
 };
@@ -40,7 +40,7 @@ bool initialised() {
 
 }  // namespace
 
-Result<void> Notifier::show(const app::Notification& notification) {
+Result<void> Notifier::show(const core::Notification& notification) {
     if (!initialised()) return fail("the notification library could not start");
     NotifyNotification* shown =
         notify_notification_new(notification.title.c_str(), body_text(notification.body).c_str(), nullptr);

@@ -2,19 +2,19 @@
 // Desktop notifications through the session's notification service; the
 // default action (a click on the notification) brings its card back.
 
-#include "app/application.hpp"
-#include "app/desktop.hpp"
+#include "core/application.hpp"
+#include "core/desktop.hpp"
 
 namespace varnok::shell::desktop {
 
 class Notifier {
 public:
-    explicit Notifier(app::Application& app) : app_(app) {}
+    explicit Notifier(core::Application& app) : app_(app) {}
     // Answers the notification service's error text when it cannot show it.
-    Result<void> show(const app::Notification& notification);
+    Result<void> show(const core::Notification& notification);
 
 private:
-    app::Application& app_;
+    core::Application& app_;
 };
 
 }  // namespace varnok::shell::desktop

@@ -1,9 +1,9 @@
 #include "desktop/opener_facility.hpp"
 
-#include "app/command_table.hpp"
 #include "context/permission_table.hpp"
+#include "core/command_table.hpp"
 #include "desktop/opener.hpp"
-#include "shell/fs_scope.hpp"
+#include "page_access/fs_scope.hpp"
 
 #include <glib.h>
 #include <sys/stat.h>
@@ -22,7 +22,7 @@ bool in_opener_scope(const std::string& url) {
     return false;
 }
 
-Result<Json> open_url(app::CommandCall& call) {
+Result<Json> open_url(core::CommandCall& call) {
     auto url = call.args.string("url");
     if (call.args.failed()) return call.args.failure();
     if (!in_opener_scope(url)) return fail("Not allowed to open url " + url);
@@ -31,11 +31,11 @@ Result<Json> open_url(app::CommandCall& call) {
 }
 
 // Opens the folder that holds the item.
-Result<Json> reveal_item_in_dir(app::CommandCall& call) {
+Result<Json> reveal_item_in_dir(core::CommandCall& call) {
     auto paths = call.args.strings("paths");
     if (call.args.failed()) return call.args.failure();
     for (const auto& path : paths) {
-        auto normalized = normalize_absolute_path(path);
+        auto normalized = page_access::normalize_absolute_path(path);
         struct stat status;
         if (!normalized || stat(normalized->c_str(), &status) != 0) return fail("no such file: " + path);
         const std::string folder = S_ISDIR(status.st_mode) ? *normalized : normalized->substr(0, normalized->rfind('/'));
@@ -49,9 +49,9 @@ Result<Json> reveal_item_in_dir(app::CommandCall& call) {
 
 }  // namespace
 
-void register_opener_facility(app::CommandTable& facilities) {
-    facilities.add("plugin:opener|open_url", app::Runs::sync, open_url);
-    facilities.add("plugin:opener|reveal_item_in_dir", app::Runs::sync, reveal_item_in_dir);
+void register_opener_facility(core::CommandTable& facilities) {
+    facilities.add("plugin:opener|open_url", core::Runs::sync, open_url);
+    facilities.add("plugin:opener|reveal_item_in_dir", core::Runs::sync, reveal_item_in_dir);
 }
 
 }  // namespace varnok::shell::desktop

@@ -1,12 +1,12 @@
 #pragma once
 // Opens mail, telephone and web addresses, and shows files in the file manager.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::shell::desktop {
 
-void register_opener_facility(app::CommandTable& facilities);
+void register_opener_facility(core::CommandTable& facilities);
 
 }  // namespace varnok::shell::desktop

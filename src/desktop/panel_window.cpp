@@ -20,15 +20,15 @@ int screen_scale(GdkDisplay* display) {
     return first ? gdk_monitor_get_scale_factor(first) : 1;
 }
 
-app::Monitor physical_monitor(GdkMonitor* monitor, int scale) {
+core::Monitor physical_monitor(GdkMonitor* monitor, int scale) {
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
     return {double(area.x * scale), double(area.y * scale), double(area.width * scale), double(area.height * scale),
             double(scale)};
 }
 
-std::vector<app::Monitor> physical_monitors(GdkDisplay* display, int scale) {
-    std::vector<app::Monitor> monitors;
+std::vector<core::Monitor> physical_monitors(GdkDisplay* display, int scale) {
+    std::vector<core::Monitor> monitors;
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
         monitors.push_back(physical_monitor(gdk_display_get_monitor(display, i), scale));
     }
@@ -36,17 +36,17 @@ std::vector<app::Monitor> physical_monitors(GdkDisplay* display, int scale) {
 }
 
 // The monitor under the pointer; nothing when the pointer is on none.
-std::optional<app::Monitor> monitor_under_pointer(GdkDisplay* display) {
+std::optional<core::Monitor> monitor_under_pointer(GdkDisplay* display) {
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     if (!pointer) return std::nullopt;
     const int scale = screen_scale(display);
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
-    return app::monitor_containing(physical_monitors(display, scale), {double(x * scale), double(y * scale)});
+    return core::monitor_containing(physical_monitors(display, scale), {double(x * scale), double(y * scale)});
 }
 
 // The monitor the window is on, or, before it is, the one it will open on.
-std::optional<app::Monitor> monitor_of(GdkDisplay* display, GdkWindow* window) {
+std::optional<core::Monitor> monitor_of(GdkDisplay* display, GdkWindow* window) {
     GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
     if (!monitor) monitor = gdk_display_get_monitor(display, 0);
     if (!monitor) return std::nullopt;
@@ -72,7 +72,7 @@ std::shared_ptr<WebWindow> PanelWindow::shown() const {
     return window && window->widget() && gtk_widget_get_visible(window->widget()) ? window : nullptr;
 }
 
-WindowSpec PanelWindow::spec(const app::PanelSize& inner) {
+WindowSpec PanelWindow::spec(const core::PanelSize& inner) {
     WindowSpec spec{panel_label,
                     "panel.html",
                     "File a task",
@@ -94,15 +94,15 @@ WindowSpec PanelWindow::spec(const app::PanelSize& inner) {
 void PanelWindow::prepare() {
     made_ahead_ = true;
     if (Windows::instance().find(panel_label)) return;
-    shell_.open_window(spec(app::panel_inner_size(std::nullopt)));
+    shell_.open_window(spec(core::panel_inner_size(std::nullopt)));
 }
 
-Result<void> PanelWindow::open(const app::PanelSize& asked) {
+Result<void> PanelWindow::open(const core::PanelSize& asked) {
     // Kept to the monitor under the pointer, where it opens; without one, to the monitor the shell puts it on.
     GdkDisplay* display = gdk_display_get_default();
     const auto under_pointer = display ? monitor_under_pointer(display) : std::nullopt;
     const auto shown_on = under_pointer ? under_pointer : display ? monitor_of(display, nullptr) : std::nullopt;
-    const app::PanelSize inner = shown_on ? app::fit_on_monitor(asked, *shown_on) : asked;
+    const core::PanelSize inner = shown_on ? core::fit_on_monitor(asked, *shown_on) : asked;
     auto window = Windows::instance().find(panel_label);
     if (!window || !window->widget()) {
         // Not made ahead: made now, hidden, and shown below as one made ahead would be.
@@ -113,7 +113,7 @@ Result<void> PanelWindow::open(const app::PanelSize& asked) {
     GtkWindow* gtk = GTK_WINDOW(window->widget());
     gtk_window_resize(gtk, int(std::lround(inner.width)), int(std::lround(inner.height)));
     if (under_pointer) {
-        const app::Point at = app::panel_position(*under_pointer, inner);
+        const core::Point at = core::panel_position(*under_pointer, inner);
         gtk_window_move(gtk, int(std::lround(at.x)), int(std::lround(at.y)));
     }
     gtk_widget_show_all(window->widget());
@@ -151,10 +151,10 @@ Result<void> PanelWindow::resize(double height) {
     if (!window) return fail("no panel window");
     int width = 0, current_height = 0;
     gtk_window_get_size(GTK_WINDOW(window->widget()), &width, &current_height);
-    app::PanelSize inner{double(width), std::ceil(height)};
+    core::PanelSize inner{double(width), std::ceil(height)};
     GdkDisplay* display = gtk_widget_get_display(window->widget());
     if (auto monitor = monitor_of(display, gtk_widget_get_window(window->widget()))) {
-        inner = app::fit_on_monitor(inner, *monitor);
+        inner = core::fit_on_monitor(inner, *monitor);
     }
     gtk_window_resize(GTK_WINDOW(window->widget()), int(std::lround(inner.width)), int(std::lround(inner.height)));
     return {};

@@ -2,8 +2,8 @@
 // The capture panel's window: a small frameless page kept above the others,
 // opened on the monitor under the pointer.
 
-#include "app/panel_geometry.hpp"
 #include "base/result.hpp"
+#include "core/panel_geometry.hpp"
 #include "desktop/desktop_shell.hpp"
 
 #include <glib.h>
@@ -24,14 +24,14 @@ public:
     bool exists() const;
     // Makes the window ahead, hidden, unless one exists; from now on again after each close.
     void prepare();
-    Result<void> open(const app::PanelSize& inner);
+    Result<void> open(const core::PanelSize& inner);
     Result<void> focus();
     void destroy();
     Result<void> resize(double height);
 
 private:
     std::shared_ptr<WebWindow> shown() const;
-    WindowSpec spec(const app::PanelSize& inner);
+    WindowSpec spec(const core::PanelSize& inner);
 
     DesktopShell& shell_;
     bool made_ahead_ = false;

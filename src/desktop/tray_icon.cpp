@@ -1,7 +1,7 @@
 #include "desktop/tray_icon.hpp"
 
-#include "app/tray_choice.hpp"
-#include "shell/accelerator.hpp"
+#include "core/tray_choice.hpp"
+#include "page_access/accelerator.hpp"
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -64,18 +64,18 @@ std::string write_icon() {
 }
 
 struct ItemChoice {
-    app::Application* app;
+    core::Application* app;
     std::string id;
 };
 
 void on_item_activated(GtkMenuItem*, gpointer data) {
     auto* choice = static_cast<ItemChoice*>(data);
-    app::handle_menu_event(*choice->app, choice->id);
+    core::handle_menu_event(*choice->app, choice->id);
 }
 
 // Shown beside the item; the menu's exporter reads it from the item's accelerators.
 void show_accelerator(GtkAccelGroup* group, GtkWidget* item, const std::string& accelerator) {
-    auto x11 = x11_accelerator(accelerator);
+    auto x11 = page_access::x11_accelerator(accelerator);
     if (!x11) return;
     guint key = 0;
     GdkModifierType modifiers{};
@@ -83,7 +83,7 @@ void show_accelerator(GtkAccelGroup* group, GtkWidget* item, const std::string& 
     gtk_widget_add_accelerator(item, "activate", group, key, modifiers, GTK_ACCEL_VISIBLE);
 }
 
-GtkWidget* build_menu(app::Application& app, const app::TrayMenu& model, GtkAccelGroup* accelerators,
+GtkWidget* build_menu(core::Application& app, const core::TrayMenu& model, GtkAccelGroup* accelerators,
                       GtkWidget** open_item) {
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(menu), accelerators);
@@ -107,7 +107,7 @@ GtkWidget* build_menu(app::Application& app, const app::TrayMenu& model, GtkAcce
 
 }  // namespace
 
-TrayIcon::TrayIcon(app::Application& app, const std::string& tooltip, const app::TrayMenu& menu)
+TrayIcon::TrayIcon(core::Application& app, const std::string& tooltip, const core::TrayMenu& menu)
     : app_(app), icon_directory_(write_icon()), accelerators_(gtk_accel_group_new()) {
     indicator_ = app_indicator_new_with_path("varnok", icon_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                              icon_directory_.c_str());
@@ -120,7 +120,7 @@ TrayIcon::~TrayIcon() {
     g_object_unref(accelerators_);
 }
 
-void TrayIcon::set(const std::string& tooltip, const app::TrayMenu& menu) {
+void TrayIcon::set(const std::string& tooltip, const core::TrayMenu& menu) {
     app_indicator_set_title(indicator_, tooltip.c_str());
     GtkWidget* open_item = nullptr;
     GtkWidget* built = build_menu(app_, menu, accelerators_, &open_item);

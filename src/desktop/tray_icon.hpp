@@ -3,8 +3,8 @@
 // which falls back to the older tray protocol by itself) and its menu, drawn
 // from the tray's menu model.
 
-#include "app/application.hpp"
-#include "app/tray_menu.hpp"
+#include "core/application.hpp"
+#include "core/tray_menu.hpp"
 
 #include <string>
 
@@ -16,15 +16,15 @@ namespace varnok::shell::desktop {
 class TrayIcon {
 public:
     // Loop thread; the icon stays for the application's life.
-    TrayIcon(app::Application& app, const std::string& tooltip, const app::TrayMenu& menu);
+    TrayIcon(core::Application& app, const std::string& tooltip, const core::TrayMenu& menu);
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
-    void set(const std::string& tooltip, const app::TrayMenu& menu);
+    void set(const std::string& tooltip, const core::TrayMenu& menu);
 
 private:
-    app::Application& app_;
+    core::Application& app_;
     std::string icon_directory_;
     AppIndicator* indicator_ = nullptr;
     // Every menu's accelerators: it outlives each replaced menu, whose items'

@@ -26,7 +26,7 @@ constexpr const char* forward_script = R"JS((() => {
 // running the last script of events, at most.
 constexpr size_t max_pending = 4096;
 
-std::string js_value(const Json& value) { return app::json_text(value); }
+std::string js_value(const Json& value) { return core::json_text(value); }
 
 // Into the page's own world when `world` is null.
 void add_user_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
@@ -45,14 +45,14 @@ bool is_page_of_our_own(const std::string& uri) {
 
 }  // namespace
 
-std::shared_ptr<WebWindow> WebWindow::open(const WindowSpec& spec, const WebViewSetup& setup, app::MainLoop& loop,
+std::shared_ptr<WebWindow> WebWindow::open(const WindowSpec& spec, const WebViewSetup& setup, core::MainLoop& loop,
                                            InvokeHandler invoke) {
     std::shared_ptr<WebWindow> window(new WebWindow(spec.label, loop, std::move(invoke)));
     window->build(spec, setup);
     return window;
 }
 
-WebWindow::WebWindow(std::string label, app::MainLoop& loop, InvokeHandler invoke)
+WebWindow::WebWindow(std::string label, core::MainLoop& loop, InvokeHandler invoke)
     : label_(std::move(label)), loop_(loop), invoke_(std::move(invoke)) {}
 
 WebWindow::~WebWindow() { destroy(); }
@@ -135,7 +135,7 @@ void WebWindow::focus() {
     if (window_) gtk_window_present(GTK_WINDOW(window_));
 }
 
-void WebWindow::push_event(const app::Event& event) { push({false, event.name, 0, event.json}); }
+void WebWindow::push_event(const core::Event& event) { push({false, event.name, 0, event.json}); }
 
 void WebWindow::push_callback(int64_t callback, const Json& payload) {
     push({true, {}, callback, std::make_shared<const std::string>(js_value(payload))});
@@ -244,13 +244,13 @@ void WebWindow::on_message(const std::string& text) {
     if (kind != "invoke" || !message["id"].is_number_integer() || !message["cmd"].is_string()) return;
     const int64_t id = message["id"].get<int64_t>();
     Json args = message["args"].is_object() ? message["args"] : Json::object();
-    invoke_(app::Invocation{message["cmd"].get<std::string>(), std::move(args), label_,
-                            app::ReplyChannel([weak = weak_from_this(), this_loop = &loop_, id](Result<Json> answer) {
-                                // Async commands answer from a worker: WebKit is touched on the loop only.
-                                this_loop->post([weak, id, answer = std::move(answer)]() mutable {
-                                    if (auto window = weak.lock()) window->reply(id, std::move(answer));
-                                });
-                            })});
+    invoke_(core::Invocation{message["cmd"].get<std::string>(), std::move(args), label_,
+                             core::ReplyChannel([weak = weak_from_this(), this_loop = &loop_, id](Result<Json> answer) {
+                                 // Async commands answer from a worker: WebKit is touched on the loop only.
+                                 this_loop->post([weak, id, answer = std::move(answer)]() mutable {
+                                     if (auto window = weak.lock()) window->reply(id, std::move(answer));
+                                 });
+                             })});
 }
 
 void WebWindow::reply(int64_t id, Result<Json> answer) {

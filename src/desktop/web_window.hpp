@@ -3,10 +3,10 @@
 // side's bridge (calls in, replies, events and callbacks out) and the rules
 // for where the page may navigate.
 
-#include "app/dispatcher.hpp"
-#include "app/events.hpp"
-#include "app/main_loop.hpp"
 #include "base/json.hpp"
+#include "core/dispatcher.hpp"
+#include "core/events.hpp"
+#include "core/main_loop.hpp"
 
 #include <functional>
 #include <memory>
@@ -52,12 +52,12 @@ struct WebViewSetup {
     WebKitWebView* related_view = nullptr;  // its web process is shared, when given
 };
 
-using InvokeHandler = std::function<void(app::Invocation)>;
+using InvokeHandler = std::function<void(core::Invocation)>;
 
 class WebWindow : public std::enable_shared_from_this<WebWindow> {
 public:
     // Creates the window (hidden when its WindowSpec::shown is false) and starts loading its page. Loop thread.
-    static std::shared_ptr<WebWindow> open(const WindowSpec& spec, const WebViewSetup& setup, app::MainLoop& loop,
+    static std::shared_ptr<WebWindow> open(const WindowSpec& spec, const WebViewSetup& setup, core::MainLoop& loop,
                                            InvokeHandler invoke);
     ~WebWindow();
 
@@ -66,7 +66,7 @@ public:
     // One script of events is in the page at a time: what arrives while the page
     // runs it goes out together in the next, so a busy page is sent fewer, larger
     // scripts instead of a queue that grows in its process.
-    void push_event(const app::Event& event);
+    void push_event(const core::Event& event);
     void push_callback(int64_t callback, const Json& payload);
 
     // Loop thread only.
@@ -86,7 +86,7 @@ private:
         std::shared_ptr<const std::string> json;  // the payload as JSON text
     };
 
-    WebWindow(std::string label, app::MainLoop& loop, InvokeHandler invoke);
+    WebWindow(std::string label, core::MainLoop& loop, InvokeHandler invoke);
     void build(const WindowSpec& spec, const WebViewSetup& setup);
     void on_message(const std::string& text);
     void on_page_started();
@@ -105,7 +105,7 @@ private:
     static void on_load_changed(WebKitWebView* view, int event, void* self);
 
     std::string label_;
-    app::MainLoop& loop_;
+    core::MainLoop& loop_;
     InvokeHandler invoke_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;

@@ -1,6 +1,6 @@
 #include "desktop/window_facility.hpp"
 
-#include "app/command_table.hpp"
+#include "core/command_table.hpp"
 #include "desktop/windows.hpp"
 
 #include <gtk/gtk.h>
@@ -9,13 +9,13 @@
 namespace varnok::shell::desktop {
 namespace {
 
-Result<std::shared_ptr<WebWindow>> calling_window(app::CommandCall& call) {
+Result<std::shared_ptr<WebWindow>> calling_window(core::CommandCall& call) {
     auto window = Windows::instance().find(std::string(call.window));
     if (!window || !window->widget()) return fail("window not found");
     return window;
 }
 
-Result<Json> set_title(app::CommandCall& call) {
+Result<Json> set_title(core::CommandCall& call) {
     auto title = call.args.string("title");
     if (call.args.failed()) return call.args.failure();
     auto window = calling_window(call);
@@ -24,7 +24,7 @@ Result<Json> set_title(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> hide(app::CommandCall& call) {
+Result<Json> hide(core::CommandCall& call) {
     auto window = calling_window(call);
     if (!window) return window.failure();
     gtk_widget_hide((*window)->widget());
@@ -32,7 +32,7 @@ Result<Json> hide(app::CommandCall& call) {
 }
 
 // Moves the window with the pointer that is pressed on the page's grip.
-Result<Json> start_dragging(app::CommandCall& call) {
+Result<Json> start_dragging(core::CommandCall& call) {
     auto window = calling_window(call);
     if (!window) return window.failure();
     GdkDisplay* display = gtk_widget_get_display((*window)->widget());
@@ -43,7 +43,7 @@ Result<Json> start_dragging(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> set_webview_zoom(app::CommandCall& call) {
+Result<Json> set_webview_zoom(core::CommandCall& call) {
     const double value = call.args.number("value");
     if (call.args.failed()) return call.args.failure();
     if (!(value > 0)) return fail("invalid zoom value: " + std::to_string(value));
@@ -55,11 +55,11 @@ Result<Json> set_webview_zoom(app::CommandCall& call) {
 
 }  // namespace
 
-void register_window_facility(app::CommandTable& facilities) {
-    facilities.add("plugin:window|set_title", app::Runs::sync, set_title);
-    facilities.add("plugin:window|hide", app::Runs::sync, hide);
-    facilities.add("plugin:window|start_dragging", app::Runs::sync, start_dragging);
-    facilities.add("plugin:webview|set_webview_zoom", app::Runs::sync, set_webview_zoom);
+void register_window_facility(core::CommandTable& facilities) {
+    facilities.add("plugin:window|set_title", core::Runs::sync, set_title);
+    facilities.add("plugin:window|hide", core::Runs::sync, hide);
+    facilities.add("plugin:window|start_dragging", core::Runs::sync, start_dragging);
+    facilities.add("plugin:webview|set_webview_zoom", core::Runs::sync, set_webview_zoom);
 }
 
 }  // namespace varnok::shell::desktop

@@ -1,12 +1,12 @@
 #pragma once
 // The calling page's own window and web view: title, hiding, dragging, zoom.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::shell::desktop {
 
-void register_window_facility(app::CommandTable& facilities);
+void register_window_facility(core::CommandTable& facilities);
 
 }  // namespace varnok::shell::desktop

@@ -54,7 +54,7 @@ bool has_ewmh_window_manager(Display* display) {
 
 }  // namespace
 
-std::optional<app::NativeWindow> X11Foreground::active() {
+std::optional<core::NativeWindow> X11Foreground::active() {
     Display* display = x11_display();
     if (!display) return std::nullopt;
     if (has_ewmh_window_manager(display)) {
@@ -71,7 +71,7 @@ std::optional<app::NativeWindow> X11Foreground::active() {
     return window;
 }
 
-std::optional<pid_t> X11Foreground::owner(app::NativeWindow window) {
+std::optional<pid_t> X11Foreground::owner(core::NativeWindow window) {
     Display* display = x11_display();
     if (!display) return std::nullopt;
     auto pid = long_property(display, window, "_NET_WM_PID", XA_CARDINAL);
@@ -79,7 +79,7 @@ std::optional<pid_t> X11Foreground::owner(app::NativeWindow window) {
     return static_cast<pid_t>(*pid);
 }
 
-void X11Foreground::activate(app::NativeWindow window) {
+void X11Foreground::activate(core::NativeWindow window) {
     Display* display = x11_display();
     if (!display) return;
     GdkDisplay* gdk = gdk_display_get_default();

@@ -3,15 +3,15 @@
 // names one (EWMH), else the window holding the input focus. Without X11
 // there is none and nothing is activated.
 
-#include "app/frontmost.hpp"
+#include "core/frontmost.hpp"
 
 namespace varnok::shell::desktop {
 
-class X11Foreground : public app::ForegroundWindows {
+class X11Foreground : public core::ForegroundWindows {
 public:
-    std::optional<app::NativeWindow> active() override;
-    std::optional<pid_t> owner(app::NativeWindow window) override;
-    void activate(app::NativeWindow window) override;
+    std::optional<core::NativeWindow> active() override;
+    std::optional<pid_t> owner(core::NativeWindow window) override;
+    void activate(core::NativeWindow window) override;
 };
 
 }  // namespace varnok::shell::desktop

@@ -11,18 +11,18 @@ namespace varnok::app {
 namespace {
 
 TEST(CommandRegistry, HoldsTheShellCommandsAsSyncCommands) {
-    const CommandTable table = build_command_table();
+    const core::CommandTable table = build_command_table();
     for (const char* name : {"allow_dir", "billing_env", "bundle_kind", "dock_hide", "varnok_home", "machine_os",
                              "mcp_server", "owns_agents"}) {
-        const Command* command = table.find(name);
+        const core::Command* command = table.find(name);
         ASSERT_NE(command, nullptr) << name;
-        EXPECT_EQ(command->runs, Runs::sync) << name;
+        EXPECT_EQ(command->runs, core::Runs::sync) << name;
     }
 }
 
 TEST(CommandRegistry, EveryGrantAndPanelCommandNamesARegisteredCommand) {
-    const CommandTable facilities = build_facility_table(true);
-    const CommandTable commands = build_command_table();
+    const core::CommandTable facilities = build_facility_table(true);
+    const core::CommandTable commands = build_command_table();
     const context::PermissionTable permissions = context::permission_table();
     for (const auto& grant : permissions.grants) {
         EXPECT_NE(facilities.find(grant.command), nullptr) << grant.command << " is granted but not registered";

@@ -12,7 +12,7 @@ from pathlib import Path
 # below src/; the first prefix that matches a file's path decides its part.
 GROUND = {"base", "platform"}
 HOST = GROUND | {"host/env", "host/event_emitter", "host/agents"}
-BELOW_CORE = HOST | {"host/sessions", "host/processes", "context", "shell"}
+BELOW_CORE = HOST | {"host/sessions", "host/processes", "context", "page_access"}
 ALLOWED = {
     "base": {"base"},
     "platform": GROUND,
@@ -23,16 +23,16 @@ ALLOWED = {
     "host/sessions": HOST | {"host/sessions"},
     "host/processes": HOST | {"host/processes"},
     "context": {"base", "context"},
-    "shell": GROUND | {"context", "shell"},
-    "app": BELOW_CORE | {"app"},
+    "page_access": GROUND | {"context", "page_access"},
+    "core": BELOW_CORE | {"core"},
     # A command module uses the core and what lies below it, never another module.
-    "commands/app": BELOW_CORE | {"app", "commands/app"},
-    "commands/desktop": BELOW_CORE | {"app", "commands/desktop"},
-    "commands/facilities": BELOW_CORE | {"app", "commands/facilities"},
-    "commands/processes": BELOW_CORE | {"app", "commands/processes"},
-    "commands/sessions": BELOW_CORE | {"app", "commands/sessions"},
-    "desktop": BELOW_CORE | {"app", "desktop"},
-    "assembly": BELOW_CORE | {"app", "commands", "desktop", "assembly"},
+    "commands/app": BELOW_CORE | {"core", "commands/app"},
+    "commands/desktop": BELOW_CORE | {"core", "commands/desktop"},
+    "commands/facilities": BELOW_CORE | {"core", "commands/facilities"},
+    "commands/processes": BELOW_CORE | {"core", "commands/processes"},
+    "commands/sessions": BELOW_CORE | {"core", "commands/sessions"},
+    "desktop": BELOW_CORE | {"core", "desktop"},
+    "assembly": BELOW_CORE | {"core", "commands", "desktop", "assembly"},
     # The MCP server stands apart from the desktop program.
     "mcp": GROUND | {"host/env", "mcp"},
     "main.cpp": GROUND | {"mcp"},

@@ -1,13 +1,13 @@
 #pragma once
 // An event loop for in-process tests: posted work runs at once on the caller's thread.
 
-#include "app/main_loop.hpp"
+#include "core/main_loop.hpp"
 
 #include <optional>
 
 namespace varnok::testing {
 
-class ImmediateLoop : public app::MainLoop {
+class ImmediateLoop : public core::MainLoop {
 public:
     void post(std::function<void()> work) override { work(); }
     void quit(int status) override { quit_status = status; }

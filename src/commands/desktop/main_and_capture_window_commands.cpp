@@ -1,9 +1,9 @@
 #include "commands/desktop/main_and_capture_window_commands.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
-#include "app/panel_geometry.hpp"
-#include "app/show_main.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "core/panel_geometry.hpp"
+#include "core/show_main.hpp"
 
 #include <unistd.h>
 
@@ -15,14 +15,14 @@ namespace {
 
 constexpr std::string_view panel_size_record = "struct PanelSize";
 
-std::optional<double> size_field(ArgReader& args, std::string_view key, const Json& field) {
+std::optional<double> size_field(core::ArgReader& args, std::string_view key, const Json& field) {
     if (field.is_number()) return field.get<double>();
     args.reject(key, invalid_type(field, "f64"));
     return std::nullopt;
 }
 
 // {width, height}, or [width, height]; null or absent is no size.
-std::optional<PanelSize> read_panel_size(ArgReader& args, std::string_view key) {
+std::optional<core::PanelSize> read_panel_size(core::ArgReader& args, std::string_view key) {
     const Json* value = args.value(key, false);
     if (!value) return std::nullopt;
     if (value->is_object()) {
@@ -36,7 +36,7 @@ std::optional<PanelSize> read_panel_size(ArgReader& args, std::string_view key) 
         if (!width) return std::nullopt;
         auto height = size_field(args, key, (*value)["height"]);
         if (!height) return std::nullopt;
-        return PanelSize{*width, *height};
+        return core::PanelSize{*width, *height};
     }
     if (value->is_array()) {
         if (value->size() != 2) {
@@ -48,18 +48,18 @@ std::optional<PanelSize> read_panel_size(ArgReader& args, std::string_view key) 
         if (!width) return std::nullopt;
         auto height = size_field(args, key, (*value)[1]);
         if (!height) return std::nullopt;
-        return PanelSize{*width, *height};
+        return core::PanelSize{*width, *height};
     }
     args.reject(key, invalid_type(*value, panel_size_record));
     return std::nullopt;
 }
 
-Result<Desktop*> desktop_of(Application& app) {
+Result<core::Desktop*> desktop_of(core::Application& app) {
     if (!app.desktop()) return fail("the desktop is not set up yet");
     return app.desktop();
 }
 
-Frontmost* frontmost_of(Application& app) {
+core::Frontmost* frontmost_of(core::Application& app) {
     auto& frontmost = app.state().frontmost;
     return frontmost ? &*frontmost : nullptr;
 }
@@ -75,31 +75,31 @@ Result<Json> answer(const Result<void>& outcome) {
     return Json(nullptr);
 }
 
-Result<Json> window_show(CommandCall& call) {
-    show_main(call.app);
+Result<Json> window_show(core::CommandCall& call) {
+    core::show_main(call.app);
     return Json(nullptr);
 }
 
-Result<Json> panel_open(CommandCall& call) {
+Result<Json> panel_open(core::CommandCall& call) {
     auto size = read_panel_size(call.args, "size");
     if (call.args.failed()) return call.args.failure();
     auto desktop = desktop_of(call.app);
     if (!desktop) return desktop.failure();
     if ((*desktop)->panel_exists()) return answer((*desktop)->focus_panel());
-    if (auto* frontmost = frontmost_of(call.app)) remember_frontmost(*frontmost, (*desktop)->foreground(), getpid());
-    return answer((*desktop)->open_panel(panel_inner_size(size)));
+    if (auto* frontmost = frontmost_of(call.app)) core::remember_frontmost(*frontmost, (*desktop)->foreground(), getpid());
+    return answer((*desktop)->open_panel(core::panel_inner_size(size)));
 }
 
-Result<Json> panel_close(CommandCall& call) {
+Result<Json> panel_close(core::CommandCall& call) {
     auto desktop = desktop_of(call.app);
     if (!desktop) return desktop.failure();
-    if (auto* frontmost = frontmost_of(call.app)) restore_frontmost(*frontmost, (*desktop)->foreground());
+    if (auto* frontmost = frontmost_of(call.app)) core::restore_frontmost(*frontmost, (*desktop)->foreground());
     return answer((*desktop)->destroy_panel());
 }
 
 // A height of nothing or less would reach the window system as a huge
 // unsigned size; it is refused here.
-Result<Json> panel_resize(CommandCall& call) {
+Result<Json> panel_resize(core::CommandCall& call) {
     const double height = call.args.number("height");
     if (call.args.failed()) return call.args.failure();
     if (!(height > 0) || !std::isfinite(height)) return fail("not a panel height: " + number_text(height));
@@ -110,11 +110,11 @@ Result<Json> panel_resize(CommandCall& call) {
 
 }  // namespace
 
-void register_main_and_capture_window_commands(CommandTable& table) {
-    table.add("panel_open", Runs::sync, panel_open);
-    table.add("panel_close", Runs::sync, panel_close);
-    table.add("panel_resize", Runs::sync, panel_resize);
-    table.add("window_show", Runs::sync, window_show);
+void register_main_and_capture_window_commands(core::CommandTable& table) {
+    table.add("panel_open", core::Runs::sync, panel_open);
+    table.add("panel_close", core::Runs::sync, panel_close);
+    table.add("panel_resize", core::Runs::sync, panel_resize);
+    table.add("window_show", core::Runs::sync, window_show);
 }
 
 }  // namespace varnok::app

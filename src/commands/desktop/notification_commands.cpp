@@ -1,14 +1,14 @@
 #include "commands/desktop/notification_commands.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 
 namespace varnok::app {
 namespace {
 
-Result<Json> notify_card(CommandCall& call) {
-    Notification notification;
+Result<Json> notify_card(core::CommandCall& call) {
+    core::Notification notification;
     notification.title = call.args.string("title");
     notification.body = call.args.string("body");
     notification.project = call.args.string("project");
@@ -23,6 +23,6 @@ Result<Json> notify_card(CommandCall& call) {
 
 }  // namespace
 
-void register_notification_commands(CommandTable& table) { table.add("notify_card", Runs::sync, notify_card); }
+void register_notification_commands(core::CommandTable& table) { table.add("notify_card", core::Runs::sync, notify_card); }
 
 }  // namespace varnok::app

@@ -1,12 +1,12 @@
 #pragma once
 // The pages' app facility: the application's name, version and identifier as built.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::shell {
 
-void register_app_facility(app::CommandTable& facilities);
+void register_app_facility(core::CommandTable& facilities);
 
 }  // namespace varnok::shell

@@ -1,8 +1,8 @@
 #include "commands/facilities/event_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
 #include "context/permission_table.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/event_emitter.hpp"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ Result<Json> checked_sender(std::string_view window, const std::string& name) {
     return fail("Event " + name + " not allowed for the panel window");
 }
 
-Result<Json> emit(app::CommandCall& call) {
+Result<Json> emit(core::CommandCall& call) {
     auto event = call.args.string("event");
     const Json* payload = call.args.value("payload", false);
     if (call.args.failed()) return call.args.failure();
@@ -35,7 +35,7 @@ Result<Json> emit(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> emit_to(app::CommandCall& call) {
+Result<Json> emit_to(core::CommandCall& call) {
     auto target = call.args.string("target");
     auto event = call.args.string("event");
     const Json* payload = call.args.value("payload", false);
@@ -48,9 +48,9 @@ Result<Json> emit_to(app::CommandCall& call) {
 
 }  // namespace
 
-void register_event_facility(app::CommandTable& facilities) {
-    facilities.add("plugin:event|emit", app::Runs::sync, emit);
-    facilities.add("plugin:event|emit_to", app::Runs::sync, emit_to);
+void register_event_facility(core::CommandTable& facilities) {
+    facilities.add("plugin:event|emit", core::Runs::sync, emit);
+    facilities.add("plugin:event|emit_to", core::Runs::sync, emit_to);
 }
 
 }  // namespace varnok::shell

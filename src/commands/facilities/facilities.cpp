@@ -8,7 +8,7 @@
 
 namespace varnok::shell {
 
-void register_facilities(app::CommandTable& facilities) {
+void register_facilities(core::CommandTable& facilities) {
     register_process_facility(facilities);
     register_app_facility(facilities);
     register_event_facility(facilities);

@@ -2,12 +2,12 @@
 // The shell's facilities that need no windowing system: process, app, event,
 // path, fs and resources.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::shell {
 
-void register_facilities(app::CommandTable& facilities);
+void register_facilities(core::CommandTable& facilities);
 
 }  // namespace varnok::shell

@@ -1,15 +1,15 @@
 #include "commands/facilities/fs_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
 #include "base/base64.hpp"
 #include "base/os_error.hpp"
 #include "base/utf8.hpp"
-#include "shell/beneath.hpp"
-#include "shell/fs_tree.hpp"
-#include "shell/fs_watch.hpp"
-#include "shell/link_free_open.hpp"
-#include "shell/shared_file.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "page_access/beneath.hpp"
+#include "page_access/fs_tree.hpp"
+#include "page_access/fs_watch.hpp"
+#include "page_access/link_free_open.hpp"
+#include "page_access/shared_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,7 +25,7 @@ namespace varnok::shell {
 namespace {
 
 // A file a page opened; only that page's window may use it.
-struct OpenFile : Resource {
+struct OpenFile : page_access::Resource {
     OpenFile(int fd, std::string window) : fd(fd), window(std::move(window)) {}
     ~OpenFile() override { close(fd); }
     int fd;
@@ -35,7 +35,7 @@ struct OpenFile : Resource {
 // The path to act on, its links already followed: it is then opened
 // component by component without following links, so a link put in its
 // place after the check is not followed.
-Result<std::string> scoped(app::CommandCall& call, const char* command, const std::string& path) {
+Result<std::string> scoped(core::CommandCall& call, const char* command, const std::string& path) {
     return call.app.fs_scope().check(call.window, command, path);
 }
 
@@ -44,10 +44,10 @@ Result<std::string> scoped(app::CommandCall& call, const char* command, const st
 // the folder passes the scope check, then the file is reached from the
 // folder's handle only and never through a link (shell/beneath.hpp), so no
 // link put below the folder, before the call or during it, leads anywhere.
-Result<platform::UniqueFd> folder_of(app::CommandCall& call, const char* command, const std::string& folder) {
+Result<platform::UniqueFd> folder_of(core::CommandCall& call, const char* command, const std::string& folder) {
     auto real = scoped(call, command, folder);
     if (!real) return real.failure();
-    return open_link_free(*real, O_PATH | O_DIRECTORY, folder);
+    return page_access::open_link_free(*real, O_PATH | O_DIRECTORY, folder);
 }
 
 // Reads through find(): indexing a const object by a key it lacks reads past its end.
@@ -57,21 +57,21 @@ bool option(const Json* options, const char* key, bool fallback) {
     return value != options->end() && value->is_boolean() ? value->get<bool>() : fallback;
 }
 
-Result<std::string> bytes_of(app::CommandCall& call, const char* key) {
+Result<std::string> bytes_of(core::CommandCall& call, const char* key) {
     const Json* data = call.args.value(key, true);
     std::string bytes;
     if (data && data->is_string()) return data->get<std::string>();
     if (data && data->is_array()) {
         for (const auto& value : *data) {
             if (!value.is_number_unsigned() || value.get<uint64_t>() > 255) {
-                call.args.reject(key, app::invalid_type(value, "u8"));
+                call.args.reject(key, invalid_type(value, "u8"));
                 return call.args.failure();
             }
             bytes += static_cast<char>(value.get<uint64_t>());
         }
         return bytes;
     }
-    if (data) call.args.reject(key, app::invalid_type(*data, "a sequence of bytes"));
+    if (data) call.args.reject(key, invalid_type(*data, "a sequence of bytes"));
     return call.args.failure();
 }
 
@@ -82,7 +82,7 @@ Json byte_array(std::string_view bytes) {
 }
 
 Result<std::string> read_whole(const std::string& path, const std::string& shown) {
-    auto fd = open_link_free(path, O_RDONLY, shown);
+    auto fd = page_access::open_link_free(path, O_RDONLY, shown);
     if (!fd) return fd.failure();
     std::string content;
     char buffer[65536];
@@ -95,7 +95,7 @@ Result<std::string> read_whole(const std::string& path, const std::string& shown
 Result<void> write_whole(const std::string& path, const std::string& shown, std::string_view bytes, bool append,
                          bool create) {
     const int flags = O_WRONLY | (append ? O_APPEND : O_TRUNC) | (create ? O_CREAT : 0);
-    auto fd = open_link_free(path, flags, shown, 0644);
+    auto fd = page_access::open_link_free(path, flags, shown, 0644);
     if (!fd) return fd.failure();
     while (!bytes.empty()) {
         const ssize_t written = write(fd->get(), bytes.data(), bytes.size());
@@ -107,20 +107,20 @@ Result<void> write_whole(const std::string& path, const std::string& shown, std:
     return {};
 }
 
-Result<Json> exists(app::CommandCall& call) {
+Result<Json> exists(core::CommandCall& call) {
     auto path = call.args.string("path");
     if (call.args.failed()) return call.args.failure();
     auto real = scoped(call, "plugin:fs|exists", path);
     if (!real) return real.failure();
-    auto entry = open_parent_link_free(*real, path);
+    auto entry = page_access::open_parent_link_free(*real, path);
     struct stat status;
     return Json(entry && fstatat(entry->directory.get(), entry->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0);
 }
 
-Result<Json> read_dir_beneath(app::CommandCall& call, const std::string& folder, const std::string& path) {
+Result<Json> read_dir_beneath(core::CommandCall& call, const std::string& folder, const std::string& path) {
     auto directory = folder_of(call, "plugin:fs|read_dir", folder);
     if (!directory) return directory.failure();
-    auto listed = list_beneath(directory->get(), path);
+    auto listed = page_access::list_beneath(directory->get(), path);
     if (!listed) return listed.failure();
     Json entries = Json::array();
     for (const auto& entry : *listed) {
@@ -132,14 +132,14 @@ Result<Json> read_dir_beneath(app::CommandCall& call, const std::string& folder,
     return entries;
 }
 
-Result<Json> read_dir(app::CommandCall& call) {
+Result<Json> read_dir(core::CommandCall& call) {
     auto path = call.args.string("path");
     auto beneath = call.args.optional_string("beneath");
     if (call.args.failed()) return call.args.failure();
     if (beneath) return read_dir_beneath(call, *beneath, path);
     auto real = scoped(call, "plugin:fs|read_dir", path);
     if (!real) return real.failure();
-    auto directory = open_link_free(*real, O_RDONLY | O_DIRECTORY, path);
+    auto directory = page_access::open_link_free(*real, O_RDONLY | O_DIRECTORY, path);
     if (!directory) return directory.failure();
     DIR* listing = fdopendir(directory->get());
     if (!listing) return fail(os_failure(path, errno));
@@ -161,14 +161,14 @@ Result<Json> read_dir(app::CommandCall& call) {
     return entries;
 }
 
-Result<Json> read_file(app::CommandCall& call) {
+Result<Json> read_file(core::CommandCall& call) {
     auto path = call.args.string("path");
     auto beneath = call.args.optional_string("beneath");
     if (call.args.failed()) return call.args.failure();
     if (beneath) {
         auto folder = folder_of(call, "plugin:fs|read_file", *beneath);
         if (!folder) return folder.failure();
-        auto content = read_beneath(folder->get(), path);
+        auto content = page_access::read_beneath(folder->get(), path);
         if (!content) return content.failure();
         return byte_array(*content);
     }
@@ -179,7 +179,7 @@ Result<Json> read_file(app::CommandCall& call) {
     return byte_array(*content);
 }
 
-Result<Json> read_text_file(app::CommandCall& call) {
+Result<Json> read_text_file(core::CommandCall& call) {
     auto path = call.args.string("path");
     if (call.args.failed()) return call.args.failure();
     auto real = scoped(call, "plugin:fs|read_text_file", path);
@@ -189,9 +189,9 @@ Result<Json> read_text_file(app::CommandCall& call) {
     return Json(utf8_lossy(*content));
 }
 
-// Beneath a folder the file is replaced whole (shell::replace_beneath); an
+// Beneath a folder the file is replaced whole (page_access::replace_beneath); an
 // append is not offered there.
-Result<Json> write_text_file(app::CommandCall& call) {
+Result<Json> write_text_file(core::CommandCall& call) {
     auto path = call.args.string("path");
     auto data = call.args.string("data");
     auto beneath = call.args.optional_string("beneath");
@@ -201,7 +201,7 @@ Result<Json> write_text_file(app::CommandCall& call) {
     if (beneath) {
         auto folder = folder_of(call, "plugin:fs|write_text_file", *beneath);
         if (!folder) return folder.failure();
-        if (auto replaced = replace_beneath(folder->get(), path, data); !replaced) return replaced.failure();
+        if (auto replaced = page_access::replace_beneath(folder->get(), path, data); !replaced) return replaced.failure();
         return Json(nullptr);
     }
     auto real = scoped(call, "plugin:fs|write_text_file", path);
@@ -215,31 +215,31 @@ Result<Json> write_text_file(app::CommandCall& call) {
 
 // The board and project files: read with the version their next replacement
 // must find, under the lock every reader and writer of such a file takes.
-Result<Json> read_text_file_versioned(app::CommandCall& call) {
+Result<Json> read_text_file_versioned(core::CommandCall& call) {
     auto path = call.args.string("path");
     if (call.args.failed()) return call.args.failure();
     auto real = scoped(call, "plugin:fs|read_text_file_versioned", path);
     if (!real) return real.failure();
-    auto read = read_versioned(*real, path);
+    auto read = page_access::read_versioned(*real, path);
     if (!read) return read.failure();
     return Json{{"content", read->content ? Json(utf8_lossy(*read->content)) : Json(nullptr)},
                 {"version", read->version}};
 }
 
 // Replaces a file whole; with a version, only when the file still has it.
-Result<Json> replace_text_file(app::CommandCall& call) {
+Result<Json> replace_text_file(core::CommandCall& call) {
     auto path = call.args.string("path");
     auto data = call.args.string("data");
     auto version = call.args.optional_string("version");
     if (call.args.failed()) return call.args.failure();
     auto real = scoped(call, "plugin:fs|replace_text_file", path);
     if (!real) return real.failure();
-    auto replaced = replace_whole(*real, path, data, version);
+    auto replaced = page_access::replace_whole(*real, path, data, version);
     if (!replaced) return replaced.failure();
     return Json{{"replaced", replaced->replaced}, {"version", replaced->version}};
 }
 
-Result<Json> write_file(app::CommandCall& call) {
+Result<Json> write_file(core::CommandCall& call) {
     auto path = call.args.string("path");
     auto data = bytes_of(call, "data");
     const Json* options = call.args.value("options", false);
@@ -253,36 +253,36 @@ Result<Json> write_file(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> make_directory(app::CommandCall& call) {
+Result<Json> make_directory(core::CommandCall& call) {
     auto path = call.args.string("path");
     const Json* options = call.args.value("options", false);
     if (call.args.failed()) return call.args.failure();
     auto real = scoped(call, "plugin:fs|mkdir", path);
     if (!real) return real.failure();
     if (option(options, "recursive", false)) {
-        if (auto made = make_directories(*real, path); !made) return made.failure();
+        if (auto made = page_access::make_directories(*real, path); !made) return made.failure();
         return Json(nullptr);
     }
-    auto entry = open_parent_link_free(*real, path);
+    auto entry = page_access::open_parent_link_free(*real, path);
     if (!entry) return entry.failure();
     if (mkdirat(entry->directory.get(), entry->name.c_str(), 0755) != 0) return fail(os_failure(path, errno));
     return Json(nullptr);
 }
 
-Result<Json> remove(app::CommandCall& call) {
+Result<Json> remove(core::CommandCall& call) {
     auto path = call.args.string("path");
     const Json* options = call.args.value("options", false);
     if (call.args.failed()) return call.args.failure();
     auto real = scoped(call, "plugin:fs|remove", path);
     if (!real) return real.failure();
     const bool recursive = option(options, "recursive", false);
-    auto entry = open_parent_link_free(*real, path);
+    auto entry = page_access::open_parent_link_free(*real, path);
     struct stat status;
     // A recursive removal of what is not there has nothing to do, folders above it missing too.
     if (!entry && recursive && lstat(real->c_str(), &status) != 0 && errno == ENOENT) return Json(nullptr);
     if (!entry) return entry.failure();
     if (recursive) {
-        if (auto removed = remove_tree(*entry, path); !removed) return removed.failure();
+        if (auto removed = page_access::remove_tree(*entry, path); !removed) return removed.failure();
         return Json(nullptr);
     }
     const int directory = entry->directory.get();
@@ -294,7 +294,7 @@ Result<Json> remove(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> rename(app::CommandCall& call) {
+Result<Json> rename(core::CommandCall& call) {
     auto old_path = call.args.string("oldPath");
     auto new_path = call.args.string("newPath");
     if (call.args.failed()) return call.args.failure();
@@ -302,9 +302,9 @@ Result<Json> rename(app::CommandCall& call) {
     if (!from) return from.failure();
     auto to = scoped(call, "plugin:fs|rename", new_path);
     if (!to) return to.failure();
-    auto source = open_parent_link_free(*from, old_path);
+    auto source = page_access::open_parent_link_free(*from, old_path);
     if (!source) return source.failure();
-    auto target = open_parent_link_free(*to, new_path);
+    auto target = page_access::open_parent_link_free(*to, new_path);
     if (!target) return target.failure();
     if (renameat(source->directory.get(), source->name.c_str(), target->directory.get(), target->name.c_str()) != 0) {
         return fail(os_failure(old_path, errno));
@@ -312,23 +312,23 @@ Result<Json> rename(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<struct stat> stat_of(app::CommandCall& call, const std::string& path,
+Result<struct stat> stat_of(core::CommandCall& call, const std::string& path,
                             const std::optional<std::string>& beneath) {
     if (beneath) {
         auto folder = folder_of(call, "plugin:fs|stat", *beneath);
         if (!folder) return folder.failure();
-        return stat_beneath(folder->get(), path);
+        return page_access::stat_beneath(folder->get(), path);
     }
     auto real = scoped(call, "plugin:fs|stat", path);
     if (!real) return real.failure();
-    auto file = open_link_free(*real, O_PATH, path);
+    auto file = page_access::open_link_free(*real, O_PATH, path);
     if (!file) return file.failure();
     struct stat status;
     if (fstat(file->get(), &status) != 0) return fail(os_failure(path, errno));
     return status;
 }
 
-Result<Json> stat_path(app::CommandCall& call) {
+Result<Json> stat_path(core::CommandCall& call) {
     auto path = call.args.string("path");
     auto beneath = call.args.optional_string("beneath");
     if (call.args.failed()) return call.args.failure();
@@ -342,7 +342,7 @@ Result<Json> stat_path(app::CommandCall& call) {
                 {"mtime", modified_ms}};
 }
 
-Result<Json> open_file(app::CommandCall& call) {
+Result<Json> open_file(core::CommandCall& call) {
     auto path = call.args.string("path");
     const Json* options = call.args.value("options", false);
     if (call.args.failed()) return call.args.failure();
@@ -355,24 +355,24 @@ Result<Json> open_file(app::CommandCall& call) {
     if (append) flags |= O_APPEND;
     if (option(options, "create", false)) flags |= O_CREAT;
     if (option(options, "truncate", false)) flags |= O_TRUNC;
-    auto fd = open_link_free(*real, flags, path, 0644);
+    auto fd = page_access::open_link_free(*real, flags, path, 0644);
     if (!fd) return fd.failure();
     return Json(call.app.resources().add(std::make_shared<OpenFile>(fd->release(), std::string(call.window))));
 }
 
-Result<std::shared_ptr<OpenFile>> open_file_of(app::CommandCall& call, int64_t rid) {
+Result<std::shared_ptr<OpenFile>> open_file_of(core::CommandCall& call, int64_t rid) {
     auto file = call.app.resources().find_as<OpenFile>(rid);
     if (!file || file->window != call.window) return fail("resource id " + std::to_string(rid) + " is invalid");
     return file;
 }
 
-int64_t rid_of(app::CommandCall& call) {
+int64_t rid_of(core::CommandCall& call) {
     const Json* rid = call.args.value("rid", true);
-    if (rid && !rid->is_number_integer()) call.args.reject("rid", app::invalid_type(*rid, "u32"));
+    if (rid && !rid->is_number_integer()) call.args.reject("rid", invalid_type(*rid, "u32"));
     return rid && rid->is_number_integer() ? rid->get<int64_t>() : 0;
 }
 
-Result<Json> write_open_file(app::CommandCall& call) {
+Result<Json> write_open_file(core::CommandCall& call) {
     const int64_t rid = rid_of(call);
     auto data = bytes_of(call, "data");
     if (call.args.failed()) return call.args.failure();
@@ -384,38 +384,38 @@ Result<Json> write_open_file(app::CommandCall& call) {
 }
 
 // A byte count: a whole number from zero up.
-uint64_t length_of(app::CommandCall& call, const char* key) {
+uint64_t length_of(core::CommandCall& call, const char* key) {
     const Json* value = call.args.value(key, true);
     if (!value) return 0;
     if (value->is_number_unsigned()) return value->get<uint64_t>();
-    call.args.reject(key, value->is_number_integer() ? app::invalid_value(*value, "u64")
-                                                     : app::invalid_type(*value, "u64"));
+    call.args.reject(key, value->is_number_integer() ? invalid_value(*value, "u64")
+                                                     : invalid_type(*value, "u64"));
     return 0;
 }
 
 // A byte offset: a whole number, negative ones counting back.
-int64_t offset_of(app::CommandCall& call, const char* key) {
+int64_t offset_of(core::CommandCall& call, const char* key) {
     const Json* value = call.args.value(key, true);
     if (!value) return 0;
     if (value->is_number_integer() &&
         (!value->is_number_unsigned() || value->get<uint64_t>() <= uint64_t{INT64_MAX})) {
         return value->get<int64_t>();
     }
-    call.args.reject(key, value->is_number_integer() ? app::invalid_value(*value, "i64")
-                                                     : app::invalid_type(*value, "i64"));
+    call.args.reject(key, value->is_number_integer() ? invalid_value(*value, "i64")
+                                                     : invalid_type(*value, "i64"));
     return 0;
 }
 
 // 0: from the start, 1: from the current position, 2: from the end.
-int origin_of(app::CommandCall& call, const char* key) {
+int origin_of(core::CommandCall& call, const char* key) {
     const Json* value = call.args.value(key, true);
     if (!value) return SEEK_SET;
     if (value->is_number_unsigned() && value->get<uint64_t>() <= 2) {
         constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
         return origins[value->get<uint64_t>()];
     }
-    call.args.reject(key, value->is_number_integer() ? app::invalid_value(*value, "0, 1 or 2")
-                                                     : app::invalid_type(*value, "u32"));
+    call.args.reject(key, value->is_number_integer() ? invalid_value(*value, "0, 1 or 2")
+                                                     : invalid_type(*value, "u32"));
     return SEEK_SET;
 }
 
@@ -441,14 +441,14 @@ Result<std::string> read_up_to(int fd, uint64_t length) {
 // Whether the read's bytes are asked for as base64 text (`"encoding": "base64"`) rather than
 // an array of numbers: a page handed a megabyte as a script literal of numbers was held for a
 // good part of a second parsing it.
-bool base64_asked(app::CommandCall& call) {
+bool base64_asked(core::CommandCall& call) {
     const auto encoding = call.args.optional_string("encoding");
     if (encoding && *encoding != "base64") call.args.reject("encoding", "unknown variant `" + *encoding + "`, expected `base64`");
     return encoding.has_value();
 }
 
 // Runs on a worker: a large read or a slow file must not hold the event loop.
-Result<Json> read_open_file(app::CommandCall& call) {
+Result<Json> read_open_file(core::CommandCall& call) {
     const int64_t rid = rid_of(call);
     const uint64_t length = length_of(call, "len");
     const bool as_text = base64_asked(call);
@@ -460,7 +460,7 @@ Result<Json> read_open_file(app::CommandCall& call) {
     return as_text ? Json(base64_text(*bytes)) : byte_array(*bytes);
 }
 
-Result<Json> seek_open_file(app::CommandCall& call) {
+Result<Json> seek_open_file(core::CommandCall& call) {
     const int64_t rid = rid_of(call);
     const int64_t offset = offset_of(call, "offset");
     const int origin = origin_of(call, "whence");
@@ -472,11 +472,11 @@ Result<Json> seek_open_file(app::CommandCall& call) {
     return Json(static_cast<int64_t>(position));
 }
 
-Result<Json> watch(app::CommandCall& call) {
+Result<Json> watch(core::CommandCall& call) {
     auto paths = call.args.strings("paths");
     const Json* options = call.args.value("options", false);
     const Json* on_event = call.args.value("onEvent", true);
-    if (on_event && !on_event->is_number_integer()) call.args.reject("onEvent", app::invalid_type(*on_event, "u32"));
+    if (on_event && !on_event->is_number_integer()) call.args.reject("onEvent", invalid_type(*on_event, "u32"));
     if (call.args.failed()) return call.args.failure();
     std::vector<std::string> watched;
     for (const auto& path : paths) {
@@ -489,15 +489,16 @@ Result<Json> watch(app::CommandCall& call) {
     auto& events = call.app.events();
     const std::string window(call.window);
     const int64_t callback = on_event->get<int64_t>();
-    auto started = FsWatch::start(watched, recursive, std::chrono::milliseconds(std::max<int64_t>(0, delay)),
-                                  [&events, window, callback](std::vector<std::string> changed) {
-                                      events.call_back(window, callback, Json{{"paths", changed}});
-                                  });
+    auto started = page_access::FsWatch::start(
+        watched, recursive, std::chrono::milliseconds(std::max<int64_t>(0, delay)),
+        [&events, window, callback](std::vector<std::string> changed) {
+            events.call_back(window, callback, Json{{"paths", changed}});
+        });
     if (!started) return started.failure();
     return Json(call.app.resources().add(*started));
 }
 
-Result<Json> close_resource(app::CommandCall& call) {
+Result<Json> close_resource(core::CommandCall& call) {
     const int64_t rid = rid_of(call);
     if (call.args.failed()) return call.args.failure();
     call.app.resources().close(rid);
@@ -506,26 +507,26 @@ Result<Json> close_resource(app::CommandCall& call) {
 
 }  // namespace
 
-void register_fs_facility(app::CommandTable& facilities) {
-    facilities.add("plugin:fs|exists", app::Runs::sync, exists);
-    facilities.add("plugin:fs|read_dir", app::Runs::sync, read_dir);
-    facilities.add("plugin:fs|read_file", app::Runs::sync, read_file);
-    facilities.add("plugin:fs|read_text_file", app::Runs::sync, read_text_file);
-    facilities.add("plugin:fs|write_text_file", app::Runs::sync, write_text_file);
-    facilities.add("plugin:fs|write_file", app::Runs::sync, write_file);
+void register_fs_facility(core::CommandTable& facilities) {
+    facilities.add("plugin:fs|exists", core::Runs::sync, exists);
+    facilities.add("plugin:fs|read_dir", core::Runs::sync, read_dir);
+    facilities.add("plugin:fs|read_file", core::Runs::sync, read_file);
+    facilities.add("plugin:fs|read_text_file", core::Runs::sync, read_text_file);
+    facilities.add("plugin:fs|write_text_file", core::Runs::sync, write_text_file);
+    facilities.add("plugin:fs|write_file", core::Runs::sync, write_file);
     // They may wait for another writer to let go of the file's folder.
-    facilities.add("plugin:fs|read_text_file_versioned", app::Runs::async, read_text_file_versioned);
-    facilities.add("plugin:fs|replace_text_file", app::Runs::async, replace_text_file);
-    facilities.add("plugin:fs|mkdir", app::Runs::sync, make_directory);
-    facilities.add("plugin:fs|remove", app::Runs::sync, remove);
-    facilities.add("plugin:fs|rename", app::Runs::sync, rename);
-    facilities.add("plugin:fs|stat", app::Runs::sync, stat_path);
-    facilities.add("plugin:fs|open", app::Runs::sync, open_file);
-    facilities.add("plugin:fs|write", app::Runs::sync, write_open_file);
-    facilities.add("plugin:fs|read", app::Runs::async, read_open_file);
-    facilities.add("plugin:fs|seek", app::Runs::sync, seek_open_file);
-    facilities.add("plugin:fs|watch", app::Runs::sync, watch);
-    facilities.add("plugin:resources|close", app::Runs::sync, close_resource);
+    facilities.add("plugin:fs|read_text_file_versioned", core::Runs::async, read_text_file_versioned);
+    facilities.add("plugin:fs|replace_text_file", core::Runs::async, replace_text_file);
+    facilities.add("plugin:fs|mkdir", core::Runs::sync, make_directory);
+    facilities.add("plugin:fs|remove", core::Runs::sync, remove);
+    facilities.add("plugin:fs|rename", core::Runs::sync, rename);
+    facilities.add("plugin:fs|stat", core::Runs::sync, stat_path);
+    facilities.add("plugin:fs|open", core::Runs::sync, open_file);
+    facilities.add("plugin:fs|write", core::Runs::sync, write_open_file);
+    facilities.add("plugin:fs|read", core::Runs::async, read_open_file);
+    facilities.add("plugin:fs|seek", core::Runs::sync, seek_open_file);
+    facilities.add("plugin:fs|watch", core::Runs::sync, watch);
+    facilities.add("plugin:resources|close", core::Runs::sync, close_resource);
 }
 
 }  // namespace varnok::shell

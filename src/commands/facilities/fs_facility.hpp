@@ -5,12 +5,12 @@
 // in the order it made them; only "read" of an open file runs on a worker, as
 // it may take long.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::shell {
 
-void register_fs_facility(app::CommandTable& facilities);
+void register_fs_facility(core::CommandTable& facilities);
 
 }  // namespace varnok::shell

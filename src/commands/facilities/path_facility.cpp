@@ -1,6 +1,6 @@
 #include "commands/facilities/path_facility.hpp"
 
-#include "app/command_table.hpp"
+#include "core/command_table.hpp"
 #include "host/env/state_root.hpp"
 #include "platform/environment.hpp"
 
@@ -31,7 +31,7 @@ Result<std::string> standard_folder(const std::string& name) {
     return fail("unknown path: " + name);
 }
 
-Result<Json> resolve_directory(app::CommandCall& call) {
+Result<Json> resolve_directory(core::CommandCall& call) {
     auto directory = call.args.string("directory");
     auto path = call.args.optional_string("path");
     if (call.args.failed()) return call.args.failure();
@@ -41,7 +41,7 @@ Result<Json> resolve_directory(app::CommandCall& call) {
     return Json((fs::path(*folder) / *path).lexically_normal().string());
 }
 
-Result<Json> join(app::CommandCall& call) {
+Result<Json> join(core::CommandCall& call) {
     auto paths = call.args.strings("paths");
     if (call.args.failed()) return call.args.failure();
     fs::path joined;
@@ -49,13 +49,13 @@ Result<Json> join(app::CommandCall& call) {
     return Json(joined.lexically_normal().string());
 }
 
-Result<Json> normalize(app::CommandCall& call) {
+Result<Json> normalize(core::CommandCall& call) {
     auto path = call.args.string("path");
     if (call.args.failed()) return call.args.failure();
     return Json(fs::path(path).lexically_normal().string());
 }
 
-Result<Json> resolve(app::CommandCall& call) {
+Result<Json> resolve(core::CommandCall& call) {
     auto paths = call.args.strings("paths");
     if (call.args.failed()) return call.args.failure();
     char cwd[PATH_MAX];
@@ -64,7 +64,7 @@ Result<Json> resolve(app::CommandCall& call) {
     return Json(resolved.lexically_normal().string());
 }
 
-Result<Json> dirname(app::CommandCall& call) {
+Result<Json> dirname(core::CommandCall& call) {
     auto path = call.args.string("path");
     if (call.args.failed()) return call.args.failure();
     const fs::path parent = fs::path(path).parent_path();
@@ -72,7 +72,7 @@ Result<Json> dirname(app::CommandCall& call) {
     return Json(parent.string());
 }
 
-Result<Json> basename(app::CommandCall& call) {
+Result<Json> basename(core::CommandCall& call) {
     auto path = call.args.string("path");
     auto ext = call.args.optional_string("ext");
     if (call.args.failed()) return call.args.failure();
@@ -81,7 +81,7 @@ Result<Json> basename(app::CommandCall& call) {
     return Json(name);
 }
 
-Result<Json> extname(app::CommandCall& call) {
+Result<Json> extname(core::CommandCall& call) {
     auto path = call.args.string("path");
     if (call.args.failed()) return call.args.failure();
     const std::string extension = fs::path(path).extension().string();
@@ -89,7 +89,7 @@ Result<Json> extname(app::CommandCall& call) {
     return Json(extension.substr(1));
 }
 
-Result<Json> is_absolute(app::CommandCall& call) {
+Result<Json> is_absolute(core::CommandCall& call) {
     auto path = call.args.string("path");
     if (call.args.failed()) return call.args.failure();
     return Json(fs::path(path).is_absolute());
@@ -97,15 +97,15 @@ Result<Json> is_absolute(app::CommandCall& call) {
 
 }  // namespace
 
-void register_path_facility(app::CommandTable& facilities) {
-    facilities.add("plugin:path|resolve_directory", app::Runs::sync, resolve_directory);
-    facilities.add("plugin:path|join", app::Runs::sync, join);
-    facilities.add("plugin:path|normalize", app::Runs::sync, normalize);
-    facilities.add("plugin:path|resolve", app::Runs::sync, resolve);
-    facilities.add("plugin:path|dirname", app::Runs::sync, dirname);
-    facilities.add("plugin:path|basename", app::Runs::sync, basename);
-    facilities.add("plugin:path|extname", app::Runs::sync, extname);
-    facilities.add("plugin:path|is_absolute", app::Runs::sync, is_absolute);
+void register_path_facility(core::CommandTable& facilities) {
+    facilities.add("plugin:path|resolve_directory", core::Runs::sync, resolve_directory);
+    facilities.add("plugin:path|join", core::Runs::sync, join);
+    facilities.add("plugin:path|normalize", core::Runs::sync, normalize);
+    facilities.add("plugin:path|resolve", core::Runs::sync, resolve);
+    facilities.add("plugin:path|dirname", core::Runs::sync, dirname);
+    facilities.add("plugin:path|basename", core::Runs::sync, basename);
+    facilities.add("plugin:path|extname", core::Runs::sync, extname);
+    facilities.add("plugin:path|is_absolute", core::Runs::sync, is_absolute);
 }
 
 }  // namespace varnok::shell

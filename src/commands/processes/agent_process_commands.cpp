@@ -1,6 +1,6 @@
-#include "app/application.hpp"
-#include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/agents/credentials.hpp"
 #include "host/processes/agent_arguments.hpp"
 #include "host/processes/kid_process.hpp"
@@ -8,10 +8,10 @@
 namespace varnok::host {
 namespace {
 
-using app::CommandCall;
-using app::Runs;
+using core::CommandCall;
+using core::Runs;
 
-Turn read_turn(app::ArgReader& args) {
+Turn read_turn(core::ArgReader& args) {
     auto fields = args.string_record("turn", "Turn", {"card", "action"});
     return Turn{std::move(fields[0]), std::move(fields[1])};
 }
@@ -121,7 +121,7 @@ Result<Json> turns_running(CommandCall& call) {
 
 }  // namespace
 
-void register_agent_process_commands(app::CommandTable& table) {
+void register_agent_process_commands(core::CommandTable& table) {
     table.add("claude_action", Runs::sync, claude_action);
     table.add("codex_action", Runs::sync, codex_action);
     table.add("claude_assistant", Runs::sync, claude_assistant);

@@ -1,6 +1,6 @@
-#include "app/command_table.hpp"
 #include "base/os_error.hpp"
 #include "commands/processes/command_groups.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/path_list.hpp"
 #include "host/env/state_layout.hpp"
@@ -50,7 +50,7 @@ Result<void> link_sign_in(const fs::path& link, const fs::path& source) {
     return {};
 }
 
-Result<Json> codex_link_auth(app::CommandCall& call) {
+Result<Json> codex_link_auth(core::CommandCall& call) {
     auto home = call.args.string("home");
     auto project = call.args.optional_string("project");
     if (call.args.failed()) return call.args.failure();
@@ -65,7 +65,7 @@ Result<Json> codex_link_auth(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> codex_models(app::CommandCall&) {
+Result<Json> codex_models(core::CommandCall&) {
     auto& environment = platform::Environment::process();
     auto root = env::state_home(environment);
     if (!root) return Json(nullptr);
@@ -78,9 +78,9 @@ Result<Json> codex_models(app::CommandCall&) {
 
 }  // namespace
 
-void register_codex_home_commands(app::CommandTable& table) {
-    table.add("codex_link_auth", app::Runs::sync, codex_link_auth);
-    table.add("codex_models", app::Runs::async, codex_models);
+void register_codex_home_commands(core::CommandTable& table) {
+    table.add("codex_link_auth", core::Runs::sync, codex_link_auth);
+    table.add("codex_models", core::Runs::async, codex_models);
 }
 
 }  // namespace varnok::host

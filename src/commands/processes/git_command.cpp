@@ -1,6 +1,6 @@
-#include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
 #include "commands/processes/run_output.hpp"
+#include "core/command_table.hpp"
 #include "host/agents/claude_trust.hpp"
 #include "host/env/card_git.hpp"
 #include "host/env/card_view.hpp"
@@ -23,7 +23,7 @@ struct DirAtRoot {
     std::string root;
 };
 
-Result<DirAtRoot> dir_at_root(app::CommandCall& call) {
+Result<DirAtRoot> dir_at_root(core::CommandCall& call) {
     auto dir = call.args.string("dir");
     if (call.args.failed()) return call.args.failure();
     auto root = state_root();
@@ -39,7 +39,7 @@ constexpr size_t largest_git_answer = 32 << 20;
 constexpr std::string_view cut_note =
     "\nVarnok read 32 MiB of git's output, more than the app takes in one answer, and ended git there.";
 
-Result<Json> git_run(app::CommandCall& call) {
+Result<Json> git_run(core::CommandCall& call) {
     auto dir = call.args.string("dir");
     auto args = call.args.strings("args");
     if (call.args.failed()) return call.args.failure();
@@ -58,7 +58,7 @@ Result<Json> git_run(app::CommandCall& call) {
 
 // A card's worktree gets a repository of its own before its agent starts: the agent commits
 // there, and nothing it writes there is read by our git as state or configuration.
-Result<Json> seal_card_worktree(app::CommandCall& call) {
+Result<Json> seal_card_worktree(core::CommandCall& call) {
     auto at = dir_at_root(call);
     if (!at) return at.failure();
     if (auto sealed = env::seal_card_worktree(at->root, at->dir); !sealed) return sealed.failure();
@@ -66,7 +66,7 @@ Result<Json> seal_card_worktree(app::CommandCall& call) {
 }
 
 // A Claude Code card's worktree gets the trust the person gave its repository (claude_trust.hpp).
-Result<Json> share_claude_trust_command(app::CommandCall& call) {
+Result<Json> share_claude_trust_command(core::CommandCall& call) {
     auto at = dir_at_root(call);
     if (!at) return at.failure();
     auto view = env::find_card_view(at->root, at->dir);
@@ -79,7 +79,7 @@ Result<Json> share_claude_trust_command(app::CommandCall& call) {
 }
 
 // The tree a card's worktree holds now, uncommitted work included: what its review shows.
-Result<Json> worktree_tree(app::CommandCall& call) {
+Result<Json> worktree_tree(core::CommandCall& call) {
     auto at = dir_at_root(call);
     if (!at) return at.failure();
     auto tree = env::worktree_tree(at->root, at->dir);
@@ -90,7 +90,7 @@ Result<Json> worktree_tree(app::CommandCall& call) {
 // The worktree's untracked, not ignored files as new files, diffed in one git run against a
 // throw-away index rather than one process per file. The index never touches the worktree's own.
 // Files over the review's limits are not diffed: they come back by path, size and lines as too large.
-Result<Json> git_untracked_diff(app::CommandCall& call) {
+Result<Json> git_untracked_diff(core::CommandCall& call) {
     auto at = dir_at_root(call);
     if (!at) return at.failure();
     auto paths = env::untracked_files(at->root, at->dir);
@@ -109,12 +109,12 @@ Result<Json> git_untracked_diff(app::CommandCall& call) {
 
 }  // namespace
 
-void register_git_command(app::CommandTable& table) {
-    table.add("git_run", app::Runs::async, git_run);
-    table.add("git_untracked_diff", app::Runs::async, git_untracked_diff);
-    table.add("seal_card_worktree", app::Runs::async, seal_card_worktree);
-    table.add("share_claude_trust", app::Runs::async, share_claude_trust_command);
-    table.add("worktree_tree", app::Runs::async, worktree_tree);
+void register_git_command(core::CommandTable& table) {
+    table.add("git_run", core::Runs::async, git_run);
+    table.add("git_untracked_diff", core::Runs::async, git_untracked_diff);
+    table.add("seal_card_worktree", core::Runs::async, seal_card_worktree);
+    table.add("share_claude_trust", core::Runs::async, share_claude_trust_command);
+    table.add("worktree_tree", core::Runs::async, worktree_tree);
 }
 
 }  // namespace varnok::host

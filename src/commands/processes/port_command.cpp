@@ -1,5 +1,5 @@
-#include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
+#include "core/command_table.hpp"
 #include "host/env/program_lookup.hpp"
 #include "host/processes/port_listeners.hpp"
 #include "platform/process_liveness.hpp"
@@ -65,7 +65,7 @@ std::string still_held(uint16_t port, const Listeners& listeners) {
     return text;
 }
 
-Result<Json> free_port(app::CommandCall& call) {
+Result<Json> free_port(core::CommandCall& call) {
     auto port = call.args.u16("port");
     if (call.args.failed()) return call.args.failure();
     // Nothing listens (the common case before every command run): no need to ask lsof, which takes
@@ -82,6 +82,6 @@ Result<Json> free_port(app::CommandCall& call) {
 
 }  // namespace
 
-void register_port_command(app::CommandTable& table) { table.add("free_port", app::Runs::async, free_port); }
+void register_port_command(core::CommandTable& table) { table.add("free_port", core::Runs::async, free_port); }
 
 }  // namespace varnok::host

@@ -1,6 +1,6 @@
-#include "app/application.hpp"
-#include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/processes/login_path.hpp"
 #include "host/processes/prerequisite_probes.hpp"
 #include "platform/environment.hpp"
@@ -8,7 +8,7 @@
 namespace varnok::host {
 namespace {
 
-Result<Json> versions(app::CommandCall& call) {
+Result<Json> versions(core::CommandCall& call) {
     const bool readopt = call.args.boolean("readopt");
     const bool login = call.args.boolean("login");
     if (call.args.failed()) return call.args.failure();
@@ -23,8 +23,8 @@ Result<Json> versions(app::CommandCall& call) {
 
 }  // namespace
 
-void register_prerequisite_command(app::CommandTable& table) {
-    table.add("versions", app::Runs::async, versions);
+void register_prerequisite_command(core::CommandTable& table) {
+    table.add("versions", core::Runs::async, versions);
 }
 
 }  // namespace varnok::host

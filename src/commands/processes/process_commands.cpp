@@ -4,7 +4,7 @@
 
 namespace varnok::host {
 
-void register_process_commands(app::CommandTable& table) {
+void register_process_commands(core::CommandTable& table) {
     register_agent_process_commands(table);
     register_git_command(table);
     register_setup_command(table);

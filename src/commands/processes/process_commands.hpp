@@ -1,6 +1,6 @@
 #pragma once
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 class Application;
 }
@@ -8,6 +8,6 @@ class Application;
 namespace varnok::host {
 
 // One-shot agent processes, git, setup commands, ports, prerequisites, Codex homes.
-void register_process_commands(app::CommandTable& table);
+void register_process_commands(core::CommandTable& table);
 
 }  // namespace varnok::host

@@ -1,6 +1,6 @@
-#include "app/command_table.hpp"
 #include "commands/processes/command_groups.hpp"
 #include "commands/processes/run_output.hpp"
+#include "core/command_table.hpp"
 #include "host/env/program_lookup.hpp"
 #include "platform/terminal/kept_run.hpp"
 
@@ -23,7 +23,7 @@ std::chrono::milliseconds setup_limit(const platform::Environment& environment) 
     return std::chrono::minutes(limit_minutes);
 }
 
-Result<Json> run_setup(app::CommandCall& call) {
+Result<Json> run_setup(core::CommandCall& call) {
     auto cwd = call.args.string("cwd");
     auto command = call.args.string("command");
     if (call.args.failed()) return call.args.failure();
@@ -50,6 +50,6 @@ Result<Json> run_setup(app::CommandCall& call) {
 
 }  // namespace
 
-void register_setup_command(app::CommandTable& table) { table.add("run_setup", app::Runs::async, run_setup); }
+void register_setup_command(core::CommandTable& table) { table.add("run_setup", core::Runs::async, run_setup); }
 
 }  // namespace varnok::host

@@ -1,6 +1,6 @@
 #include "commands/sessions/agent_commands.hpp"
 
-#include "app/command_table.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/state_root.hpp"
 #include "host/sessions/agent_line.hpp"
@@ -50,7 +50,7 @@ Result<platform::EnvChanges> agent_environment(const AgentLine& agent, const pla
     return pairs;
 }
 
-Result<Json> start_agent(app::CommandCall& call) {
+Result<Json> start_agent(core::CommandCall& call) {
     auto& args = call.args;
     AgentRequest request;
     auto task = args.string("task");
@@ -86,7 +86,7 @@ Result<Json> start_agent(app::CommandCall& call) {
     return Json(*name);
 }
 
-Result<Json> send_text(app::CommandCall& call) {
+Result<Json> send_text(core::CommandCall& call) {
     auto task = call.args.string("task");
     auto text = call.args.string("text");
     if (call.args.failed()) return call.args.failure();
@@ -98,7 +98,7 @@ Result<Json> send_text(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> interrupt(app::CommandCall& call) {
+Result<Json> interrupt(core::CommandCall& call) {
     auto task = call.args.string("task");
     if (call.args.failed()) return call.args.failure();
     auto pane = find_session(task);
@@ -115,7 +115,7 @@ bool started_for(const Pane& pane, const std::optional<std::string>& project) {
     return !project || pane.owner == *project;
 }
 
-Result<Json> kill_session(app::CommandCall& call) {
+Result<Json> kill_session(core::CommandCall& call) {
     auto task = call.args.string("task");
     auto project = call.args.optional_string("project");
     if (call.args.failed()) return call.args.failure();
@@ -135,7 +135,7 @@ Result<Json> kill_session(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> has_session(app::CommandCall& call) {
+Result<Json> has_session(core::CommandCall& call) {
     auto task = call.args.string("task");
     auto project = call.args.optional_string("project");
     if (call.args.failed()) return call.args.failure();
@@ -148,7 +148,7 @@ Result<Json> has_session(app::CommandCall& call) {
                 is_alive(*entry->second.handle.state));
 }
 
-Result<Json> list_sessions(app::CommandCall& call) {
+Result<Json> list_sessions(core::CommandCall& call) {
     auto project = call.args.optional_string("project");
     if (call.args.failed()) return call.args.failure();
     Json names = Json::array();
@@ -160,12 +160,12 @@ Result<Json> list_sessions(app::CommandCall& call) {
     return names;
 }
 
-Result<Json> machine_agents(app::CommandCall&) { return Json(platform::count_taken_slots()); }
+Result<Json> machine_agents(core::CommandCall&) { return Json(platform::count_taken_slots()); }
 
 }  // namespace
 
-void register_agent_commands(app::CommandTable& table) {
-    using app::Runs;
+void register_agent_commands(core::CommandTable& table) {
+    using core::Runs;
     table.add("start_agent", Runs::async, start_agent);
     table.add("send_text", Runs::async, send_text);
     table.add("interrupt", Runs::async, interrupt);

@@ -2,12 +2,12 @@
 // Agent sessions and the machine-wide agent slots: start_agent, send_text,
 // interrupt, kill_session, has_session, list_sessions, machine_agents.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::host {
 
-void register_agent_commands(app::CommandTable& table);
+void register_agent_commands(core::CommandTable& table);
 
 }  // namespace varnok::host

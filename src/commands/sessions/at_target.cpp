@@ -6,7 +6,7 @@ namespace {
 constexpr std::string_view key = "at";
 
 // A string field of a variant: required, or optional (absent and null allowed).
-std::optional<std::string> string_field(app::ArgReader& args, const Json& fields, std::string_view name,
+std::optional<std::string> string_field(core::ArgReader& args, const Json& fields, std::string_view name,
                                         bool required) {
     auto field = fields.find(std::string(name));
     if (field == fields.end() || field->is_null()) {
@@ -14,7 +14,7 @@ std::optional<std::string> string_field(app::ArgReader& args, const Json& fields
         return std::nullopt;
     }
     if (!field->is_string()) {
-        args.reject(key, app::invalid_type(*field, "a string"));
+        args.reject(key, invalid_type(*field, "a string"));
         return std::nullopt;
     }
     return field->get<std::string>();
@@ -22,12 +22,12 @@ std::optional<std::string> string_field(app::ArgReader& args, const Json& fields
 
 }  // namespace
 
-At read_at(app::ArgReader& args) {
+At read_at(core::ArgReader& args) {
     At at;
     const Json* value = args.value(key, true);
     if (!value) return at;
     if (!value->is_object() || value->size() != 1) {
-        args.reject(key, app::invalid_type(*value, "enum At"));
+        args.reject(key, invalid_type(*value, "enum At"));
         return at;
     }
     const auto entry = value->begin();
@@ -38,7 +38,7 @@ At read_at(app::ArgReader& args) {
         return at;
     }
     if (!fields.is_object()) {
-        args.reject(key, app::invalid_type(fields, "struct variant"));
+        args.reject(key, invalid_type(fields, "struct variant"));
         return at;
     }
     if (variant == "run") {

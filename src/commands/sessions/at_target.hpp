@@ -2,7 +2,7 @@
 // The pane target `at` of kill_window and capture:
 // {"window": {"window": <name>, "card": <card id or null>}} or {"run": {"id": <run id>}}.
 
-#include "app/arg_reader.hpp"
+#include "core/arg_reader.hpp"
 
 #include <optional>
 #include <string>
@@ -17,6 +17,6 @@ struct At {
 
 // Reads `at` as the dispatcher's reader reads a tagged record; a bad value
 // is recorded on the reader, which then answers the argument error.
-At read_at(app::ArgReader& args);
+At read_at(core::ArgReader& args);
 
 }  // namespace varnok::host

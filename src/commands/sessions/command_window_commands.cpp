@@ -1,8 +1,8 @@
 #include "commands/sessions/command_window_commands.hpp"
 
-#include "app/command_table.hpp"
 #include "base/utf8.hpp"
 #include "commands/sessions/at_target.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/state_root.hpp"
 #include "host/sessions/capture_text.hpp"
@@ -25,7 +25,7 @@ Result<platform::EnvChanges> window_environment(const platform::EnvChanges& env)
     return pairs;
 }
 
-Result<Json> open_window(app::CommandCall& call) {
+Result<Json> open_window(core::CommandCall& call) {
     auto window = call.args.string("window");
     auto cwd = call.args.string("cwd");
     auto env = call.args.environment("env");
@@ -50,7 +50,7 @@ std::optional<std::string> window_of_run(const std::string& run_id) {
     return std::nullopt;
 }
 
-Result<Json> kill_window(app::CommandCall& call) {
+Result<Json> kill_window(core::CommandCall& call) {
     const At at = read_at(call.args);
     if (call.args.failed()) return call.args.failure();
     std::optional<std::string> name;
@@ -70,7 +70,7 @@ bool table_holds(PaneTable& table, const std::string& name) {
     return table.entries.contains(name);
 }
 
-Result<Json> has_window(app::CommandCall& call) {
+Result<Json> has_window(core::CommandCall& call) {
     auto card = call.args.optional_string("card");
     auto window = call.args.optional_string("window");
     if (call.args.failed()) return call.args.failure();
@@ -86,7 +86,7 @@ Result<Json> has_window(app::CommandCall& call) {
     return fail("no card and no window to ask about");
 }
 
-Result<Json> list_windows(app::CommandCall&) {
+Result<Json> list_windows(core::CommandCall&) {
     Json names = Json::array();
     auto& table = windows();
     std::lock_guard guard(table.lock);
@@ -107,7 +107,7 @@ Result<std::optional<PaneHandle>> pane_at(const At& at) {
     return std::optional<PaneHandle>(entry->second.handle);
 }
 
-Result<Json> capture(app::CommandCall& call) {
+Result<Json> capture(core::CommandCall& call) {
     const At at = read_at(call.args);
     if (call.args.failed()) return call.args.failure();
     auto pane = pane_at(at);
@@ -130,7 +130,7 @@ Json window_status(const std::string& run_id, const PaneState& state) {
     return status;
 }
 
-Result<Json> watch_window(app::CommandCall& call) {
+Result<Json> watch_window(core::CommandCall& call) {
     auto window = call.args.string("window");
     auto project = call.args.string("project");
     auto log_name = call.args.string("log");
@@ -148,7 +148,7 @@ Result<Json> watch_window(app::CommandCall& call) {
     return window_status(handle.run_id, *handle.state);
 }
 
-Result<Json> is_dead(app::CommandCall& call) {
+Result<Json> is_dead(core::CommandCall& call) {
     auto run = call.args.string("run");
     if (call.args.failed()) return call.args.failure();
     auto pane = find_run(run);
@@ -157,8 +157,8 @@ Result<Json> is_dead(app::CommandCall& call) {
 
 }  // namespace
 
-void register_command_window_commands(app::CommandTable& table) {
-    using app::Runs;
+void register_command_window_commands(core::CommandTable& table) {
+    using core::Runs;
     table.add("open_window", Runs::async, open_window);
     table.add("kill_window", Runs::async, kill_window);
     table.add("has_window", Runs::async, has_window);

@@ -2,12 +2,12 @@
 // Command windows: open_window, kill_window, has_window, list_windows,
 // capture, watch_window, is_dead.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::host {
 
-void register_command_window_commands(app::CommandTable& table);
+void register_command_window_commands(core::CommandTable& table);
 
 }  // namespace varnok::host

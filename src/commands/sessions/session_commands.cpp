@@ -6,7 +6,7 @@
 
 namespace varnok::host {
 
-void register_session_commands(app::CommandTable& table) {
+void register_session_commands(core::CommandTable& table) {
     register_view_commands(table);
     register_agent_commands(table);
     register_command_window_commands(table);

@@ -1,12 +1,12 @@
 #pragma once
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::host {
 
 // Terminal views, agent sessions and command windows.
-void register_session_commands(app::CommandTable& table);
+void register_session_commands(core::CommandTable& table);
 
 }  // namespace varnok::host

@@ -1,7 +1,7 @@
 #include "commands/sessions/view_commands.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/sessions/pane_tables.hpp"
 #include "host/sessions/pane_views.hpp"
@@ -24,7 +24,7 @@ Result<PaneHandle> pane_to_attach(const std::optional<std::string>& task, const 
     return fail("no session to attach to");
 }
 
-Result<Json> pty_open(app::CommandCall& call) {
+Result<Json> pty_open(core::CommandCall& call) {
     auto id = call.args.string("id");
     auto task = call.args.optional_string("task");
     auto window = call.args.optional_string("window");
@@ -37,39 +37,39 @@ Result<Json> pty_open(app::CommandCall& call) {
     const auto& opener = call.app.events().window_emitter(std::string(call.window));
     if (auto attached = attach_view(*pane->output, id, opener); !attached) return attached.failure();
     if (auto resized = pane->terminal->resize(cols, rows); !resized) return resized.failure();
-    call.app.state().ptys.register_view(id, pane->terminal);
+    call.app.state().view_table.register_view(id, pane->terminal);
     return Json(nullptr);
 }
 
-Result<Json> pty_write(app::CommandCall& call) {
+Result<Json> pty_write(core::CommandCall& call) {
     auto id = call.args.string("id");
     auto data = call.args.string("data");
     if (call.args.failed()) return call.args.failure();
-    if (auto written = call.app.state().ptys.write(id, data); !written) return written.failure();
+    if (auto written = call.app.state().view_table.write(id, data); !written) return written.failure();
     return Json(nullptr);
 }
 
-Result<Json> pty_resize(app::CommandCall& call) {
+Result<Json> pty_resize(core::CommandCall& call) {
     auto id = call.args.string("id");
     auto cols = call.args.u16("cols");
     auto rows = call.args.u16("rows");
     if (call.args.failed()) return call.args.failure();
-    if (auto resized = call.app.state().ptys.resize(id, cols, rows); !resized) return resized.failure();
+    if (auto resized = call.app.state().view_table.resize(id, cols, rows); !resized) return resized.failure();
     return Json(nullptr);
 }
 
-Result<Json> pty_close(app::CommandCall& call) {
+Result<Json> pty_close(core::CommandCall& call) {
     auto id = call.args.string("id");
     if (call.args.failed()) return call.args.failure();
     detach_view(id);
-    if (auto removed = call.app.state().ptys.remove(id); !removed) return removed.failure();
+    if (auto removed = call.app.state().view_table.remove(id); !removed) return removed.failure();
     return Json(nullptr);
 }
 
 }  // namespace
 
-void register_view_commands(app::CommandTable& table) {
-    using app::Runs;
+void register_view_commands(core::CommandTable& table) {
+    using core::Runs;
     table.add("pty_open", Runs::sync, pty_open);
     table.add("pty_write", Runs::sync, pty_write);
     table.add("pty_resize", Runs::sync, pty_resize);

@@ -1,12 +1,12 @@
 #pragma once
 // Terminal views: pty_open, pty_write, pty_resize, pty_close.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::host {
 
-void register_view_commands(app::CommandTable& table);
+void register_view_commands(core::CommandTable& table);
 
 }  // namespace varnok::host

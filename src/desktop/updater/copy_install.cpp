@@ -3,9 +3,9 @@
 #include "base/os_error.hpp"
 #include "desktop/updater/release_members.hpp"
 #include "host/env/program_lookup.hpp"
+#include "page_access/fs_tree.hpp"
 #include "platform/environment.hpp"
 #include "platform/spawn/spawn.hpp"
-#include "shell/fs_tree.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -37,8 +37,8 @@ Result<std::string> fresh_beside(const std::string& path, Make make) {
 }
 
 void remove_quietly(const std::string& path) {
-    auto parent = open_parent_link_free(path, path);
-    if (parent) (void)remove_tree(*parent, path);
+    auto parent = page_access::open_parent_link_free(path, path);
+    if (parent) (void)page_access::remove_tree(*parent, path);
 }
 
 Result<void> writable(const std::string& folder) {

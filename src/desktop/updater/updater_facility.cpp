@@ -1,10 +1,10 @@
 #include "desktop/updater/updater_facility.hpp"
 
-#include "app/application.hpp"
-#include "app/command_table.hpp"
-#include "app/install_kind.hpp"
 #include "context/built_in.hpp"
 #include "context/updater_settings.hpp"
+#include "core/application.hpp"
+#include "core/command_table.hpp"
+#include "core/install_kind.hpp"
 #include "desktop/updater/artefact_file.hpp"
 #include "desktop/updater/copy_install.hpp"
 #include "desktop/updater/https_fetch.hpp"
@@ -24,7 +24,7 @@ namespace varnok::shell::desktop {
 namespace {
 
 // A release that a check found, held for the page under its resource id.
-struct FoundRelease : Resource {
+struct FoundRelease : page_access::Resource {
     FoundRelease(ReleaseOffer offer, std::string window) : offer(std::move(offer)), window(std::move(window)) {}
     const ReleaseOffer offer;
     const std::string window;
@@ -36,19 +36,19 @@ HttpsOptions https_options(uint64_t largest_body) {
     return HttpsOptions{std::string(context::updater_settings().certificate_authorities), largest_body};
 }
 
-Result<std::shared_ptr<FoundRelease>> release_of(app::CommandCall& call, int64_t rid) {
+Result<std::shared_ptr<FoundRelease>> release_of(core::CommandCall& call, int64_t rid) {
     auto release = call.app.resources().find_as<FoundRelease>(rid);
     if (!release || release->window != call.window) return fail("resource id " + std::to_string(rid) + " is invalid");
     return release;
 }
 
-int64_t integer_argument(app::CommandCall& call, std::string_view key) {
+int64_t integer_argument(core::CommandCall& call, std::string_view key) {
     const Json* value = call.args.value(key, true);
-    if (value && !value->is_number_integer()) call.args.reject(key, app::invalid_type(*value, "u32"));
+    if (value && !value->is_number_integer()) call.args.reject(key, invalid_type(*value, "u32"));
     return value && value->is_number_integer() ? value->get<int64_t>() : 0;
 }
 
-Result<Json> check(app::CommandCall& call) {
+Result<Json> check(core::CommandCall& call) {
     if (call.args.failed()) return call.args.failure();
     const auto& settings = context::updater_settings();
     auto text = fetch_text(std::string(settings.endpoint), https_options(updater_limits::manifest_bytes));
@@ -76,7 +76,7 @@ Result<Json> check(app::CommandCall& call) {
 // "Finished".
 class ProgressChannel {
 public:
-    ProgressChannel(app::CommandCall& call, int64_t channel)
+    ProgressChannel(core::CommandCall& call, int64_t channel)
         : events_(call.app.events()), window_(call.window), channel_(channel) {}
 
     void started(std::optional<uint64_t> length) {
@@ -99,7 +99,7 @@ private:
     }
     void send(Json payload) { events_.call_back(window_, channel_, std::move(payload)); }
 
-    app::EventHub& events_;
+    core::EventHub& events_;
     std::string window_;
     int64_t channel_;
     uint64_t pending_ = 0;
@@ -123,7 +123,7 @@ Result<void> download_verified(FoundRelease& release, ProgressChannel& progress)
     if (!signature) return signature.failure();
     // Before anything is fetched: the signature must be for the version offered. Its
     // comment is checked as signed by verify_file once the artefact is here.
-    const std::string artefact = artefact_name(release.offer.version, app::install_kind().value_or(""));
+    const std::string artefact = artefact_name(release.offer.version, core::install_kind().value_or(""));
     if (auto named = check_signed_artefact(signature->trusted_comment, artefact); !named) return named.failure();
     auto directory = downloads_directory();
     if (!directory) return directory.failure();
@@ -142,7 +142,7 @@ Result<void> download_verified(FoundRelease& release, ProgressChannel& progress)
 // Puts the artefact in place of the running copy, the way this copy's install
 // kind allows; answers the executable a restart starts.
 Result<std::string> install_for_kind(const std::string& artefact) {
-    const auto& kind = app::install_kind();
+    const auto& kind = core::install_kind();
     if (!kind) {
         auto executable = platform::executable_path();
         if (!executable) return executable.failure();
@@ -157,7 +157,7 @@ Result<std::string> install_for_kind(const std::string& artefact) {
                 "); install the new release with the package manager");
 }
 
-Result<void> install_verified(app::Application& app, FoundRelease& release) {
+Result<void> install_verified(core::Application& app, FoundRelease& release) {
     if (!release.verified) return fail("the update has not been downloaded");
     auto installed = install_for_kind(release.verified->path());
     release.verified.reset();
@@ -166,7 +166,7 @@ Result<void> install_verified(app::Application& app, FoundRelease& release) {
     return {};
 }
 
-Result<Json> download(app::CommandCall& call) {
+Result<Json> download(core::CommandCall& call) {
     const int64_t rid = integer_argument(call, "rid");
     const int64_t channel = integer_argument(call, "onEvent");
     if (call.args.failed()) return call.args.failure();
@@ -178,7 +178,7 @@ Result<Json> download(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> install(app::CommandCall& call) {
+Result<Json> install(core::CommandCall& call) {
     const int64_t rid = integer_argument(call, "rid");
     if (call.args.failed()) return call.args.failure();
     auto release = release_of(call, rid);
@@ -188,7 +188,7 @@ Result<Json> install(app::CommandCall& call) {
     return Json(nullptr);
 }
 
-Result<Json> download_and_install(app::CommandCall& call) {
+Result<Json> download_and_install(core::CommandCall& call) {
     const int64_t rid = integer_argument(call, "rid");
     const int64_t channel = integer_argument(call, "onEvent");
     if (call.args.failed()) return call.args.failure();
@@ -203,12 +203,12 @@ Result<Json> download_and_install(app::CommandCall& call) {
 
 }  // namespace
 
-void register_updater_facility(app::CommandTable& facilities) {
+void register_updater_facility(core::CommandTable& facilities) {
     // Each goes to the network or the disk for seconds: off the event loop.
-    facilities.add("plugin:updater|check", app::Runs::async, check);
-    facilities.add("plugin:updater|download", app::Runs::async, download);
-    facilities.add("plugin:updater|install", app::Runs::async, install);
-    facilities.add("plugin:updater|download_and_install", app::Runs::async, download_and_install);
+    facilities.add("plugin:updater|check", core::Runs::async, check);
+    facilities.add("plugin:updater|download", core::Runs::async, download);
+    facilities.add("plugin:updater|install", core::Runs::async, install);
+    facilities.add("plugin:updater|download_and_install", core::Runs::async, download_and_install);
 }
 
 }  // namespace varnok::shell::desktop

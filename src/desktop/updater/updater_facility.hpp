@@ -3,12 +3,12 @@
 // newer release; "download" fetches and verifies it, "install" puts it in
 // place of the running copy, "download_and_install" does both.
 
-namespace varnok::app {
+namespace varnok::core {
 class CommandTable;
 }
 
 namespace varnok::shell::desktop {
 
-void register_updater_facility(app::CommandTable& facilities);
+void register_updater_facility(core::CommandTable& facilities);
 
 }  // namespace varnok::shell::desktop

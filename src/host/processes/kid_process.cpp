@@ -64,20 +64,27 @@ struct Relay {
     std::shared_ptr<StdinWriter> input;  // the whole input of a kid that takes no more
 };
 
-void relay_errors(const EventEmitter& events, const std::string& name, platform::UniqueFd errors) {
-    relay_lines(errors.get(), [&](std::string line) { events.emit(name, Json(std::move(line))); });
+void relay_errors(const EventEmitter& events, const std::string& name, platform::UniqueFd errors, int stop) {
+    relay_lines(errors.get(), stop, [&](std::string line) { events.emit(name, Json(std::move(line))); });
 }
 
-void relay_output(Relay relay) {
+// The kid's wait status. Once its table is going away the kid's tree is ended
+// first, as nothing would reap the kid after this relay.
+Result<int> wait_for_kid(pid_t pid, int stop) {
+    if (!platform::ends_before_stop(pid, stop)) platform::kill_tree(pid);
+    return platform::wait_for_exit(pid);
+}
+
+void relay_output(Relay relay, int stop) {
     const std::string name = "claude:" + relay.id;
-    std::thread error_relay(relay_errors, std::cref(relay.events), name + ":err", std::move(relay.errors));
-    relay_lines(relay.output.get(), [&](std::string line) { relay.events.emit(name, Json(std::move(line))); });
+    std::thread error_relay(relay_errors, std::cref(relay.events), name + ":err", std::move(relay.errors), stop);
+    relay_lines(relay.output.get(), stop, [&](std::string line) { relay.events.emit(name, Json(std::move(line))); });
     relay.output.reset();
     error_relay.join();
 
     relay.kids.remove_process(relay.id, relay.pid);  // gone already after a kill
     if (relay.has_turn) relay.events.emit("turns", nullptr);
-    auto status = platform::wait_for_exit(relay.pid);
+    auto status = wait_for_kid(relay.pid, stop);
     relay.input.reset();
     relay.events.emit(name + ":exit", exit_payload(status));
 }
@@ -109,16 +116,11 @@ Result<void> spawn_kid(const EventEmitter& events, Kids& kids, const std::string
     }
 
     const bool has_turn = spec.turn.has_value();
-    kids.relay_started();
-    Relay relay{events, kids, id, child->pid, has_turn, std::move(child->stdout_pipe),
-                std::move(child->stderr_pipe), std::move(whole_input)};
+    auto relay = std::make_shared<Relay>(Relay{events, kids, id, child->pid, has_turn, std::move(child->stdout_pipe),
+                                               std::move(child->stderr_pipe), std::move(whole_input)});
     kids.insert(id, Kid{child->pid, std::move(writer), std::move(spec.turn)});
     if (has_turn) events.emit("turns", nullptr);
-    std::thread([relay = std::move(relay)]() mutable {
-        Kids& kids = relay.kids;
-        relay_output(std::move(relay));
-        kids.relay_ended();
-    }).detach();
+    kids.start_relay([relay](int stop) { relay_output(std::move(*relay), stop); });
     return {};
 }
 

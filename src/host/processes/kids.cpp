@@ -3,10 +3,19 @@
 #include "host/processes/stdin_writer.hpp"
 #include "platform/process_liveness.hpp"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace varnok::host {
 
-Kids::Kids() = default;
-Kids::~Kids() = default;
+Kids::Kids() : stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+Kids::~Kids() {
+    const uint64_t one = 1;
+    (void)!::write(stop_.get(), &one, sizeof one);
+}
 
 void Kids::insert(const std::string& id, Kid kid) {
     Kid replaced;
@@ -63,9 +72,15 @@ void Kids::kill_kids() {
     relays_idle_.wait_for(guard, std::chrono::seconds(2), [&] { return relays_ == 0; });
 }
 
-void Kids::relay_started() {
-    std::lock_guard guard(lock_);
-    ++relays_;
+void Kids::start_relay(std::function<void(int stop)> relay) {
+    {
+        std::lock_guard guard(lock_);
+        ++relays_;
+    }
+    relays_threads_.start([this, relay = std::move(relay)] {
+        relay(stop_.get());
+        relay_ended();
+    });
 }
 
 void Kids::relay_ended() {

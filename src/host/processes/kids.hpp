@@ -4,11 +4,14 @@
 // user interface gave each.
 
 #include "base/result.hpp"
+#include "platform/spawn/unique_fd.hpp"
+#include "platform/thread_group.hpp"
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +38,8 @@ struct Kid {
 class Kids {
 public:
     Kids();
+    // Stops the kids' relays and joins them; a relay stopped so ends its kid's
+    // process tree first, as nothing would reap the kid after it.
     ~Kids();
 
     // Puts the kid under `id`; a kid already there leaves the table and its
@@ -55,15 +60,20 @@ public:
     // gives the kids' relays a moment to report their ends.
     void kill_kids();
 
-    // Relay threads count themselves in and out, so the exit can wait for them.
-    void relay_started();
-    void relay_ended();
+    // Runs a kid's relay on a thread of the table's own, counted so the exit
+    // can wait for it. `relay` gets a descriptor that turns readable when the
+    // table goes away: it then stops waiting for the kid.
+    void start_relay(std::function<void(int stop)> relay);
 
 private:
+    void relay_ended();
+
     mutable std::mutex lock_;
     std::map<std::string, Kid> kids_;
     std::condition_variable relays_idle_;
     size_t relays_ = 0;
+    platform::UniqueFd stop_;  // an eventfd, written when the table goes away
+    platform::ThreadGroup relays_threads_;  // last: joined before the members above go
 };
 
 }  // namespace varnok::host

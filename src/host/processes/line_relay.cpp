@@ -2,6 +2,7 @@
 
 #include "base/utf8.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +18,16 @@ void hand_over(std::string_view line, const std::function<void(std::string)>& on
 
 }  // namespace
 
-void relay_lines(int fd, const std::function<void(std::string line)>& on_line) {
+void relay_lines(int fd, int stop, const std::function<void(std::string line)>& on_line) {
     char buffer[8192];
     std::string pending;  // the start of a line that is not complete yet
+    pollfd watched[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
     for (;;) {
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (watched[1].revents != 0) break;
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;

@@ -6,10 +6,11 @@
 
 namespace varnok::host {
 
-// Reads `fd` until the end of the stream (or a read error) and hands each line
-// to `on_line` as soon as it is complete, without its "\n" or "\r\n", decoded
-// as UTF-8 with invalid sequences replaced. A last line without a line ending
-// is handed over too. Does not close `fd`.
-void relay_lines(int fd, const std::function<void(std::string line)>& on_line);
+// Reads `fd` until the end of the stream (or a read error), or until `stop`
+// is readable, and hands each line to `on_line` as soon as it is complete,
+// without its "\n" or "\r\n", decoded as UTF-8 with invalid sequences
+// replaced. A last line without a line ending is handed over too. Does not
+// close `fd`.
+void relay_lines(int fd, int stop, const std::function<void(std::string line)>& on_line);
 
 }  // namespace varnok::host

@@ -59,6 +59,9 @@ void run(ExitWaiter waiter) {
 
 }  // namespace
 
-void start_exit_waiter(ExitWaiter waiter) { std::thread(run, std::move(waiter)).detach(); }
+void start_exit_waiter(ExitWaiter waiter) {
+    PaneTable& table = *waiter.table;
+    table.exit_waiters.start([waiter = std::make_shared<ExitWaiter>(std::move(waiter))] { run(std::move(*waiter)); });
+}
 
 }  // namespace varnok::host

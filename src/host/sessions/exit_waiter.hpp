@@ -19,7 +19,8 @@ struct ExitWaiter {
     bool replace;  // command windows keep their job until they leave the table
 };
 
-// Starts the thread; throws std::system_error when it cannot.
+// Starts the thread, one of the table's exit waiters; throws
+// std::system_error when it cannot.
 void start_exit_waiter(ExitWaiter waiter);
 
 }  // namespace varnok::host

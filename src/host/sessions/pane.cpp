@@ -1,6 +1,13 @@
 #include "host/sessions/pane.hpp"
 
+#include "host/sessions/output_pipeline.hpp"
+
 namespace varnok::host {
+
+Terminal::Terminal(std::shared_ptr<platform::Pty> pty, std::shared_ptr<PaneOutput> output)
+    : pty_(std::move(pty)), reader_(pump_output, pty_, std::move(output)) {}
+
+Terminal::~Terminal() { pty_->stop(); }
 
 void Job::terminate(std::chrono::milliseconds limit) {
     if (keeper) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varnok::host {
@@ -77,12 +78,14 @@ struct PaneState {
 
 // The pane's terminal, shared by the pane, its handles and the terminal views.
 // The terminal's own queue lock serializes every write to its input, and its
-// resizes need no lock. When the last holder lets go, the output reader stops
-// and the terminal closes.
+// resizes need no lock. Its own thread reads what the terminal prints into
+// the pane's output (output_pipeline.hpp); when the last holder lets go, that
+// reader is stopped and joined and the terminal closes.
 class Terminal {
 public:
-    explicit Terminal(std::shared_ptr<platform::Pty> pty) : pty_(std::move(pty)) {}
-    ~Terminal() { pty_->stop(); }
+    // Starts the reader; throws std::system_error when it cannot.
+    Terminal(std::shared_ptr<platform::Pty> pty, std::shared_ptr<PaneOutput> output);
+    ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
@@ -91,6 +94,7 @@ public:
 
 private:
     std::shared_ptr<platform::Pty> pty_;
+    std::jthread reader_;
 };
 
 struct PaneHandle {

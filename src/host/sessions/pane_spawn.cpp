@@ -2,7 +2,6 @@
 
 #include "host/env/program_lookup.hpp"
 #include "host/sessions/exit_waiter.hpp"
-#include "host/sessions/output_pipeline.hpp"
 #include "platform/file_status.hpp"
 
 #include <unistd.h>
@@ -70,7 +69,7 @@ Result<void> insert_pane(PaneStart& start, Pane& pane) {
 Result<void> spawn_in_pane(PaneStart start, std::unique_ptr<Job> job) {
     auto pair = platform::open_pty(start_cols, start_rows);
     if (!pair) return pair.failure();
-    auto pty = std::make_shared<platform::Pty>(pair->master);
+    auto pty = std::make_shared<platform::Pty>(platform::UniqueFd(pair->master));
     auto shell = env::find_sh(platform::Environment::process());
     if (!shell) {
         close(pair->slave);
@@ -88,13 +87,12 @@ Result<void> spawn_in_pane(PaneStart start, std::unique_ptr<Job> job) {
         return gate.failure();
     }
 
-    auto terminal = std::make_shared<Terminal>(pty);
     auto output = std::make_shared<PaneOutput>();
     auto state = std::make_shared<PaneState>();
     state->watch = std::move(start.watch);
-    Pane pane{std::move(job), PaneHandle{run_id, terminal, output, state}, std::move(start.owner)};
     try {
-        std::thread(pump_output, pty, output).detach();
+        Pane pane{std::move(job), PaneHandle{run_id, std::make_shared<Terminal>(pty, output), output, state},
+                  std::move(start.owner)};
         std::lock_guard guard(start.table->lock);
         if (auto inserted = insert_pane(start, pane); !inserted) return inserted;
         {

@@ -30,6 +30,14 @@ std::optional<PaneHandle> find_run_in(PaneTable& table, std::string_view run_id)
 
 }  // namespace
 
+PaneTable::~PaneTable() {
+    std::map<std::string, Pane> ending;
+    {
+        std::lock_guard guard(lock);
+        ending.swap(entries);
+    }
+}
+
 // Never destroyed: the panes' threads may still use them while the process
 // exits, and the keepers end every pane's processes once it has.
 PaneTable& sessions() {

@@ -5,6 +5,7 @@
 
 #include "base/result.hpp"
 #include "host/sessions/pane.hpp"
+#include "platform/thread_group.hpp"
 
 #include <map>
 #include <mutex>
@@ -15,8 +16,16 @@
 namespace varnok::host {
 
 struct PaneTable {
+    PaneTable() = default;
+    // Lets go of every pane's job, which ends its shell, so its exit waiter
+    // returns; then joins the waiters.
+    ~PaneTable();
+    PaneTable(const PaneTable&) = delete;
+    PaneTable& operator=(const PaneTable&) = delete;
+
     std::mutex lock;
     std::map<std::string, Pane> entries;
+    platform::ThreadGroup exit_waiters;  // last: joined before the members above go
 };
 
 PaneTable& sessions();

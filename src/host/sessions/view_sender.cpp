@@ -87,20 +87,18 @@ void ViewSender::wake(const std::shared_ptr<PaneOutput>& output) {
     {
         std::lock_guard guard(lock_);
         due_.emplace(output.get(), output);
-        if (!running_) {
-            running_ = true;
-            std::thread([this] { run(); }).detach();
-        }
+        if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
     }
     wakeup_.notify_one();
 }
 
 // A round sends every due pane its views' output; a pane with output still
 // waiting is due again in the next round, one interval later.
-void ViewSender::run() {
+void ViewSender::run(std::stop_token stop) {
     std::unique_lock lock(lock_);
     for (;;) {
-        wakeup_.wait(lock, [this] { return !due_.empty(); });
+        wakeup_.wait(lock, stop, [this] { return !due_.empty(); });
+        if (stop.stop_requested()) return;
         auto round = std::move(due_);
         due_.clear();
         lock.unlock();
@@ -111,8 +109,9 @@ void ViewSender::run() {
                 due_.emplace(key, weak);
             }
         }
-        std::this_thread::sleep_for(view_round_interval);
         lock.lock();
+        // The interval, whatever wakes the sender meanwhile; only a stop cuts it short.
+        wakeup_.wait_for(lock, stop, view_round_interval, [] { return false; });
     }
 }
 

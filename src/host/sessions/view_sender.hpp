@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace varnok::host {
 
@@ -59,12 +60,12 @@ public:
     void wake(const std::shared_ptr<PaneOutput>& output);
 
 private:
-    void run();
+    void run(std::stop_token stop);
 
     std::mutex lock_;
-    std::condition_variable wakeup_;
+    std::condition_variable_any wakeup_;
     std::map<const PaneOutput*, std::weak_ptr<PaneOutput>> due_;
-    bool running_ = false;
+    std::jthread thread_;  // started by the first wake; last: stopped and joined first
 };
 
 // The process's one sender, never destroyed: panes' readers may wake it while the process exits.

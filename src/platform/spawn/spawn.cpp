@@ -10,7 +10,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -108,6 +110,22 @@ Result<int> wait_for_exit(pid_t pid) {
         if (errno != EINTR) return fail(os_error_text(errno));
     }
     return status;
+}
+
+bool ends_before_stop(pid_t pid, int stop) {
+    UniqueFd process(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    if (process) {
+        pollfd watched[2] = {{process.get(), POLLIN, 0}, {stop, POLLIN, 0}};
+        for (;;) {
+            if (poll(watched, 2, -1) > 0) return watched[0].revents != 0;
+            if (errno != EINTR) break;
+        }
+    }
+    // Without the process's descriptor only its end can be waited for.
+    siginfo_t info;
+    while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    return true;
 }
 
 int exit_code_of(int wait_status) {

@@ -48,6 +48,10 @@ Result<Child> spawn(const SpawnOptions& options);
 // system's error text.
 Result<int> wait_for_exit(pid_t pid);
 
+// Waits until the child has ended, leaving it to be reaped, or until `stop` is
+// readable; answers whether the child ended.
+bool ends_before_stop(pid_t pid, int stop);
+
 // An exit code from a wait status: the code of a normal exit, else 128 plus
 // the signal that ended the process, the way shells report it.
 int exit_code_of(int wait_status);

@@ -4,6 +4,7 @@
 #include "platform/environment.hpp"
 #include "platform/terminal/keeper_child.hpp"
 #include "platform/terminal/keeper_protocol.hpp"
+#include "platform/thread_group.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -85,12 +86,20 @@ bool place_keeper_fds(int lifeline, int report, const ShellStreams& streams) {
     return true;
 }
 
+// Keepers let go of without a wait are reaped here; a keeper without its
+// lifeline ends as soon as its tree has. Never destroyed: a pane's thread may
+// let go of its keeper while the process exits.
+ThreadGroup& reapers() {
+    static ThreadGroup& group = *new ThreadGroup;
+    return group;
+}
+
 void reap_in_background(pid_t pid) {
-    std::thread([pid] {
+    reapers().start([pid] {
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-    }).detach();
+    });
 }
 
 }  // namespace

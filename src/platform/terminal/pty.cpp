@@ -33,22 +33,17 @@ Result<PtyPair> open_pty(uint16_t cols, uint16_t rows) {
     return pair;
 }
 
-Pty::Pty(int master) : master_(master), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-Pty::~Pty() {
-    close(master_);
-    if (wake_fd_ >= 0) close(wake_fd_);
-}
+Pty::Pty(UniqueFd master) : master_(std::move(master)), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 Result<void> Pty::resize(uint16_t cols, uint16_t rows) {
     winsize size{rows, cols, 0, 0};
-    if (ioctl(master_, TIOCSWINSZ, &size) != 0) return fail(os_failure("pseudo-terminal size", errno));
+    if (ioctl(master_.get(), TIOCSWINSZ, &size) != 0) return fail(os_failure("pseudo-terminal size", errno));
     return {};
 }
 
 bool Pty::echo_off() const {
     termios settings;
-    return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) == 0;
+    return tcgetattr(master_.get(), &settings) == 0 && (settings.c_lflag & ECHO) == 0;
 }
 
 Result<void> Pty::write(std::string_view bytes) {
@@ -56,7 +51,7 @@ Result<void> Pty::write(std::string_view bytes) {
     if (ended_) return {};  // nobody is left to read it, as on a terminal whose program has ended
     if (queued_.size() == queued_from_) {
         while (!bytes.empty()) {
-            const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+            const ssize_t written = ::write(master_.get(), bytes.data(), bytes.size());
             if (written > 0) {
                 bytes.remove_prefix(static_cast<size_t>(written));
             } else if (written < 0 && errno == EINTR) {
@@ -82,7 +77,7 @@ Result<void> Pty::write(std::string_view bytes) {
 void Pty::flush_queued() {
     std::lock_guard guard(queue_lock_);
     while (queued_from_ < queued_.size()) {
-        const ssize_t written = ::write(master_, queued_.data() + queued_from_, queued_.size() - queued_from_);
+        const ssize_t written = ::write(master_.get(), queued_.data() + queued_from_, queued_.size() - queued_from_);
         if (written > 0) {
             queued_from_ += static_cast<size_t>(written);
         } else if (written < 0 && errno == EINTR) {
@@ -114,7 +109,7 @@ void Pty::stop() {
 
 void Pty::wake() const {
     const uint64_t one = 1;
-    (void)!::write(wake_fd_, &one, sizeof one);
+    (void)!::write(wake_fd_.get(), &one, sizeof one);
 }
 
 Pty::Read Pty::read_chunk(char* into, size_t capacity, size_t& got) {
@@ -126,8 +121,8 @@ Pty::Read Pty::read_chunk(char* into, size_t capacity, size_t& got) {
             if (stopped_) return Read::stopped;
             has_queue = queued_from_ < queued_.size();
         }
-        pollfd watched[2] = {{master_, static_cast<short>(POLLIN | (has_queue ? POLLOUT : 0)), 0},
-                             {wake_fd_, POLLIN, 0}};
+        pollfd watched[2] = {{master_.get(), static_cast<short>(POLLIN | (has_queue ? POLLOUT : 0)), 0},
+                             {wake_fd_.get(), POLLIN, 0}};
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR) continue;
             mark_ended();
@@ -135,11 +130,11 @@ Pty::Read Pty::read_chunk(char* into, size_t capacity, size_t& got) {
         }
         if (watched[1].revents & POLLIN) {
             uint64_t count;
-            (void)!::read(wake_fd_, &count, sizeof count);
+            (void)!::read(wake_fd_.get(), &count, sizeof count);
         }
         if (watched[0].revents & POLLOUT) flush_queued();
         if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t read_bytes = ::read(master_, into, capacity);
+            const ssize_t read_bytes = ::read(master_.get(), into, capacity);
             if (read_bytes > 0) {
                 got = static_cast<size_t>(read_bytes);
                 return Read::data;

@@ -5,6 +5,7 @@
 // blocks, also when the processes on the slave end have ended or do not read.
 
 #include "base/result.hpp"
+#include "platform/spawn/unique_fd.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,7 @@ Result<PtyPair> open_pty(uint16_t cols, uint16_t rows);
 
 class Pty {
 public:
-    explicit Pty(int master);
-    ~Pty();
+    explicit Pty(UniqueFd master);
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
@@ -53,8 +53,8 @@ private:
     void flush_queued();
     void mark_ended();
 
-    int master_;
-    int wake_fd_;
+    UniqueFd master_;
+    UniqueFd wake_fd_;
     mutable std::mutex queue_lock_;
     std::string queued_;
     size_t queued_from_ = 0;

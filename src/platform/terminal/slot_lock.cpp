@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <limits>
@@ -70,22 +69,20 @@ std::string slot_directory() {
     return "/tmp/varnok-agent-slots";
 }
 
-SlotLock::~SlotLock() { close(fd_); }
-
 Result<std::optional<std::unique_ptr<SlotLock>>> claim_slot() {
     const auto directory = slot_directory();
     if (auto made = ensure_slot_directory(directory); !made) return made.failure();
     for (uint64_t index = 0; index <= std::numeric_limits<uint32_t>::max(); ++index) {
         const auto path = slot_path(directory, index);
-        const int fd = open_slot_file(path, true);
-        if (fd < 0 && !exists_but_not_ours(path, errno)) return fail(os_failure("slot " + path, errno));
-        if (fd < 0) continue;
+        UniqueFd fd(open_slot_file(path, true));
+        if (!fd && !exists_but_not_ours(path, errno)) return fail(os_failure("slot " + path, errno));
+        if (!fd) continue;
         auto lock = whole_file_lock(F_WRLCK);
-        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
-            return std::optional<std::unique_ptr<SlotLock>>(std::make_unique<SlotLock>(static_cast<uint32_t>(index), fd));
+        if (fcntl(fd.get(), F_OFD_SETLK, &lock) == 0) {
+            return std::optional<std::unique_ptr<SlotLock>>(
+                std::make_unique<SlotLock>(static_cast<uint32_t>(index), std::move(fd)));
         }
         const int error = errno;
-        close(fd);
         // Taken by someone, or a file we may not lock: either way not ours.
         if (error != EAGAIN && error != EACCES && error != EBADF) return fail(os_failure("slot " + path, error));
     }
@@ -96,11 +93,10 @@ int count_taken_slots() {
     const auto directory = slot_directory();
     int taken = 0;
     for (uint32_t index = 0; index < counted_slots; ++index) {
-        const int fd = open(slot_path(directory, index).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
+        const UniqueFd fd(open(slot_path(directory, index).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) continue;
         auto lock = whole_file_lock(F_WRLCK);
-        if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) ++taken;
-        close(fd);
+        if (fcntl(fd.get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) ++taken;
     }
     return taken;
 }

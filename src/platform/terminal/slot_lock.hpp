@@ -5,6 +5,7 @@
 // slot frees itself when its holder dies, however it dies.
 
 #include "base/result.hpp"
+#include "platform/spawn/unique_fd.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -19,16 +20,13 @@ std::string slot_directory();
 // A held slot; the lock goes with the descriptor when this is destroyed.
 class SlotLock {
 public:
-    SlotLock(uint32_t index, int fd) : index_(index), fd_(fd) {}
-    ~SlotLock();
-    SlotLock(const SlotLock&) = delete;
-    SlotLock& operator=(const SlotLock&) = delete;
+    SlotLock(uint32_t index, UniqueFd fd) : index_(index), fd_(std::move(fd)) {}
 
     uint32_t index() const { return index_; }
 
 private:
     uint32_t index_;
-    int fd_;
+    UniqueFd fd_;
 };
 
 // Takes the lowest free slot index; nothing when every index is taken.

@@ -1,9 +1,9 @@
 // allow_dir in the process: what it grants to which window's file access.
 
-#include "app/application.hpp"
-#include "app/dispatcher.hpp"
 #include "base/json.hpp"
 #include "commands/app/shell_commands.hpp"
+#include "core/application.hpp"
+#include "core/dispatcher.hpp"
 #include "support/immediate_loop.hpp"
 
 #include <filesystem>
@@ -17,15 +17,15 @@ TEST(FsScope, AllowDirWidensTheScopeForTheMainWindowOnly) {
     const std::string directory = std::filesystem::temp_directory_path() / "varnok-scope-test";
     std::filesystem::create_directories(directory);
     testing::ImmediateLoop loop;
-    app::Application application(loop, "/home/u");
-    app::CommandTable commands;
+    core::Application application(loop, "/home/u");
+    core::CommandTable commands;
     app::register_shell_commands(commands);
-    app::Dispatcher dispatcher(application, std::move(commands), app::CommandTable());
+    core::Dispatcher dispatcher(application, std::move(commands), core::CommandTable());
 
     std::optional<Result<Json>> answer;
     auto call = [&](const char* window) {
-        dispatcher.dispatch(app::Invocation{"allow_dir", {{"path", directory}}, window,
-                                            app::ReplyChannel([&](Result<Json> reply) { answer = std::move(reply); })});
+        dispatcher.dispatch(core::Invocation{"allow_dir", {{"path", directory}}, window,
+                                             core::ReplyChannel([&](Result<Json> reply) { answer = std::move(reply); })});
         return std::move(*answer);
     };
     auto refused = call("panel");

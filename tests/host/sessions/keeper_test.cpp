@@ -37,7 +37,7 @@ ShOnTerminal start_sh(const std::string& script) {
         pair->slave);
     close(pair->slave);
     EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
-    return ShOnTerminal{std::make_unique<Pty>(pair->master), std::move(*started)};
+    return ShOnTerminal{std::make_unique<Pty>(UniqueFd(pair->master)), std::move(*started)};
 }
 
 std::vector<pid_t> wait_for_pids(const std::string& path, size_t count) {
