@@ -140,7 +140,7 @@ void start_test_bridge(core::Application& app, const shell::desktop::InvokeHandl
 
 // The login shell may take seconds to read its rc files, so it is asked off the loop and the
 // first paint does not wait; the prerequisite check waits for its answer instead.
-void adopt_login_path_in_background(Application& app) {
+void adopt_login_path_in_background(core::Application& app) {
     auto answered = std::make_shared<std::promise<void>>();
     auto& state = app.state().adopted;
     state.start_up = answered->get_future().share();
