@@ -80,7 +80,7 @@ function quiet_chrome(): BoardChrome {
     add_toast: () => undefined,
     set_done_refusal: () => undefined,
     notify_need: () => undefined,
-    check_prerequisites: async () => [],
+    start_refusal: async () => undefined,
     preferred_agent: () => "claude",
     clear_transient_view: () => undefined,
   };

@@ -7,7 +7,6 @@ import type { Actor, Task } from "../../../store/board-types";
 import { card_branch } from "../../../store/names";
 import { card_worktree_dir } from "../../../store/paths";
 import type { Project } from "../../../store/projects";
-import { blocking_problems, problems_text } from "../../settings";
 import { actor_stamp, find_card, now_iso, patch_card, resumed_mark, session_key } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
 import { check_card_session_id, ensure_card_port } from "../controller/card-primitives";
@@ -53,8 +52,8 @@ async function latest(b: BoardController, project: Project, card_id: string): Pr
 
 async function start_steps(b: BoardController, project: Project, first: Task, actor: Actor | undefined): Promise<void> {
   if (await adopt_running_agent(b, project, first, actor)) return;
-  const problems = blocking_problems(await b.chrome.check_prerequisites(first.agent));
-  if (problems.length > 0) throw new Error(problems_text(problems));
+  const refusal = await b.chrome.start_refusal(first.agent);
+  if (refusal !== undefined) throw new Error(refusal);
   await make_worktrees(b, project, await latest(b, project, first.id));
   await run_card_setup(b.root, b.live, project, await latest(b, project, first.id));
   await ensure_card_port(b, project.id, first.id);
