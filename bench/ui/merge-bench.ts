@@ -13,7 +13,7 @@ import * as os from "node:os";
 import * as path from "node:path";
 import { performance } from "node:perf_hooks";
 import { BoardController, type BoardChrome } from "../../ui/src/features/board";
-import { ProjectSession } from "../../ui/src/features/board/controller/project-session";
+import { ProjectSession } from "../../ui/src/features/board/core/project-session";
 import { watch_repo_refs } from "../../ui/src/features/board/landing/repo-watch";
 import { request_staleness_refresh } from "../../ui/src/features/board/landing/staleness";
 import { AppStore } from "../../ui/src/store/app-store";

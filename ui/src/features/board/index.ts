@@ -1,9 +1,10 @@
 /** The board of the main window: its controller, the operations people start, and what it needs of the window. */
-export { BoardController, type BoardSnapshot } from "./controller/board-controller";
-export type { BoardChrome, DoneRefusal, NeedNotice } from "./controller/board-chrome";
-export { board_alone, type BoardExtensions, type CommentAnchor, type DiedEvent } from "./controller/board-extensions";
-export type { ProjectSession } from "./controller/project-session";
-export { select_card, select_only, set_selection } from "./controller/selection";
+export { BoardController } from "./controller/board-controller";
+export type { BoardSnapshot } from "./core/board-state";
+export type { BoardChrome, DoneRefusal, NeedNotice } from "./core/board-chrome";
+export { board_alone, type BoardExtensions, type CommentAnchor, type DiedEvent } from "./core/board-extensions";
+export type { ProjectSession } from "./core/project-session";
+export { select_card, select_only, set_selection } from "./selection";
 export { open_project, open_new_project } from "./open/open-project";
 export { catch_up_before_exit } from "./events/exit-catch-up";
 export { arrival_action, move_card, reorder_card, type Place } from "./moves/move-card";
@@ -71,7 +72,7 @@ export { column_after_approved } from "./columns";
 export { RefusedLine, skipped_line_text } from "./events/refused-line";
 // What the project's actions build their runs from.
 export { find_card, patch_card } from "./board-edits";
-export { ensure_card_port } from "./controller/card-primitives";
+export { ensure_card_port } from "./card-primitives";
 export { catch_up_card_log } from "./events/catch-up";
 export { next_free_port } from "./ports";
 export { checked_branch, BranchNameRefused } from "./branch-names";

@@ -7,8 +7,8 @@ import type { ReviewComment, Task } from "../../../store/board-types";
 import { find_card, patch_card, type CardPatch } from "../board-edits";
 import { column_label } from "../columns";
 import type { BoardController } from "../controller/board-controller";
-import { died_event, type DiedEvent } from "../controller/board-extensions";
-import type { ProjectSession } from "../controller/project-session";
+import { died_event, type DiedEvent } from "../core/board-extensions";
+import type { ProjectSession } from "../core/project-session";
 import { agent_death_text } from "../death-text";
 import { update_card_fields } from "../filing/update-card-fields";
 import { poll_sessions } from "../live/session-poll";
@@ -87,7 +87,7 @@ function refusing(b: BoardController, card_id: string, operation: () => Promise<
  * log, so these lines from anyone else are refused.
  */
 async function require_turn(b: BoardController, card_id: string, type: string): Promise<void> {
-  if (b.turn_grants.has(card_id)) return;
+  if (b.turn_grants.holds(card_id)) return;
   const turns = await turns_running();
   if (turns.some((turn) => turn.card === card_id)) return;
   throw new RefusedLine(`A "${type}" line in this card's log was ignored: only a prompt action running on the card may ask for that.`);

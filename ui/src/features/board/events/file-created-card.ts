@@ -6,7 +6,7 @@ import type { Project } from "../../../store/projects";
 import { find_card } from "../board-edits";
 import { is_card_id } from "../card-ids";
 import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
+import type { ProjectSession } from "../core/project-session";
 import { choose_bases } from "../filing/choose-bases";
 import { BranchNameRefused } from "../branch-names";
 import { RefusedLine } from "./refused-line";

@@ -5,8 +5,8 @@ import { tail_events } from "../../../store/events/tail";
 import { unusable_time, type EventLine } from "../../../store/events/lines";
 import { is_object } from "../../../store/json";
 import type { BoardController } from "../controller/board-controller";
-import { died_event } from "../controller/board-extensions";
-import type { ProjectSession } from "../controller/project-session";
+import { died_event } from "../core/board-extensions";
+import type { ProjectSession } from "../core/project-session";
 import { skipped_line_text } from "./refused-line";
 
 async function apply_project_lines(b: BoardController, session: ProjectSession, lines: readonly EventLine[], total: number): Promise<number | false | undefined> {

@@ -4,7 +4,7 @@ import type { AgentKind, Task } from "../../../store/board-types";
 import { actor_stamp, now_iso } from "../board-edits";
 import { is_card_id } from "../card-ids";
 import type { BoardController } from "../controller/board-controller";
-import { select_card } from "../controller/selection";
+import { select_card } from "../selection";
 
 /** What a form produces for a card. */
 export interface TaskFields {

@@ -12,7 +12,7 @@ import { for_each_at_most } from "../../../ui/bounded-pool";
 import { repos_of } from "../card-repos";
 import { is_custom_column } from "../columns";
 import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
+import type { ProjectSession } from "../core/project-session";
 import { CARDS_CHECKED_AT_ONCE } from "../limits";
 import { merge_progress } from "../merge/merge-values";
 import { merge_preflight } from "../merge/preflight";
@@ -25,7 +25,7 @@ import { refresh_signature, type RepoListing } from "./refresh-signature";
 
 /** Asks for a refresh, or joins the one under way; afterwards runs the merge queue when something that held a card back went away. */
 export async function request_staleness_refresh(b: BoardController): Promise<void> {
-  await b.staleness.run();
+  await b.run_staleness_refresh();
   if (!b.queue_wanted || b.merge_queue_running()) return;
   b.queue_wanted = false;
   b.run_merge_queue().catch((error) => b.chrome.report_error(`The merge queue could not run: ${failure_text(error)}`));

@@ -7,9 +7,9 @@ import { hook_blocked_by, hook_sub_state, is_edit_hook, is_live_session_hook } f
 import { find_card } from "../board-edits";
 import { board_columns } from "../columns";
 import type { BoardController } from "../controller/board-controller";
-import { set_session_id } from "../controller/card-primitives";
-import type { ProjectSession } from "../controller/project-session";
-import { cancel_settle, send_queued_reporting, settle_after_resume } from "../messages/message-queue";
+import { set_session_id } from "../card-primitives";
+import type { ProjectSession } from "../core/project-session";
+import { send_queued_reporting, settle_after_resume } from "../messages/message-queue";
 import { move_card_steps } from "../moves/move-card";
 import { confirm_session_end } from "./session-poll";
 
@@ -46,7 +46,7 @@ export async function apply_hook_line(b: BoardController, session: ProjectSessio
     settle_after_resume(b, project, card_id, at);
     settling = true;
   } else {
-    cancel_settle(b, card_id);
+    b.settle_timers.cancel(card_id);
   }
 
   if (sub !== null && sub !== "gone" && !settling && (sub !== record.sub || blocked.blockedBy !== record.blockedBy)) {

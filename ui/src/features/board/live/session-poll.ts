@@ -7,7 +7,6 @@ import { read_hook_state } from "../../../store/events/hooks";
 import { board_file } from "../../../store/paths";
 import { list_projects } from "../../../store/projects";
 import type { BoardController } from "../controller/board-controller";
-import { cancel_settle } from "../messages/message-queue";
 import { foreign_session_rows, project_agent_rows, unseen_agent_rows, type AgentRow } from "./agent-rows";
 import { apply_live_patch, gone_patch, observed_live_state, type LiveTaskState } from "./live-record";
 import { card_session_name } from "./sessions";
@@ -31,7 +30,7 @@ export async function poll_sessions(b: BoardController): Promise<void> {
       listed.add(name);
       continue;
     }
-    cancel_settle(b, card.id);
+    b.settle_timers.cancel(card.id);
     b.live.resume_pending.delete(card.id);
     b.live.set_live(session!.id, card.id, gone_patch(Date.now()));
     found_gone = true;

@@ -13,7 +13,7 @@ import { find_card, patch_card } from "../board-edits";
 import { repos_of } from "../card-repos";
 import { column_after_approved, column_label } from "../columns";
 import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
+import type { ProjectSession } from "../core/project-session";
 import { find_landed } from "../landing/find-landed";
 import { request_staleness_refresh } from "../landing/staleness";
 import { move_to_custom_column } from "../moves/move-card";

@@ -12,7 +12,7 @@ import type { Actor, Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
 import { actor_stamp, find_card, patch_card, resumed_mark } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
-import { check_card_session_id, ensure_card_port } from "../controller/card-primitives";
+import { check_card_session_id, ensure_card_port } from "../card-primitives";
 import { start_card_agent } from "../start/card-agent";
 import { without_entry, without_sent } from "./queue-edits";
 
@@ -47,19 +47,19 @@ export async function send_queued_reporting(b: BoardController, project: Project
  */
 export async function send_queued(b: BoardController, project: Project, card_id: string): Promise<void> {
   const card = await b.card_in(project.id, card_id);
-  if (!card || b.sending.has(card_id)) return;
+  if (!card || b.outbox.is_sending(card_id)) return;
   const queued = card.queued ?? [];
   if (queued.length === 0) return;
-  b.sending.set(card_id, [...queued]);
+  b.outbox.begin(card_id, queued);
   try {
     await send_to_agent(b, project, card, queued.join("\n\n"), "you");
     await b.change_board(project.id, (board) => {
       const now = find_card(board, card_id);
       if (!now) return board;
-      return patch_card(board, card_id, { queued: queue_or_none(without_sent(now.queued ?? [], b.sending.get(card_id) ?? [])) });
+      return patch_card(board, card_id, { queued: queue_or_none(without_sent(now.queued ?? [], b.outbox.taken_texts(card_id))) });
     });
   } finally {
-    b.sending.delete(card_id);
+    b.outbox.end(card_id);
   }
 }
 
@@ -69,8 +69,7 @@ export async function drop_queued(b: BoardController, project: Project, card_id:
     const card = find_card(board, card_id);
     const queue = card?.queued ?? [];
     if (index < 0 || index >= queue.length) return board;
-    const taken = b.sending.get(card_id);
-    if (taken && index < taken.length) taken.splice(index, 1);
+    b.outbox.drop(card_id, index);
     return patch_card(board, card_id, { queued: queue_or_none(without_entry(queue, index)) });
   });
 }
@@ -132,19 +131,9 @@ export async function interrupt_agent(b: BoardController, project: Project, card
 
 /** A resumed session reported its start: 3 s later the agent counts as idle and takes the queue. */
 export function settle_after_resume(b: BoardController, project: Project, card_id: string, at_seconds: number): void {
-  cancel_settle(b, card_id);
-  b.settle_timers.set(
-    card_id,
-    setTimeout(() => {
-      b.settle_timers.delete(card_id);
-      b.live.set_live(project.id, card_id, { sub: "idle", since: at_seconds * 1000 });
-      void send_queued_reporting(b, project, card_id);
-    }, RESUME_SETTLE_MS),
-  );
-}
-
-export function cancel_settle(b: BoardController, card_id: string): void {
-  const timer = b.settle_timers.get(card_id);
-  if (timer !== undefined) clearTimeout(timer);
-  b.settle_timers.delete(card_id);
+  const settle = () => {
+    b.live.set_live(project.id, card_id, { sub: "idle", since: at_seconds * 1000 });
+    void send_queued_reporting(b, project, card_id);
+  };
+  b.settle_timers.start(card_id, settle, RESUME_SETTLE_MS);
 }

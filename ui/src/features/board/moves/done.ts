@@ -11,7 +11,7 @@ import type { StateRoot } from "../../../store/root";
 import { plural } from "../../../ui/plural";
 import { actor_stamp, find_card } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
+import type { ProjectSession } from "../core/project-session";
 import { start_card } from "../start/start-card";
 import { clear_setup_marker } from "../start/worktrees";
 import { repos_of } from "../card-repos";

@@ -10,7 +10,7 @@ import type { Project } from "../../../store/projects";
 import { actor_stamp, find_card, patch_card, type CardPatch } from "../board-edits";
 import { column_label, is_custom_column } from "../columns";
 import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
+import type { ProjectSession } from "../core/project-session";
 import { commits_to_land, reviewed_trees, type ReviewedCommits } from "../merge/reviewed-commits";
 import { place_task, same_order } from "../placement";
 import { start_card } from "../start/start-card";

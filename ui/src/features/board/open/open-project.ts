@@ -12,7 +12,7 @@ import { card_file_paths } from "../../../store/paths";
 import type { Project } from "../../../store/projects";
 import { plural } from "../../../ui/plural";
 import type { BoardController } from "../controller/board-controller";
-import { ProjectSession } from "../controller/project-session";
+import { ProjectSession } from "../core/project-session";
 import { catch_up_board } from "../events/catch-up";
 import { read_card_logs } from "../events/card-logs";
 import { read_project_log } from "../events/project-log";

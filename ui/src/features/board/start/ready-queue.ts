@@ -51,12 +51,11 @@ async function other_board(b: BoardController, project: Project): Promise<Board 
   try {
     if (!(await exists(await board_file(b.root, project.id)))) return undefined;
     const board = await b.store.boards.load_board(project.id);
-    b.unreadable_boards.delete(project.id);
+    b.unreadable_boards.read(project.id);
     return board;
   } catch (error) {
     const text = `Could not read the board of ${project.name}: ${failure_text(error)}`;
-    if (b.unreadable_boards.get(project.id) !== text) b.chrome.report_error(text);
-    b.unreadable_boards.set(project.id, text);
+    if (b.unreadable_boards.failed(project.id, text)) b.chrome.report_error(text);
     return undefined;
   }
 }

@@ -9,7 +9,7 @@ import { card_worktree_dir } from "../../../store/paths";
 import type { Project } from "../../../store/projects";
 import { actor_stamp, find_card, now_iso, patch_card, resumed_mark, session_key } from "../board-edits";
 import type { BoardController } from "../controller/board-controller";
-import { check_card_session_id, ensure_card_port } from "../controller/card-primitives";
+import { check_card_session_id, ensure_card_port } from "../card-primitives";
 import { card_session_name } from "../live/sessions";
 import { start_card_agent } from "./card-agent";
 import { run_card_setup } from "./setup";
@@ -25,12 +25,11 @@ import { clear_setup_marker, create_worktree, restore_worktree } from "./worktre
  * an undefined argument would take it).
  */
 export async function start_card(b: BoardController, project: Project, card: Task, actor: Actor | undefined): Promise<void> {
-  if (b.live.record(project.id, card.id).session || b.cards_starting.has(card.id)) return;
-  b.cards_starting.add(card.id);
+  if (b.live.record(project.id, card.id).session || !b.cards_starting.begin(card.id)) return;
   try {
     await start_steps(b, project, card, actor);
   } finally {
-    b.cards_starting.delete(card.id);
+    b.cards_starting.end(card.id);
   }
 }
 

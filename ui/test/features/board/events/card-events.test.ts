@@ -1,6 +1,6 @@
 import * as fsp from "node:fs/promises";
 import { describe, expect, it } from "vitest";
-import { select_card } from "../../../../src/features/board/controller/selection";
+import { select_card } from "../../../../src/features/board/selection";
 import type { Task } from "../../../../src/store/board-types";
 import { card } from "../card-fixture";
 import {

@@ -1,5 +1,5 @@
 import { versions } from "../../../../src/backend/prerequisites";
-import type { BoardChrome, DoneRefusal, NeedNotice } from "../../../../src/features/board/controller/board-chrome";
+import type { BoardChrome, DoneRefusal, NeedNotice } from "../../../../src/features/board/core/board-chrome";
 import { blocking_problems, problems_from, problems_text } from "../../../../src/features/settings/prerequisites";
 import type { AgentKind, Task } from "../../../../src/store/board-types";
 

@@ -30,3 +30,7 @@ export interface BoardChrome {
   /** Empties what a project switch leaves behind: error lines, toasts, pickers, a shown run window. */
   clear_transient_view(): void;
 }
+
+export interface WithChrome {
+  readonly chrome: BoardChrome;
+}

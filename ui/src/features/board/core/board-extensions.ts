@@ -74,3 +74,7 @@ export function board_alone(): BoardExtensions {
     drop_assistant: () => undefined,
   };
 }
+
+export interface WithExtensions {
+  readonly extensions: BoardExtensions;
+}
