@@ -3,7 +3,9 @@
 import type { AgentKind, Task } from "../../../store/board-types";
 import { actor_stamp, now_iso } from "../board-edits";
 import { is_card_id } from "../card-ids";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { BoardState, Selection } from "../core/board-state";
+import type { StartQueue } from "../core/queues";
 import { select_card } from "../selection";
 
 /** What a form produces for a card. */
@@ -26,7 +28,7 @@ export interface TaskFields {
  * from a failure to start.
  */
 export async function file_card(
-  b: BoardController,
+  b: BoardAccess & BoardState & Selection & StartQueue,
   card_id: string,
   fields: TaskFields,
   start: boolean,
