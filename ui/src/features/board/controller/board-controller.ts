@@ -10,7 +10,7 @@ import { find_card, patch_card, type CardPatch } from "../board-edits";
 import type { BoardAccess } from "../core/board-access";
 import type { BoardChrome, WithChrome } from "../core/board-chrome";
 import { board_alone, type BoardExtensions, type WithExtensions } from "../core/board-extensions";
-import type { BoardSnapshot, BoardState, BranchMarks, ProjectOpening, Selection } from "../core/board-state";
+import type { BoardSnapshot, BoardState, BranchMarks, Selection, SessionSwitch } from "../core/board-state";
 import { CardStarts, type WithCardStarts } from "../core/card-starts";
 import { Outbox, type WithOutbox } from "../core/outbox";
 import type { ProjectSession } from "../core/project-session";
@@ -44,7 +44,7 @@ export class BoardController
     BoardState,
     Selection,
     BranchMarks,
-    ProjectOpening,
+    SessionSwitch,
     StartQueue,
     StartCap,
     MergeQueue,

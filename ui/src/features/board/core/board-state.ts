@@ -47,7 +47,7 @@ export interface BranchMarks {
 }
 
 /** Which project the window has open. */
-export interface ProjectOpening {
+export interface SessionSwitch {
   /** Makes a new session the open one; the one it replaces is disposed first. */
   enter(session: ProjectSession): void;
   /** The session's opening has caught up with its logs. */
