@@ -1,13 +1,16 @@
 /** The board of the main window: its controller, the operations people start, and what it needs of the window. */
 export { BoardController } from "./controller/board-controller";
-export type { BoardSnapshot } from "./core/board-state";
+export type { BoardAccess } from "./core/board-access";
+export type { BoardSnapshot, BoardState, Selection } from "./core/board-state";
+export type { StartCap, StartQueue } from "./core/queues";
+export type { WithLive, WithStore } from "./core/stores";
 export type { BoardChrome, DoneRefusal, NeedNotice } from "./core/board-chrome";
 export { board_alone, type BoardExtensions, type CommentAnchor, type DiedEvent } from "./core/board-extensions";
 export type { ProjectSession } from "./core/project-session";
 export { select_card, select_only, set_selection } from "./selection";
 export { open_project, open_new_project } from "./open/open-project";
 export { catch_up_before_exit } from "./events/exit-catch-up";
-export { arrival_action, move_card, reorder_card, type Place } from "./moves/move-card";
+export { arrival_action, move_card, reorder_card, type CardMoving, type Place } from "./moves/move-card";
 export { check_worktree_removable, end_card_windows, remove_worktree, stop_card } from "./moves/done";
 export { delete_card_branches } from "./cleanup/card-branches";
 export { repos_of } from "./card-repos";
@@ -28,7 +31,7 @@ export { set_max_concurrent } from "./start/ready-queue";
 export { file_card, type TaskFields } from "./filing/file-card";
 export { is_card_id } from "./card-ids";
 export { is_safe_branch_name } from "./branch-names";
-export { queue_message, interrupt_agent, drop_queued, send_to_agent } from "./messages/message-queue";
+export { queue_message, interrupt_agent, drop_queued, send_to_agent, type Messaging } from "./messages/message-queue";
 export { poll_sessions, refresh_other_projects } from "./live/session-poll";
 export { watch_other_projects } from "./live/other-projects-watch";
 export { board_columns, column_label, BUILT_IN_COLUMNS } from "./columns";
@@ -68,7 +71,7 @@ export { retarget_list } from "./merge/retarget";
 export type { ReviewedCommits } from "./merge/reviewed-commits";
 export { update_card_fields, type FieldChanges } from "./filing/update-card-fields";
 export { file_created_card } from "./events/file-created-card";
-export { handle_card_event } from "./events/card-events";
+export { handle_card_event, type CardEventHandling } from "./events/card-events";
 export { column_after_approved } from "./columns";
 export { RefusedLine, skipped_line_text } from "./events/refused-line";
 // What the project's actions build their runs from.

@@ -75,6 +75,7 @@ export function board_alone(): BoardExtensions {
   };
 }
 
+/** The window puts the other features' extensions in when it is put together; operations only call them. */
 export interface WithExtensions {
-  readonly extensions: BoardExtensions;
+  extensions: BoardExtensions;
 }
