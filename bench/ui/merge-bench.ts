@@ -14,7 +14,7 @@ import * as path from "node:path";
 import { performance } from "node:perf_hooks";
 import { BoardController, type BoardChrome } from "../../ui/src/features/board";
 import { ProjectSession } from "../../ui/src/features/board/core/project-session";
-import { watch_repo_refs } from "../../ui/src/features/board/landing/repo-watch";
+import { watch_repo_refs } from "../../ui/src/features/board/polling/repo-watch";
 import { request_staleness_refresh } from "../../ui/src/features/board/landing/staleness";
 import { AppStore } from "../../ui/src/store/app-store";
 import type { Board, Task } from "../../ui/src/store/board-types";

@@ -75,7 +75,7 @@ export async function delete_card(b: BoardAccess & BoardState & Selection & With
     await set_selection(b, selected === card.id ? undefined : selected, []);
     const before = session.board;
     await b.change_board(session.id, (board) => without_card(board, card.id));
-    if (before.tasks.some((other) => other.startsAfter?.includes(card.id))) await b.run_ready_queue();
+    if (before.tasks.some((other) => other.startsAfter?.includes(card.id))) await b.run_start_queue();
   } catch (error) {
     b.chrome.report_error(`Could not delete the card: ${failure_text(error)}`, card.id);
   }

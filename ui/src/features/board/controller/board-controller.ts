@@ -23,7 +23,7 @@ import { EventChain } from "../events/event-chain";
 import { refresh_staleness } from "../landing/staleness";
 import { LiveStore } from "../live/live-store";
 import { run_merge_queue } from "../merge/merge-queue";
-import { ready_queue_pass } from "../start/ready-queue";
+import { start_queue_pass } from "../start/start-queue";
 import { report_clashes } from "./write-clashes";
 
 /** The cap on running agents until the settings have been read. */
@@ -72,7 +72,7 @@ export class BoardController
   queue_wanted = false;
   private readonly staleness = new SingleFlight(() => refresh_staleness(this));
   private session: ProjectSession | undefined;
-  private readonly ready_queue = new SingleFlight(() => ready_queue_pass(this));
+  private readonly start_queue = new SingleFlight(() => start_queue_pass(this));
 
   constructor(
     readonly store: AppStore,
@@ -249,13 +249,13 @@ export class BoardController
   }
 
   /** Asks for a pass of the start queue; settles when the queue is idle again. */
-  run_ready_queue(): Promise<void> {
-    return this.ready_queue.run();
+  run_start_queue(): Promise<void> {
+    return this.start_queue.run();
   }
 
   /** Resolves once the start queue is idle, without asking for a pass. */
-  ready_queue_idle(): Promise<void> {
-    return this.ready_queue.idle();
+  start_queue_idle(): Promise<void> {
+    return this.start_queue.idle();
   }
 
   /** Asks for a staleness refresh; settles when none runs. */
@@ -294,7 +294,7 @@ export class BoardController
   }
 
   /** Asks for a pass without waiting for it; a failure of the pass itself is shown. */
-  serve_ready_queue(): void {
-    this.run_ready_queue().catch((error) => this.chrome.report_error(`Could not start: ${failure_text(error)}`));
+  serve_start_queue(): void {
+    this.run_start_queue().catch((error) => this.chrome.report_error(`Could not start: ${failure_text(error)}`));
   }
 }

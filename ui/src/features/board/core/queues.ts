@@ -5,11 +5,11 @@ export interface StartQueue {
   /** Whether another agent may start now. */
   slots_free(): boolean;
   /** Asks for a pass; settles when the queue is idle again. */
-  run_ready_queue(): Promise<void>;
+  run_start_queue(): Promise<void>;
   /** Asks for a pass without waiting for it; a failure of the pass itself is shown. */
-  serve_ready_queue(): void;
+  serve_start_queue(): void;
   /** Resolves once the queue is idle, without asking for a pass. */
-  ready_queue_idle(): Promise<void>;
+  start_queue_idle(): Promise<void>;
 }
 
 /** The cap on running agents. */

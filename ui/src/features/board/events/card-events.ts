@@ -15,7 +15,7 @@ import { died_event, type DiedEvent, type WithExtensions } from "../core/board-e
 import type { ProjectSession } from "../core/project-session";
 import { agent_death_text } from "../death-text";
 import { update_card_fields } from "../filing/update-card-fields";
-import { poll_sessions, type SessionPolling } from "../live/session-poll";
+import { poll_sessions, type SessionPolling } from "../polling/session-poll";
 import { run_on_arrival } from "../moves/move-card";
 import { file_created_card } from "./file-created-card";
 import { BranchNameRefused } from "../branch-names";

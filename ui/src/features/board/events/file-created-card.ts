@@ -76,5 +76,5 @@ export async function file_created_card(b: BoardAccess & BoardState & WithStore 
     return { ...board, tasks: [...board.tasks, card] };
   });
   // Starting cards can take minutes (worktrees, setup lines); the log's other lines do not wait for it.
-  if (filed) b.serve_ready_queue();
+  if (filed) b.serve_start_queue();
 }

@@ -57,5 +57,5 @@ export async function file_card(
   await b.change_board(project_id, (board) => ({ ...board, tasks: [...board.tasks, card], selected: card.id }));
   if (b.session_of(project_id)) await select_card(b, card.id);
   on_filed?.();
-  if (start) await b.run_ready_queue();
+  if (start) await b.run_start_queue();
 }

@@ -74,7 +74,7 @@ export async function save_card_edits(b: BoardAccess & WithChrome & StartQueue, 
   if (started_meanwhile) b.chrome.report_error(STARTED_WHILE_EDITING, card_id);
   const stamp = actor_stamp("you");
   if (Object.keys(patch).length > 0) await b.patch_card_in(session.id, card_id, { ...patch, ...stamp });
-  if ("startsAfter" in patch) await b.run_ready_queue();
+  if ("startsAfter" in patch) await b.run_start_queue();
   if (cuts.length === 0) return;
   try {
     await cut_target_branches(project.repos, card, cuts);

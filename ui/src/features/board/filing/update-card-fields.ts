@@ -24,7 +24,7 @@ export interface FieldChanges {
 export async function update_card_fields(b: BoardAccess & StartQueue, project: Project, card: Task, changes: FieldChanges, actor: Actor): Promise<void> {
   if (has_run(card)) await update_run_card(b, project, card, changes, actor);
   else await update_unrun_card(b, project, card, changes, actor);
-  if (changes.startsAfter !== undefined) await b.run_ready_queue();
+  if (changes.startsAfter !== undefined) await b.run_start_queue();
 }
 
 /** A card that has run keeps its filing fields; only its ticket and where it merges to change. */

@@ -11,7 +11,7 @@ import { set_session_id } from "../card-primitives";
 import type { ProjectSession } from "../core/project-session";
 import { send_queued_reporting, settle_after_resume, type Messaging } from "../messages/message-queue";
 import { move_card_steps } from "../moves/move-card";
-import { confirm_session_end, type SessionPolling } from "./session-poll";
+import { confirm_session_end, type SessionPolling } from "../polling/session-poll";
 
 /** What applying a card's hook lines uses of the board. */
 export type HookApplying = AskSettling & Messaging & SessionPolling & LogReading;

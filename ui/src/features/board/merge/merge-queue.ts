@@ -42,7 +42,7 @@ export async function run_merge_queue(b: MergeLanding & MergeQueueRun & StartQue
   } finally {
     b.set_merge_queue_running(false);
   }
-  await b.run_ready_queue();
+  await b.run_start_queue();
   const now = b.open_session();
   if (now && now !== session) await run_merge_queue(b);
 }

@@ -63,7 +63,7 @@ export async function stop_card(b: BoardAccess & WithChrome & WithLive & WithSet
   try {
     await end_card_session(b, project.id, card);
     await b.patch_card_in(project.id, card.id, { stopped: true });
-    await b.run_ready_queue();
+    await b.run_start_queue();
   } catch (error) {
     b.chrome.report_error(`Could not stop the agent: ${failure_text(error)}`, card.id);
   }

@@ -107,7 +107,7 @@ export async function move_card_steps(
   // After an arrival this writes nothing unless another change moved the cards in between.
   if (place !== undefined) await reorder_card(b, session, card_id, place, actor);
   if (asks_work && effective === "ready" && was_stopped) await b.patch_card_in(session.id, card_id, { stopped: undefined });
-  await b.run_ready_queue();
+  await b.run_start_queue();
   if (effective === "approved") await b.run_merge_queue();
 }
 

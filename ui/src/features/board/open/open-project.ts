@@ -24,7 +24,7 @@ import { read_card_logs, type CardLogReading } from "../events/card-logs";
 import { read_project_log } from "../events/project-log";
 import type { LiveTaskState } from "../live/live-record";
 import { read_live_state } from "../live/read-live-state";
-import { refresh_counts, refresh_other_projects } from "../live/session-poll";
+import { refresh_counts, refresh_other_projects } from "../polling/session-poll";
 import { card_session_name } from "../live/sessions";
 import { bring_back_sessions } from "../moves/done";
 import { fill_ran_at } from "../ran-at";
@@ -69,9 +69,9 @@ export async function open_project(b: ProjectOpening, project: Project): Promise
     b.mark_opened(session);
     read_card_logs(b, session);
     // A card filed while catching up may have set the queue going: its starts count before any agent comes back.
-    await b.ready_queue_idle();
+    await b.start_queue_idle();
     await bring_back_sessions(b, session);
-    await b.run_ready_queue();
+    await b.run_start_queue();
     await b.run_merge_queue();
   } catch (error) {
     if (error instanceof Overtaken) return;

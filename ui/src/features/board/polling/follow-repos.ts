@@ -13,7 +13,7 @@ import type { BoardState } from "../core/board-state";
 import type { MergeQueue, StalenessRefresh } from "../core/queues";
 import { own_entry } from "../waits";
 import { watch_repo_refs } from "./repo-watch";
-import { request_staleness_refresh } from "./staleness";
+import { request_staleness_refresh } from "../landing/staleness";
 
 /** Per repo: its default branch, then the Approved cards' bases and targets there, without repeats. */
 export function watched_branches(project: Project, cards: readonly Task[]): Record<string, string[]> {

@@ -25,7 +25,7 @@ interface QueueBoard {
  * One pass: the open project's Ready cards first, then every other project's, each in board
  * order; a slot is looked for before every start and the pass ends when none is free.
  */
-export async function ready_queue_pass(b: CardStarting & WithStore & WithUnreadableBoards & StartQueue): Promise<void> {
+export async function start_queue_pass(b: CardStarting & WithStore & WithUnreadableBoards & StartQueue): Promise<void> {
   const session = b.open_session();
   if (!session || session.disposed || !b.slots_free()) return;
   const boards: QueueBoard[] = [{ project: session.project, board: session.board, open: true }];
@@ -86,5 +86,5 @@ export async function set_max_concurrent(b: StartCap & StartQueue & WithStore & 
   if (value === b.cap) return;
   b.set_cap(value);
   await b.store.settings.set_max_concurrent(value);
-  await b.run_ready_queue().catch((error) => b.chrome.report_error(`Could not start: ${failure_text(error)}`));
+  await b.run_start_queue().catch((error) => b.chrome.report_error(`Could not start: ${failure_text(error)}`));
 }

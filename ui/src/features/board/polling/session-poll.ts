@@ -10,9 +10,9 @@ import type { BoardAccess } from "../core/board-access";
 import type { StartQueue } from "../core/queues";
 import type { WithSettleTimers } from "../core/settle-timers";
 import type { WithLive, WithStore } from "../core/stores";
-import { foreign_session_rows, project_agent_rows, unseen_agent_rows, type AgentRow } from "./agent-rows";
-import { apply_live_patch, gone_patch, observed_live_state, type LiveTaskState } from "./live-record";
-import { card_session_name } from "./sessions";
+import { foreign_session_rows, project_agent_rows, unseen_agent_rows, type AgentRow } from "../live/agent-rows";
+import { apply_live_patch, gone_patch, observed_live_state, type LiveTaskState } from "../live/live-record";
+import { card_session_name } from "../live/sessions";
 
 /** How long to wait before each look that confirms a session's end. */
 const CONFIRM_DELAYS_MS = [500, 1000, 1500];
@@ -42,7 +42,7 @@ export async function poll_sessions(b: SessionPolling): Promise<void> {
     found_gone = true;
   }
   await refresh_counts(b, listed);
-  if (found_gone || b.live.snapshot().running < running_before) await b.run_ready_queue();
+  if (found_gone || b.live.snapshot().running < running_before) await b.run_start_queue();
 }
 
 /** Reads the running turns and the machine's agent count and recounts what runs. */
