@@ -98,7 +98,11 @@ export async function base_conflicts(project: Project, card: Task): Promise<bool
 }
 
 /** The agent's rebase turn ended: an Approved card that merges cleanly goes back through the queue. */
-export async function settle_rebase(b: BoardAccess & WithChrome & WithLive & BranchMarks & MergeQueue & StalenessRefresh, project: Project, card_id: string): Promise<void> {
+export async function settle_rebase(
+  b: BoardAccess & WithChrome & WithLive & BranchMarks & MergeQueue & StalenessRefresh,
+  project: Project,
+  card_id: string,
+): Promise<void> {
   const session = b.session_of(project.id);
   const card = session && (await b.card_in(project.id, card_id));
   if (!session || !card) return;

@@ -12,7 +12,11 @@ import { stop_card } from "../moves/done";
 import type { CardMenuKind } from "./card-menu";
 
 /** Carries out an item of the card menu. */
-export async function card_menu_action(b: BoardAccess & BoardState & Selection & WithChrome & WithLive & WithSettleTimers & StartQueue, card: Task, kind: CardMenuKind): Promise<void> {
+export async function card_menu_action(
+  b: BoardAccess & BoardState & Selection & WithChrome & WithLive & WithSettleTimers & StartQueue,
+  card: Task,
+  kind: CardMenuKind,
+): Promise<void> {
   const project = b.open_session()?.project;
   if (!project) return;
   switch (kind) {

@@ -36,7 +36,13 @@ async function project_holding_card(b: BoardState & WithStore, project_id: strin
 }
 
 /** Files the card at the bottom of its column (Ready when it is to start) and serves the start queue. */
-export async function file_created_card(b: BoardAccess & BoardState & WithStore & StartQueue, session: ProjectSession, event: JsonObject, at: number, actor: Actor): Promise<void> {
+export async function file_created_card(
+  b: BoardAccess & BoardState & WithStore & StartQueue,
+  session: ProjectSession,
+  event: JsonObject,
+  at: number,
+  actor: Actor,
+): Promise<void> {
   const id = event.id;
   if (!is_card_id(id)) throw new RefusedLine(`${String(id)} is not a card id, so no card was filed.`);
   if (session.disposed || find_card(session.board, id)) return;
