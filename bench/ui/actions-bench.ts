@@ -12,7 +12,7 @@ import { performance } from "node:perf_hooks";
 import { WindowActions } from "../../ui/src/features/actions";
 import { claude_turn_reader, codex_turn_reader, type TurnReader } from "../../ui/src/features/actions/turn-readers";
 import { BoardController, type BoardChrome } from "../../ui/src/features/board";
-import { ProjectSession } from "../../ui/src/features/board/controller/project-session";
+import { ProjectSession } from "../../ui/src/features/board/core/project-session";
 import { AppStore } from "../../ui/src/store/app-store";
 import type { Task } from "../../ui/src/store/board-types";
 import { save_project, type Project } from "../../ui/src/store/projects";
@@ -33,7 +33,7 @@ const quiet: BoardChrome = {
   add_toast: () => undefined,
   set_done_refusal: () => undefined,
   notify_need: () => undefined,
-  check_prerequisites: async () => [],
+  start_refusal: async () => undefined,
   preferred_agent: () => "claude",
   clear_transient_view: () => undefined,
 };

@@ -14,7 +14,7 @@ import { AppStore } from "../../ui/src/store/app-store";
 import type { Board, Task } from "../../ui/src/store/board-types";
 import { resolveHome } from "../../ui/src/store/root";
 import { BoardController, move_card, open_project, type BoardChrome } from "../../ui/src/features/board";
-import { ProjectSession } from "../../ui/src/features/board/controller/project-session";
+import { ProjectSession } from "../../ui/src/features/board/core/project-session";
 import { apply_card_lines } from "../../ui/src/features/board/events/card-logs";
 import { LogTail } from "../../ui/src/store/events/tail";
 import { event_log_file } from "../../ui/src/store/paths";
@@ -80,7 +80,7 @@ function quiet_chrome(): BoardChrome {
     add_toast: () => undefined,
     set_done_refusal: () => undefined,
     notify_need: () => undefined,
-    check_prerequisites: async () => [],
+    start_refusal: async () => undefined,
     preferred_agent: () => "claude",
     clear_transient_view: () => undefined,
   };

@@ -13,8 +13,8 @@ import * as os from "node:os";
 import * as path from "node:path";
 import { performance } from "node:perf_hooks";
 import { BoardController, type BoardChrome } from "../../ui/src/features/board";
-import { ProjectSession } from "../../ui/src/features/board/controller/project-session";
-import { watch_repo_refs } from "../../ui/src/features/board/landing/repo-watch";
+import { ProjectSession } from "../../ui/src/features/board/core/project-session";
+import { watch_repo_refs } from "../../ui/src/features/board/polling/repo-watch";
 import { request_staleness_refresh } from "../../ui/src/features/board/landing/staleness";
 import { AppStore } from "../../ui/src/store/app-store";
 import type { Board, Task } from "../../ui/src/store/board-types";
@@ -102,7 +102,7 @@ function quiet_chrome(): BoardChrome {
     add_toast: () => undefined,
     set_done_refusal: () => undefined,
     notify_need: () => undefined,
-    check_prerequisites: async () => [],
+    start_refusal: async () => undefined,
     preferred_agent: () => "claude",
     clear_transient_view: () => undefined,
   };

@@ -27,6 +27,6 @@ export abstract class Controller<S> {
 }
 
 /** The controller's current snapshot, re-rendering the component whenever it changes. */
-export function useController<S>(controller: Controller<S>): S {
+export function useController<S>(controller: { subscribe(listener: () => void): () => void; snapshot(): S }): S {
   return useSyncExternalStore(controller.subscribe, controller.snapshot);
 }

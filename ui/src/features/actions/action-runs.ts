@@ -5,7 +5,7 @@
  */
 
 import type { AgentKind, RunRecord } from "../../store/board-types";
-import type { BoardController } from "../board";
+import type { CardEventHandling } from "../board";
 import type { RunContext } from "./run-context";
 
 /** A command window a live run shows in the Terminal tab, with what to say once it has ended. */
@@ -37,7 +37,7 @@ export class ActionRuns {
   readonly merge_tails = new Map<string, Promise<unknown>>();
 
   constructor(
-    readonly b: BoardController,
+    readonly b: CardEventHandling,
     readonly host: ActionHost,
   ) {}
 }

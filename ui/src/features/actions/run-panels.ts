@@ -5,7 +5,7 @@
  */
 
 import type { Action } from "../../store/projects";
-import type { BoardController } from "../board";
+import type { BoardState } from "../board";
 import { Controller } from "../../ui/controller";
 import type { ActionRuns } from "./action-runs";
 import { kill_run_window } from "./command-run";
@@ -34,7 +34,7 @@ export abstract class RunPanels<S extends PanelState> extends Controller<S> {
   }
 
   /** The board whose cards and records the runs follow. */
-  get board(): BoardController {
+  get board(): BoardState {
     return this.runs.b;
   }
 

@@ -2,7 +2,7 @@
 
 import type { RunRecord } from "../../store/board-types";
 import type { Action, Project } from "../../store/projects";
-import { next_free_port, type BoardController } from "../board";
+import { next_free_port, type BoardAccess } from "../board";
 import { action_kind, command_repo, merge_action_repos } from "./action-model";
 import type { ActionRuns } from "./action-runs";
 import { run_command_action } from "./command-run";
@@ -15,7 +15,7 @@ import { record_project_runs, records_for, type RepoRecords } from "./run-record
 import { report_outcome } from "./run-card-action";
 
 /** The board's own port: taken from the board, else the lowest free one, saved on the board. */
-export async function board_port(b: BoardController, project: string): Promise<number> {
+export async function board_port(b: BoardAccess, project: string): Promise<number> {
   const board = await b.change_board(project, (board) => (board.port !== undefined ? board : { ...board, port: next_free_port(board) }));
   return board.port!;
 }

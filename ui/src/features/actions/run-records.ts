@@ -1,7 +1,7 @@
 /** The last run of each action in each repo, kept on the card or on the board for the project row. */
 
 import type { Board, RunRecord, RunsByAction } from "../../store/board-types";
-import { find_card, patch_card, type BoardController } from "../board";
+import { find_card, patch_card, type BoardAccess } from "../board";
 
 export type RepoRecords = Record<string, RunRecord>;
 
@@ -15,7 +15,7 @@ function with_action(table: RunsByAction | undefined, name: string, records: Rep
 }
 
 /** Replaces that action's records of the card (and sets `doneBlocked` when a borrowed worktree was kept). */
-export async function record_card_runs(b: BoardController, project: string, card_id: string, name: string, records: RepoRecords, kept?: string): Promise<void> {
+export async function record_card_runs(b: BoardAccess, project: string, card_id: string, name: string, records: RepoRecords, kept?: string): Promise<void> {
   await b.change_board(project, (board) => {
     const card = find_card(board, card_id);
     if (!card) return board;
@@ -23,7 +23,7 @@ export async function record_card_runs(b: BoardController, project: string, card
   });
 }
 
-export async function record_project_runs(b: BoardController, project: string, name: string, records: RepoRecords): Promise<void> {
+export async function record_project_runs(b: BoardAccess, project: string, name: string, records: RepoRecords): Promise<void> {
   await b.change_board(project, (board: Board) => ({ ...board, ranByProjectAction: with_action(board.ranByProjectAction, name, records) }));
 }
 

@@ -22,14 +22,14 @@ async function followed_to_end(runs: ActionRuns, session: ProjectSession, card_i
 export async function collect_turn_lines(runs: ActionRuns, session: ProjectSession, card_id: string): Promise<TurnWindow | undefined> {
   const b = runs.b;
   // The turn's process has ended, so the lines it wrote are granted as the turn's while they are read.
-  b.turn_grants.add(card_id);
+  b.turn_grants.grant(card_id);
   try {
     if (b.live.record(session.id, card_id).session) await followed_to_end(runs, session, card_id);
     else await catch_up_card_log(b, session, card_id);
     await b.log_handlers_idle();
     await b.events.idle();
   } finally {
-    b.turn_grants.delete(card_id);
+    b.turn_grants.revoke(card_id);
     runs.turn_contexts.delete(card_id);
   }
   const window = runs.pending_windows.get(card_id);

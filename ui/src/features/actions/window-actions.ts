@@ -4,7 +4,7 @@
  * for, the ends of run windows).
  */
 
-import type { BoardController, BoardExtensions } from "../board";
+import type { BoardExtensions, CardEventHandling } from "../board";
 import { ActionRuns, type ActionHost } from "./action-runs";
 import { CardActions } from "./card-actions";
 import { ProjectActions } from "./project-actions";
@@ -16,7 +16,7 @@ export class WindowActions {
   readonly cards: CardActions;
   readonly project: ProjectActions;
 
-  constructor(b: BoardController, host: ActionHost) {
+  constructor(b: CardEventHandling, host: ActionHost) {
     this.runs = new ActionRuns(b, host);
     this.cards = new CardActions(this.runs);
     this.project = new ProjectActions(this.runs);

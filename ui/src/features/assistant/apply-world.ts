@@ -2,7 +2,18 @@
 
 import type { Task } from "../../store/board-types";
 import type { Project } from "../../store/projects";
-import { move_card, reorder_card, set_max_concurrent, update_card_fields, type BoardController, type FieldChanges } from "../board";
+import {
+  move_card,
+  reorder_card,
+  set_max_concurrent,
+  update_card_fields,
+  type BoardState,
+  type CardMoving,
+  type FieldChanges,
+  type Selection,
+  type StartCap,
+  type WithStore,
+} from "../board";
 import type { ApplyWorld } from "./apply-proposal";
 
 /** What the window lends applying beyond the board: operations other features own. */
@@ -15,7 +26,7 @@ export interface ApplyLoans {
   save_project(project: Project): Promise<void>;
 }
 
-export function board_apply_world(b: BoardController, loans: ApplyLoans): ApplyWorld {
+export function board_apply_world(b: CardMoving & BoardState & Selection & StartCap & WithStore, loans: ApplyLoans): ApplyWorld {
   const session = () => {
     const open = b.open_session();
     if (!open) throw new Error("No project is open.");

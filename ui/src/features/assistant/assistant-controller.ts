@@ -14,7 +14,7 @@ import type { JsonObject } from "../../store/json";
 import { ASSISTANT_LOG } from "../../store/paths";
 import type { Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
-import type { BoardController } from "../board";
+import type { CardEventHandling, CardMoving, Selection, StartCap } from "../board";
 import { apply_proposal, ProposalRefused } from "./apply-proposal";
 import { board_apply_world, type ApplyLoans } from "./apply-world";
 import type { AssistantConversation, ConversationHandlers } from "./conversation";
@@ -68,6 +68,12 @@ export const PROJECT_CHANGED = "The project was changed before this was answered
 /** The "by" of an answer the window wrote for a proposal whose arguments its tool would not have filed. */
 export const REFUSED_BY = "refused";
 
+/**
+ * What the assistant uses of the board: its operations on the open project's cards, and the
+ * assistant log's card events applied as the cards' own.
+ */
+export type AssistantBoard = CardEventHandling & CardMoving & Selection & StartCap;
+
 /** An answer as its line in the assistant log says it. */
 export interface WrittenAnswer {
   ok: boolean;
@@ -97,7 +103,7 @@ export class AssistantController extends Controller<AssistantSnapshot> {
   private readonly waiters = new Map<string, AskWaiter>();
 
   constructor(
-    readonly b: BoardController,
+    readonly b: AssistantBoard,
     readonly chrome: AssistantChrome,
     host: AssistantHost,
     readonly loans: ApplyLoans,

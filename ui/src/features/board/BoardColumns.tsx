@@ -22,7 +22,7 @@ import { HOVER_OPEN_DELAY_MS, PANE_PRELOAD_DELAY_MS } from "./view/limits";
 import { PanePreload } from "./view/pane-preload";
 import { cards_to_move, extend_range, select_column, toggle_card, type Selection } from "./view/multi-selection";
 import { Ticker } from "./view/ticker";
-import { ready_queue_marks } from "./view/tile-lines";
+import { start_queue_marks } from "./view/tile-lines";
 import { OnScreen } from "./view/on-screen";
 import { steady_columns } from "./view/steady-columns";
 import { ReadyMarksContext, useSteadyMarks } from "./view/ReadyMarks";
@@ -138,7 +138,7 @@ export function BoardColumns(props: BoardColumnsProps) {
   const folded = useMemo(() => new Set([...collapsed].filter((column) => hover_open !== column && drag_open !== column)), [collapsed, hover_open, drag_open]);
   const archived_count = all.filter((card) => card.column === "done" && card.archivedAt).length;
   const finished = all.filter(is_archivable);
-  const marks = useSteadyMarks(useMemo(() => ready_queue_marks(by_column.get("ready") ?? [], all), [by_column, all]));
+  const marks = useSteadyMarks(useMemo(() => start_queue_marks(by_column.get("ready") ?? [], all), [by_column, all]));
   const ready_marks = useMemo(() => ({ marks, slots_free: props.slots_free }), [marks, props.slots_free]);
   const union = useMemo(() => cable_union(selection.selected, all), [selection.selected, all]);
   const links = useMemo(() => cable_links(union, all), [union, all]);

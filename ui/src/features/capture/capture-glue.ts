@@ -9,13 +9,13 @@ import { emit_panel_event, on_panel_event, type PanelOpenState } from "../../bac
 import { failure_text } from "../../bridge/transport";
 import type { AgentKind } from "../../store/board-types";
 import { new_id } from "../../store/ids";
-import { file_card, type BoardController } from "../board";
+import { file_card, type BoardAccess, type BoardState, type Selection, type StartQueue } from "../board";
 import { check_file_request, checked_size } from "./file-request";
 import { open_state, panel_mode, type PanelMode } from "./opening";
 
 /** What the glue needs of the main window. */
 export interface CaptureHost {
-  readonly board: BoardController;
+  readonly board: BoardAccess & BoardState & Selection & StartQueue;
   report_error(text: string, card?: string): void;
   preferred_agent(): AgentKind;
   /** The open project's local branches by repo. */

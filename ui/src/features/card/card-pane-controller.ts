@@ -7,7 +7,7 @@
 import { home_directory } from "../../bridge/path";
 import type { Task } from "../../store/board-types";
 import { Controller } from "../../ui/controller";
-import type { BoardController, ReviewedCommits } from "../board";
+import type { BoardState, ReviewedCommits, WithLive } from "../board";
 import type { EditBuffer } from "../review";
 import { RolloutSessions } from "../transcript";
 import { default_tab, type PaneTab } from "./pane-tabs";
@@ -53,7 +53,7 @@ export class CardPaneController extends Controller<CardPaneState> {
    * run's window, opening a project hides it too, and while the same card stays selected a
    * change of its default tab (a column change, a first run) switches to the new default.
    */
-  follow(board: BoardController): () => void {
+  follow(board: BoardState & WithLive): () => void {
     home_directory().then(
       (home) => this.update((state) => ({ ...state, home })),
       () => undefined,

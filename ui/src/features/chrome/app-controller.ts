@@ -6,7 +6,7 @@ import { save_project, type Project } from "../../store/projects";
 import { Controller } from "../../ui/controller";
 import { BoardController, type BoardChrome, type DoneRefusal, type NeedNotice } from "../board";
 import { CardPaneController } from "../card";
-import { PrerequisiteChecker, type Problem } from "../settings";
+import { blocking_problems, PrerequisiteChecker, problems_text } from "../settings";
 import { UpdateController } from "../update";
 import { AssistantController, assistant_extensions, introduce_assistant } from "../assistant";
 import { assistant_loans } from "./assistant-loans";
@@ -261,10 +261,11 @@ export class AppController
 
   // Prerequisites.
 
-  async check_prerequisites(agent: AgentKind | undefined): Promise<Problem[]> {
+  async start_refusal(agent: AgentKind | undefined): Promise<string | undefined> {
     const problems = await this.checker.check_prerequisites(agent);
     this.set({ problems });
-    return problems;
+    const blocking = blocking_problems(problems);
+    return blocking.length > 0 ? problems_text(blocking) : undefined;
   }
 
   preferred_agent(): AgentKind {

@@ -2,7 +2,7 @@
 
 import type { ReviewComment, Task } from "../../store/board-types";
 import type { Project } from "../../store/projects";
-import { move_card, queue_message, send_to_agent, type BoardController } from "../board";
+import { move_card, queue_message, send_to_agent, type CardMoving, type Messaging } from "../board";
 
 export interface ReviewBoard {
   /** Writes the fields that `change` makes of the card as it stands in the latest board. */
@@ -14,7 +14,7 @@ export interface ReviewBoard {
   move_to_development(card_id: string): Promise<void>;
 }
 
-export function board_review(b: BoardController, project: Project): ReviewBoard {
+export function board_review(b: CardMoving & Messaging, project: Project): ReviewBoard {
   return {
     change_card: async (card_id, change) => {
       await b.change_board(project.id, (board) => ({

@@ -130,7 +130,7 @@ describe("the capture glue", () => {
     w.b.set_cap(cap);
     await answered("varnok://panel-file", { taskId: "1a2b3c4d", projectId: PROJECT, fields: fields("Fix the login"), start: true });
     expect(answers()).toEqual([{}]);
-    await w.b.ready_queue_idle();
+    await w.b.start_queue_idle();
     expect((await board_on_disk(w)).tasks.map((one) => one.column)).toEqual([column]);
   });
 
@@ -176,7 +176,7 @@ describe("the capture glue", () => {
 
   it("reports a failed start on the filed card, after the panel was answered", async () => {
     await enter(w, []);
-    w.b.run_ready_queue = () => Promise.reject(new Error("the queue broke"));
+    w.b.run_start_queue = () => Promise.reject(new Error("the queue broke"));
     await answered("varnok://panel-file", { taskId: "1a2b3c4d", projectId: PROJECT, fields: fields("Fix the login"), start: true });
     expect(answers()).toEqual([{}]);
     await vi.waitFor(() => expect(w.chrome.lines("1a2b3c4d")).toEqual(["Could not start the task: the queue broke"]));

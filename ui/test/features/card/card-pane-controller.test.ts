@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, expect, it } from "vitest";
-import { select_card } from "../../../src/features/board/controller/selection";
-import { ProjectSession } from "../../../src/features/board/controller/project-session";
+import { select_card } from "../../../src/features/board/selection";
+import { ProjectSession } from "../../../src/features/board/core/project-session";
 import { CardPaneController } from "../../../src/features/card/card-pane-controller";
 import { card } from "../board/card-fixture";
 import { card_now, enter, give_session, use_board_world } from "../board/support/board-world";

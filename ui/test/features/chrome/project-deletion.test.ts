@@ -2,7 +2,7 @@ import * as fs from "node:fs";
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
-import { ProjectSession } from "../../../src/features/board/controller/project-session";
+import { ProjectSession } from "../../../src/features/board/core/project-session";
 import { AppController } from "../../../src/features/chrome/app-controller";
 import { delete_project, next_after_deletion } from "../../../src/features/chrome/project-deletion";
 import type { Task } from "../../../src/store/board-types";

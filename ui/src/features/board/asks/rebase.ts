@@ -11,7 +11,11 @@ import { plural } from "../../../ui/plural";
 import { actor_stamp } from "../board-edits";
 import { checked_branch } from "../branch-names";
 import { repos_of } from "../card-repos";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { BranchMarks } from "../core/board-state";
+import type { MergeQueue, StalenessRefresh } from "../core/queues";
+import type { WithLive } from "../core/stores";
 import { base_drift } from "../landing/base-drift";
 import { request_staleness_refresh } from "../landing/staleness";
 import { merge_order } from "../merge/merge-values";
@@ -27,7 +31,7 @@ const REPORT_LINES = 6;
 export type RebaseOutcome = { ok: true } | { ok: false; why: "no-worktree" | "dirty" | "conflict"; detail: string };
 
 /** The Rebase buttons. */
-export async function rebase_card(b: BoardController, card: Task): Promise<void> {
+export async function rebase_card(b: BoardAccess & WithChrome & WithLive & BranchMarks & MergeQueue, card: Task): Promise<void> {
   b.chrome.clear_card_errors(card.id);
   const session = b.open_session();
   if (!session) return;
@@ -75,7 +79,7 @@ async function agent_rebase_target(repo: Repo, base: string, spans_several: bool
   return tip.trim() ? `${tip.trim()} (${named} as it is now)` : named;
 }
 
-async function ask_agent_to_rebase(b: BoardController, project: Project, card: Task, onto: string, report: string): Promise<void> {
+async function ask_agent_to_rebase(b: BoardAccess & WithChrome & WithLive, project: Project, card: Task, onto: string, report: string): Promise<void> {
   const board = await b.patch_card_in(project.id, card.id, { asked: "rebase" });
   b.live.set_live(project.id, card.id, { rebasing: true });
   const asked = board.tasks.find((known) => known.id === card.id) ?? card;
@@ -83,7 +87,7 @@ async function ask_agent_to_rebase(b: BoardController, project: Project, card: T
 }
 
 /** Rebases the card's worktree of the repo onto its local base; nothing is fetched. */
-export async function rebase_worktree(b: BoardController, project: Project, card: Task, repo: string): Promise<RebaseOutcome> {
+export async function rebase_worktree(b: BoardAccess, project: Project, card: Task, repo: string): Promise<RebaseOutcome> {
   const base = own_entry(card.baseByRepo, repo);
   if (!card.started || !base) return { ok: false, why: "no-worktree", detail: "This task has no worktree to rebase." };
   const worktree = await worktree_path(b.root, project.id, card.id, repo);
@@ -105,7 +109,11 @@ export async function base_conflicts(project: Project, card: Task): Promise<bool
 }
 
 /** The agent's rebase turn ended: an Approved card that merges cleanly goes back through the queue. */
-export async function settle_rebase(b: BoardController, project: Project, card_id: string): Promise<void> {
+export async function settle_rebase(
+  b: BoardAccess & WithChrome & WithLive & BranchMarks & MergeQueue & StalenessRefresh,
+  project: Project,
+  card_id: string,
+): Promise<void> {
   const session = b.session_of(project.id);
   const card = session && (await b.card_in(project.id, card_id));
   if (!session || !card) return;

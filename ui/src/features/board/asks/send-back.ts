@@ -6,12 +6,13 @@ import { git_raw } from "../../../store/git";
 import type { Repo } from "../../../store/projects";
 import { checked_branch } from "../branch-names";
 import { repos_of } from "../card-repos";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
 import { uncommitted_changes, worktree_path } from "../moves/done";
 import { error_output, local_branch_exists, repos_without_new_commits, tracked_changes } from "../repo-git";
 import { take_over_name, type BranchResult } from "./take-over";
 
-export async function send_back_branch(b: BoardController, project_id: string, card: Task, repos: readonly Repo[]): Promise<BranchResult> {
+export async function send_back_branch(b: BoardAccess, project_id: string, card: Task, repos: readonly Repo[]): Promise<BranchResult> {
   if (!card.branch) return { refused: "The card has no branch to send back to." };
   const card_branch = checked_branch(card.branch);
   const name = checked_branch(take_over_name(card));
@@ -49,7 +50,7 @@ export async function send_back_branch(b: BoardController, project_id: string, c
 }
 
 /** The "Send back to the card" menu item; the agent is not told. */
-export async function send_back_to_card(b: BoardController, card: Task): Promise<void> {
+export async function send_back_to_card(b: BoardAccess & WithChrome, card: Task): Promise<void> {
   b.chrome.clear_card_errors(card.id);
   const session = b.open_session();
   if (!session) return;

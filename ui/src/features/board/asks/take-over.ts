@@ -10,7 +10,9 @@ import type { Repo } from "../../../store/projects";
 import { failure_text } from "../../../bridge/transport";
 import { checked_branch, is_safe_branch_name } from "../branch-names";
 import { repos_of } from "../card-repos";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { BranchMarks } from "../core/board-state";
 import { uncommitted_changes } from "../moves/done";
 import { error_output, is_ancestor, local_branch_exists, tracked_changes } from "../repo-git";
 import { own_entry } from "../waits";
@@ -57,7 +59,7 @@ interface Planned {
   changes: string;
 }
 
-export async function take_over_branch(b: BoardController, project_id: string, card: Task, repos: readonly Repo[]): Promise<BranchResult> {
+export async function take_over_branch(b: BoardAccess, project_id: string, card: Task, repos: readonly Repo[]): Promise<BranchResult> {
   if (!card.branch) return { refused: "The card has no branch to cut from." };
   const card_branch = checked_branch(card.branch);
   const uncommitted = await uncommitted_changes(b.root, project_id, card);
@@ -130,7 +132,7 @@ async function carry_out(planned: readonly Planned[], name: string, card_branch:
 }
 
 /** The "Branch and check out" button. */
-export async function branch_and_check_out(b: BoardController, card: Task): Promise<void> {
+export async function branch_and_check_out(b: BoardAccess & WithChrome & BranchMarks, card: Task): Promise<void> {
   b.chrome.clear_card_errors(card.id);
   const session = b.open_session();
   if (!session) return;

@@ -1,11 +1,11 @@
 /** Whether the selected card's commits were taken over: read again whenever what it depends on changes. */
 
-import type { BoardController } from "../controller/board-controller";
+import type { BoardState, BranchMarks } from "../core/board-state";
 import { repos_of } from "../card-repos";
 import { is_taken_over } from "./take-over";
 
 /** Keeps the board's taken-over flag in step with the selected card; answers how to stop. */
-export function follow_taken_over(b: BoardController): () => void {
+export function follow_taken_over(b: BoardState & BranchMarks): () => void {
   let key = "";
   let reads = 0;
   const follow = () => {

@@ -2,7 +2,7 @@
 
 import type { Task } from "../../../store/board-types";
 import { now_iso } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
 
 /** In Done, not archived, its clean-up finished and every push through. */
 export function is_archivable(card: Task): boolean {
@@ -10,7 +10,7 @@ export function is_archivable(card: Task): boolean {
 }
 
 /** The Done column's "Archive": every archivable card at once, with one time, in one save. */
-export async function archive_done_cards(b: BoardController): Promise<void> {
+export async function archive_done_cards(b: BoardAccess): Promise<void> {
   const session = b.open_session();
   if (!session) return;
   const at = now_iso();
@@ -20,13 +20,13 @@ export async function archive_done_cards(b: BoardController): Promise<void> {
 }
 
 /** The card pane's "Archive" on one card. */
-export async function archive_card(b: BoardController, card_id: string): Promise<void> {
+export async function archive_card(b: BoardAccess, card_id: string): Promise<void> {
   const session = b.open_session();
   if (session) await b.patch_card_in(session.id, card_id, { archivedAt: now_iso() });
 }
 
 /** "Unarchive": the card is drawn in Done again. */
-export async function unarchive_card(b: BoardController, card_id: string): Promise<void> {
+export async function unarchive_card(b: BoardAccess, card_id: string): Promise<void> {
   const session = b.open_session();
   if (session) await b.patch_card_in(session.id, card_id, { archivedAt: undefined });
 }

@@ -14,9 +14,13 @@ import type { StateRoot } from "../../../store/root";
 import { find_card, now_iso } from "../board-edits";
 import { is_card_id } from "../card-ids";
 import { repos_of } from "../card-repos";
-import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
-import { set_selection } from "../controller/selection";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { BoardState, Selection } from "../core/board-state";
+import type { ProjectSession } from "../core/project-session";
+import type { StartQueue } from "../core/queues";
+import type { WithLive } from "../core/stores";
+import { set_selection } from "../selection";
 import { end_card_windows, remove_worktree } from "../moves/done";
 import { place_task } from "../placement";
 import { has_run } from "../waits";
@@ -29,7 +33,7 @@ export type CleanVerb = "delete" | "reset";
  * Takes apart what the card made outside the board. Answers the text that stops the delete
  * or reset (git keeps the branch somewhere), or undefined once everything is gone.
  */
-export async function clean_card(b: BoardController, session: ProjectSession, card: Task, verb: CleanVerb): Promise<string | undefined> {
+export async function clean_card(b: BoardAccess & WithLive, session: ProjectSession, card: Task, verb: CleanVerb): Promise<string | undefined> {
   // Every path removed below is built from the id, so an id of another form removes nothing.
   if (!is_card_id(card.id)) throw new Error(`${card.id} is not a card id, so nothing of the card was removed.`);
   const project = session.project;
@@ -57,7 +61,7 @@ async function remove_card_files(root: StateRoot, project: string, card_id: stri
 }
 
 /** "Delete task": the card and everything it made go; cards that waited for it stop waiting. */
-export async function delete_card(b: BoardController, card: Task): Promise<void> {
+export async function delete_card(b: BoardAccess & BoardState & Selection & WithChrome & WithLive & StartQueue, card: Task): Promise<void> {
   b.chrome.clear_card_errors(card.id);
   const session = b.open_session();
   if (!session) return;
@@ -71,7 +75,7 @@ export async function delete_card(b: BoardController, card: Task): Promise<void>
     await set_selection(b, selected === card.id ? undefined : selected, []);
     const before = session.board;
     await b.change_board(session.id, (board) => without_card(board, card.id));
-    if (before.tasks.some((other) => other.startsAfter?.includes(card.id))) await b.run_ready_queue();
+    if (before.tasks.some((other) => other.startsAfter?.includes(card.id))) await b.run_start_queue();
   } catch (error) {
     b.chrome.report_error(`Could not delete the card: ${failure_text(error)}`, card.id);
   }
@@ -92,7 +96,7 @@ function without_card(board: Board, card_id: string): Board {
 }
 
 /** "Reset task": the card goes back to the top of Backlog in its filed form, with nothing that ran left behind. */
-export async function reset_card(b: BoardController, card: Task, actor: Actor = "you"): Promise<void> {
+export async function reset_card(b: BoardAccess & WithChrome & WithLive, card: Task, actor: Actor = "you"): Promise<void> {
   b.chrome.clear_card_errors(card.id);
   const session = b.open_session();
   if (!session) return;

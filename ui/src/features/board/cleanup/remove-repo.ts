@@ -8,7 +8,9 @@ import type { StateRoot } from "../../../store/root";
 import { plural } from "../../../ui/plural";
 import { actor_stamp, type CardPatch } from "../board-edits";
 import { checked_branch } from "../branch-names";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { WithLive } from "../core/stores";
 import { fork_ref } from "../merge/merge-values";
 import { remove_worktree, worktree_path } from "../moves/done";
 import { commits_between, local_branch_exists } from "../repo-git";
@@ -59,7 +61,7 @@ export function card_without_repo(card: Task, repo: string): CardPatch {
 }
 
 /** The editor's "Take <repo> off this card": answers the sentence why the repo stays, or undefined. */
-export async function remove_card_repo(b: BoardController, card: Task, repo_name: string): Promise<string | undefined> {
+export async function remove_card_repo(b: BoardAccess & WithChrome & WithLive, card: Task, repo_name: string): Promise<string | undefined> {
   b.chrome.clear_card_errors(card.id);
   const session = b.open_session();
   const repo = session?.project.repos.find((known) => known.name === repo_name);
@@ -76,7 +78,7 @@ export async function remove_card_repo(b: BoardController, card: Task, repo_name
   return undefined;
 }
 
-async function stay_reason(b: BoardController, project: string, card: Task, repo: Repo): Promise<string | undefined> {
+async function stay_reason(b: BoardAccess & WithLive, project: string, card: Task, repo: Repo): Promise<string | undefined> {
   if (card.repos.length < 2) return "it is the only repo left";
   if (b.live.record(project, card.id).session && card.repos[0] === repo.name) return "the session is running in its worktree";
   return why_repo_stays(b.root, project, card, repo);

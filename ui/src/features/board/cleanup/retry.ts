@@ -1,10 +1,13 @@
 import { failure_text } from "../../../bridge/transport";
 import type { Task } from "../../../store/board-types";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { MergeQueue } from "../core/queues";
+import type { WithLive } from "../core/stores";
 import { done_cleanup } from "../moves/done";
 
 /** "Retry cleanup" on a Done card, and the merge retry of a card the queue stopped at. */
-export async function retry_card(b: BoardController, card: Task): Promise<void> {
+export async function retry_card(b: BoardAccess & WithChrome & WithLive & MergeQueue, card: Task): Promise<void> {
   b.chrome.clear_card_errors(card.id);
   const session = b.open_session();
   if (!session) return;

@@ -4,78 +4,75 @@ import { empty_board } from "../../../store/board";
 import type { Board, Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
+import { SingleFlight } from "../../../store/single-flight";
 import { Controller } from "../../../ui/controller";
 import { find_card, patch_card, type CardPatch } from "../board-edits";
+import type { BoardAccess } from "../core/board-access";
+import type { BoardChrome, WithChrome } from "../core/board-chrome";
+import { board_alone, type BoardExtensions, type WithExtensions } from "../core/board-extensions";
+import type { BoardSnapshot, BoardState, BranchMarks, Selection, SessionSwitch } from "../core/board-state";
+import { CardStarts, type WithCardStarts } from "../core/card-starts";
+import { Outbox, type WithOutbox } from "../core/outbox";
+import type { ProjectSession } from "../core/project-session";
+import type { MergeQueue, MergeQueueRun, StalenessRefresh, StartCap, StartQueue } from "../core/queues";
+import { SettleTimers, type WithSettleTimers } from "../core/settle-timers";
+import type { LogReading, WithLive, WithStore } from "../core/stores";
+import { TurnGrants, type WithTurnGrants } from "../core/turn-grants";
+import { UnreadableBoards, type WithUnreadableBoards } from "../core/unreadable-boards";
 import { EventChain } from "../events/event-chain";
 import { refresh_staleness } from "../landing/staleness";
 import { LiveStore } from "../live/live-store";
 import { run_merge_queue } from "../merge/merge-queue";
-import { SingleFlight } from "../../../store/single-flight";
-import { ready_queue_pass } from "../start/ready-queue";
-import type { BoardChrome } from "./board-chrome";
-import { board_alone, type BoardExtensions } from "./board-extensions";
-import { ProjectSession } from "./project-session";
+import { start_queue_pass } from "../start/start-queue";
 import { report_clashes } from "./write-clashes";
 
 /** The cap on running agents until the settings have been read. */
 const INITIAL_CAP = 3;
-
-export interface BoardSnapshot {
-  /** The open project, or none while the start screen shows. */
-  project: Project | undefined;
-  /** Every project on the machine, by name. */
-  projects: readonly Project[];
-  /** The open project's board, the latest version written. */
-  board: Board;
-  /** The open project's opening has caught up with its logs. */
-  opened: boolean;
-  selected: string | undefined;
-  /** The rest of a multi-selection. */
-  rest: readonly string[];
-  cap: number;
-  /** The merge queue is landing cards now. */
-  merge_queue_running: boolean;
-  /** The card whose merge rows are open; one card's at a time. */
-  merge_rows_open: string | undefined;
-  /** The selected card's commits were taken over into a plain branch of the person's checkout. */
-  taken_over: boolean;
-  /** Moves on whenever a card's branch changed under the review pane (a rebase, a settled ask). */
-  settle_stamp: number;
-}
 
 /**
  * The board of the main window: the open project and its board in memory, the live state of
  * every project's cards, the start queue and the one chain of event-log operations. It is
  * the only writer of the open board: every change is built from the latest board at the
  * moment of writing and saved on the data layer's single chain of board writes. Boards of
- * projects that are not open are changed in one load-change-save step of that chain.
+ * projects that are not open are changed in one load-change-save step of that chain. It
+ * implements the roles of core/ that the operations take, and runs the queues made of them.
  */
-export class BoardController extends Controller<BoardSnapshot> {
+export class BoardController
+  extends Controller<BoardSnapshot>
+  implements
+    BoardAccess,
+    BoardState,
+    Selection,
+    BranchMarks,
+    SessionSwitch,
+    StartQueue,
+    StartCap,
+    MergeQueue,
+    MergeQueueRun,
+    StalenessRefresh,
+    WithChrome,
+    WithExtensions,
+    WithStore,
+    WithLive,
+    LogReading,
+    WithCardStarts,
+    WithOutbox,
+    WithTurnGrants,
+    WithSettleTimers,
+    WithUnreadableBoards
+{
   readonly live = new LiveStore();
   readonly events = new EventChain();
-  /** Cards whose start is under way; a second start of one of them does nothing. */
-  readonly cards_starting = new Set<string>();
-  /** The last error reading each other project's board, so the queue reports it once. */
-  readonly unreadable_boards = new Map<string, string>();
-  /**
-   * Cards whose prompt-action turn has just ended and whose log is being caught up: their
-   * "window" and "fields" lines still count as the turn's.
-   */
-  readonly turn_grants = new Set<string>();
-  /**
-   * Cards whose queued messages are being sent (one send per card at a time), with the texts
-   * the send took that are still on the queue.
-   */
-  readonly sending = new Map<string, string[]>();
-  /** The pending settle of each card whose resumed session reported its start. */
-  readonly settle_timers = new Map<string, ReturnType<typeof setTimeout>>();
+  readonly cards_starting = new CardStarts();
+  readonly unreadable_boards = new UnreadableBoards();
+  readonly turn_grants = new TurnGrants();
+  readonly outbox = new Outbox();
+  readonly settle_timers = new SettleTimers();
   extensions: BoardExtensions = board_alone();
-  /** One staleness refresh at a time; requests meanwhile make it run once more. */
-  readonly staleness = new SingleFlight(() => refresh_staleness(this));
-  /** A refresh found that something holding an Approved card back went away: the merge queue should run. */
   queue_wanted = false;
+  private readonly staleness = new SingleFlight(() => refresh_staleness(this));
   private session: ProjectSession | undefined;
-  private readonly ready_queue = new SingleFlight(() => ready_queue_pass(this));
+  private readonly start_queue = new SingleFlight(() => start_queue_pass(this));
 
   constructor(
     readonly store: AppStore,
@@ -252,13 +249,18 @@ export class BoardController extends Controller<BoardSnapshot> {
   }
 
   /** Asks for a pass of the start queue; settles when the queue is idle again. */
-  run_ready_queue(): Promise<void> {
-    return this.ready_queue.run();
+  run_start_queue(): Promise<void> {
+    return this.start_queue.run();
   }
 
   /** Resolves once the start queue is idle, without asking for a pass. */
-  ready_queue_idle(): Promise<void> {
-    return this.ready_queue.idle();
+  start_queue_idle(): Promise<void> {
+    return this.start_queue.idle();
+  }
+
+  /** Asks for a staleness refresh; settles when none runs. */
+  run_staleness_refresh(): Promise<void> {
+    return this.staleness.run();
   }
 
   // The merge queue.
@@ -292,7 +294,7 @@ export class BoardController extends Controller<BoardSnapshot> {
   }
 
   /** Asks for a pass without waiting for it; a failure of the pass itself is shown. */
-  serve_ready_queue(): void {
-    this.run_ready_queue().catch((error) => this.chrome.report_error(`Could not start: ${failure_text(error)}`));
+  serve_start_queue(): void {
+    this.run_start_queue().catch((error) => this.chrome.report_error(`Could not start: ${failure_text(error)}`));
   }
 }

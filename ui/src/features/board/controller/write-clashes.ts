@@ -2,7 +2,7 @@
 
 import type { BoardClash } from "../../../store/board-file-merge";
 import type { Board } from "../../../store/board-types";
-import type { BoardChrome } from "./board-chrome";
+import type { BoardChrome } from "../core/board-chrome";
 
 export interface ClashLine {
   text: string;

@@ -6,16 +6,23 @@ import type { JsonObject } from "../../../store/json";
 import type { ReviewComment, Task } from "../../../store/board-types";
 import { find_card, patch_card, type CardPatch } from "../board-edits";
 import { column_label } from "../columns";
-import type { BoardController } from "../controller/board-controller";
-import { died_event, type DiedEvent } from "../controller/board-extensions";
-import type { ProjectSession } from "../controller/project-session";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import { died_event, type DiedEvent, type WithExtensions } from "../core/board-extensions";
+import type { BoardState } from "../core/board-state";
+import type { ProjectSession } from "../core/project-session";
+import type { LogReading } from "../core/stores";
+import type { WithTurnGrants } from "../core/turn-grants";
 import { agent_death_text } from "../death-text";
 import { update_card_fields } from "../filing/update-card-fields";
-import { poll_sessions } from "../live/session-poll";
+import { poll_sessions, type SessionPolling } from "../polling/session-poll";
 import { run_on_arrival } from "../moves/move-card";
 import { file_created_card } from "./file-created-card";
 import { BranchNameRefused } from "../branch-names";
 import { RefusedLine } from "./refused-line";
+
+/** What applying a card's program events uses of the board. */
+export type CardEventHandling = BoardAccess & BoardState & WithChrome & WithExtensions & LogReading & WithTurnGrants & SessionPolling;
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
@@ -23,7 +30,7 @@ const text = (value: unknown): string => (typeof value === "string" ? value : ""
  * Applies one program event of a card's log; answers false when the reading must stop at
  * this line (its operation failed and is tried again later).
  */
-export async function handle_card_event(b: BoardController, session: ProjectSession, card_id: string, at: number, event: JsonObject): Promise<boolean> {
+export async function handle_card_event(b: CardEventHandling, session: ProjectSession, card_id: string, at: number, event: JsonObject): Promise<boolean> {
   if (!find_card(session.board, card_id)) return true;
   const on_chain = (failure: string, operation: () => Promise<void>) =>
     b.events.run(refusing(b, card_id, operation), (error) => b.chrome.report_error(`${failure}${error}`, card_id));
@@ -70,7 +77,7 @@ function optional_text(value: unknown): string | undefined {
  * Runs the operation; a refused line (or a branch name from it that git would not take) is
  * reported in its own words but still counts as read, since reading it again cannot change it.
  */
-function refusing(b: BoardController, card_id: string, operation: () => Promise<void>): () => Promise<void> {
+function refusing(b: WithChrome, card_id: string, operation: () => Promise<void>): () => Promise<void> {
   return async () => {
     try {
       await operation();
@@ -86,8 +93,8 @@ function refusing(b: BoardController, card_id: string, operation: () => Promise<
  * only a prompt action's turn on the card may ask that. A card's own agent can append to its
  * log, so these lines from anyone else are refused.
  */
-async function require_turn(b: BoardController, card_id: string, type: string): Promise<void> {
-  if (b.turn_grants.has(card_id)) return;
+async function require_turn(b: WithTurnGrants, card_id: string, type: string): Promise<void> {
+  if (b.turn_grants.holds(card_id)) return;
   const turns = await turns_running();
   if (turns.some((turn) => turn.card === card_id)) return;
   throw new RefusedLine(`A "${type}" line in this card's log was ignored: only a prompt action running on the card may ask for that.`);
@@ -108,12 +115,12 @@ export function completed_fields(at: number, seen: boolean): CardPatch {
 }
 
 /** The card is the one the person has open on the shown board. */
-function is_looked_at(b: BoardController, session: ProjectSession, card_id: string): boolean {
+function is_looked_at(b: BoardAccess & BoardState, session: ProjectSession, card_id: string): boolean {
   return b.open_session() === session && b.snapshot().selected === card_id;
 }
 
 /** The agent's completion: a card in Development or Review moves to Review, keeping its session. */
-async function signal_complete(b: BoardController, session: ProjectSession, card_id: string, at: number): Promise<void> {
+async function signal_complete(b: BoardAccess & BoardState & WithChrome & WithExtensions, session: ProjectSession, card_id: string, at: number): Promise<void> {
   const card = find_card(session.board, card_id);
   if (!card) return;
   if (!moves_on_completion(card)) {
@@ -133,7 +140,7 @@ async function signal_complete(b: BoardController, session: ProjectSession, card
 }
 
 /** A death of the card's agent: its exit and last output are kept on the card and shown. */
-export async function record_agent_death(b: BoardController, session: ProjectSession, card_id: string, died: DiedEvent): Promise<void> {
+export async function record_agent_death(b: SessionPolling & WithChrome, session: ProjectSession, card_id: string, died: DiedEvent): Promise<void> {
   if (!(await is_dead(died.pane))) return;
   const captured = await capture({ run: { id: died.pane } });
   const death = agent_death_text(died.status, died.signal, captured);
@@ -144,12 +151,12 @@ export async function record_agent_death(b: BoardController, session: ProjectSes
   if (b.live.record(session.id, card_id).session) await poll_sessions(b);
 }
 
-async function record_run_death(b: BoardController, session: ProjectSession, card_id: string, died: DiedEvent, at: number): Promise<void> {
+async function record_run_death(b: WithExtensions, session: ProjectSession, card_id: string, died: DiedEvent, at: number): Promise<void> {
   await b.extensions.record_run_death(session.project, find_card(session.board, card_id), died, at);
 }
 
 /** The agent answered a review comment; an unknown comment id changes no comment. */
-async function apply_agent_reply(b: BoardController, session: ProjectSession, card_id: string, at: number, event: JsonObject): Promise<void> {
+async function apply_agent_reply(b: BoardAccess, session: ProjectSession, card_id: string, at: number, event: JsonObject): Promise<void> {
   await b.change_board(session.id, (board) => {
     const card = find_card(board, card_id);
     return card ? patch_card(board, card_id, replied_fields(card, at, event)) : board;
@@ -167,7 +174,7 @@ export function replied_fields(card: Task, at: number, event: JsonObject): CardP
 }
 
 /** A review comment an agent left: filed as a draft beside the person's, hung on its line where it can be found. */
-export async function add_agent_comment(b: BoardController, session: ProjectSession, card_id: string, event: JsonObject): Promise<void> {
+export async function add_agent_comment(b: BoardAccess & WithExtensions, session: ProjectSession, card_id: string, event: JsonObject): Promise<void> {
   const project = session.project;
   const card = find_card(session.board, card_id);
   const id = text(event.id);

@@ -7,18 +7,22 @@ import { tail_events } from "../../../store/events/tail";
 import { is_live_session_hook } from "../../../store/events/hooks";
 import { is_object, type JsonObject } from "../../../store/json";
 import { find_card } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
-import { set_session_id } from "../controller/card-primitives";
-import type { ProjectSession } from "../controller/project-session";
-import { apply_hook_line } from "../live/apply-hook-line";
-import { handle_card_event } from "./card-events";
+import { set_session_id } from "../card-primitives";
+import type { BoardAccess } from "../core/board-access";
+import type { ProjectSession } from "../core/project-session";
+import type { WithLive } from "../core/stores";
+import { apply_hook_line, type HookApplying } from "../live/apply-hook-line";
+import { handle_card_event, type CardEventHandling } from "./card-events";
 import { skipped_line_text } from "./refused-line";
+
+/** What reading a card's log uses of the board. */
+export type CardLogReading = CardEventHandling & HookApplying;
 
 /**
  * A hook line of a card whose agent's session is not alive (its log is read for a run's window)
  * changes no live state: as when the log is caught up, it only gives the session id.
  */
-async function take_session_id(b: BoardController, session: ProjectSession, card_id: string, _at: number, hook: JsonObject): Promise<boolean> {
+async function take_session_id(b: BoardAccess, session: ProjectSession, card_id: string, _at: number, hook: JsonObject): Promise<boolean> {
   if (is_live_session_hook(hook)) await set_session_id(b, session.id, card_id, hook.session_id as string);
   return true;
 }
@@ -29,7 +33,7 @@ async function take_session_id(b: BoardController, session: ProjectSession, card
  * (nothing applied), or nothing when every line was applied.
  */
 export async function apply_card_lines(
-  b: BoardController,
+  b: CardLogReading,
   session: ProjectSession,
   card_id: string,
   lines: readonly EventLine[],
@@ -78,7 +82,7 @@ export class CardLogFollowers {
   private readonly running = new Map<string, Promise<unknown>>();
 
   constructor(
-    private readonly b: BoardController,
+    private readonly b: CardLogReading,
     private readonly session: ProjectSession,
   ) {}
 
@@ -134,13 +138,13 @@ function runs_a_window(card: Task): boolean {
 }
 
 /** Cards of the open project whose agent session is alive, or whose run's window has yet to end. */
-function live_cards(b: BoardController, session: ProjectSession): Set<string> {
+function live_cards(b: WithLive, session: ProjectSession): Set<string> {
   const records = b.live.project(session.id);
   return new Set(session.board.tasks.filter((card) => records[card.id]?.session || runs_a_window(card)).map((card) => card.id));
 }
 
 /** Follows the logs of the open project's live cards, as that set changes, until the project is left. */
-export function read_card_logs(b: BoardController, session: ProjectSession): void {
+export function read_card_logs(b: CardLogReading, session: ProjectSession): void {
   const followers = new CardLogFollowers(b, session);
   let following = "";
   const sync = () => {

@@ -5,15 +5,14 @@ import { last_session_id } from "../../../store/events/hooks";
 import { unusable_time } from "../../../store/events/lines";
 import { is_object } from "../../../store/json";
 import { find_card } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
-import { set_session_id } from "../controller/card-primitives";
-import type { ProjectSession } from "../controller/project-session";
-import { settle_pending_ask } from "../asks/settle";
-import { handle_card_event } from "./card-events";
+import { set_session_id } from "../card-primitives";
+import type { ProjectSession } from "../core/project-session";
+import { settle_pending_ask, type AskSettling } from "../asks/settle";
+import { handle_card_event, type CardEventHandling } from "./card-events";
 import { skipped_line_text } from "./refused-line";
 
 /** Program events after the card's count, in order, up to the first that fails; hook lines only give the session id. */
-export async function catch_up_card_log(b: BoardController, session: ProjectSession, card_id: string): Promise<void> {
+export async function catch_up_card_log(b: CardEventHandling, session: ProjectSession, card_id: string): Promise<void> {
   const card = find_card(session.board, card_id);
   if (!card) return;
   const news = await read_new_events(b.root, { project: session.id, card: card_id }, card.consumedEvents ?? 0);
@@ -45,7 +44,7 @@ export async function catch_up_card_log(b: BoardController, session: ProjectSess
 }
 
 /** Every card's log caught up, in board order; then the asks that were under way are settled. */
-export async function catch_up_board(b: BoardController, session: ProjectSession): Promise<void> {
+export async function catch_up_board(b: CardEventHandling & AskSettling, session: ProjectSession): Promise<void> {
   for (const card of session.board.tasks) await catch_up_card_log(b, session, card.id);
   for (const card of session.board.tasks) {
     if (card.asked) await settle_pending_ask(b, session.project, card.id);

@@ -14,7 +14,9 @@ import { read_new_events } from "../../../store/events/logs";
 import { is_object, type JsonObject } from "../../../store/json";
 import type { Project } from "../../../store/projects";
 import { patched, session_key } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { BoardState } from "../core/board-state";
+import type { LogReading } from "../core/stores";
 import { arrival_action } from "../moves/move-card";
 import { completed_fields, moves_on_completion, replied_fields } from "./card-events";
 
@@ -77,14 +79,14 @@ function after_event(card: Task, event: JsonObject, at: number, facts: CardFacts
 }
 
 /** Every project's card logs applied as far as the board alone can take them; the open project's after its live reads end. */
-export async function catch_up_before_exit(b: BoardController): Promise<void> {
+export async function catch_up_before_exit(b: BoardAccess & BoardState & LogReading): Promise<void> {
   await b.log_handlers_idle();
   await b.events.idle();
   // A project whose board or logs cannot be read keeps its lines for its next opening; the others go on.
   for (const project of b.snapshot().projects) await catch_up_project(b, project).catch(() => undefined);
 }
 
-async function catch_up_project(b: BoardController, project: Project): Promise<void> {
+async function catch_up_project(b: BoardAccess & BoardState, project: Project): Promise<void> {
   const board = await b.board_of(project.id);
   const news = new Map<string, { lines: EventLine[]; total: number }>();
   for (const card of board.tasks) {

@@ -5,8 +5,11 @@ import type { JsonObject } from "../../../store/json";
 import type { Project } from "../../../store/projects";
 import { find_card } from "../board-edits";
 import { is_card_id } from "../card-ids";
-import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
+import type { BoardAccess } from "../core/board-access";
+import type { BoardState } from "../core/board-state";
+import type { ProjectSession } from "../core/project-session";
+import type { StartQueue } from "../core/queues";
+import type { WithStore } from "../core/stores";
 import { choose_bases } from "../filing/choose-bases";
 import { BranchNameRefused } from "../branch-names";
 import { RefusedLine } from "./refused-line";
@@ -23,7 +26,7 @@ function texts_of(value: unknown): string[] {
  * Another project whose board holds a card of that id: card ids name sessions, logs and
  * folders, so one filed twice would share them. A board that cannot be read is passed over.
  */
-async function project_holding_card(b: BoardController, project_id: string, card_id: string): Promise<Project | undefined> {
+async function project_holding_card(b: BoardState & WithStore, project_id: string, card_id: string): Promise<Project | undefined> {
   for (const other of b.snapshot().projects) {
     if (other.id === project_id) continue;
     const board = await b.store.boards.load_board(other.id).catch(() => undefined);
@@ -33,7 +36,13 @@ async function project_holding_card(b: BoardController, project_id: string, card
 }
 
 /** Files the card at the bottom of its column (Ready when it is to start) and serves the start queue. */
-export async function file_created_card(b: BoardController, session: ProjectSession, event: JsonObject, at: number, actor: Actor): Promise<void> {
+export async function file_created_card(
+  b: BoardAccess & BoardState & WithStore & StartQueue,
+  session: ProjectSession,
+  event: JsonObject,
+  at: number,
+  actor: Actor,
+): Promise<void> {
   const id = event.id;
   if (!is_card_id(id)) throw new RefusedLine(`${String(id)} is not a card id, so no card was filed.`);
   if (session.disposed || find_card(session.board, id)) return;
@@ -73,5 +82,5 @@ export async function file_created_card(b: BoardController, session: ProjectSess
     return { ...board, tasks: [...board.tasks, card] };
   });
   // Starting cards can take minutes (worktrees, setup lines); the log's other lines do not wait for it.
-  if (filed) b.serve_ready_queue();
+  if (filed) b.serve_start_queue();
 }

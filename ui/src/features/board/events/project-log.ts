@@ -4,12 +4,17 @@ import { PROJECT_LOG } from "../../../store/paths";
 import { tail_events } from "../../../store/events/tail";
 import { unusable_time, type EventLine } from "../../../store/events/lines";
 import { is_object } from "../../../store/json";
-import type { BoardController } from "../controller/board-controller";
-import { died_event } from "../controller/board-extensions";
-import type { ProjectSession } from "../controller/project-session";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import { died_event, type WithExtensions } from "../core/board-extensions";
+import type { ProjectSession } from "../core/project-session";
+import type { LogReading } from "../core/stores";
 import { skipped_line_text } from "./refused-line";
 
-async function apply_project_lines(b: BoardController, session: ProjectSession, lines: readonly EventLine[], total: number): Promise<number | false | undefined> {
+/** What reading the project's run log uses of the board. */
+export type ProjectLogReading = BoardAccess & WithChrome & WithExtensions & LogReading;
+
+async function apply_project_lines(b: ProjectLogReading, session: ProjectSession, lines: readonly EventLine[], total: number): Promise<number | false | undefined> {
   if (session.disposed) return false;
   let stop: number | undefined;
   for (const line of lines) {
@@ -36,7 +41,7 @@ async function apply_project_lines(b: BoardController, session: ProjectSession, 
 }
 
 /** Follows "_project" from the board's count until the project is left. */
-export async function read_project_log(b: BoardController, session: ProjectSession): Promise<void> {
+export async function read_project_log(b: ProjectLogReading, session: ProjectSession): Promise<void> {
   const stop = await tail_events(
     b.root,
     { project: session.id, log: PROJECT_LOG },

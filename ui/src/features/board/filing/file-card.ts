@@ -3,8 +3,10 @@
 import type { AgentKind, Task } from "../../../store/board-types";
 import { actor_stamp, now_iso } from "../board-edits";
 import { is_card_id } from "../card-ids";
-import type { BoardController } from "../controller/board-controller";
-import { select_card } from "../controller/selection";
+import type { BoardAccess } from "../core/board-access";
+import type { BoardState, Selection } from "../core/board-state";
+import type { StartQueue } from "../core/queues";
+import { select_card } from "../selection";
 
 /** What a form produces for a card. */
 export interface TaskFields {
@@ -26,7 +28,7 @@ export interface TaskFields {
  * from a failure to start.
  */
 export async function file_card(
-  b: BoardController,
+  b: BoardAccess & BoardState & Selection & StartQueue,
   card_id: string,
   fields: TaskFields,
   start: boolean,
@@ -55,5 +57,5 @@ export async function file_card(
   await b.change_board(project_id, (board) => ({ ...board, tasks: [...board.tasks, card], selected: card.id }));
   if (b.session_of(project_id)) await select_card(b, card.id);
   on_filed?.();
-  if (start) await b.run_ready_queue();
+  if (start) await b.run_start_queue();
 }

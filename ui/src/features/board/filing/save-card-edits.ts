@@ -4,7 +4,9 @@ import { failure_text } from "../../../bridge/transport";
 import type { Task } from "../../../store/board-types";
 import { ticket_branch } from "../../../store/names";
 import { actor_stamp, find_card, type CardPatch } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { StartQueue } from "../core/queues";
 import { cut_target_branches, retarget_list, targets_after, type Retarget } from "../merge/retarget";
 import type { TaskFields } from "./file-card";
 
@@ -63,7 +65,7 @@ export function edit_changes(
  * Saves the editor's fields on the open board; a branch a new target needs is cut first and the
  * target saved once it exists. Save failures reach the caller.
  */
-export async function save_card_edits(b: BoardController, card_id: string, fields: TaskFields): Promise<void> {
+export async function save_card_edits(b: BoardAccess & WithChrome & StartQueue, card_id: string, fields: TaskFields): Promise<void> {
   const session = b.open_session();
   const card = session && find_card(session.board, card_id);
   if (!session || !card) return;
@@ -72,7 +74,7 @@ export async function save_card_edits(b: BoardController, card_id: string, field
   if (started_meanwhile) b.chrome.report_error(STARTED_WHILE_EDITING, card_id);
   const stamp = actor_stamp("you");
   if (Object.keys(patch).length > 0) await b.patch_card_in(session.id, card_id, { ...patch, ...stamp });
-  if ("startsAfter" in patch) await b.run_ready_queue();
+  if ("startsAfter" in patch) await b.run_start_queue();
   if (cuts.length === 0) return;
   try {
     await cut_target_branches(project.repos, card, cuts);

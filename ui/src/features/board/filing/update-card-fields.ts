@@ -4,7 +4,8 @@ import type { Actor, Task } from "../../../store/board-types";
 import { card_branch_from, ticket_branch } from "../../../store/names";
 import type { Project } from "../../../store/projects";
 import { actor_stamp, find_card, type CardPatch } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { StartQueue } from "../core/queues";
 import { cut_target_branches, retarget_list, targets_after } from "../merge/retarget";
 import { checked_branch } from "../branch-names";
 import { has_run } from "../waits";
@@ -20,14 +21,14 @@ export interface FieldChanges {
   startsAfter?: string[];
 }
 
-export async function update_card_fields(b: BoardController, project: Project, card: Task, changes: FieldChanges, actor: Actor): Promise<void> {
+export async function update_card_fields(b: BoardAccess & StartQueue, project: Project, card: Task, changes: FieldChanges, actor: Actor): Promise<void> {
   if (has_run(card)) await update_run_card(b, project, card, changes, actor);
   else await update_unrun_card(b, project, card, changes, actor);
-  if (changes.startsAfter !== undefined) await b.run_ready_queue();
+  if (changes.startsAfter !== undefined) await b.run_start_queue();
 }
 
 /** A card that has run keeps its filing fields; only its ticket and where it merges to change. */
-async function update_run_card(b: BoardController, project: Project, card: Task, changes: FieldChanges, actor: Actor): Promise<void> {
+async function update_run_card(b: BoardAccess & StartQueue, project: Project, card: Task, changes: FieldChanges, actor: Actor): Promise<void> {
   const ticketed = changes.ticket !== undefined ? ticket_branch(project.ticketBranch ?? "", changes.ticket) : undefined;
   // Both names are refused before anything is saved, as for a card that never ran.
   for (const name of [changes.base, ticketed]) if (name !== undefined) checked_branch(name);
@@ -42,7 +43,7 @@ async function update_run_card(b: BoardController, project: Project, card: Task,
   await b.patch_card_in(project.id, card.id, { targetByRepo: targets_after(now, retargets), ...stamp });
 }
 
-async function update_unrun_card(b: BoardController, project: Project, card: Task, changes: FieldChanges, actor: Actor): Promise<void> {
+async function update_unrun_card(b: BoardAccess & StartQueue, project: Project, card: Task, changes: FieldChanges, actor: Actor): Promise<void> {
   const board = await b.board_of(project.id);
   const repos = changes.repos ?? card.repos;
   const ticket = changes.ticket !== undefined ? changes.ticket.trim() || undefined : card.ticket;

@@ -1,30 +1,23 @@
 /**
- * Pushing merged targets to origin, and pushing again those whose push failed: a push the
- * remote refused because it moved on gets origin merged in first; nothing is ever forced.
+ * Pushing again the merged targets whose push failed: a push the remote refused because it
+ * moved on gets origin merged in first; nothing is ever forced.
  */
 
 import { failure_text } from "../../../bridge/transport";
 import type { Task } from "../../../store/board-types";
-import { git_raw, git_text } from "../../../store/git";
+import { git_text } from "../../../store/git";
 import type { Project, Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
-import { checked_branch } from "../branch-names";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { MergeQueue } from "../core/queues";
+import type { WithLive } from "../core/stores";
 import { in_merge_worktree, merge_or_abort } from "../merge/merge-repo";
 import { checkout_changes_reason } from "../merge/preflight";
-import { checkout_branch, error_output, has_origin, tracked_changes } from "../repo-git";
+import { checkout_branch, tracked_changes } from "../repo-git";
 import { merge_target } from "../waits";
 import { push_summary } from "./push-summary";
-
-/** Pushes the target to origin; answers the refusal's text, or undefined when pushed or there is no origin. */
-export async function push_target(repo: Repo, target: string): Promise<string | undefined> {
-  if (!(await has_origin(repo.path))) return undefined;
-  // A full refspec: a bare name such as "+main" would otherwise ask for a forced push.
-  const ref = `refs/heads/${checked_branch(target)}`;
-  const out = await git_raw(repo.path, ["push", "-u", "origin", "--end-of-options", `${ref}:${ref}`]);
-  if (out.code === 0) return undefined;
-  return `Merged, but pushing ${target} failed. The merge is on the branch; only the remote is behind:\n${error_output(out)}`;
-}
+import { push_target } from "./push-target";
 
 /** A refusal because the remote has commits the target lacks, which merging origin in can mend. */
 function behind_remote(text: string): boolean {
@@ -85,7 +78,7 @@ async function merge_origin(dir: string, repo: Repo, target: string): Promise<st
 }
 
 /** The Push button: pushes the card's failed targets again and says how it went. */
-export async function push_card(b: BoardController, card: Task): Promise<void> {
+export async function push_card(b: BoardAccess & WithChrome & WithLive & MergeQueue, card: Task): Promise<void> {
   b.chrome.clear_card_errors(card.id);
   const session = b.open_session();
   if (!session) return;

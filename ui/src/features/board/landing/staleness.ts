@@ -11,8 +11,12 @@ import type { Project } from "../../../store/projects";
 import { for_each_at_most } from "../../../ui/bounded-pool";
 import { repos_of } from "../card-repos";
 import { is_custom_column } from "../columns";
-import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { WithExtensions } from "../core/board-extensions";
+import type { ProjectSession } from "../core/project-session";
+import type { MergeQueue, StalenessRefresh } from "../core/queues";
+import type { WithLive } from "../core/stores";
 import { CARDS_CHECKED_AT_ONCE } from "../limits";
 import { merge_progress } from "../merge/merge-values";
 import { merge_preflight } from "../merge/preflight";
@@ -24,8 +28,8 @@ import { card_drifts, type CardDrifts } from "./card-drifts";
 import { refresh_signature, type RepoListing } from "./refresh-signature";
 
 /** Asks for a refresh, or joins the one under way; afterwards runs the merge queue when something that held a card back went away. */
-export async function request_staleness_refresh(b: BoardController): Promise<void> {
-  await b.staleness.run();
+export async function request_staleness_refresh(b: StalenessRefresh & MergeQueue & WithChrome): Promise<void> {
+  await b.run_staleness_refresh();
   if (!b.queue_wanted || b.merge_queue_running()) return;
   b.queue_wanted = false;
   b.run_merge_queue().catch((error) => b.chrome.report_error(`The merge queue could not run: ${failure_text(error)}`));
@@ -36,7 +40,7 @@ export async function request_staleness_refresh(b: BoardController): Promise<voi
  * worktrees asked a few cards at a time; each card's results are written once its own checks
  * are done. A project left meanwhile gets nothing more written.
  */
-export async function refresh_staleness(b: BoardController): Promise<void> {
+export async function refresh_staleness(b: BoardAccess & WithChrome & WithExtensions & WithLive & StalenessRefresh): Promise<void> {
   const session = b.open_session();
   if (!session) return;
   await b.extensions.refresh_assistant_checkouts(session.project).catch((error) =>
@@ -68,7 +72,7 @@ export async function refresh_staleness(b: BoardController): Promise<void> {
 }
 
 /** Whether the cards still carry what the last refresh wrote: the live state read afresh from the machine drops it. */
-function answers_still_shown(b: BoardController, session: ProjectSession, approved: readonly Task[], landed: readonly Task[]): boolean {
+function answers_still_shown(b: WithLive, session: ProjectSession, approved: readonly Task[], landed: readonly Task[]): boolean {
   const record = (card: Task) => b.live.record(session.id, card.id);
   return approved.every((card) => record(card).blockedWhy !== undefined) && landed.every((card) => record(card).ahead !== undefined);
 }
@@ -78,7 +82,7 @@ function answers_still_shown(b: BoardController, session: ProjectSession, approv
  * may have been put away without a commit. Work appearing in a clean worktree moves no ref and
  * waits for the next refresh that finds something moved; the merge queue asks before it merges.
  */
-async function recheck_held_back_work(b: BoardController, session: ProjectSession, card: Task): Promise<void> {
+async function recheck_held_back_work(b: BoardAccess & WithLive & StalenessRefresh, session: ProjectSession, card: Task): Promise<void> {
   if (session.disposed || !b.live.record(session.id, card.id).dirty) return;
   const dirty = await uncommitted_changes(b.root, session.id, card);
   if (session.disposed) return;
@@ -87,7 +91,7 @@ async function recheck_held_back_work(b: BoardController, session: ProjectSessio
 }
 
 /** Uncommitted work that held the card back and is gone now lets the merge queue run. */
-function note_work_put_away(b: BoardController, session: ProjectSession, card: Task, dirty: string): void {
+function note_work_put_away(b: WithLive & StalenessRefresh, session: ProjectSession, card: Task, dirty: string): void {
   if (b.live.record(session.id, card.id).dirty && dirty === "") b.queue_wanted = true;
 }
 
@@ -107,7 +111,7 @@ function listed_tips(listings: ReadonlyMap<string, RepoListing>): Map<string, Re
 }
 
 async function refresh_approved_card(
-  b: BoardController,
+  b: BoardAccess & WithLive & StalenessRefresh,
   session: ProjectSession,
   card: Task,
   facts: ReadonlyMap<string, RepoFacts>,
@@ -129,7 +133,7 @@ async function refresh_approved_card(
 
 /** What would stop the merge of each repo of the card not merged yet; facts the caller keeps are asked, else read afresh. */
 export async function refresh_blocked_reasons(
-  b: BoardController,
+  b: BoardAccess & WithLive & StalenessRefresh,
   card: Task,
   session: ProjectSession,
   facts: ReadonlyMap<string, RepoFacts> = new Map(),
@@ -157,7 +161,7 @@ async function landed_card_ahead(project: Project, card: Task): Promise<boolean>
 }
 
 /** The Approved cards after the first one with conflicts wait for it to merge. */
-function mark_waiting_cards(b: BoardController, session: ProjectSession, approved: readonly Task[]): void {
+function mark_waiting_cards(b: WithLive, session: ProjectSession, approved: readonly Task[]): void {
   const first = approved.findIndex((card) => b.live.record(session.id, card.id).conflicts);
   approved.forEach((card, index) => {
     const waitingOn = first >= 0 && index > first ? approved[first].title : undefined;

@@ -1,17 +1,20 @@
 /** What one hook line of a card's log does to the card's live state (and sometimes to the card). */
 
 import { failure_text } from "../../../bridge/transport";
-import { settle_ask } from "../asks/settle";
+import { settle_ask, type AskSettling } from "../asks/settle";
 import type { JsonObject } from "../../../store/json";
 import { hook_blocked_by, hook_sub_state, is_edit_hook, is_live_session_hook } from "../../../store/events/hooks";
 import { find_card } from "../board-edits";
 import { board_columns } from "../columns";
-import type { BoardController } from "../controller/board-controller";
-import { set_session_id } from "../controller/card-primitives";
-import type { ProjectSession } from "../controller/project-session";
-import { cancel_settle, send_queued_reporting, settle_after_resume } from "../messages/message-queue";
+import type { ProjectSession } from "../core/project-session";
+import type { LogReading } from "../core/stores";
+import { set_session_id } from "../card-primitives";
+import { send_queued_reporting, settle_after_resume, type Messaging } from "../messages/message-queue";
 import { move_card_steps } from "../moves/move-card";
-import { confirm_session_end } from "./session-poll";
+import { confirm_session_end, type SessionPolling } from "../polling/session-poll";
+
+/** What applying a card's hook lines uses of the board. */
+export type HookApplying = AskSettling & Messaging & SessionPolling & LogReading;
 
 /** Tools whose use means the agent changed files. */
 function edited_after_review(session: ProjectSession, column: string): boolean {
@@ -34,7 +37,7 @@ function comes_up(hook: JsonObject): boolean {
  * Applies the hook line; answers false when the reading of the log must stop before it (the
  * move back to Development after an edit failed, and is tried again with the line later).
  */
-export async function apply_hook_line(b: BoardController, session: ProjectSession, card_id: string, at: number, hook: JsonObject): Promise<boolean> {
+export async function apply_hook_line(b: HookApplying, session: ProjectSession, card_id: string, at: number, hook: JsonObject): Promise<boolean> {
   const project = session.project;
   const sub = comes_up(hook) ? null : hook_sub_state(hook);
   const blocked = hook_blocked_by(hook);
@@ -46,7 +49,7 @@ export async function apply_hook_line(b: BoardController, session: ProjectSessio
     settle_after_resume(b, project, card_id, at);
     settling = true;
   } else {
-    cancel_settle(b, card_id);
+    b.settle_timers.cancel(card_id);
   }
 
   if (sub !== null && sub !== "gone" && !settling && (sub !== record.sub || blocked.blockedBy !== record.blockedBy)) {

@@ -5,13 +5,15 @@ import { failure_text } from "../../../bridge/transport";
 import type { Task } from "../../../store/board-types";
 import { rebase_card } from "../asks/rebase";
 import { retry_card } from "../cleanup/retry";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { BranchMarks } from "../core/board-state";
 import { push_card } from "../landing/push";
 import { moved_merge_order } from "../merge/merge-values";
-import { move_card } from "../moves/move-card";
+import { move_card, type CardMoving } from "../moves/move-card";
 import type { RecoveryKind } from "./merge-elements";
 
-export function recover(b: BoardController, card: Task, kind: RecoveryKind): Promise<void> {
+export function recover(b: CardMoving & BranchMarks, card: Task, kind: RecoveryKind): Promise<void> {
   switch (kind) {
     case "approve-again":
       return move_card(b, card.id, "approved");
@@ -26,7 +28,7 @@ export function recover(b: BoardController, card: Task, kind: RecoveryKind): Pro
 }
 
 /** A merge row dropped on another: the dragged repo merges just before that one from now on. */
-export async function store_merge_order(b: BoardController, card: Task, dragged: string, onto: string): Promise<void> {
+export async function store_merge_order(b: BoardAccess & WithChrome, card: Task, dragged: string, onto: string): Promise<void> {
   const session = b.open_session();
   if (!session || dragged === onto) return;
   await b.patch_card_in(session.id, card.id, { mergeOrder: moved_merge_order(card, dragged, onto) }).catch((error) =>
@@ -35,7 +37,7 @@ export async function store_merge_order(b: BoardController, card: Task, dragged:
 }
 
 /** Shows the repo's folder in the file manager. */
-export async function reveal_repo(b: BoardController, card: Task, repo: string): Promise<void> {
+export async function reveal_repo(b: BoardAccess & WithChrome, card: Task, repo: string): Promise<void> {
   const path = b.open_session()?.project.repos.find((known) => known.name === repo)?.path;
   if (!path) return;
   await reveal_item_in_dir(path).catch((error) => b.chrome.report_error(`Could not reveal ${repo}: ${failure_text(error)}`, card.id));

@@ -12,8 +12,13 @@ import { ask_agent_to_commit } from "../asks/commit-ask";
 import { find_card, patch_card } from "../board-edits";
 import { repos_of } from "../card-repos";
 import { column_after_approved, column_label } from "../columns";
-import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { WithExtensions } from "../core/board-extensions";
+import type { ProjectSession } from "../core/project-session";
+import type { MergeQueue, MergeQueueRun, StalenessRefresh, StartQueue } from "../core/queues";
+import type { WithSettleTimers } from "../core/settle-timers";
+import type { WithLive } from "../core/stores";
 import { find_landed } from "../landing/find-landed";
 import { request_staleness_refresh } from "../landing/staleness";
 import { move_to_custom_column } from "../moves/move-card";
@@ -24,8 +29,11 @@ import { merge_repo } from "./merge-repo";
 import { merge_preflight, probe_conflicts } from "./preflight";
 import { card_tip, commit_of_reviewed_work, commits_to_land, has_commits_beyond_target, reviewed_commit, reviewed_commit_refusal } from "./reviewed-commits";
 
+/** What landing the Approved cards uses of the board. */
+type MergeLanding = BoardAccess & WithChrome & WithLive & WithExtensions & WithSettleTimers & MergeQueue & StalenessRefresh;
+
 /** Runs the queue for the open project; returns at once while a run is going or no project is open. */
-export async function run_merge_queue(b: BoardController): Promise<void> {
+export async function run_merge_queue(b: MergeLanding & MergeQueueRun & StartQueue): Promise<void> {
   const session = b.open_session();
   if (b.merge_queue_running() || !session) return;
   b.set_merge_queue_running(true);
@@ -34,7 +42,7 @@ export async function run_merge_queue(b: BoardController): Promise<void> {
   } finally {
     b.set_merge_queue_running(false);
   }
-  await b.run_ready_queue();
+  await b.run_start_queue();
   const now = b.open_session();
   if (now && now !== session) await run_merge_queue(b);
 }
@@ -42,7 +50,7 @@ export async function run_merge_queue(b: BoardController): Promise<void> {
 /** How one card's turn in the queue ended. */
 type Turn = "next" | "pause";
 
-async function land_cards(b: BoardController, session: ProjectSession): Promise<void> {
+async function land_cards(b: MergeLanding, session: ProjectSession): Promise<void> {
   const passed_over = new Set<string>();
   let board = await b.board_of(session.id);
   while (b.open_session() === session) {
@@ -55,7 +63,7 @@ async function land_cards(b: BoardController, session: ProjectSession): Promise<
 }
 
 async function land_card(
-  b: BoardController,
+  b: MergeLanding,
   session: ProjectSession,
   listed: Task,
   board: Board,
@@ -108,7 +116,7 @@ async function land_card(
  * The card with its branch's tip recorded as the reviewed commit of each repo that has none (a
  * card approved before reviewed commits were recorded); the records it has stay.
  */
-async function with_reviewed_commits(b: BoardController, session: ProjectSession, card: Task): Promise<Task> {
+async function with_reviewed_commits(b: BoardAccess, session: ProjectSession, card: Task): Promise<Task> {
   const unrecorded = repos_of(session.project, card).filter((repo) => reviewed_commit(card, repo.name) === undefined);
   const tips = await commits_to_land(b.root, session.project, { ...card, repos: unrecorded.map((repo) => repo.name) });
   if (Object.keys(tips).length === 0) return card;
@@ -123,7 +131,7 @@ async function with_reviewed_commits(b: BoardController, session: ProjectSession
  * The card with each repo's commit to land settled on the one that holds the reviewed work (the
  * agent may have committed the reviewed uncommitted work since), or why one repo has none.
  */
-async function with_reviewed_work(b: BoardController, session: ProjectSession, card: Task): Promise<{ card: Task } | { refusal: string }> {
+async function with_reviewed_work(b: BoardAccess, session: ProjectSession, card: Task): Promise<{ card: Task } | { refusal: string }> {
   const commits: Record<string, string> = {};
   for (const repo of repos_of(session.project, card)) {
     if (reviewed_commit(card, repo.name) === undefined) continue;
@@ -140,7 +148,7 @@ async function with_reviewed_work(b: BoardController, session: ProjectSession, c
  * A conflict of the reviewed commit is rebased away; once the branch has moved on from that
  * commit (rebased already, or with later commits), what lands has to be looked at again.
  */
-async function conflict_reason(b: BoardController, project: string, repo: Repo, card: Task): Promise<string> {
+async function conflict_reason(b: BoardAccess, project: string, repo: Repo, card: Task): Promise<string> {
   const target = merge_target(card, repo.name);
   if ((await card_tip(b.root, project, repo, card)) === reviewed_commit(card, repo.name)) {
     return `Conflicts with ${target}. Rebase onto ${target} to continue.`;
@@ -162,7 +170,7 @@ interface RepoLandings {
 }
 
 /** Lands each repo of the card in merge order, until one cannot. */
-async function land_repos(b: BoardController, session: ProjectSession, card: Task, board: Board): Promise<RepoLandings> {
+async function land_repos(b: BoardAccess & WithChrome & WithLive, session: ProjectSession, card: Task, board: Board): Promise<RepoLandings> {
   const project = session.project;
   const into: Landings = {
     states: { ...(card.mergeStateByRepo ?? {}) },
@@ -199,7 +207,7 @@ async function land_repos(b: BoardController, session: ProjectSession, card: Tas
 }
 
 /** Merges one repo and records it; answers the failure's text when it did not merge. */
-async function merge_one(b: BoardController, session: ProjectSession, repo: Repo, card: Task, into: Landings): Promise<string | undefined> {
+async function merge_one(b: BoardAccess & WithChrome & WithLive, session: ProjectSession, repo: Repo, card: Task, into: Landings): Promise<string | undefined> {
   const name = repo.name;
   b.live.set_live(session.id, card.id, { merging: true });
   try {
@@ -220,7 +228,7 @@ async function merge_one(b: BoardController, session: ProjectSession, repo: Repo
 }
 
 /** Sends the landed card on to the column after Approved; a failed move pauses the queue. */
-async function move_on(b: BoardController, session: ProjectSession, card: Task): Promise<Turn> {
+async function move_on(b: BoardAccess & WithChrome & WithExtensions & WithLive & WithSettleTimers, session: ProjectSession, card: Task): Promise<Turn> {
   const next = column_after_approved(session.project);
   try {
     if (next === "done") await move_to_done(b, session, card, "you");

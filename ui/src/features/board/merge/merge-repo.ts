@@ -11,7 +11,7 @@ import type { Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
 import { exists } from "../../../bridge/fs";
 import { checked_branch } from "../branch-names";
-import { push_target } from "../landing/push";
+import { push_target } from "../landing/push-target";
 import { checkout_branch, error_output, has_origin, local_branch_exists, origin_branch_exists, report_output } from "../repo-git";
 import { merge_target, own_entry } from "../waits";
 import { merge_message } from "./merge-values";

@@ -11,19 +11,26 @@ import { error_text, failure_text } from "../../../bridge/transport";
 import type { Actor, Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
 import { actor_stamp, find_card, patch_card, resumed_mark } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
-import { check_card_session_id, ensure_card_port } from "../controller/card-primitives";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { WithOutbox } from "../core/outbox";
+import type { WithSettleTimers } from "../core/settle-timers";
+import type { WithLive } from "../core/stores";
+import { check_card_session_id, ensure_card_port } from "../card-primitives";
 import { start_card_agent } from "../start/card-agent";
 import { without_entry, without_sent } from "./queue-edits";
 
 /** How long a resumed session settles before its queue is sent. */
 const RESUME_SETTLE_MS = 3000;
 
+/** What sending a card's queued messages uses of the board. */
+export type Messaging = BoardAccess & WithChrome & WithLive & WithOutbox;
+
 /** Who sends: a person, or the application's own asks of the agent. */
 export type Sender = Actor | "app";
 
 /** Appends a message to the card's queue and sends the queue when the agent can take it. */
-export async function queue_message(b: BoardController, project: Project, card_id: string, text: string): Promise<void> {
+export async function queue_message(b: Messaging, project: Project, card_id: string, text: string): Promise<void> {
   const card = await b.card_in(project.id, card_id);
   if (!card) return;
   await b.patch_card_in(project.id, card_id, { queued: [...(card.queued ?? []), text], ...actor_stamp("you") });
@@ -32,7 +39,7 @@ export async function queue_message(b: BoardController, project: Project, card_i
 }
 
 /** `send_queued`, with a failure shown on the card. */
-export async function send_queued_reporting(b: BoardController, project: Project, card_id: string): Promise<void> {
+export async function send_queued_reporting(b: Messaging, project: Project, card_id: string): Promise<void> {
   try {
     await send_queued(b, project, card_id);
   } catch (error) {
@@ -45,32 +52,31 @@ export async function send_queued_reporting(b: BoardController, project: Project
  * messages queued during the send stay for the next, and a text removed meanwhile is not
  * taken for another.
  */
-export async function send_queued(b: BoardController, project: Project, card_id: string): Promise<void> {
+export async function send_queued(b: Messaging, project: Project, card_id: string): Promise<void> {
   const card = await b.card_in(project.id, card_id);
-  if (!card || b.sending.has(card_id)) return;
+  if (!card || b.outbox.is_sending(card_id)) return;
   const queued = card.queued ?? [];
   if (queued.length === 0) return;
-  b.sending.set(card_id, [...queued]);
+  b.outbox.begin(card_id, queued);
   try {
     await send_to_agent(b, project, card, queued.join("\n\n"), "you");
     await b.change_board(project.id, (board) => {
       const now = find_card(board, card_id);
       if (!now) return board;
-      return patch_card(board, card_id, { queued: queue_or_none(without_sent(now.queued ?? [], b.sending.get(card_id) ?? [])) });
+      return patch_card(board, card_id, { queued: queue_or_none(without_sent(now.queued ?? [], b.outbox.taken_texts(card_id))) });
     });
   } finally {
-    b.sending.delete(card_id);
+    b.outbox.end(card_id);
   }
 }
 
 /** The composer's "Remove" on a queued text; a send in flight then no longer counts it as taken. */
-export async function drop_queued(b: BoardController, project: Project, card_id: string, index: number): Promise<void> {
+export async function drop_queued(b: BoardAccess & WithOutbox, project: Project, card_id: string, index: number): Promise<void> {
   await b.change_board(project.id, (board) => {
     const card = find_card(board, card_id);
     const queue = card?.queued ?? [];
     if (index < 0 || index >= queue.length) return board;
-    const taken = b.sending.get(card_id);
-    if (taken && index < taken.length) taken.splice(index, 1);
+    b.outbox.drop(card_id, index);
     return patch_card(board, card_id, { queued: queue_or_none(without_entry(queue, index)) });
   });
 }
@@ -80,7 +86,7 @@ function queue_or_none(queue: string[]): string[] | undefined {
 }
 
 /** Hands one text to the card's agent: typed into its live session, or as the prompt of a resumed one. */
-export async function send_to_agent(b: BoardController, project: Project, card: Task, text: string, sender: Sender): Promise<void> {
+export async function send_to_agent(b: BoardAccess & WithChrome & WithLive, project: Project, card: Task, text: string, sender: Sender): Promise<void> {
   const resumed = sender === "app" ? {} : resumed_mark(card, sender);
   if (card.stopped || resumed.resumed) await b.patch_card_in(project.id, card.id, { stopped: undefined, ...resumed });
   if (b.live.record(project.id, card.id).session) {
@@ -119,7 +125,7 @@ export async function deliver_to_session(card_id: string, text: string): Promise
 }
 
 /** Interrupts the agent; it is then idle and takes the queue. */
-export async function interrupt_agent(b: BoardController, project: Project, card_id: string): Promise<void> {
+export async function interrupt_agent(b: Messaging, project: Project, card_id: string): Promise<void> {
   b.chrome.clear_card_errors(card_id);
   try {
     await interrupt(card_id);
@@ -131,20 +137,10 @@ export async function interrupt_agent(b: BoardController, project: Project, card
 }
 
 /** A resumed session reported its start: 3 s later the agent counts as idle and takes the queue. */
-export function settle_after_resume(b: BoardController, project: Project, card_id: string, at_seconds: number): void {
-  cancel_settle(b, card_id);
-  b.settle_timers.set(
-    card_id,
-    setTimeout(() => {
-      b.settle_timers.delete(card_id);
-      b.live.set_live(project.id, card_id, { sub: "idle", since: at_seconds * 1000 });
-      void send_queued_reporting(b, project, card_id);
-    }, RESUME_SETTLE_MS),
-  );
-}
-
-export function cancel_settle(b: BoardController, card_id: string): void {
-  const timer = b.settle_timers.get(card_id);
-  if (timer !== undefined) clearTimeout(timer);
-  b.settle_timers.delete(card_id);
+export function settle_after_resume(b: Messaging & WithSettleTimers, project: Project, card_id: string, at_seconds: number): void {
+  const settle = () => {
+    b.live.set_live(project.id, card_id, { sub: "idle", since: at_seconds * 1000 });
+    void send_queued_reporting(b, project, card_id);
+  };
+  b.settle_timers.start(card_id, settle, RESUME_SETTLE_MS);
 }

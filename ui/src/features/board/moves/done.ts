@@ -10,9 +10,13 @@ import type { Project, Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
 import { plural } from "../../../ui/plural";
 import { actor_stamp, find_card } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
-import { start_card } from "../start/start-card";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { ProjectSession } from "../core/project-session";
+import type { StartQueue } from "../core/queues";
+import type { WithSettleTimers } from "../core/settle-timers";
+import type { WithLive } from "../core/stores";
+import { start_card, type CardStarting } from "../start/start-card";
 import { clear_setup_marker } from "../start/worktrees";
 import { repos_of } from "../card-repos";
 import { merge_progress } from "../merge/merge-values";
@@ -54,12 +58,12 @@ export async function uncommitted_changes(root: StateRoot, project: string, card
 }
 
 /** Ends the card's agent and leaves the card where it is; the start queue passes it over from now on. */
-export async function stop_card(b: BoardController, project: Project, card: Task): Promise<void> {
+export async function stop_card(b: BoardAccess & WithChrome & WithLive & WithSettleTimers & StartQueue, project: Project, card: Task): Promise<void> {
   b.chrome.clear_card_errors(card.id);
   try {
     await end_card_session(b, project.id, card);
     await b.patch_card_in(project.id, card.id, { stopped: true });
-    await b.run_ready_queue();
+    await b.run_start_queue();
   } catch (error) {
     b.chrome.report_error(`Could not stop the agent: ${failure_text(error)}`, card.id);
   }
@@ -71,7 +75,7 @@ function partial_merge_refusal(card: Task): string | undefined {
 }
 
 /** Puts the card in Done and removes its session, windows and worktrees; refuses before writing anything. */
-export async function move_to_done(b: BoardController, session: ProjectSession, card: Task, actor: Actor): Promise<void> {
+export async function move_to_done(b: BoardAccess & WithLive, session: ProjectSession, card: Task, actor: Actor): Promise<void> {
   const partial = partial_merge_refusal(card);
   if (partial) throw new Error(partial);
   const live = b.live.record(session.id, card.id);
@@ -91,7 +95,7 @@ export async function end_card_windows(card_id: string): Promise<void> {
 }
 
 /** Removes what a finished card made outside the board: session, windows, worktrees. Branches stay. */
-export async function done_cleanup(b: BoardController, session: ProjectSession, card_id: string, force: boolean): Promise<void> {
+export async function done_cleanup(b: BoardAccess & WithLive, session: ProjectSession, card_id: string, force: boolean): Promise<void> {
   const card = find_card(session.board, card_id);
   if (!card) return;
   try {
@@ -158,7 +162,7 @@ export async function remove_worktree(root: StateRoot, project: string, repo: Re
  * At project open: starts again the agents of cards that had one (in Development, then Review,
  * then those with an ask or resumed elsewhere), while slots are free.
  */
-export async function bring_back_sessions(b: BoardController, session: ProjectSession): Promise<void> {
+export async function bring_back_sessions(b: CardStarting & StartQueue, session: ProjectSession): Promise<void> {
   const holds_session = (card: Task) => {
     const id = card.agent === "codex" ? card.codexSessionId : card.claudeSessionId;
     return Boolean(card.started) && !card.stopped && typeof id === "string" && id !== "";

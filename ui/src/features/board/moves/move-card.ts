@@ -9,13 +9,21 @@ import type { Actor, Board, Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
 import { actor_stamp, find_card, patch_card, type CardPatch } from "../board-edits";
 import { column_label, is_custom_column } from "../columns";
-import type { BoardController } from "../controller/board-controller";
-import type { ProjectSession } from "../controller/project-session";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { WithExtensions } from "../core/board-extensions";
+import type { ProjectSession } from "../core/project-session";
+import type { MergeQueue, StartQueue } from "../core/queues";
+import type { WithSettleTimers } from "../core/settle-timers";
+import type { WithLive } from "../core/stores";
 import { commits_to_land, reviewed_trees, type ReviewedCommits } from "../merge/reviewed-commits";
 import { place_task, same_order } from "../placement";
-import { start_card } from "../start/start-card";
+import { start_card, type CardStarting } from "../start/start-card";
 import { move_to_done, UncommittedWork } from "./done";
 import { end_card_session } from "./end-session";
+
+/** What moving a card uses of the board. */
+export type CardMoving = CardStarting & WithExtensions & WithSettleTimers & StartQueue & MergeQueue;
 
 /** Where a moved card is to stand: before that card, at the end of its column (null), or where it is (undefined). */
 export type Place = string | null | undefined;
@@ -26,7 +34,7 @@ export const INTERRUPTED_TURN_MESSAGE = "A move interrupted your last turn and e
 const ACTIVE_COLUMNS = ["development", "review"];
 
 /** What the session of a card is doing, as far as a move cares. */
-function session_phase(b: BoardController, project: string, card: Task): "working" | "starting" | "finished" {
+function session_phase(b: WithLive, project: string, card: Task): "working" | "starting" | "finished" {
   const live = b.live.record(project, card.id);
   if (!live.session) return "finished";
   if (live.sub === "working") return "working";
@@ -38,7 +46,7 @@ function session_phase(b: BoardController, project: string, card: Task): "workin
  * commits the person reviewed when given, else each repo's branch tip at that moment.
  */
 export async function move_card(
-  b: BoardController,
+  b: CardMoving,
   card_id: string,
   target: string,
   actor: Actor = "you",
@@ -54,7 +62,7 @@ export async function move_card(
   }
 }
 
-async function report_move_failure(b: BoardController, session: ProjectSession, card_id: string, target: string, error: unknown): Promise<void> {
+async function report_move_failure(b: BoardAccess & WithChrome & WithLive, session: ProjectSession, card_id: string, target: string, error: unknown): Promise<void> {
   if (error instanceof UncommittedWork) {
     b.chrome.set_done_refusal({ id: card_id, changes: error.changes });
     await b.patch_card_in(session.id, card_id, { doneRefused: error.short_text }).catch(() => undefined);
@@ -64,13 +72,13 @@ async function report_move_failure(b: BoardController, session: ProjectSession, 
   b.chrome.report_error(`Could not move to ${column_label(effective, session.project.columns ?? [])}: ${failure_text(error)}`, card_id);
 }
 
-function effective_target(b: BoardController, session: ProjectSession, card_id: string, target: string): string {
+function effective_target(b: WithLive, session: ProjectSession, card_id: string, target: string): string {
   return target === "development" && !b.live.record(session.id, card_id).session ? "ready" : target;
 }
 
 /** The steps of a move; a failure is thrown to the caller (the agent-edit move reports it in its own words). */
 export async function move_card_steps(
-  b: BoardController,
+  b: CardMoving,
   session: ProjectSession,
   card_id: string,
   target: string,
@@ -99,7 +107,7 @@ export async function move_card_steps(
   // After an arrival this writes nothing unless another change moved the cards in between.
   if (place !== undefined) await reorder_card(b, session, card_id, place, actor);
   if (asks_work && effective === "ready" && was_stopped) await b.patch_card_in(session.id, card_id, { stopped: undefined });
-  await b.run_ready_queue();
+  await b.run_start_queue();
   if (effective === "approved") await b.run_merge_queue();
 }
 
@@ -107,7 +115,7 @@ export async function move_card_steps(
  * Lays the fields of a change of column over the card and, with a place, stands it there in the
  * same write: the board is saved and drawn once, not first with the card at its old index.
  */
-async function land_card(b: BoardController, session: ProjectSession, card_id: string, fields: CardPatch, place: Place): Promise<void> {
+async function land_card(b: BoardAccess, session: ProjectSession, card_id: string, fields: CardPatch, place: Place): Promise<void> {
   await b.change_board(session.id, (board) => {
     const landed = patch_card(board, card_id, fields);
     return place === undefined ? landed : placed(landed, card_id, place, {});
@@ -116,7 +124,7 @@ async function land_card(b: BoardController, session: ProjectSession, card_id: s
 
 /** The target column's own step; the card takes its place in the write that changes its column. */
 async function arrive(
-  b: BoardController,
+  b: CardStarting & WithExtensions & WithSettleTimers,
   session: ProjectSession,
   card: Task,
   target: string,
@@ -159,7 +167,7 @@ async function arrive(
 }
 
 /** Marks every change of column clears; a move out of Approved also clears the merge and Done blocks and the reviewed commits. */
-async function clear_move_marks(b: BoardController, session: ProjectSession, card_id: string, came_from: string): Promise<void> {
+async function clear_move_marks(b: BoardAccess, session: ProjectSession, card_id: string, came_from: string): Promise<void> {
   const now = find_card(session.board, card_id);
   if (!now) return;
   const fields: CardPatch = {};
@@ -173,7 +181,7 @@ async function clear_move_marks(b: BoardController, session: ProjectSession, car
 
 /** Ends the session and puts the card in the custom column (at the place, when given), then starts the column's arrival run. */
 export async function move_to_custom_column(
-  b: BoardController,
+  b: BoardAccess & WithChrome & WithExtensions & WithLive & WithSettleTimers,
   session: ProjectSession,
   card: Task,
   column: string,
@@ -196,7 +204,7 @@ export function arrival_action(project: Project, column: string) {
 }
 
 /** Starts the column's arrival action for the card without waiting for it. */
-export function run_on_arrival(b: BoardController, project: Project, card_id: string, column: string): void {
+export function run_on_arrival(b: BoardAccess & WithChrome & WithExtensions, project: Project, card_id: string, column: string): void {
   const action = arrival_action(project, column);
   const card = b.session_of(project.id) ? find_card(b.session_of(project.id)!.board, card_id) : undefined;
   if (!action || !card) return;
@@ -206,7 +214,7 @@ export function run_on_arrival(b: BoardController, project: Project, card_id: st
 }
 
 /** Moves the card within its column; saves only when the order of the cards changed. */
-export async function reorder_card(b: BoardController, session: ProjectSession, card_id: string, place: string | null, actor: Actor): Promise<void> {
+export async function reorder_card(b: BoardAccess, session: ProjectSession, card_id: string, place: string | null, actor: Actor): Promise<void> {
   await b.change_board(session.id, (board) => placed(board, card_id, place, actor_stamp(actor)));
 }
 

@@ -11,23 +11,32 @@ import type { Board, Task } from "../../../store/board-types";
 import { card_file_paths } from "../../../store/paths";
 import type { Project } from "../../../store/projects";
 import { plural } from "../../../ui/plural";
-import type { BoardController } from "../controller/board-controller";
-import { ProjectSession } from "../controller/project-session";
+import type { AskSettling } from "../asks/settle";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { WithExtensions } from "../core/board-extensions";
+import type { Selection, SessionSwitch } from "../core/board-state";
+import { ProjectSession } from "../core/project-session";
+import type { StalenessRefresh } from "../core/queues";
+import type { WithLive, WithStore } from "../core/stores";
 import { catch_up_board } from "../events/catch-up";
-import { read_card_logs } from "../events/card-logs";
+import { read_card_logs, type CardLogReading } from "../events/card-logs";
 import { read_project_log } from "../events/project-log";
 import type { LiveTaskState } from "../live/live-record";
 import { read_live_state } from "../live/read-live-state";
-import { refresh_counts, refresh_other_projects } from "../live/session-poll";
+import { refresh_counts, refresh_other_projects } from "../polling/session-poll";
 import { card_session_name } from "../live/sessions";
 import { bring_back_sessions } from "../moves/done";
 import { fill_ran_at } from "../ran-at";
 import { stop_orphan_sessions } from "./orphan-sessions";
 
+/** What opening a project uses of the board. */
+export type ProjectOpening = CardLogReading & AskSettling & SessionSwitch & Selection & StalenessRefresh;
+
 /** The opening was overtaken by the opening of another project. */
 class Overtaken extends Error {}
 
-export async function open_project(b: BoardController, project: Project): Promise<void> {
+export async function open_project(b: ProjectOpening, project: Project): Promise<void> {
   b.chrome.clear_transient_view();
   const leaving = b.open_session();
   const session = ProjectSession.opening(project, b.store.boards.cached_board(project.id) ?? empty_board());
@@ -60,9 +69,9 @@ export async function open_project(b: BoardController, project: Project): Promis
     b.mark_opened(session);
     read_card_logs(b, session);
     // A card filed while catching up may have set the queue going: its starts count before any agent comes back.
-    await b.ready_queue_idle();
+    await b.start_queue_idle();
     await bring_back_sessions(b, session);
-    await b.run_ready_queue();
+    await b.run_start_queue();
     await b.run_merge_queue();
   } catch (error) {
     if (error instanceof Overtaken) return;
@@ -73,7 +82,7 @@ export async function open_project(b: BoardController, project: Project): Promis
 }
 
 /** The board from its file, cards that ran before `ranAt` existed marked, saved without a selection. */
-async function load_board(b: BoardController, session: ProjectSession): Promise<void> {
+async function load_board(b: BoardAccess & WithStore & WithExtensions & Selection, session: ProjectSession): Promise<void> {
   const read = await b.store.boards.read_board(session.id);
   const stored = read.board;
   const with_log = new Set<string>();
@@ -90,7 +99,7 @@ async function load_board(b: BoardController, session: ProjectSession): Promise<
 }
 
 /** Sessions, worktrees and hook states read from the machine; what contradicts the board is settled. */
-async function reconcile_with_machine(b: BoardController, session: ProjectSession): Promise<void> {
+async function reconcile_with_machine(b: BoardAccess & WithChrome & WithLive & WithStore & StalenessRefresh, session: ProjectSession): Promise<void> {
   const { records, sessions } = await read_live_state(b.root, session.project, session.board, (first) => b.live.replace_live(session.id, first));
   const ended = await stop_orphan_sessions(b, session.board, session.id);
   for (const card_id of ended) {
@@ -105,7 +114,7 @@ async function reconcile_with_machine(b: BoardController, session: ProjectSessio
   await settle_finished_cards(b, session, records);
 }
 
-function report_never_ran_worktrees(b: BoardController, cards: readonly Task[], records: Record<string, LiveTaskState>): void {
+function report_never_ran_worktrees(b: WithChrome, cards: readonly Task[], records: Record<string, LiveTaskState>): void {
   const stray = cards.filter((card) => !card.started && (records[card.id]?.worktreesLeft ?? 0) > 0);
   if (stray.length === 0) return;
   const titles = stray.map((card) => `“${card.title}”`).join(", ");
@@ -119,7 +128,7 @@ function report_never_ran_worktrees(b: BoardController, cards: readonly Task[], 
  * followed from the start. Nothing of it can be on the machine yet, so nothing is reconciled;
  * the window's error lines and toasts stay as they were.
  */
-export async function open_new_project(b: BoardController, project: Project): Promise<void> {
+export async function open_new_project(b: CardLogReading & SessionSwitch, project: Project): Promise<void> {
   const session = new ProjectSession(project, empty_board());
   b.enter(session);
   await b.set_board(session, empty_board());
@@ -129,7 +138,7 @@ export async function open_new_project(b: BoardController, project: Project): Pr
 }
 
 /** A started card with neither session nor worktree, in Done or merged everywhere in Approved, is finished. */
-async function settle_finished_cards(b: BoardController, session: ProjectSession, records: Record<string, LiveTaskState>): Promise<void> {
+async function settle_finished_cards(b: BoardAccess, session: ProjectSession, records: Record<string, LiveTaskState>): Promise<void> {
   const finished = (card: Task) => {
     const record = records[card.id] ?? {};
     if (!card.started || record.session || (record.worktreesLeft ?? 0) > 0) return false;

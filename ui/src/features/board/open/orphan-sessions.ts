@@ -4,7 +4,7 @@ import { kill_session, list_sessions } from "../../../backend/sessions";
 import { exists, remove } from "../../../bridge/fs";
 import type { Board, Task } from "../../../store/board-types";
 import { card_file_paths } from "../../../store/paths";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
 import { card_id_of_session } from "../live/sessions";
 import { end_card_windows } from "../moves/done";
 
@@ -21,7 +21,7 @@ function keeps_session(card: Task): boolean {
  * only when the project still holds files of that card. Only names of the form "varnok-" and a
  * card id are card sessions; no other name is ended or used to find files.
  */
-export async function stop_orphan_sessions(b: BoardController, board: Board, project_id: string): Promise<string[]> {
+export async function stop_orphan_sessions(b: BoardAccess, board: Board, project_id: string): Promise<string[]> {
   const cards = new Map<string, Task>(board.tasks.map((card) => [card.id, card]));
   const ended: string[] = [];
   for (const name of await list_sessions(project_id)) {

@@ -7,15 +7,20 @@ import type { Actor, Task } from "../../../store/board-types";
 import { card_branch } from "../../../store/names";
 import { card_worktree_dir } from "../../../store/paths";
 import type { Project } from "../../../store/projects";
-import { blocking_problems, problems_text } from "../../settings";
 import { actor_stamp, find_card, now_iso, patch_card, resumed_mark, session_key } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
-import { check_card_session_id, ensure_card_port } from "../controller/card-primitives";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { WithCardStarts } from "../core/card-starts";
+import type { WithLive } from "../core/stores";
+import { check_card_session_id, ensure_card_port } from "../card-primitives";
 import { card_session_name } from "../live/sessions";
 import { start_card_agent } from "./card-agent";
 import { run_card_setup } from "./setup";
 import { checked_branch } from "../branch-names";
 import { clear_setup_marker, create_worktree, restore_worktree } from "./worktrees";
+
+/** What starting a card uses of the board. */
+export type CardStarting = BoardAccess & WithChrome & WithLive & WithCardStarts;
 
 /**
  * Starts the card's agent unless it runs already: checks what the agent needs, gives the
@@ -25,18 +30,17 @@ import { clear_setup_marker, create_worktree, restore_worktree } from "./worktre
  * are brought back at project open, so the card's stamp stays as it was (it has no default:
  * an undefined argument would take it).
  */
-export async function start_card(b: BoardController, project: Project, card: Task, actor: Actor | undefined): Promise<void> {
-  if (b.live.record(project.id, card.id).session || b.cards_starting.has(card.id)) return;
-  b.cards_starting.add(card.id);
+export async function start_card(b: CardStarting, project: Project, card: Task, actor: Actor | undefined): Promise<void> {
+  if (b.live.record(project.id, card.id).session || !b.cards_starting.begin(card.id)) return;
   try {
     await start_steps(b, project, card, actor);
   } finally {
-    b.cards_starting.delete(card.id);
+    b.cards_starting.end(card.id);
   }
 }
 
 /** "Resume session" on a card of the open project. */
-export async function resume_card(b: BoardController, project: Project, card: Task): Promise<void> {
+export async function resume_card(b: CardStarting, project: Project, card: Task): Promise<void> {
   b.chrome.clear_card_errors(card.id);
   try {
     await start_card(b, project, card, "you");
@@ -45,16 +49,16 @@ export async function resume_card(b: BoardController, project: Project, card: Ta
   }
 }
 
-async function latest(b: BoardController, project: Project, card_id: string): Promise<Task> {
+async function latest(b: BoardAccess, project: Project, card_id: string): Promise<Task> {
   const card = await b.card_in(project.id, card_id);
   if (!card) throw new Error("The card is no longer on its board.");
   return card;
 }
 
-async function start_steps(b: BoardController, project: Project, first: Task, actor: Actor | undefined): Promise<void> {
+async function start_steps(b: BoardAccess & WithChrome & WithLive, project: Project, first: Task, actor: Actor | undefined): Promise<void> {
   if (await adopt_running_agent(b, project, first, actor)) return;
-  const problems = blocking_problems(await b.chrome.check_prerequisites(first.agent));
-  if (problems.length > 0) throw new Error(problems_text(problems));
+  const refusal = await b.chrome.start_refusal(first.agent);
+  if (refusal !== undefined) throw new Error(refusal);
   await make_worktrees(b, project, await latest(b, project, first.id));
   await run_card_setup(b.root, b.live, project, await latest(b, project, first.id));
   await ensure_card_port(b, project.id, first.id);
@@ -71,7 +75,7 @@ async function start_steps(b: BoardController, project: Project, first: Task, ac
 }
 
 /** A session of the card that still runs is taken as it is: nothing is tested or made. */
-async function adopt_running_agent(b: BoardController, project: Project, card: Task, actor: Actor | undefined): Promise<boolean> {
+async function adopt_running_agent(b: BoardAccess & WithLive, project: Project, card: Task, actor: Actor | undefined): Promise<boolean> {
   const sessions = await list_sessions(project.id);
   if (!sessions.includes(card_session_name(card.id))) return false;
   b.live.began_session(project.id, card.id);
@@ -80,7 +84,7 @@ async function adopt_running_agent(b: BoardController, project: Project, card: T
   return true;
 }
 
-async function make_worktrees(b: BoardController, project: Project, card: Task): Promise<void> {
+async function make_worktrees(b: BoardAccess & WithLive, project: Project, card: Task): Promise<void> {
   if (card.started) {
     if (b.live.record(project.id, card.id).worktree) return;
     for (const name of card.repos) {
@@ -107,7 +111,7 @@ async function make_worktrees(b: BoardController, project: Project, card: Task):
 }
 
 /** Resumes the card's conversation (with its queued messages as the prompt), or begins one with its body. */
-async function start_conversation(b: BoardController, project: Project, card: Task): Promise<void> {
+async function start_conversation(b: BoardAccess & WithChrome & WithLive, project: Project, card: Task): Promise<void> {
   const agent_start = {
     project: project.id,
     card,
@@ -137,7 +141,7 @@ async function start_conversation(b: BoardController, project: Project, card: Ta
 }
 
 /** The messages a failed resume took go back in front of those queued meanwhile. */
-async function put_back_queued(b: BoardController, project: Project, card_id: string, taken: string[]): Promise<void> {
+async function put_back_queued(b: BoardAccess, project: Project, card_id: string, taken: string[]): Promise<void> {
   await b.change_board(project.id, (board) => {
     const card = find_card(board, card_id);
     if (!card) return board;

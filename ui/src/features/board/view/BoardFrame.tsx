@@ -8,7 +8,7 @@ import { useController } from "../../../ui/controller";
 import type { Task } from "../../../store/board-types";
 import { BoardColumns, type BoardHandlers } from "../BoardColumns";
 import type { BoardController } from "../controller/board-controller";
-import { select_only, set_selection } from "../controller/selection";
+import { select_only, set_selection } from "../selection";
 import { file_card, type TaskFields } from "../filing/file-card";
 import { save_card_edits } from "../filing/save-card-edits";
 import { CardEditor } from "../form/CardEditor";

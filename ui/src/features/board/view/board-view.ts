@@ -6,7 +6,7 @@
 
 import { new_id } from "../../../store/ids";
 import { Controller } from "../../../ui/controller";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardState } from "../core/board-state";
 import { NO_FILTER, swap_filters, toggle_hidden, type BoardFilter, type FilterMemory } from "./filter";
 
 export interface BoardViewSnapshot {
@@ -24,7 +24,7 @@ export class BoardView extends Controller<BoardViewSnapshot> {
   private project: string | undefined;
   private search_field: HTMLInputElement | null = null;
 
-  constructor(readonly board: BoardController) {
+  constructor(readonly board: BoardState) {
     super({ filter: NO_FILTER, sheet: undefined, referenced: undefined, picker_focused: false });
   }
 

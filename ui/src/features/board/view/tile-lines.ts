@@ -13,7 +13,7 @@ const DAY = 24 * HOUR;
 export type QueueMark = { waits: Task[] } | { number: number };
 
 /** Walking Ready in drawn order: waiting cards get their waits, every other card the next number from 1. */
-export function ready_queue_marks(ready: readonly Task[], all: readonly Task[]): Map<string, QueueMark> {
+export function start_queue_marks(ready: readonly Task[], all: readonly Task[]): Map<string, QueueMark> {
   const marks = new Map<string, QueueMark>();
   let next = 1;
   for (const card of ready) {

@@ -1,6 +1,6 @@
 import * as fsp from "node:fs/promises";
 import { describe, expect, it } from "vitest";
-import { select_card } from "../../../../src/features/board/controller/selection";
+import { select_card } from "../../../../src/features/board/selection";
 import type { Task } from "../../../../src/store/board-types";
 import { card } from "../card-fixture";
 import {
@@ -121,7 +121,7 @@ describe("a create line", () => {
 
   it("files one card for two lines with the same id, in Ready, and the queue starts it", async () => {
     await apply_live({}, [create({ start: true }), create({ start: true, title: "Again" })]);
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
     const board = await board_on_disk(w);
     expect(board.tasks.map((one) => [one.id, one.title])).toEqual([
       [ID, `card ${ID}`],

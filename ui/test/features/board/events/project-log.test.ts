@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { DiedEvent } from "../../../../src/features/board/controller/board-extensions";
+import type { DiedEvent } from "../../../../src/features/board/core/board-extensions";
 import { read_project_log } from "../../../../src/features/board/events/project-log";
 import { append_live, append_log, enter, settled, use_board_world } from "../support/board-world";
 

@@ -2,7 +2,7 @@ import * as path from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { BoardChrome } from "../../../../src/features/board";
 import { BoardController } from "../../../../src/features/board/controller/board-controller";
-import { ProjectSession } from "../../../../src/features/board/controller/project-session";
+import { ProjectSession } from "../../../../src/features/board/core/project-session";
 import type { TaskFields } from "../../../../src/features/board/filing/file-card";
 import { edit_changes, save_card_edits, STARTED_WHILE_EDITING } from "../../../../src/features/board/filing/save-card-edits";
 import type { Task } from "../../../../src/store/board-types";

@@ -35,7 +35,7 @@ describe("a send in flight", () => {
     give_session(w, ID, { sub: "working" });
     const release = hold_sends();
     const sending = send_queued(w.b, w.project, ID);
-    await vi.waitFor(() => expect(w.b.sending.has(ID)).toBe(true));
+    await vi.waitFor(() => expect(w.b.outbox.is_sending(ID)).toBe(true));
     for (const step of during) {
       if ("queue" in step) await queue_message(w.b, w.project, ID, step.queue);
       else await drop_queued(w.b, w.project, ID, step.remove);
@@ -52,7 +52,7 @@ describe("a send in flight", () => {
     give_session(w, ID, { sub: "working" });
     const release = hold_sends();
     const first = send_queued(w.b, w.project, ID);
-    await vi.waitFor(() => expect(w.b.sending.has(ID)).toBe(true));
+    await vi.waitFor(() => expect(w.b.outbox.is_sending(ID)).toBe(true));
     await queue_message(w.b, w.project, ID, "b");
     await send_queued(w.b, w.project, ID);
     release();

@@ -162,7 +162,7 @@ describe("bringing agents back at open", () => {
     await append_log(w, "0d000001", [{ at: AT, varnok: { type: "create", id: "0d000002", title: "Now", body: "", repos: ["api"], start: true } }]);
 
     await open();
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
 
     // The filed card took the slot while the log was caught up, before any agent was brought back.
     expect(w.host.starts.map((start) => start.task)).toEqual(["0d000002"]);

@@ -2,8 +2,8 @@ import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { afterEach, beforeEach, expect, vi } from "vitest";
 import { BoardController } from "../../../../src/features/board/controller/board-controller";
-import { board_alone, type BoardExtensions, type DiedEvent } from "../../../../src/features/board/controller/board-extensions";
-import { ProjectSession } from "../../../../src/features/board/controller/project-session";
+import { board_alone, type BoardExtensions, type DiedEvent } from "../../../../src/features/board/core/board-extensions";
+import { ProjectSession } from "../../../../src/features/board/core/project-session";
 import { read_card_logs } from "../../../../src/features/board/events/card-logs";
 import type { LivePatch } from "../../../../src/features/board/live/live-record";
 import type { Board, Task } from "../../../../src/store/board-types";
@@ -50,7 +50,7 @@ export function use_board_world(): BoardWorld {
   });
   afterEach(async () => {
     w.b.open_session()?.dispose();
-    for (const timer of w.b.settle_timers.values()) clearTimeout(timer);
+    w.b.settle_timers.cancel_all();
     await w.b.log_handlers_idle();
     await w.b.events.idle();
   });

@@ -1,6 +1,6 @@
 import { versions } from "../../../../src/backend/prerequisites";
-import type { BoardChrome, DoneRefusal, NeedNotice } from "../../../../src/features/board/controller/board-chrome";
-import { problems_from, type Problem } from "../../../../src/features/settings/prerequisites";
+import type { BoardChrome, DoneRefusal, NeedNotice } from "../../../../src/features/board/core/board-chrome";
+import { blocking_problems, problems_from, problems_text } from "../../../../src/features/settings/prerequisites";
 import type { AgentKind, Task } from "../../../../src/store/board-types";
 
 /**
@@ -35,9 +35,10 @@ export class RecordingChrome implements BoardChrome {
     this.needs.push({ need, card: card.id });
   }
 
-  async check_prerequisites(agent: AgentKind | undefined): Promise<Problem[]> {
+  async start_refusal(agent: AgentKind | undefined): Promise<string | undefined> {
     const facts = { identity: undefined, onboarding_done: true, owns_agents: true };
-    return problems_from(await versions(false, true), agent, facts).problems;
+    const blocking = blocking_problems(problems_from(await versions(false, true), agent, facts).problems);
+    return blocking.length > 0 ? problems_text(blocking) : undefined;
   }
 
   preferred_agent(): AgentKind {

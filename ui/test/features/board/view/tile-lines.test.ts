@@ -4,7 +4,7 @@ import {
   card_state_word,
   clock_text,
   has_state_line,
-  ready_queue_marks,
+  start_queue_marks,
   same_mark,
   same_marks,
   state_detail,
@@ -24,18 +24,18 @@ describe("Ready numbering", () => {
     card("r4", { column: "ready", startsAfter: ["gone"] }),
   ];
   it("a waiting card gets its waits and no number; the others count from 1", () => {
-    const marks = ready_queue_marks(ready, [blocker, done, ...ready]);
+    const marks = start_queue_marks(ready, [blocker, done, ...ready]);
     expect(marks.get("r1")).toEqual({ waits: [blocker] });
     expect([marks.get("r2"), marks.get("r3"), marks.get("r4")]).toEqual([{ number: 1 }, { number: 2 }, { number: 3 }]);
     expect(waits_badge([blocker, done])).toEqual({ text: "after Login", title: "Waiting for Login, Old" });
   });
 
   it("marks worked out again say the same until a number or a waited card changes", () => {
-    const again = ready_queue_marks(ready, [blocker, done, ...ready]);
-    const before = ready_queue_marks(ready, [blocker, done, ...ready]);
+    const again = start_queue_marks(ready, [blocker, done, ...ready]);
+    const before = start_queue_marks(ready, [blocker, done, ...ready]);
     expect(ready.every((card) => same_mark(before.get(card.id), again.get(card.id)))).toBe(true);
     const renamed = { ...blocker, title: "Sign in" };
-    const after_rename = ready_queue_marks(ready, [renamed, done, ...ready]);
+    const after_rename = start_queue_marks(ready, [renamed, done, ...ready]);
     expect(same_mark(before.get("r1"), after_rename.get("r1"))).toBe(false);
     expect(same_mark({ number: 1 }, { number: 2 })).toBe(false);
     expect(same_mark({ number: 1 }, undefined)).toBe(false);
@@ -48,8 +48,8 @@ describe("Ready numbering", () => {
     ["a card left Ready", ready.slice(0, 3), [blocker, done], false],
     ["the waited card was renamed", ready, [{ ...blocker, title: "Sign in" }, done], false],
   ])("a column's marks as a whole: %s", (_, now, others, same) => {
-    const before = ready_queue_marks(ready, [blocker, done, ...ready]);
-    expect(same_marks(before, ready_queue_marks(now, [...others, ...now]))).toBe(same);
+    const before = start_queue_marks(ready, [blocker, done, ...ready]);
+    expect(same_marks(before, start_queue_marks(now, [...others, ...now]))).toBe(same);
   });
 });
 

@@ -2,7 +2,7 @@ import * as path from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
 import { AppController } from "../../../../src/features/chrome/app-controller";
 import { end_idle_sessions, working_list } from "../../../../src/features/chrome/quit/working-list";
-import { ProjectSession } from "../../../../src/features/board/controller/project-session";
+import { ProjectSession } from "../../../../src/features/board/core/project-session";
 import type { Task } from "../../../../src/store/board-types";
 import { use_fixture, write_text } from "../../../fixture";
 import { card } from "../../board/card-fixture";

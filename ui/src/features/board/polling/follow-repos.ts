@@ -8,10 +8,12 @@ import { failure_text } from "../../../bridge/transport";
 import type { Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
 import { is_safe_branch_name } from "../branch-names";
-import type { BoardController } from "../controller/board-controller";
+import type { WithChrome } from "../core/board-chrome";
+import type { BoardState } from "../core/board-state";
+import type { MergeQueue, StalenessRefresh } from "../core/queues";
 import { own_entry } from "../waits";
 import { watch_repo_refs } from "./repo-watch";
-import { request_staleness_refresh } from "./staleness";
+import { request_staleness_refresh } from "../landing/staleness";
 
 /** Per repo: its default branch, then the Approved cards' bases and targets there, without repeats. */
 export function watched_branches(project: Project, cards: readonly Task[]): Record<string, string[]> {
@@ -41,7 +43,7 @@ function watch_key(project: Project | undefined, cards: readonly Task[], opened:
 }
 
 /** Keeps the watches in step with the open project; answers how to stop them all. */
-export function follow_repo_refs(b: BoardController): () => void {
+export function follow_repo_refs(b: BoardState & WithChrome & StalenessRefresh & MergeQueue): () => void {
   let key = "";
   let generation = 0;
   let stops: (() => Promise<void>)[] = [];
@@ -68,7 +70,7 @@ export function follow_repo_refs(b: BoardController): () => void {
 }
 
 async function set_up(
-  b: BoardController,
+  b: WithChrome & StalenessRefresh & MergeQueue,
   project: Project,
   cards: readonly Task[],
   mine: number,

@@ -3,7 +3,10 @@
 import { watch } from "../../../bridge/fs";
 import { error_text, failure_text } from "../../../bridge/transport";
 import { events_dir } from "../../../store/paths";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { BoardState } from "../core/board-state";
+import type { WithLive, WithStore } from "../core/stores";
 import { refresh_other_projects } from "./session-poll";
 
 const REFRESH_MS = 15_000;
@@ -11,7 +14,7 @@ const REFRESH_MS = 15_000;
 const EVENTS_DEBOUNCE_MS = 400;
 
 /** Starts the refreshes; the watched folders follow the list of projects. Answers how to stop. */
-export function watch_other_projects(b: BoardController): () => void {
+export function watch_other_projects(b: BoardAccess & BoardState & WithChrome & WithLive & WithStore): () => void {
   const refresh = () => {
     if (!b.open_session()) return;
     refresh_other_projects(b).catch((error) =>

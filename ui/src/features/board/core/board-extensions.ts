@@ -74,3 +74,8 @@ export function board_alone(): BoardExtensions {
     drop_assistant: () => undefined,
   };
 }
+
+/** The window puts the other features' extensions in when it is put together; operations only call them. */
+export interface WithExtensions {
+  extensions: BoardExtensions;
+}

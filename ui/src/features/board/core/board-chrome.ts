@@ -2,7 +2,6 @@
 
 import type { AgentKind, Task } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
-import type { Problem } from "../../settings";
 
 /** The card whose move to Done was refused for uncommitted work, with that work. */
 export interface DoneRefusal {
@@ -21,10 +20,17 @@ export interface BoardChrome {
   set_done_refusal(refusal: DoneRefusal | undefined): void;
   /** A desktop notification of what a card needs, when the person is away from the window. */
   notify_need(need: NeedNotice, at_seconds: number, project: Project, card: Task, blocked_by?: string): void;
-  /** Checks what starting that agent needs; the answer replaces the problems the window shows. */
-  check_prerequisites(agent: AgentKind | undefined): Promise<Problem[]>;
+  /**
+   * Why that agent cannot start now, in the words the window shows, or undefined when it can;
+   * the check's problems replace those the window shows.
+   */
+  start_refusal(agent: AgentKind | undefined): Promise<string | undefined>;
   /** The agent a card that names none starts with. */
   preferred_agent(): AgentKind;
   /** Empties what a project switch leaves behind: error lines, toasts, pickers, a shown run window. */
   clear_transient_view(): void;
+}
+
+export interface WithChrome {
+  readonly chrome: BoardChrome;
 }

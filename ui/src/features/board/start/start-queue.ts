@@ -6,9 +6,13 @@ import type { Board, Task } from "../../../store/board-types";
 import { board_file } from "../../../store/paths";
 import { list_projects, type Project } from "../../../store/projects";
 import { actor_stamp } from "../board-edits";
-import type { BoardController } from "../controller/board-controller";
+import type { BoardAccess } from "../core/board-access";
+import type { WithChrome } from "../core/board-chrome";
+import type { StartCap, StartQueue } from "../core/queues";
+import type { WithStore } from "../core/stores";
+import type { WithUnreadableBoards } from "../core/unreadable-boards";
 import { unfinished_waits } from "../waits";
-import { start_card } from "./start-card";
+import { start_card, type CardStarting } from "./start-card";
 
 interface QueueBoard {
   project: Project;
@@ -21,7 +25,7 @@ interface QueueBoard {
  * One pass: the open project's Ready cards first, then every other project's, each in board
  * order; a slot is looked for before every start and the pass ends when none is free.
  */
-export async function ready_queue_pass(b: BoardController): Promise<void> {
+export async function start_queue_pass(b: CardStarting & WithStore & WithUnreadableBoards & StartQueue): Promise<void> {
   const session = b.open_session();
   if (!session || session.disposed || !b.slots_free()) return;
   const boards: QueueBoard[] = [{ project: session.project, board: session.board, open: true }];
@@ -47,21 +51,20 @@ export async function ready_queue_pass(b: BoardController): Promise<void> {
  * read is reported (once while its error stands) and passed over, so the other projects
  * and the open one are still served.
  */
-async function other_board(b: BoardController, project: Project): Promise<Board | undefined> {
+async function other_board(b: BoardAccess & WithChrome & WithStore & WithUnreadableBoards, project: Project): Promise<Board | undefined> {
   try {
     if (!(await exists(await board_file(b.root, project.id)))) return undefined;
     const board = await b.store.boards.load_board(project.id);
-    b.unreadable_boards.delete(project.id);
+    b.unreadable_boards.read(project.id);
     return board;
   } catch (error) {
     const text = `Could not read the board of ${project.name}: ${failure_text(error)}`;
-    if (b.unreadable_boards.get(project.id) !== text) b.chrome.report_error(text);
-    b.unreadable_boards.set(project.id, text);
+    if (b.unreadable_boards.failed(project.id, text)) b.chrome.report_error(text);
     return undefined;
   }
 }
 
-async function start_from_ready(b: BoardController, project: Project, listed: Task, open: boolean): Promise<void> {
+async function start_from_ready(b: CardStarting, project: Project, listed: Task, open: boolean): Promise<void> {
   try {
     const card = (await b.card_in(project.id, listed.id)) ?? listed;
     await start_card(b, project, card, "you");
@@ -79,9 +82,9 @@ async function start_from_ready(b: BoardController, project: Project, listed: Ta
  * Takes a new cap, saves it and serves the queue; an equal value changes nothing. Rejects
  * only when the cap could not be saved (it then stays in force, and the queue is not served).
  */
-export async function set_max_concurrent(b: BoardController, value: number): Promise<void> {
+export async function set_max_concurrent(b: StartCap & StartQueue & WithStore & WithChrome, value: number): Promise<void> {
   if (value === b.cap) return;
   b.set_cap(value);
   await b.store.settings.set_max_concurrent(value);
-  await b.run_ready_queue().catch((error) => b.chrome.report_error(`Could not start: ${failure_text(error)}`));
+  await b.run_start_queue().catch((error) => b.chrome.report_error(`Could not start: ${failure_text(error)}`));
 }

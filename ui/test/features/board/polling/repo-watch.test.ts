@@ -1,7 +1,7 @@
 import * as fs from "node:fs";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
-import { repo_signature, watch_repo_refs } from "../../../../src/features/board/landing/repo-watch";
+import { repo_signature, watch_repo_refs } from "../../../../src/features/board/polling/repo-watch";
 import { use_fixture } from "../../../fixture";
 import { make_repo, serve_git } from "../../../git-backend";
 import { commit_file, GIT_STEPS, run_git } from "../support/git-world";

@@ -1,6 +1,6 @@
 import * as path from "node:path";
 import { describe, expect, it, vi } from "vitest";
-import { follow_repo_refs, watched_branches } from "../../../../src/features/board/landing/follow-repos";
+import { follow_repo_refs, watched_branches } from "../../../../src/features/board/polling/follow-repos";
 import { card } from "../card-fixture";
 import { enter, use_board_world } from "../support/board-world";
 import { approved_card, commit_file, GIT_STEPS, SETTLES } from "../support/git-world";

@@ -1,10 +1,11 @@
 /** The card the person has open, saved as the board's `selected` so the agents can ask for it. */
 
-import type { BoardController } from "./board-controller";
-import { find_card } from "../board-edits";
+import { find_card } from "./board-edits";
+import type { BoardAccess } from "./core/board-access";
+import type { BoardState, Selection } from "./core/board-state";
 
 /** Selects the card as a click on it does; a card the agent put in Review counts as seen from now. */
-export async function select_card(b: BoardController, card_id: string): Promise<void> {
+export async function select_card(b: BoardAccess & BoardState & Selection, card_id: string): Promise<void> {
   const session = b.open_session();
   if (!session) return;
   const card = find_card(session.board, card_id);
@@ -19,13 +20,13 @@ export async function select_card(b: BoardController, card_id: string): Promise<
 }
 
 /** Clears the rest of a multi-selection, then selects the card. */
-export async function select_only(b: BoardController, card_id: string): Promise<void> {
+export async function select_only(b: BoardAccess & BoardState & Selection, card_id: string): Promise<void> {
   b.set_selection_state(b.snapshot().selected, []);
   await select_card(b, card_id);
 }
 
 /** A multi-selection: the primary card and the rest; no primary clears the selection. */
-export async function set_selection(b: BoardController, primary: string | undefined, rest: readonly string[]): Promise<void> {
+export async function set_selection(b: BoardAccess & BoardState & Selection, primary: string | undefined, rest: readonly string[]): Promise<void> {
   const session = b.open_session();
   if (!session) return;
   if (primary === undefined) {

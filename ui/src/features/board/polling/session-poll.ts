@@ -6,20 +6,25 @@ import { exists } from "../../../bridge/fs";
 import { read_hook_state } from "../../../store/events/hooks";
 import { board_file } from "../../../store/paths";
 import { list_projects } from "../../../store/projects";
-import type { BoardController } from "../controller/board-controller";
-import { cancel_settle } from "../messages/message-queue";
-import { foreign_session_rows, project_agent_rows, unseen_agent_rows, type AgentRow } from "./agent-rows";
-import { apply_live_patch, gone_patch, observed_live_state, type LiveTaskState } from "./live-record";
-import { card_session_name } from "./sessions";
+import type { BoardAccess } from "../core/board-access";
+import type { StartQueue } from "../core/queues";
+import type { WithSettleTimers } from "../core/settle-timers";
+import type { WithLive, WithStore } from "../core/stores";
+import { foreign_session_rows, project_agent_rows, unseen_agent_rows, type AgentRow } from "../live/agent-rows";
+import { apply_live_patch, gone_patch, observed_live_state, type LiveTaskState } from "../live/live-record";
+import { card_session_name } from "../live/sessions";
 
 /** How long to wait before each look that confirms a session's end. */
 const CONFIRM_DELAYS_MS = [500, 1000, 1500];
+
+/** What looking at the sessions uses of the board. */
+export type SessionPolling = BoardAccess & WithLive & WithStore & WithSettleTimers & StartQueue;
 
 /**
  * Lists the sessions; an open card whose session is no longer listed (and which the host says
  * it does not hold) is marked gone. Recounts, and serves the start queue when a slot came free.
  */
-export async function poll_sessions(b: BoardController): Promise<void> {
+export async function poll_sessions(b: SessionPolling): Promise<void> {
   const listed = new Set(await list_sessions());
   const session = b.open_session();
   const running_before = b.live.snapshot().running;
@@ -31,24 +36,24 @@ export async function poll_sessions(b: BoardController): Promise<void> {
       listed.add(name);
       continue;
     }
-    cancel_settle(b, card.id);
+    b.settle_timers.cancel(card.id);
     b.live.resume_pending.delete(card.id);
     b.live.set_live(session!.id, card.id, gone_patch(Date.now()));
     found_gone = true;
   }
   await refresh_counts(b, listed);
-  if (found_gone || b.live.snapshot().running < running_before) await b.run_ready_queue();
+  if (found_gone || b.live.snapshot().running < running_before) await b.run_start_queue();
 }
 
 /** Reads the running turns and the machine's agent count and recounts what runs. */
-export async function refresh_counts(b: BoardController, listed: ReadonlySet<string>): Promise<void> {
+export async function refresh_counts(b: BoardAccess & WithLive & WithStore, listed: ReadonlySet<string>): Promise<void> {
   const [turns, machine] = await Promise.all([turns_running(), machine_agents()]);
   b.live.set_counts(listed, turns, machine ?? null);
   if (b.open_session()) await refresh_other_projects(b);
 }
 
 /** Looks again, up to three times, until the card's session is confirmed gone. */
-export async function confirm_session_end(b: BoardController, project: string, card: string): Promise<void> {
+export async function confirm_session_end(b: SessionPolling, project: string, card: string): Promise<void> {
   for (const delay of CONFIRM_DELAYS_MS) {
     await new Promise((resolve) => setTimeout(resolve, delay));
     await poll_sessions(b);
@@ -60,7 +65,7 @@ export async function confirm_session_end(b: BoardController, project: string, c
  * The records and agents-list rows of every project but the open one, from the sessions,
  * turns and agent count of the last listing; only files are read.
  */
-export async function refresh_other_projects(b: BoardController): Promise<void> {
+export async function refresh_other_projects(b: BoardAccess & WithLive & WithStore): Promise<void> {
   const open = b.open_session();
   const { sessions, turns, machine } = b.live.snapshot();
   const known = new Set(open?.board.tasks.map((card) => card.id) ?? []);

@@ -2,8 +2,8 @@ import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it, vi } from "vitest";
 import type { LivePatch } from "../../../../src/features/board/live/live-record";
-import { poll_sessions } from "../../../../src/features/board/live/session-poll";
-import { set_max_concurrent } from "../../../../src/features/board/start/ready-queue";
+import { poll_sessions } from "../../../../src/features/board/polling/session-poll";
+import { set_max_concurrent } from "../../../../src/features/board/start/start-queue";
 import type { Task } from "../../../../src/store/board-types";
 import { save_project } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
@@ -38,10 +38,10 @@ describe("the start queue's single flight", () => {
     await enter(w, [card("ea000001", { column: "ready" }), card("ea000002", { column: "backlog" })]);
     let open_gate!: () => void;
     w.host.start_gate = new Promise((resolve) => (open_gate = resolve));
-    const first = w.b.run_ready_queue();
+    const first = w.b.run_start_queue();
     await vi.waitFor(() => expect(w.f.bridge.calls.some((call) => call.cmd === "start_agent")).toBe(true));
     await w.b.patch_card_in(w.project.id, "ea000002", { column: "ready" });
-    const later = Array.from({ length: 10 }, () => w.b.run_ready_queue());
+    const later = Array.from({ length: 10 }, () => w.b.run_start_queue());
     let settled = 0;
     for (const request of [first, ...later]) void request.then(() => settled++);
 
@@ -59,7 +59,7 @@ describe("the cap", () => {
   it("starts Ready cards only while fewer agents run than the cap, and the next when one ends", async () => {
     w.b.set_cap(2);
     await enter(w, ["ea000001", "ea000002", "ea000003"].map((id) => card(id, { column: "ready" })));
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
     expect(started()).toEqual(["ea000001", "ea000002"]);
     expect((await card_on_disk(w, "ea000003"))!.column).toBe("ready");
 
@@ -98,7 +98,7 @@ describe("a pass", () => {
   it.each(PASSED_OVER)("%s", async (_name, fields, live, starts) => {
     await enter(w, [card("eb000009", { column: "backlog" }), card("eb000001", { column: "ready", ...fields })]);
     if (live) w.b.live.set_live(w.project.id, "eb000001", live);
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
     expect(started()).toEqual(starts ? ["eb000001"] : []);
     expect((await card_on_disk(w, "eb000001"))!.column).toBe(starts ? "development" : "ready");
     expect(w.chrome.errors).toEqual([]);
@@ -107,7 +107,7 @@ describe("a pass", () => {
   it("puts a Ready card whose agent already runs in Development without a second start", async () => {
     await enter(w, [card("eb000001", { column: "ready" })]);
     give_session(w, "eb000001", { sub: "idle" });
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
     expect(started()).toEqual([]);
     expect(await card_on_disk(w, "eb000001")).toMatchObject({ column: "development", lastActor: "you" });
   });
@@ -120,7 +120,7 @@ describe("a pass", () => {
       card("ec000004", { column: "ready", title: "Fix login", repos: ["gone"], baseByRepo: { gone: "main" } }),
     ]);
 
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
 
     expect(started()).toEqual(["ec000001", "ec000002", "ec000003"]);
     expect((await card_on_disk(w, "ec000002", "bbbb0001"))!.column).toBe("development");
@@ -132,12 +132,12 @@ describe("a pass", () => {
   it("shows a backend's refusal unchanged and leaves the card in Ready to be tried again", async () => {
     await enter(w, [card("ec000001", { column: "ready" })]);
     w.host.start_failure = "no agent slot is free";
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
     expect(w.chrome.errors).toEqual([{ text: "Could not start: no agent slot is free", card: "ec000001" }]);
     expect(card_now(w, "ec000001")!.column).toBe("ready");
 
     w.host.start_failure = undefined;
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
     expect(started()).toEqual(["ec000001"]);
   });
 
@@ -147,9 +147,9 @@ describe("a pass", () => {
     await fsp.writeFile(path.join(w.f.root, "projects/bbbb0001/board.json"), '{"tasks": [');
     await other_project(w, "bbbb0002", "Beta", [card("ed000003", { column: "ready" })]);
 
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
     await w.b.patch_card_in(w.project.id, "ed000002", { column: "ready" });
-    await w.b.run_ready_queue();
+    await w.b.run_start_queue();
 
     expect(started()).toEqual(["ed000001", "ed000003", "ed000002"]);
     expect(w.chrome.errors).toEqual([{ text: expect.stringMatching(/^Could not read the board of Alpha: /) }]);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { select_card, set_selection } from "../../../../src/features/board/controller/selection";
-import { card } from "../card-fixture";
-import { board_on_disk, enter, use_board_world } from "../support/board-world";
+import { select_card, set_selection } from "../../../src/features/board/selection";
+import { card } from "./card-fixture";
+import { board_on_disk, enter, use_board_world } from "./support/board-world";
 
 const w = use_board_world();
 
