@@ -9,7 +9,7 @@ import { OutputPacer } from "./output-pacer";
 import { TERMINAL_FONT } from "./terminal-font";
 import { terminal_key } from "./terminal-keys";
 
-/** Made once the terminal's fonts have loaded (`load_terminal_fonts`): the widget measures them as it opens. */
+/** The font is measured by `fitted_size` and by the widget as it opens: both after `load_terminal_fonts`, which loads with this code. */
 const WIDGET_SETTINGS = {
   ...TERMINAL_FONT,
   cursorBlink: true,
