@@ -133,9 +133,10 @@ describe("the legal folder of the build", () => {
       "space-grotesk-latin.woff2",
       "space-grotesk-vietnamese.woff2",
     ]);
-    for (const licence of ["SpaceGrotesk-OFL.txt", "JetBrainsMono-OFL.txt"]) {
+    for (const licence of ["SpaceGrotesk-OFL.txt", "JetBrainsMono-OFL.txt", "Noto-OFL.txt"]) {
       expect(await readFile(join(folder, licence), "utf8")).toContain("SIL OPEN FONT LICENSE Version 1.1");
     }
+    expect(await readFile(join(folder, "DejaVu-LICENSE.txt"), "utf8")).toContain("Bitstream Vera Fonts Copyright");
     const lock = JSON.parse(await readFile(new URL("../package-lock.json", import.meta.url), "utf8"));
     const notices = await readFile(join(folder, "third-party.txt"), "utf8");
     for (const name of ["react", "react-dom", "lucide-react"]) {

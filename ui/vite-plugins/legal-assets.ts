@@ -6,7 +6,7 @@ import type { Plugin } from "vite";
 /**
  * The files of the legal folder that come from elsewhere, added when the pages are built:
  *   - the two fonts, one WOFF2 file per Unicode subset, and their licence texts, from the
- *     font packages;
+ *     font packages; the licence texts of the terminal's symbol fonts, kept beside them;
  *   - `legal/third-party.txt`: the licence text of every package the build ships. The
  *     interface's packages are the ones whose files the bundle really holds, at the versions
  *     of the lock file; the libraries compiled into the executable are the Debian packages
@@ -33,6 +33,12 @@ export const FONT_FILES: Readonly<Record<string, string>> = {
   ),
   "legal/SpaceGrotesk-OFL.txt": `${SPACE_GROTESK}/LICENSE`,
   "legal/JetBrainsMono-OFL.txt": `${JETBRAINS_MONO}/LICENSE`,
+};
+
+/** Output file → licence of the terminal's symbol fonts (cut from Debian's fonts; theirs from JetBrains Mono is above). */
+const TERMINAL_FONT_LICENCES: Readonly<Record<string, string>> = {
+  "legal/DejaVu-LICENSE.txt": "src/features/terminal/fonts/DejaVu-LICENSE.txt",
+  "legal/Noto-OFL.txt": "src/features/terminal/fonts/Noto-OFL.txt",
 };
 
 const LICENCE_FILE = /^(licen[cs]e|copying|notice)([.-]|$)/i;
@@ -120,6 +126,9 @@ export function legal_assets(): Plugin {
     generateBundle(_options, bundle) {
       for (const [file_name, source] of Object.entries(FONT_FILES)) {
         this.emitFile({ type: "asset", fileName: file_name, source: readFileSync(join(NODE_MODULES, source)) });
+      }
+      for (const [file_name, source] of Object.entries(TERMINAL_FONT_LICENCES)) {
+        this.emitFile({ type: "asset", fileName: file_name, source: readFileSync(join(UI_ROOT, source)) });
       }
       const bundled = new Set<string>([
         ...Object.values(FONT_FILES).map((file) => join(NODE_MODULES, file)),

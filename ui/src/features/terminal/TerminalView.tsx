@@ -3,6 +3,7 @@ import { useEffect, useRef } from "react";
 import "./terminal.css";
 import { LazyModule } from "../../ui/lazy-module";
 import type { TerminalAttachment } from "./terminal-attachment";
+import { load_terminal_fonts } from "./terminal-font";
 
 export interface TerminalViewProps {
   /** The view's owner: the card id, or "_project" for a project-level window. */
@@ -15,9 +16,10 @@ export interface TerminalViewProps {
 
 /**
  * The terminal widget's code, the largest part of the page, is loaded on first use rather than
- * with the page; a session view loads it ahead (`preload_terminal`) so it is there when shown.
+ * with the page, and the terminal's fonts with it; a session view loads them ahead
+ * (`preload_terminal`) so they are there when shown.
  */
-const widget_code = new LazyModule(() => import("./terminal-attachment"));
+const widget_code = new LazyModule(() => Promise.all([import("./terminal-attachment"), load_terminal_fonts()]).then(([code]) => code));
 
 /** Starts loading the terminal widget: a session view that may show a terminal is open. */
 export const preload_terminal = widget_code.preload;

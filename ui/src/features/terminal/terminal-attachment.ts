@@ -6,11 +6,12 @@ import { on_view_output } from "../../backend/events";
 import { pty_close, pty_open, pty_resize, pty_write } from "../../backend/terminal-views";
 import { fitted_size, type CellSize } from "./fitted-size";
 import { OutputPacer } from "./output-pacer";
+import { TERMINAL_FONT } from "./terminal-font";
 import { terminal_key } from "./terminal-keys";
 
+/** The font is measured by `fitted_size` and by the widget as it opens: both after `load_terminal_fonts`, which loads with this code. */
 const WIDGET_SETTINGS = {
-  fontFamily: "Menlo, monospace",
-  fontSize: 13,
+  ...TERMINAL_FONT,
   cursorBlink: true,
   theme: { background: "#14161a", foreground: "#d6dae0" },
 } satisfies ITerminalOptions;
