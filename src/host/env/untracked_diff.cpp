@@ -151,19 +151,25 @@ std::vector<std::string> listed_files(std::string_view nul_separated) {
     return paths;
 }
 
+std::optional<std::uintmax_t> regular_file_size(const std::string& worktree, const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::path(worktree) / path;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error) return std::nullopt;
+    return size;
+}
+
 SizedFiles split_by_limits(const std::string& worktree, const std::vector<std::string>& paths, FileLimits limits) {
     SizedFiles sized;
     for (const std::string& path : paths) {
-        std::error_code error;
-        const std::filesystem::path file = std::filesystem::path(worktree) / path;
-        const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error));
-        const std::uintmax_t size = regular ? std::filesystem::file_size(file, error) : 0;
-        if (!regular || error) {
+        const auto size = regular_file_size(worktree, path);
+        if (!size) {
             sized.within.push_back(path);
-        } else if (size > limits.bytes) {
-            sized.too_large.push_back({path, size, std::nullopt});
-        } else if (const auto lines = line_count(file.string()); lines && *lines > limits.lines) {
-            sized.too_large.push_back({path, size, lines});
+        } else if (*size > limits.bytes) {
+            sized.too_large.push_back({path, *size, std::nullopt});
+        } else if (const auto lines = line_count(worktree + "/" + path); lines && *lines > limits.lines) {
+            sized.too_large.push_back({path, *size, lines});
         } else {
             sized.within.push_back(path);
         }

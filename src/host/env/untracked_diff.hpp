@@ -60,6 +60,10 @@ struct FileLimits {
 // for half a minute and its memory at gigabytes. The MCP server's diff keeps to them too.
 constexpr FileLimits review_file_limits = {.bytes = 1 << 20, .lines = 5'000};
 
+// The size of a regular file below the worktree, its last step not followed if it is a link;
+// nothing for anything else, or a file gone meanwhile.
+std::optional<std::uintmax_t> regular_file_size(const std::string& worktree, const std::string& path);
+
 // The files, in order, split at the limits: a regular file larger than `limits.bytes`,
 // or with more lines than `limits.lines`, is too large; anything else (a link is its
 // target's name, a file gone meanwhile is git's to report) is within.

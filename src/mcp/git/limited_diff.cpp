@@ -2,7 +2,6 @@
 
 #include "host/env/card_git.hpp"
 
-#include <filesystem>
 #include <map>
 #include <string_view>
 
@@ -120,16 +119,12 @@ private:
     const std::vector<std::string>& revisions_;
 };
 
-// The size of each changed file that is a regular file now (a deleted one has none), read without
-// following a link at the end of its path, as the review reads it.
+// The size of each changed file that is a regular file now (a deleted one has none), as the
+// review reads it.
 std::map<std::string, std::uintmax_t> sizes_in_worktree(const std::string& worktree, const std::vector<ChangedFile>& files) {
     std::map<std::string, std::uintmax_t> sizes;
     for (const auto& file : files) {
-        std::error_code error;
-        const std::filesystem::path path = std::filesystem::path(worktree) / file.path;
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) continue;
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error) sizes[file.path] = size;
+        if (const auto size = env::regular_file_size(worktree, file.path)) sizes[file.path] = *size;
     }
     return sizes;
 }
