@@ -110,13 +110,18 @@ def check_two_start(road, app, failures):
                     failures.append(f"{card}'s setup marker reads something else")
         except OSError:
             failures.append(f"{card} has no setup marker for web")
-        first = road.starts(card)[:1]
-        if not first or first[0]["cwd"] != f"{road.project_dir}/work/{card}/api":
-            failures.append(f"{card}'s agent started in {first[0]['cwd'] if first else None}")
-        elif first[0]["env"].get("VARNOK_TASK") != card or not first[0]["env"].get("VARNOK_PORT", "").startswith("14"):
-            failures.append(f"{card}'s agent has the environment {first[0]['env'].get('VARNOK_TASK')}")
+        # The session is listed, and the card in Development, once its pane runs; the agent in it
+        # records its start a moment later.
+        if not wait_for(lambda: road.starts(card), 30):
+            failures.append(f"{card}'s agent did not record a start")
+            continue
+        first = road.starts(card)[0]
+        if first["cwd"] != f"{road.project_dir}/work/{card}/api":
+            failures.append(f"{card}'s agent started in {first['cwd']}")
+        elif first["env"].get("VARNOK_TASK") != card or not first["env"].get("VARNOK_PORT", "").startswith("14"):
+            failures.append(f"{card}'s agent has the environment {first['env'].get('VARNOK_TASK')}")
         # What the app tells its own toolkits on a machine without a GPU stays with the app.
-        elif {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE"} & first[0]["env"].keys():
+        elif {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE"} & first["env"].keys():
             failures.append(f"{card}'s agent inherited the app's drawing settings")
     ports = {board[card].get("port") for card in started}
     if ports != {14200, 14201}:
