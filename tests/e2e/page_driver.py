@@ -1,5 +1,5 @@
 """A small WebDriver client for the desktop tests: WebKitWebDriver starts the app (with --automation)
-and runs scripts in its main page. The app inherits the driver's environment."""
+and runs scripts in its main page. The app inherits the driver's environment and its output."""
 import json
 import socket
 import subprocess
@@ -17,11 +17,10 @@ def _free_port():
 
 
 class PageDriver:
-    def __init__(self, binary, environment, driver="/usr/bin/WebKitWebDriver"):
+    def __init__(self, binary, environment, log=subprocess.DEVNULL, driver="/usr/bin/WebKitWebDriver"):
         port = _free_port()
         self.base = f"http://127.0.0.1:{port}"
-        self.process = subprocess.Popen([driver, f"--port={port}"], env=environment,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen([driver, f"--port={port}"], env=environment, stdout=log, stderr=log)
         self.session = None
         for _ in range(100):
             try:
