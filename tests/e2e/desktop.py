@@ -36,6 +36,12 @@ def save_screen(path):
     Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(path, "png", [], [])
 
 
+def screen_pixels(box):
+    """The pixels of the screen's box (x, y, width, height), as bytes."""
+    x, y, width, height = box
+    return Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height).get_pixels()
+
+
 def main_window_shown():
     # Without a window manager the main window sits at the top left of the screen.
     return screen_at(600, 400) == PAGE_BACKGROUND

@@ -12,16 +12,15 @@ drawn refused, the reorder is applied; board.json, project.json, active.json, th
 origin and the arrival action's mark are checked on disk, and the window and its error lines are
 checked drawn.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- hostile_lines.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh hostile_lines.py VARNOK FAKE_AGENT_BIN
 """
 import json
 import os
-import sys
 import time
 
-from desktop import Bridge, main_window_shown, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, git, read_json, write_json
+from desktop import wait_for
+from harness.script import run_road
+from sandbox import git, read_json, write_json
 
 PROJECT, OTHER = "0a0b0c0f", "0a0b0c10"
 LANDS, CHECKED, CLEANED, DELETED, EDITED, COMPLETES, FIRST = (
@@ -45,15 +44,16 @@ FORGED = [
 
 
 class Scene:
-    def __init__(self, sandbox, agent_bin):
-        self.sandbox = sandbox
-        self.state = f"{sandbox}/state"
-        self.repo = f"{sandbox}/repos/api"
-        self.origin = f"{sandbox}/origins/api.git"
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.state = run.state
+        self.repo = f"{run.sandbox}/repos/api"
+        self.origin = f"{run.sandbox}/origins/api.git"
         self.project_dir = f"{self.state}/projects/{PROJECT}"
         self.other_dir = f"{self.state}/projects/{OTHER}"
-        self.lint_mark = f"{sandbox}/lint-ran"
-        self.environment = app_environment(sandbox, agent_bin, tester="Hostile")
+        self.lint_mark = f"{run.sandbox}/lint-ran"
+        self.environment = run.environment("Hostile")
+        self.set_up()
 
     def set_up(self):
         os.makedirs(f"{self.sandbox}/home")
@@ -202,32 +202,18 @@ def check_hand_edits(scene, page, failures):
         failures.append(f"the hand-edited card was rewritten as {scene.cards().get(EDITED)}")
 
 
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox(prefix="varnok-hostile-") as sandbox:
-        scene = Scene(sandbox, agent_bin)
-        scene.set_up()
-        page = PageDriver(binary, scene.environment)
-        try:
-            if not wait_for(main_window_shown, 30) or not page.wait_for("return !!document.querySelector('.dock.open textarea')", 60):
-                failures.append("the app did not start with its dock open")
-            else:
-                check_hand_edits(scene, page, failures)
-                check_forged_lines(scene, page, failures)
-                # Everything above left the window usable: the board is still drawn.
-                try:
-                    shown(page, f'[data-card="{LANDS}"]')
-                except AssertionError as error:
-                    failures.append(f"the board after the forged lines: {error}")
-            if os.path.exists(f"{sandbox}/bridge"):
-                app = Bridge(f"{sandbox}/bridge")
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-    sys.exit(report(failures))
+def hostile_lines(scene, app, failures):
+    if not app.page.wait_for("return !!document.querySelector('.dock.open textarea')", 60):
+        failures.append("the app did not start with its dock open")
+        return
+    check_hand_edits(scene, app.page, failures)
+    check_forged_lines(scene, app.page, failures)
+    # Everything above left the window usable: the board is still drawn.
+    try:
+        shown(app.page, f'[data-card="{LANDS}"]')
+    except AssertionError as error:
+        failures.append(f"the board after the forged lines: {error}")
 
 
 if __name__ == "__main__":
-    main()
+    run_road(hostile_lines, set_up=Scene, agents=True)

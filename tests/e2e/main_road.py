@@ -4,17 +4,16 @@ two. Fake agents (first on PATH) run their settings' hooks and signal through th
 The page is driven as a person would: a card dragged to Done frees its slot, and a card filed
 through the new-task sheet lands on the board.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- main_road.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh main_road.py VARNOK FAKE_AGENT_BIN
 """
 import json
 import os
 import signal
 import subprocess
-import sys
 
-from desktop import Bridge, main_window_shown, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, git, make_repo, read_json, write_json
+from desktop import wait_for
+from harness.script import run_road
+from sandbox import git, make_repo, read_json, write_json
 
 PROJECT = "0a0b0c0d"
 CARDS = {"c0000001": "Fix the login form", "c0000002": "Write the changelog", "c0000003": "Tidy the README",
@@ -25,13 +24,14 @@ AGENTS = {"c0000003": "codex"}
 
 
 class Road:
-    def __init__(self, sandbox, agent_bin):
-        self.sandbox = sandbox
-        self.home = f"{sandbox}/home"
-        self.state = f"{sandbox}/state"
-        self.records = f"{sandbox}/agents"
-        self.environment = app_environment(sandbox, agent_bin, "Road")
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.home = run.home
+        self.state = run.state
+        self.records = run.records
+        self.environment = run.environment("Road")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
+        self.set_up()
 
     def set_up(self):
         os.makedirs(self.home)
@@ -209,45 +209,17 @@ def check_filed_through_the_sheet(road, page, failures):
         failures.append("the filed card is not the selected one")
 
 
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
-
-
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox() as sandbox:
-        road = Road(sandbox, agent_bin)
-        road.set_up()
-        page = PageDriver(binary, road.environment)
-        agents = []
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
-                failures.append("the app did not start with its main window")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                if check_two_start(road, app, failures):
-                    check_completion(road, failures, "c0000001")
-                    if road.column("c0000003") != "ready":
-                        failures.append(f"the third card left Ready while both slots were taken: {road.column('c0000003')}")
-                    check_done_frees_a_slot(road, app, page, failures)
-                    check_death_frees_a_slot(road, app, failures)
-                    check_completion(road, failures, "c0000003")
-                    check_hooks_reach_the_log(road, failures, "c0000003")
-                    check_filed_through_the_sheet(road, page, failures)
-                agents = [start["pid"] for card in CARDS for start in road.starts(card)]
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-        if agents and not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
-            failures.append(f"agents still run after the app quit: {[pid for pid in agents if alive(pid)]}")
-    sys.exit(report(failures))
+def main_road(road, app, failures):
+    if check_two_start(road, app.bridge, failures):
+        check_completion(road, failures, "c0000001")
+        if road.column("c0000003") != "ready":
+            failures.append(f"the third card left Ready while both slots were taken: {road.column('c0000003')}")
+        check_done_frees_a_slot(road, app.bridge, app.page, failures)
+        check_death_frees_a_slot(road, app.bridge, failures)
+        check_completion(road, failures, "c0000003")
+        check_hooks_reach_the_log(road, failures, "c0000003")
+        check_filed_through_the_sheet(road, app.page, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(main_road, set_up=Road, agents=True)
