@@ -8,9 +8,9 @@ Run on a display with a session bus: on_virtual_display.sh config_sheet.py VARNO
 """
 import os
 import subprocess
-import time
 
-from desktop import wait_for, windows_named
+from capture_window import geometry
+from desktop import screen_pixels, wait_for, wait_redrawn, windows_named
 from harness.script import run_road
 from sandbox import git, make_repo, read_json, write_json
 
@@ -59,19 +59,22 @@ def type_into(page, selector, text):
 
 def choose_folder(title, folder):
     """Answers the system's folder chooser: away from its Recent view, the folder typed as its location
-    (the completion it offers deleted), then Open."""
+    (the completion it offers deleted), then Open. After each key the chooser has drawn what it did."""
     if not wait_for(lambda: windows_named(title.encode()), 20):
         return False
     window = str(windows_named(title.encode())[0])
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-    subprocess.run(["xdotool", "key", "--window", window, "alt+Home"], check=True)
-    time.sleep(1)
-    subprocess.run(["xdotool", "key", "--window", window, "ctrl+l"], check=True)
-    time.sleep(0.5)
-    subprocess.run(["xdotool", "type", "--window", window, "--delay", "20", folder], check=True)
-    time.sleep(1)
-    subprocess.run(["xdotool", "key", "--window", window, "Delete"], check=True)
-    time.sleep(0.5)
+    box = geometry(window)
+
+    def press(*keys):
+        before = screen_pixels(box)
+        subprocess.run(["xdotool", keys[0], "--window", window, *keys[1:]], check=True)
+        wait_redrawn(box, before)
+
+    press("key", "alt+Home")
+    press("key", "ctrl+l")
+    press("type", "--delay", "20", folder)
+    press("key", "Delete")
     subprocess.run(["xdotool", "key", "--window", window, "alt+o"], check=True)
     return wait_for(lambda: not windows_named(title.encode()), 20)
 

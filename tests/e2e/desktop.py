@@ -42,6 +42,21 @@ def screen_pixels(box):
     return Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height).get_pixels()
 
 
+def wait_redrawn(box, before, seconds=10, still=0.5):
+    """Waits until the screen's box shows other pixels than `before` and then holds still for a
+    moment, as a window does once what a key did is drawn; answers whether it changed."""
+    if not wait_for(lambda: screen_pixels(box) != before, seconds):
+        return False
+    shown, since = screen_pixels(box), time.monotonic()
+    deadline = since + seconds
+    while time.monotonic() - since < still and time.monotonic() < deadline:
+        time.sleep(0.05)
+        now = screen_pixels(box)
+        if now != shown:
+            shown, since = now, time.monotonic()
+    return True
+
+
 def main_window_shown():
     # Without a window manager the main window sits at the top left of the screen.
     return screen_at(600, 400) == PAGE_BACKGROUND
@@ -177,6 +192,17 @@ def wait_for(condition, seconds=20):
             return True
         time.sleep(0.05)
     return False
+
+
+def holds(condition, seconds):
+    """Whether the condition stays true the whole time: for what must not happen, which no effect
+    announces. Answers False as soon as it does not hold."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not condition():
+            return False
+        time.sleep(0.05)
+    return condition()
 
 
 def bridge_call(path, line):

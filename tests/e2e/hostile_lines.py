@@ -18,7 +18,7 @@ import json
 import os
 import time
 
-from desktop import wait_for
+from desktop import holds, wait_for
 from harness.script import run_road
 from sandbox import git, read_json, write_json
 
@@ -84,6 +84,12 @@ class Scene:
         write_json(f"{self.other_dir}/project.json", {"name": "Other", "repos": {"api": self.repo}})
         write_json(f"{self.other_dir}/board.json", {"version": 2, "tasks": []})
         self.refs_before = (git(self.repo, "rev-parse", "main"), git(self.origin, "rev-parse", "main"))
+
+    def untouched(self):
+        """The cards a forged Yes names are in Review, main is where it was, and Lint never ran."""
+        in_review = all(self.cards().get(card, {}).get("column") == "review" for card in (LANDS, CHECKED, CLEANED))
+        refs = (git(self.repo, "rev-parse", "main"), git(self.origin, "rev-parse", "main"))
+        return in_review and refs == self.refs_before and not os.path.exists(self.lint_mark)
 
     def card(self, card, title):
         return {"id": card, "title": title, "body": "", "column": "backlog", "createdAt": "2026-12-01T10:00:00.000Z",
@@ -161,8 +167,10 @@ def check_forged_lines(scene, page, failures):
         failures.append(f"{outside} proposals say they were confirmed from outside, not {len(waits)}")
     if not wait_for(lambda: [card["id"] for card in scene.board()["tasks"]][:2] == [DELETED, FIRST], 30):
         failures.append(f"the harmless reorder confirmed from outside was not applied: {[card['id'] for card in scene.board()['tasks']]}")
-    time.sleep(2)  # what a wrongly applied move would set off has had its time
-
+    # What a wrongly applied move would set off (a merge and push, the arrival action, a clean-up)
+    # announces nothing when it does not happen: the board, the repository and the mark are
+    # watched for a while, and what changed is told below.
+    holds(scene.untouched, 2)
     cards = scene.cards()
     for card in (LANDS, CHECKED, CLEANED):
         if cards.get(card, {}).get("column") != "review" or not os.path.isdir(scene.worktree(card)):
