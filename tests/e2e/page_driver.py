@@ -47,6 +47,14 @@ class PageDriver:
         """Runs a script in the page and answers what it returns."""
         return self._request("POST", f"{self.session}/execute/sync", {"script": script, "args": list(args)})
 
+    def run_async(self, script, *args):
+        """Runs a script that answers by calling its last argument, and answers what it was called with."""
+        return self._request("POST", f"{self.session}/execute/async", {"script": script, "args": list(args)})
+
+    def ask(self, what):
+        """What the session answers for one of its facts: "url", "title", "window/rect"."""
+        return self._request("GET", f"{self.session}/{what}")
+
     def switch_to(self, page):
         """Drives the window whose page is `page` ("index.html", "panel.html"); answers whether one is.
         The driver lists a window once it was shown."""
