@@ -18,7 +18,10 @@ from sandbox import git, read_json, write_json
 PROJECT = "0a0b0c19"
 CARD = "c1900001"
 WINDOW = f"suite-{CARD}"
-COMMAND = "echo running the suite in $(basename $PWD); sleep 3; echo suite failed; exit 4"
+# The line runs three seconds, then holds until the test lets it end (once it saw it run), however
+# slow the machine: seen only within a fixed time, a running window could already be gone.
+COMMAND = ("echo running the suite in $(basename $PWD); sleep 3; until [ -e {go} ]; do sleep 0.1; done; "
+           "echo suite failed; exit 4")
 # The terminal widget's background, from its theme.
 TERMINAL_BACKGROUND = (0x14, 0x16, 0x1A)
 AGENT_ROW = ".review-pane .xterm-rows > div"
@@ -32,6 +35,7 @@ class ActionRoad:
         self.records = run.records
         self.environment = run.environment("Action", FAKE_AGENT_SCRIPT="idle")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
+        self.suite_go = f"{self.sandbox}/suite-go"
         self.set_up()
 
     def set_up(self):
@@ -44,7 +48,7 @@ class ActionRoad:
         write_json(f"{self.state}/active.json", {"maxConcurrent": 1, "activeProjectId": PROJECT})
         write_json(f"{self.project_dir}/project.json", {
             "name": "Actions", "repos": [{"name": "api", "path": api, "defaultBranch": "main"}],
-            "actions": [{"kind": "command", "name": "Suite", "command": COMMAND}]})
+            "actions": [{"kind": "command", "name": "Suite", "command": COMMAND.format(go=self.suite_go)}]})
         write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": [{
             "id": CARD, "title": "Run the suite", "body": "Run the suite, please.", "column": "ready",
             "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"},
@@ -80,10 +84,11 @@ def agent_terminal_painted(page, failures):
     page.run("document.querySelector('.session-toggle button:last-child').click()")
     printed = "fake claude ready in"
     page.wait_drawn(AGENT_ROW, printed)
-    # The widget really painted the row: its glyphs stand out from the terminal's background.
-    painted = pixels_unlike(row_on_screen(page, printed), TERMINAL_BACKGROUND)
-    if painted < 50:
-        failures.append(f"the agent's row in the terminal has {painted} pixels unlike the background")
+    # The widget really painted the row: its glyphs stand out from the terminal's background once
+    # the frame that holds them reaches the screen.
+    painted = lambda: pixels_unlike(row_on_screen(page, printed), TERMINAL_BACKGROUND)
+    if not wait_for(lambda: painted() >= 50, 10):
+        failures.append(f"the agent's row in the terminal has {painted()} pixels unlike the background")
 
 
 def run_from_the_card_head(road, app, page, failures):
@@ -104,6 +109,7 @@ def run_from_the_card_head(road, app, page, failures):
         failures.append(f"the window's output reads {captured()!r}")
     # While the window runs, so does the run.
     page.wait_drawn(".review-pane .action-run .run-state", "RUNNING")
+    open(road.suite_go, "w").close()
     return True
 
 
@@ -115,8 +121,9 @@ def end_recorded(road, page, failures):
     if "pane" in record:
         failures.append(f"the record still holds its pane: {record}")
     # The run is stamped once its window answers, which a busy machine may take a moment over
-    # after the shell began: the three seconds of the command may read as two.
-    if not re.fullmatch(r"Suite exited 4 after [2-9]s:\nrunning the suite in api\nsuite failed", record["error"]):
+    # after the shell began: the three seconds of the command may read as two, and it ran on
+    # until the test let it end.
+    if not re.fullmatch(r"Suite exited 4 after ([2-9]|[1-9]\d+)s:\nrunning the suite in api\nsuite failed", record["error"]):
         failures.append(f"the record's error reads {record['error']!r}")
     page.wait_drawn(".review-pane .action-run .run-state", "FAILED")
     last = page.run("return [...document.querySelectorAll('.review-pane .action-run .run-lines li')].pop()?.textContent")
