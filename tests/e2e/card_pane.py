@@ -121,7 +121,10 @@ def check_opening_on_the_task_tab(page, failures):
     if not page.wait_for("return document.querySelector('.review-pane .pane-tabs button.on')?.textContent === 'Files'", 10):
         failures.append("the Files tab did not open")
     x, y = screen_point(page, TILE)
-    xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
+    # Both clicks go to the display at once: the toolkit counts two presses as a double-click only
+    # within its double-click time (400 ms), and a pause between them, which a busy machine can
+    # stretch by hundreds of milliseconds, would make them two single clicks.
+    xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "0", "1")
     task_tab_shown(page, failures, "a double-click on the card")
 
 
