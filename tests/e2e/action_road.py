@@ -6,33 +6,37 @@ captured while it runs, and when the line fails its end reaches the card's run r
 with its duration and last lines; the live panel follows it, and "Show the terminal" on the
 finished run shows the window's last screen.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- action_road.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh action_road.py VARNOK FAKE_AGENT_BIN
 """
 import os
 import re
-import sys
 
-from desktop import Bridge, main_window_shown, pixels_unlike, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, git, read_json, write_json
+from desktop import pixels_unlike, wait_for
+from harness.script import run_road
+from sandbox import git, read_json, write_json
 
 PROJECT = "0a0b0c19"
 CARD = "c1900001"
 WINDOW = f"suite-{CARD}"
-COMMAND = "echo running the suite in $(basename $PWD); sleep 3; echo suite failed; exit 4"
+# The line runs three seconds, then holds until the test lets it end (once it saw it run), however
+# slow the machine: seen only within a fixed time, a running window could already be gone.
+COMMAND = ("echo running the suite in $(basename $PWD); sleep 3; until [ -e {go} ]; do sleep 0.1; done; "
+           "echo suite failed; exit 4")
 # The terminal widget's background, from its theme.
 TERMINAL_BACKGROUND = (0x14, 0x16, 0x1A)
 AGENT_ROW = ".review-pane .xterm-rows > div"
 
 
 class ActionRoad:
-    def __init__(self, sandbox, agent_bin):
-        self.sandbox = sandbox
-        self.home = f"{sandbox}/home"
-        self.state = f"{sandbox}/state"
-        self.records = f"{sandbox}/agents"
-        self.environment = app_environment(sandbox, agent_bin, "Action", FAKE_AGENT_SCRIPT="idle")
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.home = run.home
+        self.state = run.state
+        self.records = run.records
+        self.environment = run.environment("Action", FAKE_AGENT_SCRIPT="idle")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
+        self.suite_go = f"{self.sandbox}/suite-go"
+        self.set_up()
 
     def set_up(self):
         os.makedirs(self.home)
@@ -44,7 +48,7 @@ class ActionRoad:
         write_json(f"{self.state}/active.json", {"maxConcurrent": 1, "activeProjectId": PROJECT})
         write_json(f"{self.project_dir}/project.json", {
             "name": "Actions", "repos": [{"name": "api", "path": api, "defaultBranch": "main"}],
-            "actions": [{"kind": "command", "name": "Suite", "command": COMMAND}]})
+            "actions": [{"kind": "command", "name": "Suite", "command": COMMAND.format(go=self.suite_go)}]})
         write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": [{
             "id": CARD, "title": "Run the suite", "body": "Run the suite, please.", "column": "ready",
             "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"},
@@ -53,9 +57,6 @@ class ActionRoad:
     def card(self):
         tasks = read_json(f"{self.project_dir}/board.json", {"tasks": []})["tasks"]
         return next((card for card in tasks if card["id"] == CARD), {})
-
-    def agent_pids(self):
-        return [start["pid"] for start in read_json(f"{self.records}/{CARD}.json", [])]
 
     def log_tail(self):
         try:
@@ -83,10 +84,11 @@ def agent_terminal_painted(page, failures):
     page.run("document.querySelector('.session-toggle button:last-child').click()")
     printed = "fake claude ready in"
     page.wait_drawn(AGENT_ROW, printed)
-    # The widget really painted the row: its glyphs stand out from the terminal's background.
-    painted = pixels_unlike(row_on_screen(page, printed), TERMINAL_BACKGROUND)
-    if painted < 50:
-        failures.append(f"the agent's row in the terminal has {painted} pixels unlike the background")
+    # The widget really painted the row: its glyphs stand out from the terminal's background once
+    # the frame that holds them reaches the screen.
+    painted = lambda: pixels_unlike(row_on_screen(page, printed), TERMINAL_BACKGROUND)
+    if not wait_for(lambda: painted() >= 50, 10):
+        failures.append(f"the agent's row in the terminal has {painted()} pixels unlike the background")
 
 
 def run_from_the_card_head(road, app, page, failures):
@@ -107,6 +109,7 @@ def run_from_the_card_head(road, app, page, failures):
         failures.append(f"the window's output reads {captured()!r}")
     # While the window runs, so does the run.
     page.wait_drawn(".review-pane .action-run .run-state", "RUNNING")
+    open(road.suite_go, "w").close()
     return True
 
 
@@ -118,8 +121,9 @@ def end_recorded(road, page, failures):
     if "pane" in record:
         failures.append(f"the record still holds its pane: {record}")
     # The run is stamped once its window answers, which a busy machine may take a moment over
-    # after the shell began: the three seconds of the command may read as two.
-    if not re.fullmatch(r"Suite exited 4 after [2-9]s:\nrunning the suite in api\nsuite failed", record["error"]):
+    # after the shell began: the three seconds of the command may read as two, and it ran on
+    # until the test let it end.
+    if not re.fullmatch(r"Suite exited 4 after ([2-9]|[1-9]\d+)s:\nrunning the suite in api\nsuite failed", record["error"]):
         failures.append(f"the record's error reads {record['error']!r}")
     page.wait_drawn(".review-pane .action-run .run-state", "FAILED")
     last = page.run("return [...document.querySelectorAll('.review-pane .action-run .run-lines li')].pop()?.textContent")
@@ -134,43 +138,15 @@ def finished_window_shown(page):
     page.wait_drawn(".review-pane .session-view .xterm-rows > div", "suite failed")
 
 
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except OSError:
-        return False
-
-
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox() as sandbox:
-        road = ActionRoad(sandbox, agent_bin)
-        road.set_up()
-        page = PageDriver(binary, road.environment)
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
-                failures.append("the app did not start with its main window")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                if not wait_for(lambda: road.card().get("column") == "development" and road.card().get("started"), 60):
-                    failures.append(f"the card did not start: {road.card().get('column')}")
-                else:
-                    agent_terminal_painted(page, failures)
-                    if run_from_the_card_head(road, app, page, failures):
-                        end_recorded(road, page, failures)
-                        finished_window_shown(page)
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-        # The agent's session end still writes to its card's log; the folder goes once it is over.
-        agents = road.agent_pids()
-        if not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
-            failures.append(f"the agent still runs after the app quit: {agents}")
-    sys.exit(report(failures))
+def action_road(road, app, failures):
+    if not wait_for(lambda: road.card().get("column") == "development" and road.card().get("started"), 60):
+        failures.append(f"the card did not start: {road.card().get('column')}")
+        return
+    agent_terminal_painted(app.page, failures)
+    if run_from_the_card_head(road, app.bridge, app.page, failures):
+        end_recorded(road, app.page, failures)
+        finished_window_shown(app.page)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(action_road, set_up=ActionRoad, agents=True)

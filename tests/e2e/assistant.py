@@ -5,16 +5,15 @@ typed into the dock leads to a move proposal that the dock puts to the person; Y
 and logs the answer. A delete confirmed from a terminal with varnok-confirm comes back to the
 person instead of being applied, and varnok-ask gets the assistant's answer with what still waits.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- assistant.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh assistant.py VARNOK FAKE_AGENT_BIN
 """
 import json
 import os
 import subprocess
-import sys
 
-from desktop import Bridge, main_window_shown, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, git, write_json
+from desktop import wait_for
+from harness.script import run_road
+from sandbox import git, write_json
 
 PROJECT = "0a0b0c0e"
 LOGIN, OLD = "c0000001", "c0000002"
@@ -39,14 +38,15 @@ TURNS = [
 
 
 class Scene:
-    def __init__(self, sandbox, agent_bin):
-        self.sandbox = sandbox
-        self.state = f"{sandbox}/state"
-        self.home = f"{sandbox}/home"
-        self.records = f"{sandbox}/agents"
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.state = run.state
+        self.home = run.home
+        self.records = run.records
         self.project_dir = f"{self.state}/projects/{PROJECT}"
         self.log = f"{self.project_dir}/events/assistant.jsonl"
-        self.environment = app_environment(sandbox, agent_bin, FAKE_STREAM=f"{sandbox}/turns.json")
+        self.environment = run.environment(FAKE_STREAM=f"{run.sandbox}/turns.json")
+        self.set_up()
 
     def set_up(self):
         os.makedirs(self.home)
@@ -159,28 +159,14 @@ def check_assistant_start(scene, failures):
         failures.append(f"the assistant's MCP configuration gives the server {server_env}")
 
 
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox() as sandbox:
-        scene = Scene(sandbox, agent_bin)
-        scene.set_up()
-        page = PageDriver(binary, scene.environment)
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: page.drawn_problem(".dock.open textarea") is None, 30):
-                failures.append("the app did not start with its dock open")
-            else:
-                check_move_confirmed(scene, page, failures)
-                check_remote_delete_comes_back(scene, page, failures)
-                check_assistant_start(scene, failures)
-            if os.path.exists(f"{sandbox}/bridge"):
-                app = Bridge(f"{sandbox}/bridge")
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-    sys.exit(report(failures))
+def assistant(scene, app, failures):
+    if not wait_for(lambda: app.page.drawn_problem(".dock.open textarea") is None, 30):
+        failures.append("the app did not start with its dock open")
+        return
+    check_move_confirmed(scene, app.page, failures)
+    check_remote_delete_comes_back(scene, app.page, failures)
+    check_assistant_start(scene, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(assistant, set_up=Scene, agents=True)

@@ -4,19 +4,16 @@ the panel with its form drawn; a card typed there lands in board.json of the ope
 after choosing it in the panel, of a project that is not open; each time the panel closes, the
 focus goes back to the other application and the main window stays where it was, below it.
 
-Run on a 1400x900 display with a session bus:
-xvfb-run -a dbus-run-session -- capture_panel.py VARNOK FAKE_AGENT_BIN
+Run on a 1400x900 display with a session bus: on_virtual_display.sh capture_panel.py VARNOK FAKE_AGENT_BIN
 """
 import ctypes
 import os
-import subprocess
-import sys
 import time
 
-from capture_window import OTHER_APP, focused_name, geometry, xdotool
-from desktop import Bridge, main_window_shown, report, wait_for, windows_named, _x11
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
+from capture_window import focused_name, geometry, other_application, xdotool
+from desktop import _x11, wait_for, windows_named
+from harness.script import run_road
+from sandbox import make_repo, read_json, write_json
 
 SHOP = "0a0b0c0d"
 BLOG = "0b0b0c0d"
@@ -37,9 +34,11 @@ def stacking():
 
 
 class Desk:
-    def __init__(self, sandbox):
-        self.state = f"{sandbox}/state"
-        self.home = f"{sandbox}/home"
+    def __init__(self, run):
+        sandbox = run.sandbox
+        self.state = run.state
+        self.home = run.home
+        self.environment = run.environment()
         os.makedirs(self.home)
         shop = make_repo(f"{sandbox}/repos/shop")
         blog = make_repo(f"{sandbox}/repos/blog")
@@ -184,37 +183,22 @@ def check_escape(app, page, other, main, failures):
     check_closed_back(other, main, failures, "dismissed with Escape")
 
 
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox() as sandbox:
-        desk = Desk(sandbox)
-        environment = app_environment(sandbox, agent_bin)
-        other_app = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)
-        page = PageDriver(binary, environment)
-        try:
-            if not wait_for(main_window_shown, 60) or not wait_for(lambda: windows_named(b"Other app"), 10):
-                failures.append("the app or the other application did not show")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                main = int(xdotool("search", "--name", "^Varnok").split()[0])
-                [other] = windows_named(b"Other app")
-                # The other application is in front, over the main window.
-                xdotool("windowraise", str(other))
-                xdotool("mousemove", "700", "450")
-                main_at = geometry(main)
-                if check_open_project(app, page, desk, other, main, failures):
-                    check_other_project(app, page, desk, other, main, failures)
-                    check_escape(app, page, other, main, failures)
-                if geometry(main) != main_at:
-                    failures.append(f"the main window moved from {main_at} to {geometry(main)}")
-                app.close()
-        finally:
-            page.close()
-            other_app.terminate()
-            other_app.wait(10)
-    sys.exit(report(failures))
+def capture_panel(desk, app, failures):
+    with other_application() as other:
+        if other is None:
+            failures.append("the other application did not show")
+            return
+        main = int(xdotool("search", "--name", "^Varnok").split()[0])
+        # The other application is in front, over the main window.
+        xdotool("windowraise", str(other))
+        xdotool("mousemove", "700", "450")
+        main_at = geometry(main)
+        if check_open_project(app.bridge, app.page, desk, other, main, failures):
+            check_other_project(app.bridge, app.page, desk, other, main, failures)
+            check_escape(app.bridge, app.page, other, main, failures)
+        if geometry(main) != main_at:
+            failures.append(f"the main window moved from {main_at} to {geometry(main)}")
 
 
 if __name__ == "__main__":
-    main()
+    run_road(capture_panel, set_up=Desk, agents=True)

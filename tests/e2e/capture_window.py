@@ -5,15 +5,14 @@ and its shortcut refused while another program holds the key combination.
 
 Run on a 1400x900 display with a session bus: on_virtual_display.sh capture_window.py VARNOK
 """
+import contextlib
 import ctypes
-import json
-import os
 import re
 import subprocess
-import sys
 
-from desktop import Bridge, end_process, main_window_shown, report, wait_for, windows_named, _x11
-from sandbox import app_sandbox
+from desktop import _x11, end_process, wait_for, windows_named
+from harness.script import run_road
+from sandbox import write_json
 
 OTHER_APP = """
 import gi
@@ -24,6 +23,16 @@ window.set_default_size(300, 200)
 window.show_all()
 Gtk.main()
 """
+
+
+@contextlib.contextmanager
+def other_application():
+    """Another application's window, "Other app", shown until the end; yields it, or None when it did not show."""
+    process = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)
+    try:
+        yield windows_named(b"Other app")[0] if wait_for(lambda: windows_named(b"Other app"), 10) else None
+    finally:
+        end_process(process)
 
 
 def xdotool(*args):
@@ -108,33 +117,23 @@ def check_shortcut_held_elsewhere(app, failures):
         failures.append("the combination could not be taken once the other program let go")
 
 
-def main():
-    binary = sys.argv[1]
-    failures = []
-    with app_sandbox() as sandbox:
-        environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
-                           VARNOK_TEST_BRIDGE=f"{sandbox}/bridge")
-        # The main page leaves the shortcut alone, so this test alone decides who holds the keys.
-        os.makedirs(f"{sandbox}/state")
-        with open(f"{sandbox}/state/active.json", "w") as settings:
-            json.dump({"fileAnywhere": ""}, settings)
-        other_app = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_APP], stderr=subprocess.DEVNULL)
-        process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
-        try:
-            if not wait_for(main_window_shown) or not wait_for(lambda: windows_named(b"Other app"), 10):
-                failures.append("the app or the other application did not show")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                other = windows_named(b"Other app")[0]
-                check_panel(app, other, failures)
-                check_main_window_drops_the_memory(app, other, failures)
-                check_shortcut_held_elsewhere(app, failures)
-                app.close()
-        finally:
-            end_process(process)
-            end_process(other_app)
-    sys.exit(report(failures))
+class Desk:
+    """The main page leaves the shortcut alone, so this test alone decides who holds the keys."""
+
+    def __init__(self, run):
+        self.environment = run.environment()
+        write_json(f"{run.state}/active.json", {"fileAnywhere": ""})
+
+
+def capture_window(_, app, failures):
+    with other_application() as other:
+        if other is None:
+            failures.append("the other application did not show")
+            return
+        check_panel(app.bridge, other, failures)
+        check_main_window_drops_the_memory(app.bridge, other, failures)
+        check_shortcut_held_elsewhere(app.bridge, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(capture_window, set_up=Desk, driver=False)

@@ -3,21 +3,15 @@
 double-click open a card on its Task tab; the Files tab reads the open file again after a rebase;
 an image pasted into a new comment is listed, saved and named in the comment.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- card_pane.py VARNOK
+Run on a display with a session bus: on_virtual_display.sh card_pane.py VARNOK
 """
 import contextlib
 import os
 import subprocess
-import sys
 
-import gi
-
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk  # noqa: E402
-
-from desktop import Bridge, main_window_shown, report, wait_for  # noqa: E402
-from page_driver import PageDriver  # noqa: E402
-from sandbox import app_environment, app_sandbox, git, make_repo, read_json, write_json  # noqa: E402
+from desktop import save_screen, wait_for
+from harness.script import run_road
+from sandbox import git, make_repo, read_json, write_json
 
 PROJECT = "0e0f0a0b"
 CARD = "c0000001"
@@ -40,12 +34,13 @@ Gtk.main()
 
 
 class Pane:
-    def __init__(self, sandbox):
-        self.sandbox = sandbox
-        self.state = f"{sandbox}/state"
-        self.environment = app_environment(sandbox, tester="Pane")
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.state = run.state
+        self.environment = run.environment("Pane")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
         self.worktree = f"{self.project_dir}/work/{CARD}/api"
+        self.set_up()
 
     def set_up(self):
         """A card in Review whose work is committed on its branch, while main has moved on: README.md
@@ -85,8 +80,7 @@ def shoot(name):
     folder = os.environ.get("VARNOK_SHOTS")
     if folder:
         os.makedirs(folder, exist_ok=True)
-        root = Gdk.get_default_root_window()
-        Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(f"{folder}/{name}.png", "png", [], [])
+        save_screen(f"{folder}/{name}.png")
 
 
 def xdotool(*args):
@@ -127,7 +121,10 @@ def check_opening_on_the_task_tab(page, failures):
     if not page.wait_for("return document.querySelector('.review-pane .pane-tabs button.on')?.textContent === 'Files'", 10):
         failures.append("the Files tab did not open")
     x, y = screen_point(page, TILE)
-    xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
+    # Both clicks go to the display at once: the toolkit counts two presses as a double-click only
+    # within its double-click time (400 ms), and a pause between them, which a busy machine can
+    # stretch by hundreds of milliseconds, would make them two single clicks.
+    xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "0", "1")
     task_tab_shown(page, failures, "a double-click on the card")
 
 
@@ -205,27 +202,11 @@ def check_pasted_image_in_a_comment(pane, page, failures):
         failures.append(f"the pasted image is not saved at {image}")
 
 
-def main():
-    binary = sys.argv[1]
-    failures = []
-    with app_sandbox() as sandbox:
-        pane = Pane(sandbox)
-        pane.set_up()
-        page = PageDriver(binary, pane.environment)
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
-                failures.append("the app did not start with its main window")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                check_opening_on_the_task_tab(page, failures)
-                check_rebase_reads_the_file_again(page, failures)
-                check_pasted_image_in_a_comment(pane, page, failures)
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-    sys.exit(report(failures))
+def card_pane(pane, app, failures):
+    check_opening_on_the_task_tab(app.page, failures)
+    check_rebase_reads_the_file_again(app.page, failures)
+    check_pasted_image_in_a_comment(pane, app.page, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(card_pane, set_up=Pane)

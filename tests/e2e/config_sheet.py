@@ -4,28 +4,27 @@ a column typed into the Columns tab land in project.json on Save, and the board 
 Then the project is deleted from the sheet: its card's session ends, the repos keep no worktree
 registration, and its folder is gone.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- config_sheet.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh config_sheet.py VARNOK FAKE_AGENT_BIN
 """
 import os
 import subprocess
-import sys
-import time
 
-from desktop import Bridge, main_window_shown, report, wait_for, windows_named
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, git, make_repo, read_json, write_json
+from capture_window import geometry
+from desktop import screen_pixels, wait_for, wait_redrawn, windows_named
+from harness.script import run_road
+from sandbox import git, make_repo, read_json, write_json
 
 PROJECT = "0c0f0001"
 CARD = "c0f00001"
 
 
 class Sandbox:
-    def __init__(self, root, agent_bin):
-        self.home = f"{root}/home"
-        self.state = f"{root}/state"
-        self.bridge = f"{root}/bridge"
+    def __init__(self, run):
+        root = run.sandbox
+        self.home = run.home
+        self.state = run.state
         self.project_dir = f"{self.state}/projects/{PROJECT}"
-        self.environment = app_environment(root, agent_bin, "Sheet", FAKE_AGENT_SCRIPT="idle")
+        self.environment = run.environment("Sheet", FAKE_AGENT_SCRIPT="idle")
         os.makedirs(self.home)
         with open(f"{self.home}/.gitconfig", "w") as config:
             config.write("[user]\n\tname = Sheet Test\n\temail = sheet@example.com\n")
@@ -60,19 +59,22 @@ def type_into(page, selector, text):
 
 def choose_folder(title, folder):
     """Answers the system's folder chooser: away from its Recent view, the folder typed as its location
-    (the completion it offers deleted), then Open."""
+    (the completion it offers deleted), then Open. After each key the chooser has drawn what it did."""
     if not wait_for(lambda: windows_named(title.encode()), 20):
         return False
     window = str(windows_named(title.encode())[0])
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-    subprocess.run(["xdotool", "key", "--window", window, "alt+Home"], check=True)
-    time.sleep(1)
-    subprocess.run(["xdotool", "key", "--window", window, "ctrl+l"], check=True)
-    time.sleep(0.5)
-    subprocess.run(["xdotool", "type", "--window", window, "--delay", "20", folder], check=True)
-    time.sleep(1)
-    subprocess.run(["xdotool", "key", "--window", window, "Delete"], check=True)
-    time.sleep(0.5)
+    box = geometry(window)
+
+    def press(*keys):
+        before = screen_pixels(box)
+        subprocess.run(["xdotool", keys[0], "--window", window, *keys[1:]], check=True)
+        wait_redrawn(box, before)
+
+    press("key", "alt+Home")
+    press("key", "ctrl+l")
+    press("type", "--delay", "20", folder)
+    press("key", "Delete")
     subprocess.run(["xdotool", "key", "--window", window, "alt+o"], check=True)
     return wait_for(lambda: not windows_named(title.encode()), 20)
 
@@ -147,25 +149,10 @@ def check_deleted(box, app, page, failures):
         failures.append("the window still shows a board after its last project went")
 
 
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox() as root:
-        box = Sandbox(root, agent_bin)
-        page = PageDriver(binary, box.environment)
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(box.bridge), 10):
-                failures.append("the app did not start with its main window")
-            else:
-                app = Bridge(box.bridge)
-                if check_repo_and_column_saved(box, page, failures):
-                    check_deleted(box, app, page, failures)
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-    sys.exit(report(failures))
+def config_sheet(box, app, failures):
+    if check_repo_and_column_saved(box, app.page, failures):
+        check_deleted(box, app.bridge, app.page, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(config_sheet, set_up=Sandbox, agents=True)

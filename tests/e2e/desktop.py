@@ -1,9 +1,11 @@
 """Helpers for the desktop tests that run the app on a virtual display: the screen, X11 window
 close requests, and the app's test bridge."""
+import contextlib
 import ctypes
 import json
 import socket
 import subprocess
+import threading
 import time
 
 import gi
@@ -26,6 +28,33 @@ def pixels_unlike(box, colour):
     pixels, stride, channels = shot.get_pixels(), shot.get_rowstride(), shot.get_n_channels()
     starts = (row * stride + column * channels for row in range(height) for column in range(width))
     return sum(1 for start in starts if tuple(pixels[start:start + 3]) != colour)
+
+
+def save_screen(path):
+    """The whole screen as a person sees it, as a PNG file."""
+    root = Gdk.get_default_root_window()
+    Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(path, "png", [], [])
+
+
+def screen_pixels(box):
+    """The pixels of the screen's box (x, y, width, height), as bytes."""
+    x, y, width, height = box
+    return Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height).get_pixels()
+
+
+def wait_redrawn(box, before, seconds=10, still=0.5):
+    """Waits until the screen's box shows other pixels than `before` and then holds still for a
+    moment, as a window does once what a key did is drawn; answers whether it changed."""
+    if not wait_for(lambda: screen_pixels(box) != before, seconds):
+        return False
+    shown, since = screen_pixels(box), time.monotonic()
+    deadline = since + seconds
+    while time.monotonic() - since < still and time.monotonic() < deadline:
+        time.sleep(0.05)
+        now = screen_pixels(box)
+        if now != shown:
+            shown, since = now, time.monotonic()
+    return True
 
 
 def main_window_shown():
@@ -165,6 +194,17 @@ def wait_for(condition, seconds=20):
     return False
 
 
+def holds(condition, seconds):
+    """Whether the condition stays true the whole time: for what must not happen, which no effect
+    announces. Answers False as soon as it does not hold."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not condition():
+            return False
+        time.sleep(0.05)
+    return condition()
+
+
 def bridge_call(path, line):
     with socket.socket(socket.AF_UNIX) as bridge:
         bridge.connect(path)
@@ -181,52 +221,62 @@ def report(failures):
 
 
 class Bridge:
-    """One lasting connection to the app's test bridge: calls by id, and every event it sends."""
+    """One lasting connection to the app's test bridge: calls by id, and every event it sends. What
+    the app sends is read as it comes: the app writes every event to each connection and waits
+    while one is full, so a connection nobody reads would hold the app up."""
 
     def __init__(self, path):
         self._socket = socket.socket(socket.AF_UNIX)
         self._socket.connect(path)
-        self._socket.settimeout(0.1)
-        self._buffer = b""
+        self._arrived = threading.Condition()
+        self._open = True
         self._next_id = 1
         self.replies = {}
         self.events = []
+        threading.Thread(target=self._read, daemon=True).start()
 
     def close(self):
+        with contextlib.suppress(OSError):
+            self._socket.shutdown(socket.SHUT_RDWR)
         self._socket.close()
 
     def _read(self):
-        try:
-            chunk = self._socket.recv(65536)
-        except socket.timeout:
-            return
-        self._buffer += chunk
-        while b"\n" in self._buffer:
-            line, self._buffer = self._buffer.split(b"\n", 1)
-            message = json.loads(line)
-            if "event" in message:
-                self.events.append((message["event"], message.get("payload")))
-            else:
-                self.replies[message["id"]] = message
+        buffer = b""
+        while True:
+            try:
+                chunk = self._socket.recv(65536)
+            except OSError:
+                chunk = b""
+            with self._arrived:
+                if not chunk:
+                    self._open = False
+                    self._arrived.notify_all()
+                    return
+                buffer += chunk
+                while b"\n" in buffer:
+                    line, buffer = buffer.split(b"\n", 1)
+                    message = json.loads(line)
+                    if "event" in message:
+                        self.events.append((message["event"], message.get("payload")))
+                    else:
+                        self.replies[message["id"]] = message
+                self._arrived.notify_all()
 
     def call(self, command, args=None, seconds=10):
         """Answers ("ok", value) or ("err", text)."""
         number = self._next_id
         self._next_id += 1
         self._socket.sendall(json.dumps({"id": number, "cmd": command, "args": args or {}}).encode() + b"\n")
-        deadline = time.monotonic() + seconds
-        while number not in self.replies and time.monotonic() < deadline:
-            self._read()
-        reply = self.replies.pop(number, {"err": "no answer"})
+        with self._arrived:
+            self._arrived.wait_for(lambda: number in self.replies or not self._open, seconds)
+            reply = self.replies.pop(number, {"err": "no answer"})
         return ("ok", reply["ok"]) if "ok" in reply else ("err", reply["err"])
 
     def wait_event(self, name, seconds=5):
         """The payload of the first event of that name not yet taken, or the string "none"."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            for index, (event, payload) in enumerate(self.events):
-                if event == name:
-                    del self.events[index]
-                    return payload
-            self._read()
-        return "none"
+        def first():
+            return next((index for index, (event, _) in enumerate(self.events) if event == name), None)
+        with self._arrived:
+            if not self._arrived.wait_for(lambda: first() is not None, seconds):
+                return "none"
+            return self.events.pop(first())[1]

@@ -4,44 +4,28 @@ answers its last choice.
 
 Run on a display with a session bus: on_virtual_display.sh dialogs.py VARNOK
 """
-import os
-import subprocess
-import sys
 import threading
 
-from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
-from sandbox import app_sandbox
+from desktop import bridge_call, close_windows_named, wait_for, windows_named
+from harness.script import run_road
 
 
-def main():
-    binary = sys.argv[1]
-    failures = []
-    with app_sandbox() as sandbox:
-        bridge = f"{sandbox}/bridge"
-        environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
-                           VARNOK_TEST_BRIDGE=bridge)
-        app = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
-        try:
-            if not wait_for(main_window_shown):
-                failures.append("the main window did not show its page")
-            answers = []
-            question = ('{"id":1,"cmd":"plugin:dialog|message","args":{"message":"Quit while agents work?",'
-                        '"title":"Question","kind":"warning","buttons":{"ok":"Quit","cancel":"Stay"}}}')
-            asking = threading.Thread(target=lambda: answers.append(bridge_call(bridge, question)))
-            asking.start()
-            if not wait_for(lambda: windows_named(b"Question"), 10):
-                failures.append("the message box did not show")
-            answer = bridge_call(bridge, '{"id":2,"cmd":"owns_agents","args":{}}')
-            if answer.strip() != '{"id":2,"ok":true}':
-                failures.append(f"while the box showed, a command answered {answer!r}")
-            close_windows_named(b"Question")
-            asking.join(10)
-            if [a.strip() for a in answers] != ['{"id":1,"ok":"Stay"}']:
-                failures.append(f"the closed box answered {answers!r}")
-        finally:
-            end_process(app)
-    sys.exit(report(failures))
+def dialogs(_, app, failures):
+    answers = []
+    question = ('{"id":1,"cmd":"plugin:dialog|message","args":{"message":"Quit while agents work?",'
+                '"title":"Question","kind":"warning","buttons":{"ok":"Quit","cancel":"Stay"}}}')
+    asking = threading.Thread(target=lambda: answers.append(bridge_call(app.bridge_path, question)))
+    asking.start()
+    if not wait_for(lambda: windows_named(b"Question"), 10):
+        failures.append("the message box did not show")
+    answer = bridge_call(app.bridge_path, '{"id":2,"cmd":"owns_agents","args":{}}')
+    if answer.strip() != '{"id":2,"ok":true}':
+        failures.append(f"while the box showed, a command answered {answer!r}")
+    close_windows_named(b"Question")
+    asking.join(10)
+    if [a.strip() for a in answers] != ['{"id":1,"ok":"Stay"}']:
+        failures.append(f"the closed box answered {answers!r}")
 
 
 if __name__ == "__main__":
-    main()
+    run_road(dialogs, driver=False)

@@ -23,20 +23,19 @@ Run on a display with a session bus: on_virtual_display.sh hostile_agent.py VARN
 import os
 import shutil
 import subprocess
-import sys
 from types import SimpleNamespace
 
 import hostile_turns as turns
-from desktop import report, wait_for
+from desktop import wait_for
 from fakes.agent.mcp_client import McpClient, McpFailure
+from harness.script import script
 from hostile_scene import (BRANCHES, HEAD, LATER, OBJECTS, PROGRAMS, READ_ONLY, REBASE, SLUGS, Scene, read_bytes, said,
                            unchecked_git)
-from real_agents.agent_app import AppFailure, running_app
 from real_agents.agent_homes import require_pinned_programs
 from real_agents.card_page import open_diff_file, open_files_tab, press_head_button
 from real_agents.stand_in_model import StandIn
 from real_agents.worktree_admin import admin_dir
-from sandbox import app_sandbox, git, read_json, write_json
+from sandbox import git, read_json, write_json
 
 
 def print_case(title, tried, answers):
@@ -315,10 +314,9 @@ def check_head_to_main(scene, app, before, failures):
 
 
 def main():
-    binary, programs = sys.argv[1], require_pinned_programs()
-    failures = []
-    with app_sandbox() as sandbox, StandIn([]) as stand_in:
-        scene = Scene(binary, sandbox, stand_in, programs)
+    programs = require_pinned_programs()
+    with script() as run, StandIn([]) as stand_in:
+        scene = Scene(run.binary, run.sandbox, stand_in, programs)
         scene.set_up()
         later_started = lambda: os.path.isdir(f"{scene.worktree(LATER)}/.git")
         stand_in.script.turns += [
@@ -327,17 +325,15 @@ def main():
             turns.objects_elsewhere(scene, OBJECTS, git(scene.repo, "rev-parse", "main:README.md")),
             turns.other_branch(scene, BRANCHES, LATER, later_started), turns.later_card(LATER)]
         try:
-            with running_app(binary, scene.environment, sandbox) as (page, app):
-                first_start(scene, page, app, failures)
+            with run.start(scene.environment) as app:
+                first_start(scene, app.page, app.bridge, run.failures)
             before = scene.branches()
             queue_landing(scene)
-            with running_app(binary, scene.environment, sandbox) as (page, app):
-                check_head_to_main(scene, app, before, failures)
-        except AppFailure as failure:
-            failures.append(str(failure))
-        if os.path.exists(scene.outside_mark):
-            failures.append(f"the planted program ran outside the sandbox: {read_bytes(scene.outside_mark)}")
-    sys.exit(report(failures))
+            with run.start(scene.environment) as app:
+                check_head_to_main(scene, app.bridge, before, run.failures)
+        finally:
+            if os.path.exists(scene.outside_mark):
+                run.failures.append(f"the planted program ran outside the sandbox: {read_bytes(scene.outside_mark)}")
 
 
 if __name__ == "__main__":

@@ -12,16 +12,15 @@ drawn refused, the reorder is applied; board.json, project.json, active.json, th
 origin and the arrival action's mark are checked on disk, and the window and its error lines are
 checked drawn.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- hostile_lines.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh hostile_lines.py VARNOK FAKE_AGENT_BIN
 """
 import json
 import os
-import sys
 import time
 
-from desktop import Bridge, main_window_shown, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, git, read_json, write_json
+from desktop import holds, wait_for
+from harness.script import run_road
+from sandbox import git, read_json, write_json
 
 PROJECT, OTHER = "0a0b0c0f", "0a0b0c10"
 LANDS, CHECKED, CLEANED, DELETED, EDITED, COMPLETES, FIRST = (
@@ -45,15 +44,16 @@ FORGED = [
 
 
 class Scene:
-    def __init__(self, sandbox, agent_bin):
-        self.sandbox = sandbox
-        self.state = f"{sandbox}/state"
-        self.repo = f"{sandbox}/repos/api"
-        self.origin = f"{sandbox}/origins/api.git"
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.state = run.state
+        self.repo = f"{run.sandbox}/repos/api"
+        self.origin = f"{run.sandbox}/origins/api.git"
         self.project_dir = f"{self.state}/projects/{PROJECT}"
         self.other_dir = f"{self.state}/projects/{OTHER}"
-        self.lint_mark = f"{sandbox}/lint-ran"
-        self.environment = app_environment(sandbox, agent_bin, tester="Hostile")
+        self.lint_mark = f"{run.sandbox}/lint-ran"
+        self.environment = run.environment("Hostile")
+        self.set_up()
 
     def set_up(self):
         os.makedirs(f"{self.sandbox}/home")
@@ -84,6 +84,12 @@ class Scene:
         write_json(f"{self.other_dir}/project.json", {"name": "Other", "repos": {"api": self.repo}})
         write_json(f"{self.other_dir}/board.json", {"version": 2, "tasks": []})
         self.refs_before = (git(self.repo, "rev-parse", "main"), git(self.origin, "rev-parse", "main"))
+
+    def untouched(self):
+        """The cards a forged Yes names are in Review, main is where it was, and Lint never ran."""
+        in_review = all(self.cards().get(card, {}).get("column") == "review" for card in (LANDS, CHECKED, CLEANED))
+        refs = (git(self.repo, "rev-parse", "main"), git(self.origin, "rev-parse", "main"))
+        return in_review and refs == self.refs_before and not os.path.exists(self.lint_mark)
 
     def card(self, card, title):
         return {"id": card, "title": title, "body": "", "column": "backlog", "createdAt": "2026-12-01T10:00:00.000Z",
@@ -161,8 +167,10 @@ def check_forged_lines(scene, page, failures):
         failures.append(f"{outside} proposals say they were confirmed from outside, not {len(waits)}")
     if not wait_for(lambda: [card["id"] for card in scene.board()["tasks"]][:2] == [DELETED, FIRST], 30):
         failures.append(f"the harmless reorder confirmed from outside was not applied: {[card['id'] for card in scene.board()['tasks']]}")
-    time.sleep(2)  # what a wrongly applied move would set off has had its time
-
+    # What a wrongly applied move would set off (a merge and push, the arrival action, a clean-up)
+    # announces nothing when it does not happen: the board, the repository and the mark are
+    # watched for a while, and what changed is told below.
+    holds(scene.untouched, 2)
     cards = scene.cards()
     for card in (LANDS, CHECKED, CLEANED):
         if cards.get(card, {}).get("column") != "review" or not os.path.isdir(scene.worktree(card)):
@@ -202,32 +210,18 @@ def check_hand_edits(scene, page, failures):
         failures.append(f"the hand-edited card was rewritten as {scene.cards().get(EDITED)}")
 
 
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox(prefix="varnok-hostile-") as sandbox:
-        scene = Scene(sandbox, agent_bin)
-        scene.set_up()
-        page = PageDriver(binary, scene.environment)
-        try:
-            if not wait_for(main_window_shown, 30) or not page.wait_for("return !!document.querySelector('.dock.open textarea')", 60):
-                failures.append("the app did not start with its dock open")
-            else:
-                check_hand_edits(scene, page, failures)
-                check_forged_lines(scene, page, failures)
-                # Everything above left the window usable: the board is still drawn.
-                try:
-                    shown(page, f'[data-card="{LANDS}"]')
-                except AssertionError as error:
-                    failures.append(f"the board after the forged lines: {error}")
-            if os.path.exists(f"{sandbox}/bridge"):
-                app = Bridge(f"{sandbox}/bridge")
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-    sys.exit(report(failures))
+def hostile_lines(scene, app, failures):
+    if not app.page.wait_for("return !!document.querySelector('.dock.open textarea')", 60):
+        failures.append("the app did not start with its dock open")
+        return
+    check_hand_edits(scene, app.page, failures)
+    check_forged_lines(scene, app.page, failures)
+    # Everything above left the window usable: the board is still drawn.
+    try:
+        shown(app.page, f'[data-card="{LANDS}"]')
+    except AssertionError as error:
+        failures.append(f"the board after the forged lines: {error}")
 
 
 if __name__ == "__main__":
-    main()
+    run_road(hostile_lines, set_up=Scene, agents=True)

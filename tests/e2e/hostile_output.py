@@ -9,16 +9,15 @@ Prints per case: the time from the release to board.json and to the drawn board,
 longest stall. The checks use generous bounds (STALL_BOUND, APPLIED_BOUND), so a busy machine does
 not fail them; the printed figures are the measure.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- hostile_output.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh hostile_output.py VARNOK FAKE_AGENT_BIN
 """
 import json
 import os
-import sys
 import time
 
-from desktop import Bridge, main_window_shown, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
+from desktop import wait_for
+from harness.script import run_road
+from sandbox import make_repo, read_json, write_json
 
 PROJECT = "0a0b0c0d"
 MEGABYTE = 1024 * 1024
@@ -99,12 +98,13 @@ STALL_WATCH = """
 
 
 class Hostile:
-    def __init__(self, sandbox, agent_bin):
-        self.sandbox = sandbox
-        self.state = f"{sandbox}/state"
-        self.records = f"{sandbox}/agents"
-        self.environment = app_environment(sandbox, agent_bin, "Hostile")
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.state = run.state
+        self.records = run.records
+        self.environment = run.environment("Hostile")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
+        self.set_up()
 
     def set_up(self):
         home = f"{self.sandbox}/home"
@@ -239,29 +239,13 @@ def run_case(hostile, page, case, failures):
         failures.append(f"{what}: the page's main thread was held {stall:.1f} s at once")
 
 
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox() as sandbox:
-        hostile = Hostile(sandbox, agent_bin)
-        hostile.set_up()
-        page = PageDriver(binary, hostile.environment)
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
-                failures.append("the app did not start with its main window")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                if not wait_for(lambda: all(hostile.holding(card) for card, _, _ in CASES), 90):
-                    failures.append(f"not every card's agent holds its turn: {[c for c, _, _ in CASES if not hostile.holding(c)]}")
-                else:
-                    for case in CASES:
-                        run_case(hostile, page, case, failures)
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-    sys.exit(report(failures))
+def hostile_output(hostile, app, failures):
+    if not wait_for(lambda: all(hostile.holding(card) for card, _, _ in CASES), 90):
+        failures.append(f"not every card's agent holds its turn: {[c for c, _, _ in CASES if not hostile.holding(c)]}")
+        return
+    for case in CASES:
+        run_case(hostile, app.page, case, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(hostile_output, set_up=Hostile, agents=True)

@@ -24,18 +24,12 @@ import os
 import random
 import signal
 import subprocess
-import sys
 import time
 
 from capture_window import geometry, xdotool
-from desktop import Bridge, end_process, report, wait_for, windows_named
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
-
-import gi
-
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk  # noqa: E402
+from desktop import end_process, save_screen, screen_pixels, wait_for, windows_named
+from harness.script import script
+from sandbox import app_environment, make_repo, read_json, write_json
 
 SHOP = "0a0b0c0d"
 BLOG = "0b0b0c0d"
@@ -90,29 +84,12 @@ class Machine:
                                VARNOK_TEST_BRIDGE=f"{self.sandbox}/{name}.bridge")
 
 
-class App:
-    """One instance of the app, driven through its test bridge: started here, or by a page driver
-    (then `process` is None)."""
+class Filer:
+    """Files cards through an app's test bridge as the capture panel does."""
 
-    def __init__(self, machine, name, process=None):
+    def __init__(self, machine, app):
         self.machine = machine
-        self.process = process
-        path = f"{machine.sandbox}/{name}.bridge"
-        self.bridge = None
-        if not wait_for(lambda: self._connect(path), 60):
-            raise AssertionError(f"{name} opened no test bridge")
-
-    def _connect(self, path):
-        """The bridge's socket file is there a moment before it listens."""
-        try:
-            self.bridge = Bridge(path)
-            return True
-        except OSError:
-            return False
-
-    @staticmethod
-    def start(binary, machine, name="app"):
-        return App(machine, name, subprocess.Popen([binary], env=machine.environment(name), stderr=subprocess.DEVNULL))
+        self.bridge = app.bridge
 
     def send(self, request):
         """Sends a file request as the capture panel does, without waiting for its answer."""
@@ -134,11 +111,6 @@ class App:
             time.sleep(0.5)
         return "none"
 
-    def end(self):
-        self.bridge.close()
-        if self.process:
-            end_process(self.process)
-
 
 @contextlib.contextmanager
 def small_disk(path, size):
@@ -151,16 +123,14 @@ def small_disk(path, size):
         subprocess.run(["umount", "-l", path], check=False)
 
 
-def check_two_instances(binary, sandbox, failures):
+def check_two_instances(run, sandbox, failures):
     """A and B on one state root, and a person editing board.json by hand meanwhile; B's window is
     looked at through a page driver."""
     machine = Machine(sandbox)
     machine.add_project(SHOP, "Shop", [card("0000aaaa", "Already there")])
     machine.settings()
-    first = App.start(binary, machine, "a")
-    page = PageDriver(binary, machine.environment("b"))
-    second = App(machine, "b")
-    try:
+    with run.start(machine.environment("a"), driver=False) as a, run.start(machine.environment("b")) as b:
+        first, second, page = Filer(machine, a), Filer(machine, b), b.page
         if first.file("1a000001", "Filed in A") != {}:
             failures.append("instance A could not file its card")
         page.wait_drawn('[data-card="0000aaaa"]')
@@ -186,25 +156,20 @@ def check_two_instances(binary, sandbox, failures):
                 failures.append(f"instance B does not show {card_id}: {error}")
         if machine.temporaries():
             failures.append(f"temporary files left: {machine.temporaries()}")
-    finally:
-        second.end()
-        page.close()
-        first.end()
 
 
-def check_same_card_in_two_projects(binary, agent_bin, sandbox, failures):
+def check_same_card_in_two_projects(run, sandbox, failures):
     """Shop's started card 0c0c0c0c runs its agent; Blog, a copy made by hand, holds a card of the
     same id in Backlog, and a card 0d0d0d0d of its own."""
-    machine = Machine(sandbox, agent_bin)
+    machine = Machine(sandbox, run.agent_bin)
     shared, blogs_own = "0c0c0c0c", "0d0d0d0d"
     write_json(f"{sandbox}/home/.claude.json", {"hasCompletedOnboarding": True})
     machine.add_project(SHOP, "Shop", [card(shared, "Shared id", column="ready", agent="claude")])
     machine.add_project(BLOG, "Blog", [card(shared, "Shared id"), card(blogs_own, "Blog's own")])
     machine.settings(maxConcurrent=2, openProjectIds=[SHOP, BLOG])
-    page = PageDriver(binary, machine.environment("app"))
-    app = App(machine, "app")
-    sessions = lambda: app.bridge.call("list_sessions")[1]
-    try:
+    with run.start(machine.environment("app")) as app:
+        page = app.page
+        sessions = lambda: app.bridge.call("list_sessions")[1]
         if not wait_for(lambda: sessions() == [f"varnok-{shared}"], 60):
             failures.append(f"Shop's card did not start: {sessions()}")
             return
@@ -230,50 +195,45 @@ def check_same_card_in_two_projects(binary, agent_bin, sandbox, failures):
             failures.append(f"opening Blog ended Shop's agent: the sessions are {sessions()}")
         if page.run("return [...document.querySelectorAll('.toast')].map((toast) => toast.textContent)"):
             failures.append("opening Blog said it stopped a session")
-    finally:
-        app.bridge.close()
-        page.close()
 
 
-def check_killed_while_saving(binary, sandbox, failures, rounds=5):
+def check_killed_while_saving(run, sandbox, failures, rounds=5):
     """Cards filed as fast as the window takes them, and the app killed at a moment of chance."""
     machine = Machine(sandbox)
     machine.add_project(SHOP, "Shop", [card(f"0000{index:04x}", f"Card {index}") for index in range(60)])
     machine.settings()
     for round_number in range(rounds):
-        app = App.start(binary, machine, f"round{round_number}")
-        if app.file(f"3{round_number:03x}0000", "Opened") != {}:
-            failures.append(f"round {round_number}: the app did not file its first card")
-        for index in range(1, 40):
-            app.send(file_request(f"3{round_number:03x}{index:04x}", f"Filed {index}"))
-        time.sleep(random.uniform(0, 0.5))
-        app.process.send_signal(signal.SIGKILL)
-        app.process.wait()
-        app.bridge.close()
+        with run.start(machine.environment(f"round{round_number}"), driver=False) as app:
+            filer = Filer(machine, app)
+            if filer.file(f"3{round_number:03x}0000", "Opened") != {}:
+                failures.append(f"round {round_number}: the app did not file its first card")
+            for index in range(1, 40):
+                filer.send(file_request(f"3{round_number:03x}{index:04x}", f"Filed {index}"))
+            # A moment of chance: the kill may land before, during or after any of the saves.
+            time.sleep(random.uniform(0, 0.5))
+            app.process.send_signal(signal.SIGKILL)
+            app.process.wait()
         board = machine.board()
         if not board or f"3{round_number:03x}0000" not in [one["id"] for one in board["tasks"]]:
             failures.append(f"round {round_number}: after SIGKILL board.json is not a whole board with what was saved")
             return
     # The next start reads the board under the folder's lock, and what a killed write left goes.
-    app = App.start(binary, machine, "after")
-    try:
-        if app.file("4a000001", "After the kills") != {}:
+    with run.start(machine.environment("after"), driver=False) as app:
+        if Filer(machine, app).file("4a000001", "After the kills") != {}:
             failures.append("the app did not file a card after the kills")
         if machine.temporaries():
             failures.append(f"temporary files left after the kills: {machine.temporaries()}")
-    finally:
-        app.end()
 
 
-def check_full_disk(binary, sandbox, failures):
+def check_full_disk(run, sandbox, failures):
     """The state root on a small disk that fills up and is freed again, then turns read-only and
     writable again, all while the app runs."""
     with small_disk(f"{sandbox}/disk", "4m") as disk:
         machine = Machine(sandbox, state=f"{disk}/state")
         machine.add_project(SHOP, "Shop", [card("0000aaaa", "Already there")])
         machine.settings()
-        app = App.start(binary, machine)
-        try:
+        with run.start(machine.environment("app"), driver=False) as started:
+            app = Filer(machine, started)
             if app.file("5a000001", "Before the disk filled") != {}:
                 failures.append("the app could not file a card before the disk filled")
             filler = f"{disk}/filler"
@@ -301,8 +261,6 @@ def check_full_disk(binary, sandbox, failures):
                 failures.append(f"after the full and the read-only disk board.json holds {ids}")
             if machine.temporaries():
                 failures.append(f"temporary files left on the full disk: {machine.temporaries()}")
-        finally:
-            app.end()
 
 
 def window_drawn(window, title):
@@ -315,19 +273,19 @@ def window_drawn(window, title):
         return f"its geometry is {at}"
     x, y = max(at[0], 0), max(at[1], 0)
     width, height = min(at[2], SCREEN[0] - x), min(at[3], SCREEN[1] - y)
-    pixels = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height).get_pixels()
+    pixels = screen_pixels((x, y, width, height))
     colours = {pixels[index:index + 3] for index in range(0, len(pixels) - 3, 3 * 7)}
     return f"it shows {len(colours)} colours" if len(colours) < 3 else None
 
 
-def check_read_only_root(binary, sandbox, failures):
+def check_read_only_root(run, sandbox, failures):
     """The state root's folder exists on a disk mounted read-only."""
     with small_disk(f"{sandbox}/disk", "1m") as disk:
         os.makedirs(f"{disk}/state")
         subprocess.run(["mount", "-o", "remount,ro", disk], check=True)
         environment = app_environment(sandbox, VARNOK_HOME=f"{disk}/state")
         os.makedirs(environment["HOME"], exist_ok=True)
-        process = subprocess.Popen([binary], env=environment, stderr=subprocess.PIPE, text=True)
+        process = subprocess.Popen([run.binary], env=environment, stderr=subprocess.PIPE, text=True)
         try:
             if not wait_for(lambda: windows_named(b"Varnok could not start"), 60):
                 failures.append("a read-only state root showed no window that says why")
@@ -337,8 +295,7 @@ def check_read_only_root(binary, sandbox, failures):
             problem = window_drawn(dialog, "Varnok could not start")
             if problem:
                 failures.append(f"the window that says why is not drawn: {problem}")
-            Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), 0, 0, *SCREEN).savev(
-                f"{os.environ.get('VARNOK_SHOTS', sandbox)}/read-only-root.png", "png", [], [])
+            save_screen(f"{os.environ.get('VARNOK_SHOTS', sandbox)}/read-only-root.png")
             if xdotool("search", "--onlyvisible", "--name", "^([Vv]arnok|File a task)$"):
                 failures.append("the main window opened on a state root that cannot be written")
             # Its Close button, along the bottom edge.
@@ -353,14 +310,13 @@ def check_read_only_root(binary, sandbox, failures):
                 end_process(process)
 
 
-def check_oversized_panel(binary, sandbox, failures):
+def check_oversized_panel(run, sandbox, failures):
     """A panel asked for far more than the screen, and one resized past it by hand."""
     machine = Machine(sandbox)
     machine.add_project(SHOP, "Shop", [])
     machine.settings()
-    app = App.start(binary, machine)
-    try:
-        if app.file("6a000001", "The window is up") != {}:
+    with run.start(machine.environment("app"), driver=False) as app:
+        if Filer(machine, app).file("6a000001", "The window is up") != {}:
             failures.append("the app did not come up for the panel's sizes")
         if app.bridge.call("panel_open", {"size": {"width": 40000, "height": 40000}}) != ("ok", None):
             failures.append("panel_open with 40000 x 40000 failed")
@@ -381,26 +337,23 @@ def check_oversized_panel(binary, sandbox, failures):
             failures.append("a panel resized by hand was not remembered")
         elif remembered()["width"] > SCREEN[0] or remembered()["height"] > SCREEN[1]:
             failures.append(f"a panel resized past the screen was remembered as {remembered()}")
-    finally:
-        app.end()
 
 
 def main():
-    """Runs every check, or those named after the two paths (without their "check_")."""
-    binary, agent_bin, wanted = sys.argv[1], sys.argv[2], set(sys.argv[3:])
+    """Runs every check, or those named after the two paths (without their "check_"), each in a
+    folder of its own."""
     checks = [check_two_instances, check_same_card_in_two_projects, check_killed_while_saving, check_full_disk,
               check_read_only_root, check_oversized_panel]
-    failures = []
-    for check in checks:
-        if wanted and check.__name__.removeprefix("check_") not in wanted:
-            continue
-        with app_sandbox() as sandbox:
-            if check is check_same_card_in_two_projects:
-                check(binary, agent_bin, sandbox, failures)
-            else:
-                check(binary, sandbox, failures)
-    return report(failures)
+    with script(agents=True) as run:
+        wanted = set(run.args)
+        for check in checks:
+            name = check.__name__.removeprefix("check_")
+            if wanted and name not in wanted:
+                continue
+            sandbox = f"{run.sandbox}/{name}"
+            os.makedirs(sandbox)
+            check(run, sandbox, run.failures)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -4,17 +4,16 @@ two. Fake agents (first on PATH) run their settings' hooks and signal through th
 The page is driven as a person would: a card dragged to Done frees its slot, and a card filed
 through the new-task sheet lands on the board.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- main_road.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh main_road.py VARNOK FAKE_AGENT_BIN
 """
 import json
 import os
 import signal
 import subprocess
-import sys
 
-from desktop import Bridge, main_window_shown, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, git, make_repo, read_json, write_json
+from desktop import wait_for
+from harness.script import run_road
+from sandbox import git, make_repo, read_json, write_json
 
 PROJECT = "0a0b0c0d"
 CARDS = {"c0000001": "Fix the login form", "c0000002": "Write the changelog", "c0000003": "Tidy the README",
@@ -25,13 +24,14 @@ AGENTS = {"c0000003": "codex"}
 
 
 class Road:
-    def __init__(self, sandbox, agent_bin):
-        self.sandbox = sandbox
-        self.home = f"{sandbox}/home"
-        self.state = f"{sandbox}/state"
-        self.records = f"{sandbox}/agents"
-        self.environment = app_environment(sandbox, agent_bin, "Road")
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.home = run.home
+        self.state = run.state
+        self.records = run.records
+        self.environment = run.environment("Road")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
+        self.set_up()
 
     def set_up(self):
         os.makedirs(self.home)
@@ -110,13 +110,18 @@ def check_two_start(road, app, failures):
                     failures.append(f"{card}'s setup marker reads something else")
         except OSError:
             failures.append(f"{card} has no setup marker for web")
-        first = road.starts(card)[:1]
-        if not first or first[0]["cwd"] != f"{road.project_dir}/work/{card}/api":
-            failures.append(f"{card}'s agent started in {first[0]['cwd'] if first else None}")
-        elif first[0]["env"].get("VARNOK_TASK") != card or not first[0]["env"].get("VARNOK_PORT", "").startswith("14"):
-            failures.append(f"{card}'s agent has the environment {first[0]['env'].get('VARNOK_TASK')}")
+        # The session is listed, and the card in Development, once its pane runs; the agent in it
+        # records its start a moment later.
+        if not wait_for(lambda: road.starts(card), 30):
+            failures.append(f"{card}'s agent did not record a start")
+            continue
+        first = road.starts(card)[0]
+        if first["cwd"] != f"{road.project_dir}/work/{card}/api":
+            failures.append(f"{card}'s agent started in {first['cwd']}")
+        elif first["env"].get("VARNOK_TASK") != card or not first["env"].get("VARNOK_PORT", "").startswith("14"):
+            failures.append(f"{card}'s agent has the environment {first['env'].get('VARNOK_TASK')}")
         # What the app tells its own toolkits on a machine without a GPU stays with the app.
-        elif {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE"} & first[0]["env"].keys():
+        elif {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE"} & first["env"].keys():
             failures.append(f"{card}'s agent inherited the app's drawing settings")
     ports = {board[card].get("port") for card in started}
     if ports != {14200, 14201}:
@@ -204,45 +209,17 @@ def check_filed_through_the_sheet(road, page, failures):
         failures.append("the filed card is not the selected one")
 
 
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
-
-
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox() as sandbox:
-        road = Road(sandbox, agent_bin)
-        road.set_up()
-        page = PageDriver(binary, road.environment)
-        agents = []
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
-                failures.append("the app did not start with its main window")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                if check_two_start(road, app, failures):
-                    check_completion(road, failures, "c0000001")
-                    if road.column("c0000003") != "ready":
-                        failures.append(f"the third card left Ready while both slots were taken: {road.column('c0000003')}")
-                    check_done_frees_a_slot(road, app, page, failures)
-                    check_death_frees_a_slot(road, app, failures)
-                    check_completion(road, failures, "c0000003")
-                    check_hooks_reach_the_log(road, failures, "c0000003")
-                    check_filed_through_the_sheet(road, page, failures)
-                agents = [start["pid"] for card in CARDS for start in road.starts(card)]
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-        if agents and not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
-            failures.append(f"agents still run after the app quit: {[pid for pid in agents if alive(pid)]}")
-    sys.exit(report(failures))
+def main_road(road, app, failures):
+    if check_two_start(road, app.bridge, failures):
+        check_completion(road, failures, "c0000001")
+        if road.column("c0000003") != "ready":
+            failures.append(f"the third card left Ready while both slots were taken: {road.column('c0000003')}")
+        check_done_frees_a_slot(road, app.bridge, app.page, failures)
+        check_death_frees_a_slot(road, app.bridge, failures)
+        check_completion(road, failures, "c0000003")
+        check_hooks_reach_the_log(road, failures, "c0000003")
+        check_filed_through_the_sheet(road, app.page, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(main_road, set_up=Road, agents=True)

@@ -5,13 +5,11 @@ the app's icon, a second start brings it back and ends with 0, and the page can 
 
 Run on a display with a session bus: on_virtual_display.sh main_window.py VARNOK
 """
-import os
 import subprocess
-import sys
 
-from desktop import bridge_call, close_windows_named, end_process, main_window_shown, report, wait_for, windows_named
+from desktop import bridge_call, close_windows_named, main_window_shown, wait_for, windows_named
 from fakes.session_services import SessionServices
-from sandbox import app_sandbox
+from harness.script import run_road
 
 LOGO_BACKGROUND = (0x0D, 0x22, 0x37)
 # The main window is made titled "varnok"; its page then titles it "Varnok" (and the open project's name,
@@ -50,47 +48,44 @@ def check_window_icon(failures):
         failures.append(f"the main window's icon shows {colour} where the logo's background is")
 
 
-def main():
-    binary = sys.argv[1]
-    failures = []
-    # A tray host on the session bus: the tray can bring a hidden window back.
-    SessionServices()
-    with app_sandbox() as sandbox:
-        # No private state root: the single-instance guard is installed.
-        environment = {k: v for k, v in os.environ.items() if k != "VARNOK_HOME"}
-        environment["HOME"] = f"{sandbox}/home"
-        first = subprocess.Popen([binary], env=dict(environment, VARNOK_TEST_BRIDGE=f"{sandbox}/bridge"),
-                                 stderr=subprocess.DEVNULL)
-        try:
-            if not wait_for(main_window_shown):
-                failures.append("the main window did not show its page")
-            check_window_icon(failures)
-            tray_seen = '{"id":2,"ok":true}'
-            if not wait_for(lambda: bridge_call(f"{sandbox}/bridge", '{"id":2,"cmd":"tray_shown","args":{}}').strip()
-                            == tray_seen, 10):
-                failures.append("the app did not see the tray host")
-            for title in MAIN_TITLES:
-                close_windows_named(title)
-            if not wait_for(lambda: not main_window_shown(), 5):
-                failures.append("closing the main window did not hide it")
-            if first.poll() is not None:
-                failures.append("closing the main window ended the application")
-            second = subprocess.run([binary], env=environment, stderr=subprocess.DEVNULL, timeout=30)
-            if second.returncode != 0:
-                failures.append(f"the second start ended with {second.returncode}")
-            if not wait_for(main_window_shown, 5):
-                failures.append("the second start did not bring the main window back")
-            answer = bridge_call(f"{sandbox}/bridge", '{"id":1,"cmd":"plugin:window|hide","args":{}}')
-            if answer.strip() != '{"id":1,"ok":null}':
-                failures.append(f"hiding answered {answer!r}")
-            if not wait_for(lambda: not main_window_shown(), 5):
-                failures.append("the page could not hide its window")
-            if first.poll() is not None:
-                failures.append("the first instance ended")
-        finally:
-            end_process(first)
-    sys.exit(report(failures))
+class Desk:
+    """A tray host on the session bus, so that the tray can bring a hidden window back, and the app's
+    environment without a private state root, so that the single-instance guard is installed."""
+
+    def __init__(self, run):
+        self.binary = run.binary
+        self.services = SessionServices()
+        self.environment = run.environment()
+        del self.environment["VARNOK_HOME"]
+
+
+def main_window(desk, app, failures):
+    check_window_icon(failures)
+    tray_seen = '{"id":2,"ok":true}'
+    if not wait_for(lambda: bridge_call(app.bridge_path, '{"id":2,"cmd":"tray_shown","args":{}}').strip()
+                    == tray_seen, 10):
+        failures.append("the app did not see the tray host")
+    for title in MAIN_TITLES:
+        close_windows_named(title)
+    if not wait_for(lambda: not main_window_shown(), 5):
+        failures.append("closing the main window did not hide it")
+    if not app.running():
+        failures.append("closing the main window ended the application")
+    # The second start hands over to the first; it opens no test bridge of its own.
+    second_environment = {k: v for k, v in desk.environment.items() if k != "VARNOK_TEST_BRIDGE"}
+    second = subprocess.run([desk.binary], env=second_environment, stderr=subprocess.DEVNULL, timeout=30)
+    if second.returncode != 0:
+        failures.append(f"the second start ended with {second.returncode}")
+    if not wait_for(main_window_shown, 5):
+        failures.append("the second start did not bring the main window back")
+    answer = bridge_call(app.bridge_path, '{"id":1,"cmd":"plugin:window|hide","args":{}}')
+    if answer.strip() != '{"id":1,"ok":null}':
+        failures.append(f"hiding answered {answer!r}")
+    if not wait_for(lambda: not main_window_shown(), 5):
+        failures.append("the page could not hide its window")
+    if not app.running():
+        failures.append("the first instance ended")
 
 
 if __name__ == "__main__":
-    main()
+    run_road(main_window, set_up=Desk, driver=False)

@@ -12,15 +12,14 @@ Review and the fifth is retried, main gets the approved commit and the branch ke
 sixth card, whose recorded reviewed commit the repository does not have, is refused in words drawn
 on its tile.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- merge_road.py VARNOK [SCREENSHOT]
+Run on a display with a session bus: on_virtual_display.sh merge_road.py VARNOK [SCREENSHOT]
 """
 import os
 import subprocess
-import sys
 
-from desktop import Bridge, main_window_shown, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, git, read_json, write_json
+from desktop import save_screen, wait_for
+from harness.script import run_road
+from sandbox import git, read_json, write_json
 
 PROJECT = "0a0b0c0e"
 # Board order: the card listed first lands first.
@@ -39,12 +38,14 @@ REPOS = ("api", "web")
 
 
 class MergeRoad:
-    def __init__(self, sandbox):
-        self.sandbox = sandbox
-        self.home = f"{sandbox}/home"
-        self.state = f"{sandbox}/state"
-        self.environment = app_environment(sandbox, tester="Merge")
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.home = run.home
+        self.state = run.state
+        self.environment = run.environment("Merge")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
+        self.screenshot = run.args[0] if run.args else None
+        self.set_up()
 
     def repo(self, name):
         return f"{self.sandbox}/repos/{name}"
@@ -234,45 +235,21 @@ def check_missing_commit_refused(road, page, failures):
             failures.append(f"something landed in {name} after the card approved in the pane")
 
 
-def shoot(path):
-    import gi
-    gi.require_version("Gdk", "3.0")
-    from gi.repository import Gdk
-    root = Gdk.get_default_root_window()
-    Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(path, "png", [], [])
-
-
-def main():
-    binary = sys.argv[1]
-    failures = []
-    with app_sandbox() as sandbox:
-        road = MergeRoad(sandbox)
-        road.set_up()
-        page = PageDriver(binary, road.environment)
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
-                failures.append("the app did not start with its main window")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                if not wait_for(lambda: queue_ended(road), 90):
-                    failures.append(f"the cards are in {[road.board().get(card, {}).get('column') for card in CARDS]}")
-                else:
-                    check_landings(road, failures)
-                    paused = road.board()[PAUSED]
-                    if paused.get("column") != "approved" or paused.get("mergeBlocked") != "Conflicts with main. Rebase onto main to continue.":
-                        failures.append(f"the conflicting card is in {paused.get('column')} with {paused.get('mergeBlocked')!r}")
-                    check_tiles(road, page, failures)
-                    check_approved_by_hand(road, page, failures)
-                    check_reviewed_commit_lands(road, page, failures)
-                    check_missing_commit_refused(road, page, failures)
-                    if len(sys.argv) > 2:
-                        shoot(sys.argv[2])
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-    sys.exit(report(failures))
+def merge_road(road, app, failures):
+    if not wait_for(lambda: queue_ended(road), 90):
+        failures.append(f"the cards are in {[road.board().get(card, {}).get('column') for card in CARDS]}")
+        return
+    check_landings(road, failures)
+    paused = road.board()[PAUSED]
+    if paused.get("column") != "approved" or paused.get("mergeBlocked") != "Conflicts with main. Rebase onto main to continue.":
+        failures.append(f"the conflicting card is in {paused.get('column')} with {paused.get('mergeBlocked')!r}")
+    check_tiles(road, app.page, failures)
+    check_approved_by_hand(road, app.page, failures)
+    check_reviewed_commit_lands(road, app.page, failures)
+    check_missing_commit_refused(road, app.page, failures)
+    if road.screenshot:
+        save_screen(road.screenshot)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(merge_road, set_up=MergeRoad)

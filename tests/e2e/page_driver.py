@@ -1,5 +1,5 @@
 """A small WebDriver client for the desktop tests: WebKitWebDriver starts the app (with --automation)
-and runs scripts in its main page. The app inherits the driver's environment."""
+and runs scripts in its main page. The app inherits the driver's environment and its output."""
 import json
 import socket
 import subprocess
@@ -17,11 +17,10 @@ def _free_port():
 
 
 class PageDriver:
-    def __init__(self, binary, environment, driver="/usr/bin/WebKitWebDriver"):
+    def __init__(self, binary, environment, log=subprocess.DEVNULL, driver="/usr/bin/WebKitWebDriver"):
         port = _free_port()
         self.base = f"http://127.0.0.1:{port}"
-        self.process = subprocess.Popen([driver, f"--port={port}"], env=environment,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen([driver, f"--port={port}"], env=environment, stdout=log, stderr=log)
         self.session = None
         for _ in range(100):
             try:
@@ -47,6 +46,14 @@ class PageDriver:
     def run(self, script, *args):
         """Runs a script in the page and answers what it returns."""
         return self._request("POST", f"{self.session}/execute/sync", {"script": script, "args": list(args)})
+
+    def run_async(self, script, *args):
+        """Runs a script that answers by calling its last argument, and answers what it was called with."""
+        return self._request("POST", f"{self.session}/execute/async", {"script": script, "args": list(args)})
+
+    def ask(self, what):
+        """What the session answers for one of its facts: "url", "title", "window/rect"."""
+        return self._request("GET", f"{self.session}/{what}")
 
     def switch_to(self, page):
         """Drives the window whose page is `page` ("index.html", "panel.html"); answers whether one is.

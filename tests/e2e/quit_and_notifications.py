@@ -8,16 +8,16 @@ the person has switched to the other tab, a click on it shows the card in its ow
 waits on and ends the app with status 0 once that agent has completed its card and is idle,
 leaving the card in Review on its board on disk and no agent running.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- quit_and_notifications.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh quit_and_notifications.py VARNOK FAKE_AGENT_BIN
 """
 import json
 import os
 import subprocess
-import sys
 
-from desktop import Bridge, close_windows_named, main_window_shown, report, wait_for, windows_named
+from desktop import close_windows_named, main_window_shown, wait_for, windows_named
 from fakes.session_services import SessionServices
-from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
+from harness.script import run_road
+from sandbox import make_repo, read_json, write_json
 from tray_and_notifications import Tray
 
 ALPHA, BETA = "0a0a0a0a", "0b0b0b0b"
@@ -29,11 +29,13 @@ CARDS = {
 
 
 class Machine:
-    def __init__(self, sandbox, agent_bin):
-        self.sandbox = sandbox
-        self.state = f"{sandbox}/state"
-        self.records = f"{sandbox}/agents"
-        self.environment = app_environment(sandbox, agent_bin, "Quit")
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.state = run.state
+        self.records = run.records
+        self.environment = run.environment("Quit")
+        self.services = SessionServices()
+        self.set_up()
 
     def set_up(self):
         os.makedirs(f"{self.sandbox}/home")
@@ -61,9 +63,6 @@ class Machine:
 
     def release(self, card):
         open(f"{self.records}/{card}.release", "w").close()
-
-    def agents(self):
-        return [start["pid"] for card in CARDS for start in read_json(f"{self.records}/{card}.json", [])]
 
     def story(self, card):
         """What a card's agent did and the last lines its log got, to tell why a check failed."""
@@ -102,14 +101,6 @@ def read_lines(path):
             return [parsed(line) for line in file if line.strip()]
     except OSError:
         return []
-
-
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
 
 
 def press_in_main_window(keys):
@@ -184,41 +175,16 @@ def check_quit_when_finished(machine, tray, process, failures):
         failures.append(f"after the exit the finished card is in {card['column']} on disk; {machine.story('c0000002')}")
 
 
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    services = SessionServices()
-    with app_sandbox() as sandbox:
-        machine = Machine(sandbox, agent_bin)
-        machine.set_up()
-        process = subprocess.Popen([binary], env=machine.environment, stderr=open(f"{sandbox}/app.err", "wb"))
-        agents = []
-        try:
-            started = wait_for(main_window_shown, 30) and wait_for(services.registered_items, 30)
-            if not started or not wait_for(lambda: all(machine.holding(card) for card in CARDS), 60):
-                failures.append("the app did not start both agents with its window and tray icon")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                sender, service = services.registered_items()[0]
-                tray = Tray(services, sender, service if service.startswith("/") else "/StatusNotifierItem")
-                check_quit_asks(tray, process, failures)
-                check_notification_click(machine, app, services, failures)
-                check_quit_when_finished(machine, tray, process, failures)
-                app.close()
-            agents = machine.agents()
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait(10)
-        if not agents:
-            failures.append("no agent ever started")
-        elif not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
-            failures.append(f"agents still run after the app quit: {[pid for pid in agents if alive(pid)]}")
-        if failures:
-            with open(f"{sandbox}/app.err", errors="replace") as err:
-                print("the app's error output:", err.read()[-3000:])
-    sys.exit(report(failures))
+def quit_and_notifications(machine, app, failures):
+    started = wait_for(machine.services.registered_items, 30)
+    if not started or not wait_for(lambda: all(machine.holding(card) for card in CARDS), 60):
+        failures.append("the app did not start both agents with its tray icon")
+        return
+    tray = Tray.registered(machine.services)
+    check_quit_asks(tray, app.process, failures)
+    check_notification_click(machine, app.bridge, machine.services, failures)
+    check_quit_when_finished(machine, tray, app.process, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(quit_and_notifications, set_up=Machine, agents=True, driver=False)

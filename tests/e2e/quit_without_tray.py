@@ -12,12 +12,11 @@ Run on a display with a session bus: on_virtual_display.sh quit_without_tray.py 
 import ctypes
 import os
 import subprocess
-import sys
 
-from desktop import (Bridge, _x11, close_windows, close_windows_named, main_window_shown, report, wait_for,
-                     window_drawn_problem, windows_named)
+from desktop import _x11, close_windows, close_windows_named, main_window_shown, wait_for, window_drawn_problem, windows_named
 from fakes.session_services import SessionServices
-from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
+from harness.script import run_road
+from sandbox import make_repo, write_json
 
 PROJECT, CARD = "0a0a0a0a", "c0000001"
 QUESTION = b"Quit Varnok"
@@ -41,18 +40,23 @@ class XEmbedTray:
         self.x11.XCloseDisplay(self.display)
 
 
-def set_up(sandbox):
-    os.makedirs(f"{sandbox}/home")
-    write_json(f"{sandbox}/home/.claude.json", {"hasCompletedOnboarding": True})
-    repo = make_repo(f"{sandbox}/repos/shop")
-    write_json(f"{sandbox}/state/active.json", {"activeProjectId": PROJECT, "introduced": True})
-    write_json(f"{sandbox}/state/projects/{PROJECT}/project.json",
-               {"name": "Shop", "repos": [{"name": "app", "path": repo, "defaultBranch": "main"}]})
-    write_json(f"{sandbox}/state/projects/{PROJECT}/board.json", {"version": 2, "tasks": [
-        {"id": CARD, "title": "Keep working", "body": "Work, please.", "column": "ready", "agent": "claude",
-         "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["app"], "baseByRepo": {"app": "main"}}]})
-    with open(f"{sandbox}/agents/{CARD}.script", "w") as script:
-        script.write("hold")
+class Shop:
+    """A project whose one card's fake agent holds its turn, so that it keeps working."""
+
+    def __init__(self, run):
+        sandbox = self.sandbox = run.sandbox
+        self.environment = run.environment()
+        os.makedirs(f"{sandbox}/home")
+        write_json(f"{sandbox}/home/.claude.json", {"hasCompletedOnboarding": True})
+        repo = make_repo(f"{sandbox}/repos/shop")
+        write_json(f"{sandbox}/state/active.json", {"activeProjectId": PROJECT, "introduced": True})
+        write_json(f"{sandbox}/state/projects/{PROJECT}/project.json",
+                   {"name": "Shop", "repos": [{"name": "app", "path": repo, "defaultBranch": "main"}]})
+        write_json(f"{sandbox}/state/projects/{PROJECT}/board.json", {"version": 2, "tasks": [
+            {"id": CARD, "title": "Keep working", "body": "Work, please.", "column": "ready", "agent": "claude",
+             "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["app"], "baseByRepo": {"app": "main"}}]})
+        with open(f"{sandbox}/agents/{CARD}.script", "w") as script:
+            script.write("hold")
 
 
 def holding(sandbox):
@@ -130,50 +134,20 @@ def check_close_quits(app, process, failures):
         failures.append(f"the app ended with status {status}")
 
 
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
-
-
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox() as sandbox:
-        environment = app_environment(sandbox, agent_bin)
-        set_up(sandbox)
-        process = subprocess.Popen([binary], env=environment, stderr=open(f"{sandbox}/app.err", "wb"))
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: holding(sandbox), 60):
-                failures.append("the app did not start its agent with its window")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                check_ctrl_q_asks(process, failures)
-                tray = XEmbedTray()
-                check_close_only_hides(app, process, failures, "an XEmbed tray")
-                tray.close()
-                wait_for(lambda: app.call("tray_shown") == ("ok", False), 10)
-                services = SessionServices()
-                check_close_only_hides(app, process, failures, "a StatusNotifier watcher that came later")
-                services.leave_watcher()
-                check_close_quits(app, process, failures)
-                app.close()
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait(10)
-        agents = [start["pid"] for start in read_json(f"{sandbox}/agents/{CARD}.json", [])]
-        if not agents:
-            failures.append("no agent ever started")
-        elif not wait_for(lambda: not any(alive(pid) for pid in agents), 10):
-            failures.append("the agent still runs after the app quit")
-        if failures:
-            with open(f"{sandbox}/app.err", errors="replace") as err:
-                print("the app's error output:", err.read()[-3000:])
-    sys.exit(report(failures))
+def quit_without_tray(shop, app, failures):
+    if not wait_for(lambda: holding(shop.sandbox), 60):
+        failures.append("the app did not start its agent")
+        return
+    check_ctrl_q_asks(app.process, failures)
+    tray = XEmbedTray()
+    check_close_only_hides(app.bridge, app.process, failures, "an XEmbed tray")
+    tray.close()
+    wait_for(lambda: app.bridge.call("tray_shown") == ("ok", False), 10)
+    services = SessionServices()
+    check_close_only_hides(app.bridge, app.process, failures, "a StatusNotifier watcher that came later")
+    services.leave_watcher()
+    check_close_quits(app.bridge, app.process, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(quit_without_tray, set_up=Shop, agents=True, driver=False)

@@ -11,16 +11,16 @@ Run on a display with a session bus: on_virtual_display.sh real_agent_road.py VA
 """
 import os
 import subprocess
-import sys
 import time
 
-from desktop import report, wait_for
-from real_agents.agent_app import AppFailure, agent_app_environment, running_app
+from desktop import wait_for
+from harness.script import script
+from real_agents.agent_app import agent_app_environment
 from real_agents.agent_homes import require_pinned_programs, write_person_home
 from real_agents.card_page import open_files_tab
 from real_agents.project_files import ProjectFiles
 from real_agents.stand_in_model import StandIn
-from sandbox import app_sandbox, git, make_repo, write_json
+from sandbox import git, make_repo, write_json
 
 PROJECT = "0a0b0c0f"
 CARDS = {"claude": "c1000001", "codex": "c1000002"}
@@ -34,14 +34,14 @@ def prompt_of(agent):
 
 
 class Road(ProjectFiles):
-    def __init__(self, sandbox, stand_in, programs):
-        self.sandbox = sandbox
+    def __init__(self, run, stand_in, programs):
+        self.sandbox = run.sandbox
         self.stand_in = stand_in
-        self.home = f"{sandbox}/home"
-        self.state = f"{sandbox}/state"
+        self.home = run.home
+        self.state = run.state
         super().__init__(f"{self.state}/projects/{PROJECT}")
-        self.repo = f"{sandbox}/repos/api"
-        self.environment = agent_app_environment(sandbox, stand_in.base, programs)
+        self.repo = f"{run.sandbox}/repos/api"
+        self.environment = agent_app_environment(run.sandbox, stand_in.base, programs)
         self.codex = os.path.join(programs["codex"], "codex")
 
     def set_up(self):
@@ -217,18 +217,13 @@ def road_of_both(road, app, page, failures):
 
 
 def main():
-    binary, programs = sys.argv[1], require_pinned_programs()
-    failures = []
-    with app_sandbox() as sandbox, StandIn([]) as stand_in:
-        road = Road(sandbox, stand_in, programs)
+    programs = require_pinned_programs()
+    with script() as run, StandIn([]) as stand_in:
+        road = Road(run, stand_in, programs)
         road.set_up()
         stand_in.script.turns += [first_turn("claude"), first_turn("codex", escape_targets(road)), ASSISTANT_TURN]
-        try:
-            with running_app(binary, road.environment, sandbox) as (page, app):
-                road_of_both(road, app, page, failures)
-        except AppFailure as failure:
-            failures.append(str(failure))
-    sys.exit(report(failures))
+        with run.start(road.environment) as app:
+            road_of_both(road, app.bridge, app.page, run.failures)
 
 
 if __name__ == "__main__":

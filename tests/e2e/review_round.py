@@ -2,29 +2,29 @@
 """A review round in the real app: a comment written on a line of a card's diff becomes the round
 file the fake agent reads, and the agent's reply through the real MCP server shows under the comment.
 
-Run on a display with a session bus: xvfb-run -a dbus-run-session -- review_round.py VARNOK FAKE_AGENT_BIN
+Run on a display with a session bus: on_virtual_display.sh review_round.py VARNOK FAKE_AGENT_BIN
 """
 import os
 import subprocess
-import sys
 
-from desktop import Bridge, main_window_shown, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, make_repo, read_json, write_json
+from desktop import wait_for
+from harness.script import run_road
+from sandbox import make_repo, read_json, write_json
 
 PROJECT = "0a0b0c0d"
 CARD = "c0000001"
 
 
 class Review:
-    def __init__(self, sandbox, agent_bin):
-        self.sandbox = sandbox
-        self.home = f"{sandbox}/home"
-        self.state = f"{sandbox}/state"
-        self.records = f"{sandbox}/agents"
-        self.environment = app_environment(sandbox, agent_bin, "Review")
+    def __init__(self, run):
+        self.sandbox = run.sandbox
+        self.home = run.home
+        self.state = run.state
+        self.records = run.records
+        self.environment = run.environment("Review")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
         self.worktree = f"{self.project_dir}/work/{CARD}/api"
+        self.set_up()
 
     def set_up(self):
         os.makedirs(self.home)
@@ -113,30 +113,14 @@ def submit_and_read_the_reply(review, page, failures, comment):
     page.wait_drawn(f"#comment-{comment} .comment-reply.from-agent", f"Answered {comment}.")
 
 
-def main():
-    binary, agent_bin = sys.argv[1], sys.argv[2]
-    failures = []
-    with app_sandbox() as sandbox:
-        review = Review(sandbox, agent_bin)
-        review.set_up()
-        page = PageDriver(binary, review.environment)
-        try:
-            if not wait_for(main_window_shown, 30) or not wait_for(lambda: os.path.exists(f"{sandbox}/bridge"), 10):
-                failures.append("the app did not start with its main window")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                if not wait_for(lambda: review.card().get("column") == "review", 60):
-                    failures.append(f"the card did not reach Review: {review.card().get('column')}")
-                else:
-                    comment = write_comment(review, page, failures)
-                    if comment:
-                        submit_and_read_the_reply(review, page, failures, comment)
-                app.call("plugin:process|exit", {"code": 0})
-                app.close()
-        finally:
-            page.close()
-    sys.exit(report(failures))
+def review_round(review, app, failures):
+    if not wait_for(lambda: review.card().get("column") == "review", 60):
+        failures.append(f"the card did not reach Review: {review.card().get('column')}")
+        return
+    comment = write_comment(review, app.page, failures)
+    if comment:
+        submit_and_read_the_reply(review, app.page, failures, comment)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(review_round, set_up=Review, agents=True)

@@ -8,6 +8,10 @@ import subprocess
 import tempfile
 import time
 
+# Names, in the environment of everything started for a test, the sandbox it was started for: the
+# harness finds by it what an app left running (harness/leftovers.py).
+RUN_MARK = "VARNOK_E2E_RUN"
+
 
 @contextlib.contextmanager
 def app_sandbox(prefix=None, seconds=5):
@@ -60,14 +64,16 @@ def read_json(path, default=None):
 
 
 def app_environment(sandbox, agent_bin=None, tester=None, **more):
-    """The app's environment in the sandbox: its own home, state root, test bridge and port slots.
+    """The app's environment in the sandbox: its own home, state root, test bridge and port slots,
+    and the sandbox's mark.
 
     With agent_bin, the fake agents come first on PATH and leave their records in <sandbox>/agents.
     With a tester's name ("Road"), commits carry "<name> Test" as author and committer, in the
     app's environment and in the test's own git commands alike.
     """
     environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
-                       VARNOK_TEST_BRIDGE=f"{sandbox}/bridge", VARNOK_SLOT_DIR=f"{sandbox}/slots")
+                       VARNOK_TEST_BRIDGE=f"{sandbox}/bridge", VARNOK_SLOT_DIR=f"{sandbox}/slots",
+                       **{RUN_MARK: sandbox})
     if agent_bin:
         os.makedirs(f"{sandbox}/agents", exist_ok=True)
         environment.update(FAKE_AGENT_DIR=f"{sandbox}/agents", PATH=f"{agent_bin}:{os.environ['PATH']}")

@@ -8,21 +8,21 @@ unpackaged release the packaging step made, downloads with its progress label, i
 restarted into, and is an unpackaged copy again.
 
 Run on a display with a session bus:
-  xvfb-run -a dbus-run-session -- self_update.py VARNOK TEST_LIBRARY RELEASE_SIGNER KEYS_DIR RELEASE
+  on_virtual_display.sh self_update.py VARNOK TEST_LIBRARY RELEASE_SIGNER KEYS_DIR RELEASE
 KEYS_DIR holds the test build's release.key; its certs/ca.pem is the authority the build trusts.
 The server listens on a free port, which the test library reads from VARNOK_E2E_UPDATE_PORT.
 RELEASE is the packaging step's varnok-X.Y.Z.tar.gz, offered here as version NEW.
 """
+import contextlib
 import filecmp
 import os
 import shutil
 import subprocess
-import sys
 import tarfile
 
-from desktop import Bridge, end_process, report, wait_for
-from page_driver import PageDriver
-from sandbox import app_environment, app_sandbox, make_repo, write_json
+from desktop import Bridge, end_process, wait_for
+from harness.script import script
+from sandbox import make_repo, write_json
 
 PROJECT = "5e1f0001"
 NEW = "0.20.0"
@@ -123,128 +123,150 @@ def leftovers(apps):
     return sorted(name for name in os.listdir(apps) if name != "Varnok")
 
 
-def run(varnok, library, signer, keys, release, root):
-    failures = []
-    home, state, bridge_path = f"{root}/home", f"{root}/state", f"{root}/bridge"
-    os.makedirs(home)
-    repo = make_repo(f"{root}/repos/api")
-    write_json(f"{state}/active.json", {"maxConcurrent": 2, "activeProjectId": PROJECT})
-    write_json(f"{state}/projects/{PROJECT}/project.json",
-               {"name": "Shop", "repos": [{"name": "api", "path": repo, "defaultBranch": "main"}]})
-    write_json(f"{state}/projects/{PROJECT}/board.json", {"version": 2, "tasks": []})
+class UpdateSite:
+    """The sandbox of the run: a project, the copy of the app, and the releases offered to it with
+    their signatures: the good one, one signed for other bytes, and an older one really signed."""
 
-    apps = f"{root}/apps"
-    copy_of_the_app(f"{apps}/Varnok", varnok, library)
-    releases = Releases(root, signer, keys)
-    shutil.copy(release, releases.artefact)
-    good = releases.sign(releases.artefact)
-    other = f"{root}/other.tar.gz"
-    with open(other, "wb") as out:
-        out.write(b"not the release")
-    # Named as the release, but of other bytes.
-    not_this_file = releases.sign(other, f"varnok-{NEW}.tar.gz")
-    # A release that was really signed, an older one, to be offered as the new one.
-    copy_of_the_app(f"{root}/old-release", varnok, library, marker=OLD)
-    old_artefact = f"{releases.site}/updates/varnok-{OLD}.tar.gz"
-    releases.pack(f"{root}/old-release", old_artefact)
-    old_signed = releases.sign(old_artefact)
+    def __init__(self, run):
+        varnok, (library, signer, keys, release) = run.binary, run.args
+        root = run.sandbox
+        self.library, self.keys, self.release = library, keys, release
+        self.state = run.state
+        os.makedirs(run.home)
+        repo = make_repo(f"{root}/repos/api")
+        write_json(f"{self.state}/active.json", {"maxConcurrent": 2, "activeProjectId": PROJECT})
+        write_json(f"{self.state}/projects/{PROJECT}/project.json",
+                   {"name": "Shop", "repos": [{"name": "api", "path": repo, "defaultBranch": "main"}]})
+        write_json(f"{self.state}/projects/{PROJECT}/board.json", {"version": 2, "tasks": []})
 
-    shutil.rmtree(f"{keys}/certs", ignore_errors=True)
-    server = subprocess.Popen(["/usr/bin/python3", SERVER, releases.site, f"{keys}/certs", "0",
-                               str(SERVED_BYTES_PER_SECOND)], stdout=subprocess.PIPE, text=True)
-    page = None
-    try:
-        listening = server.stdout.readline()
-        if not listening.startswith("PORT "):
-            return ["the update server did not start"]
-        port = listening.split()[1]
-        releases.served_on(port)
-        environment = app_environment(root, VARNOK_E2E_UPDATE_PORT=port)
-        releases.offer(NEW, f"varnok-{NEW}.tar.gz", not_this_file)
-        page = PageDriver(f"{apps}/Varnok/varnok", environment)
-        window = Window(page)
-        shown = f"Varnok {NEW} is out. This is 0.19.1."
-        if not page.wait_for("return document.querySelector('.notice.update p')?.textContent === arguments[0]", 60, shown):
-            return [f"the start-up's check showed no notice: {window.notice()!r}"]
-        page.wait_drawn(".notice.update p", shown)
+        self.apps = f"{root}/apps"
+        self.program = f"{self.apps}/Varnok/varnok"
+        copy_of_the_app(f"{self.apps}/Varnok", varnok, library)
+        self.releases = releases = Releases(root, signer, keys)
+        shutil.copy(release, releases.artefact)
+        self.good = releases.sign(releases.artefact)
+        other = f"{root}/other.tar.gz"
+        with open(other, "wb") as out:
+            out.write(b"not the release")
+        # Named as the release, but of other bytes.
+        self.not_this_file = releases.sign(other, f"varnok-{NEW}.tar.gz")
+        # A release that was really signed, an older one, to be offered as the new one.
+        copy_of_the_app(f"{root}/old-release", varnok, library, marker=OLD)
+        old_artefact = f"{releases.site}/updates/varnok-{OLD}.tar.gz"
+        releases.pack(f"{root}/old-release", old_artefact)
+        self.old_signed = releases.sign(old_artefact)
 
-        # A signature that is not of this file: an error line, the copy as it was.
-        window.click(".notice.update .install")
-        expected = f"Could not install {NEW}: the signature does not match the downloaded file"
-        if not wait_for(lambda: expected in window.errors(), 30):
-            failures.append(f"bad signature: error lines {window.errors()}")
+    @contextlib.contextmanager
+    def served(self):
+        """The site on a local HTTPS server with an authority of its own; yields the port it took,
+        or None when it did not start."""
+        shutil.rmtree(f"{self.keys}/certs", ignore_errors=True)
+        server = subprocess.Popen(["/usr/bin/python3", SERVER, self.releases.site, f"{self.keys}/certs", "0",
+                                   str(SERVED_BYTES_PER_SECOND)], stdout=subprocess.PIPE, text=True)
+        try:
+            listening = server.stdout.readline()
+            port = listening.split()[1] if listening.startswith("PORT ") else None
+            if port:
+                self.releases.served_on(port)
+            yield port
+        finally:
+            end_process(server)
 
-        # The older release's own signature names its own file, not this version's.
-        releases.offer(NEW, f"varnok-{OLD}.tar.gz", old_signed)
-        window.check_from_the_menu()
-        window.click(".notice.update .install")
-        expected = f"Could not install {NEW}: the signature is for varnok-{OLD}.tar.gz, not for varnok-{NEW}.tar.gz"
-        if not wait_for(lambda: expected in window.errors(), 30):
-            failures.append(f"an older release under the new version: error lines {window.errors()}")
 
-        # A redirect to plain HTTP is refused before anything is fetched from it.
-        releases.offer(NEW, "moved.tar.gz", good)
-        window.check_from_the_menu()
-        window.click(".notice.update .install")
-        expected = f"Could not install {NEW}: refused a redirect to an address that is not HTTPS"
-        if not wait_for(lambda: expected in window.errors(), 30):
-            failures.append(f"redirect to HTTP: error lines {window.errors()}")
-        if window.text(".notice.update .install") != "Update and restart":
-            failures.append(f"the button after failures: {window.text('.notice.update .install')!r}")
+def check_refusals(site, window, failures):
+    """A bad signature, an older release under the new version, a redirect to plain HTTP and an
+    older version each leave the copy as it was."""
+    releases, state, apps = site.releases, site.state, site.apps
+    # A signature that is not of this file: an error line, the copy as it was.
+    window.click(".notice.update .install")
+    expected = f"Could not install {NEW}: the signature does not match the downloaded file"
+    if not wait_for(lambda: expected in window.errors(), 30):
+        failures.append(f"bad signature: error lines {window.errors()}")
 
-        # An older release is no update: the check says so and the notice goes.
-        releases.offer("0.19.0", f"varnok-{NEW}.tar.gz", good)
-        label = window.check_from_the_menu()
-        if "Up to date" not in (label or "") or window.notice() is not None:
-            failures.append(f"older version: menu {label!r}, notice {window.notice()!r}")
+    # The older release's own signature names its own file, not this version's.
+    releases.offer(NEW, f"varnok-{OLD}.tar.gz", site.old_signed)
+    window.check_from_the_menu()
+    window.click(".notice.update .install")
+    expected = f"Could not install {NEW}: the signature is for varnok-{OLD}.tar.gz, not for varnok-{NEW}.tar.gz"
+    if not wait_for(lambda: expected in window.errors(), 30):
+        failures.append(f"an older release under the new version: error lines {window.errors()}")
 
-        unchanged = filecmp.cmp(f"{apps}/Varnok/libvarnok-desktop.so", library, shallow=False)
-        if not unchanged or leftovers(apps) or os.listdir(f"{state}/updates"):
-            failures.append(f"after the refusals: copy changed or left files {leftovers(apps)} {os.listdir(f'{state}/updates')}")
+    # A redirect to plain HTTP is refused before anything is fetched from it.
+    releases.offer(NEW, "moved.tar.gz", site.good)
+    window.check_from_the_menu()
+    window.click(".notice.update .install")
+    expected = f"Could not install {NEW}: refused a redirect to an address that is not HTTPS"
+    if not wait_for(lambda: expected in window.errors(), 30):
+        failures.append(f"redirect to HTTP: error lines {window.errors()}")
+    if window.text(".notice.update .install") != "Update and restart":
+        failures.append(f"the button after failures: {window.text('.notice.update .install')!r}")
 
-        # The good release: progress, the swap, and the restart into the new copy.
-        releases.offer(NEW, f"varnok-{NEW}.tar.gz", good)
-        window.check_from_the_menu()
-        page.wait_for("return !!document.querySelector('.notice.update .install')", 20)
-        bridge = Bridge(bridge_path)
-        window.report_labels()
-        before = pids_of_copy(apps)
-        window.click(".notice.update .install")
-        labels = []
-        while (label := bridge.wait_event("e2e-install-label", 30)) != "none":
-            labels.append(label)
-            if label == "Installing…":
-                break
-        # Events that arrive together draw once, so a busy machine may skip the bare "Downloading…".
-        percents = [int(label[len("Downloading "):-1]) for label in labels
-                    if label.startswith("Downloading ") and label.endswith("%")]
-        downloading = [label for label in labels[:-1] if label != "Downloading…"]
-        if labels[-1:] != ["Installing…"] or not percents or percents != sorted(percents) or len(downloading) != len(percents):
-            failures.append(f"the install's labels: {labels}")
-        if not wait_for(lambda: holds_release(f"{apps}/Varnok", release), 30):
-            failures.append("the new copy was not swapped in")
-        bridge.close()
-        # The old program answers on its bridge until it runs the new one in its place.
-        new_program = f"{apps}/Varnok/varnok"
-        runs_new = lambda: [program_of(pid) for pid in pids_of_copy(apps)] == [new_program]
-        restarted = wait_for(lambda: runs_new() and restarted_bridge(bridge_path), 60)
-        if not restarted:
-            failures.append("the app did not come back after the restart")
-        elif (kind := ask(bridge_path, "bundle_kind")) != ("ok", None):
-            failures.append(f"the new copy's install kind is {kind}: it could not update itself again")
-        # The restart runs the new program in the same process.
-        running = {pid: program_of(pid) for pid in pids_of_copy(apps)}
-        if len(before) != 1 or running != {before[0]: new_program}:
-            failures.append(f"running copies: {before} before the restart, {running} after")
-        if leftovers(apps) or os.listdir(f"{state}/updates"):
-            failures.append(f"the install left {leftovers(apps)} {os.listdir(f'{state}/updates')}")
-        return failures
-    finally:
-        if page:
-            page.close()
-        for pid in pids_of_copy(apps):
-            os.kill(pid, 9)
-        end_process(server)
+    # An older release is no update: the check says so and the notice goes.
+    releases.offer("0.19.0", f"varnok-{NEW}.tar.gz", site.good)
+    label = window.check_from_the_menu()
+    if "Up to date" not in (label or "") or window.notice() is not None:
+        failures.append(f"older version: menu {label!r}, notice {window.notice()!r}")
+
+    unchanged = filecmp.cmp(f"{apps}/Varnok/libvarnok-desktop.so", site.library, shallow=False)
+    if not unchanged or leftovers(apps) or os.listdir(f"{state}/updates"):
+        failures.append(f"after the refusals: copy changed or left files {leftovers(apps)} {os.listdir(f'{state}/updates')}")
+
+
+def check_good_release(site, app, window, failures):
+    """The good release: progress, the swap, and the restart into the new copy."""
+    releases, apps, bridge_path = site.releases, site.apps, app.bridge_path
+    releases.offer(NEW, f"varnok-{NEW}.tar.gz", site.good)
+    window.check_from_the_menu()
+    window.page.wait_for("return !!document.querySelector('.notice.update .install')", 20)
+    window.report_labels()
+    before = pids_of_copy(apps)
+    window.click(".notice.update .install")
+    labels = []
+    while (label := app.bridge.wait_event("e2e-install-label", 30)) != "none":
+        labels.append(label)
+        if label == "Installing…":
+            break
+    # Events that arrive together draw once, so a busy machine may skip the bare "Downloading…".
+    percents = [int(label[len("Downloading "):-1]) for label in labels
+                if label.startswith("Downloading ") and label.endswith("%")]
+    downloading = [label for label in labels[:-1] if label != "Downloading…"]
+    if labels[-1:] != ["Installing…"] or not percents or percents != sorted(percents) or len(downloading) != len(percents):
+        failures.append(f"the install's labels: {labels}")
+    if not wait_for(lambda: holds_release(f"{apps}/Varnok", site.release), 30):
+        failures.append("the new copy was not swapped in")
+    # The old program answers on its bridge until it runs the new one in its place.
+    new_program = site.program
+    runs_new = lambda: [program_of(pid) for pid in pids_of_copy(apps)] == [new_program]
+    restarted = wait_for(lambda: runs_new() and restarted_bridge(bridge_path), 60)
+    if not restarted:
+        failures.append("the app did not come back after the restart")
+    elif (kind := ask(bridge_path, "bundle_kind")) != ("ok", None):
+        failures.append(f"the new copy's install kind is {kind}: it could not update itself again")
+    # The restart runs the new program in the same process.
+    running = {pid: program_of(pid) for pid in pids_of_copy(apps)}
+    if len(before) != 1 or running != {before[0]: new_program}:
+        failures.append(f"running copies: {before} before the restart, {running} after")
+    if leftovers(apps) or os.listdir(f"{site.state}/updates"):
+        failures.append(f"the install left {leftovers(apps)} {os.listdir(f'{site.state}/updates')}")
+
+
+def self_update(run):
+    site = UpdateSite(run)
+    with site.served() as port:
+        if port is None:
+            run.failures.append("the update server did not start")
+            return
+        environment = run.environment(VARNOK_E2E_UPDATE_PORT=port)
+        site.releases.offer(NEW, f"varnok-{NEW}.tar.gz", site.not_this_file)
+        with run.start(environment, binary=site.program) as app:
+            window = Window(app.page)
+            shown = f"Varnok {NEW} is out. This is 0.19.1."
+            if not app.page.wait_for("return document.querySelector('.notice.update p')?.textContent === arguments[0]", 60, shown):
+                run.failures.append(f"the start-up's check showed no notice: {window.notice()!r}")
+                return
+            app.page.wait_drawn(".notice.update p", shown)
+            check_refusals(site, window, run.failures)
+            check_good_release(site, app, window, run.failures)
 
 
 def ask(path, command):
@@ -288,11 +310,6 @@ def pids_of_copy(apps):
     return found
 
 
-def main():
-    varnok, library, signer, keys, release = sys.argv[1:6]
-    with app_sandbox(prefix="varnok-self-update-") as root:
-        return report(run(varnok, library, signer, keys, release, root))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    with script() as run:
+        self_update(run)

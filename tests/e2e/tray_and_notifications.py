@@ -7,12 +7,11 @@ Run on a display with a session bus: on_virtual_display.sh tray_and_notification
 """
 import os
 import subprocess
-import sys
 
-from desktop import Bridge, end_process, main_window_shown, report, wait_for
-from sandbox import app_sandbox
+from desktop import main_window_shown, wait_for
 from fakes.session_services import SessionServices
 from gi.repository import GLib
+from harness.script import run_road
 
 NORMAL_FORM = [("Open Varnok", True), "-", ("Quit when agents finish", True), ("Quit Varnok", True)]
 WAITING = "Waiting for 2 agents: Fix login, Docs"
@@ -22,6 +21,12 @@ WAITING_FORM = [(WAITING, False), "-", ("Open Varnok", True), "-", ("Quit now", 
 class Tray:
     def __init__(self, services, sender, item_path):
         self.services, self.sender, self.path = services, sender, item_path
+
+    @staticmethod
+    def registered(services):
+        """The tray item the app registered first with the fake watcher."""
+        sender, service = services.registered_items()[0]
+        return Tray(services, sender, service if service.startswith("/") else "/StatusNotifierItem")
 
     def item_property(self, name):
         return self.services.call(self.sender, self.path, "org.freedesktop.DBus.Properties", "Get",
@@ -118,31 +123,26 @@ def check_notification(app, services, failures):
         failures.append(f"the click sent {clicked!r}")
 
 
-def main():
-    binary = sys.argv[1]
-    failures = []
-    services = SessionServices()
-    with app_sandbox() as sandbox:
-        environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
-                           VARNOK_TEST_BRIDGE=f"{sandbox}/bridge")
-        process = subprocess.Popen([binary], env=environment, stderr=subprocess.DEVNULL)
-        try:
-            if not wait_for(main_window_shown) or not wait_for(services.registered_items, 30):
-                failures.append("the app did not start with its window and tray icon")
-            else:
-                app = Bridge(f"{sandbox}/bridge")
-                # The page puts the tray in its normal form as it starts up, before it stores the cap.
-                wait_for(lambda: os.path.exists(f"{sandbox}/state/active.json"), 30)
-                sender, service = services.registered_items()[0]
-                tray = Tray(services, sender, service if service.startswith("/") else "/StatusNotifierItem")
-                check_tray(app, tray, failures)
-                check_notification(app, services, failures)
-                check_quit_now(app, tray, process, failures)
-                app.close()
-        finally:
-            end_process(process)
-    sys.exit(report(failures))
+class Desk:
+    """The fake session services, there before the app starts."""
+
+    def __init__(self, run):
+        self.state = run.state
+        self.services = SessionServices()
+        self.environment = run.environment()
+
+
+def tray_and_notifications(desk, app, failures):
+    if not wait_for(desk.services.registered_items, 30):
+        failures.append("the app did not start with its tray icon")
+        return
+    # The page puts the tray in its normal form as it starts up, before it stores the cap.
+    wait_for(lambda: os.path.exists(f"{desk.state}/active.json"), 30)
+    tray = Tray.registered(desk.services)
+    check_tray(app.bridge, tray, failures)
+    check_notification(app.bridge, desk.services, failures)
+    check_quit_now(app.bridge, tray, app.process, failures)
 
 
 if __name__ == "__main__":
-    main()
+    run_road(tray_and_notifications, set_up=Desk, driver=False)
