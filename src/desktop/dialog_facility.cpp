@@ -59,6 +59,15 @@ std::vector<Button> message_buttons(const Json& buttons) {
     return {{text("ok", "Ok"), GTK_RESPONSE_OK}};
 }
 
+// A question starts with the focus, and Enter, on Cancel: the answer that acts (ending working
+// agents, say) is pressed on purpose, never by a key meant for something else.
+void focus_cancel(GtkWidget* dialog) {
+    GtkWidget* cancel = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    if (!cancel) return;
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    gtk_widget_grab_focus(cancel);
+}
+
 GtkMessageType message_type(const std::string& kind) {
     if (kind == "warning") return GTK_MESSAGE_WARNING;
     if (kind == "error") return GTK_MESSAGE_ERROR;
@@ -80,6 +89,7 @@ Result<Json> message(core::CommandCall& call) {
                                                        GTK_BUTTONS_NONE, "%s", text.c_str());
             if (title) gtk_window_set_title(GTK_WINDOW(dialog), title->c_str());
             for (const auto& button : choices) gtk_dialog_add_button(GTK_DIALOG(dialog), button.label.c_str(), button.response);
+            focus_cancel(dialog);
             return dialog;
         },
         [=](GtkWidget*, int response) {

@@ -5,7 +5,8 @@ The session bus starts without a StatusNotifier watcher and the screen without a
 Ctrl+Q (a real key press) asks the quit question, drawn on the screen; closing the question leaves
 the app running. While a tray host is there (an XEmbed tray, then a watcher that appears later),
 closing the main window only hides it. Once the host is gone again, closing the main window asks
-the question too, and "Quit now" ends the app with status 0 and its agent with it.
+the question too: Enter answers Cancel and keeps the app and its agent; "Quit now", reached on purpose,
+ends the app with status 0 and its agent with it.
 
 Run on a display with a session bus: on_virtual_display.sh quit_without_tray.py VARNOK FAKE_AGENT_BIN
 """
@@ -59,12 +60,16 @@ class Shop:
             script.write("hold")
 
 
-def holding(sandbox):
+def agent_log(sandbox):
     try:
         with open(f"{sandbox}/agents/{CARD}.log") as log:
-            return any(" holding" in line for line in log)
+            return log.read()
     except OSError:
-        return False
+        return ""
+
+
+def holding(sandbox):
+    return " holding" in agent_log(sandbox)
 
 
 def main_window():
@@ -114,17 +119,33 @@ def check_close_only_hides(app, process, failures, host):
     wait_for(main_window_shown, 10)
 
 
-def check_close_quits(app, process, failures):
+def answer_question(keys):
+    question = windows_named(QUESTION)[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(question)], check=False, timeout=10)
+    subprocess.run(["xdotool", "key", "--delay", "150", *keys], check=False, timeout=10)
+
+
+def check_close_quits(app, process, sandbox, failures):
     if not wait_for(lambda: app.call("tray_shown") == ("ok", False), 10):
         failures.append("the app still sees a tray host after it went")
         return
     close_windows(main_window())
     if not question_drawn(failures, "closing the main window without a tray"):
         return
-    question = windows_named(QUESTION)[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(question)], check=False, timeout=10)
-    # The question's first button, "Quit now", has the focus.
-    subprocess.run(["xdotool", "key", "Return"], check=False, timeout=10)
+    # Enter alone answers Cancel, the answer that keeps the working agent.
+    answer_question(["Return"])
+    if not wait_for(lambda: not windows_named(QUESTION), 10) or process.poll() is not None:
+        failures.append("Enter in the quit question did not keep the app running")
+        return
+    if not holding(sandbox) or "ended" in agent_log(sandbox):
+        failures.append("Enter in the quit question ended the working agent")
+    app.call("window_show")
+    wait_for(main_window_shown, 10)
+    close_windows(main_window())
+    if not question_drawn(failures, "closing the main window a second time"):
+        return
+    # "Quit now" is reached on purpose: one step back from Cancel, then Enter.
+    answer_question(["shift+Tab", "Return"])
     try:
         status = process.wait(30)
     except subprocess.TimeoutExpired:
@@ -146,7 +167,7 @@ def quit_without_tray(shop, app, failures):
     services = SessionServices()
     check_close_only_hides(app.bridge, app.process, failures, "a StatusNotifier watcher that came later")
     services.leave_watcher()
-    check_close_quits(app.bridge, app.process, failures)
+    check_close_quits(app.bridge, app.process, shop.sandbox, failures)
 
 
 if __name__ == "__main__":
