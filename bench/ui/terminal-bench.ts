@@ -11,8 +11,9 @@
  * Run from ui/ after a build: node test/run-module.mjs ../bench/ui/terminal-bench.ts [burst MB]
  */
 import { performance as clock } from "node:perf_hooks";
-import { close_browser, open_page, type FakeBackend } from "../../ui/pages-test/fake-backend";
-import { CARD, live_session_handlers, write_started_card } from "../../ui/pages-test/started-card";
+import { close_browser, type FakeBackend } from "../../ui/pages-test/fake-backend";
+import { CARD } from "../../ui/pages-test/started-card";
+import { open_started_card } from "../../ui/pages-test/terminal-page";
 import { chunk, chunk_count } from "../../ui/pages-test/terminal-stream";
 import { load_average } from "./machine-load";
 
@@ -34,22 +35,7 @@ function summary(times: number[]): string {
 }
 
 async function open_card(on_open: (backend: FakeBackend, id: string) => void): Promise<FakeBackend> {
-  let backend!: FakeBackend;
-  backend = await open_page(
-    "index.html",
-    {
-      ...live_session_handlers(),
-      pty_open: (args) => {
-        on_open(backend, args.id);
-        return null;
-      },
-      pty_write: () => null,
-      pty_resize: () => null,
-      pty_close: () => null,
-    },
-    (home) => write_started_card(home).then(() => undefined),
-  );
-  await backend.ready;
+  const backend = await open_started_card((opened, view) => on_open(opened, view.id));
   await backend.page.setViewportSize({ width: 1400, height: 900 });
   await backend.page.locator(`[data-card="${CARD}"]`).click();
   await backend.page.locator(".session-toggle").waitFor();
