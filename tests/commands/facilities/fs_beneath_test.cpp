@@ -147,7 +147,9 @@ TEST(FsBeneath, ASaveRacingAFileSwappedForALinkNeverWritesThroughTheLink) {
     });
     int saved = 0;
     int refused = 0;
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    // At least 300 saves, and on a busy machine more, until the agent has swapped as often.
+    int attempt = 0;
+    for (; attempt < 300 || (swaps.load() <= 300 && attempt < 5000); ++attempt) {
         const std::string data = R"({"id":"p1","name":"P","repos":[],"setup":"saved )" + std::to_string(attempt) + "\"}";
         auto save = w.save("notes.md", data);
         if (save.ok) {
@@ -165,7 +167,7 @@ TEST(FsBeneath, ASaveRacingAFileSwappedForALinkNeverWritesThroughTheLink) {
     agent.join();
     w.expect_outside_untouched();
     EXPECT_GT(swaps.load(), 300);
-    EXPECT_EQ(saved + refused, 300);
+    EXPECT_EQ(saved + refused, attempt);
     std::cout << saved << " saves landed in the worktree, " << refused << " were refused, over " << swaps.load()
               << " swaps\n";
     app.call("plugin:process|exit", {{"code", 0}});
