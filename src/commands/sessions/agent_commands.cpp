@@ -7,6 +7,7 @@
 #include "host/sessions/bracketed_paste.hpp"
 #include "host/sessions/pane_spawn.hpp"
 #include "host/sessions/pane_tables.hpp"
+#include "host/sessions/prompt_file.hpp"
 
 #include <thread>
 
@@ -50,6 +51,17 @@ Result<platform::EnvChanges> agent_environment(const AgentLine& agent, const pla
     return pairs;
 }
 
+// A message too long for the command line goes to the agent through a file.
+Result<void> hand_over_long_prompt(AgentRequest& request, const std::string& project, const std::string& task) {
+    if (!request.prompt || fits_command_line(*request.prompt)) return {};
+    auto root = env::state_home(platform::Environment::process());
+    if (!root) return root.failure();
+    auto pointer = prompt_by_file(*root, project, task, *request.prompt);
+    if (!pointer) return pointer.failure();
+    request.prompt = std::move(*pointer);
+    return {};
+}
+
 Result<Json> start_agent(core::CommandCall& call) {
     auto& args = call.args;
     AgentRequest request;
@@ -74,6 +86,7 @@ Result<Json> start_agent(core::CommandCall& call) {
     if (auto cleared = clear_ended_session(*name); !cleared) return cleared.failure();
     auto log = env::events_log_path(platform::Environment::process(), project, task);
     if (!log) return log.failure();
+    if (auto handed = hand_over_long_prompt(request, project, task); !handed) return handed.failure();
     auto job = claim_agent_slot();
     if (!job) return job.failure();
     auto agent = agent_command(request);

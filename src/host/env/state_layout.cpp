@@ -26,6 +26,10 @@ std::string card_worktree(std::string_view project_directory, std::string_view c
     return join_path(join_path(join_path(project_directory, "work"), card_id), repo);
 }
 
+std::string card_scratch(std::string_view project_directory, std::string_view card_id) {
+    return card_worktree(project_directory, card_id, "_scratch");
+}
+
 std::string assistant_codex_home(std::string_view project_directory) { return join_path(project_directory, "codex"); }
 
 std::string event_log_file(std::string_view events_directory, std::string_view log) {

@@ -10,6 +10,7 @@
 //       board.json, project.json            its board and its configuration
 //       events/<log>.jsonl                  its event logs
 //       work/<card id>/<repo>/              a card's worktree of a repo
+//       work/<card id>/_scratch/            the card's scratch folder
 //       codex/                              the assistant's Codex home
 
 #include <string>
@@ -30,6 +31,7 @@ std::string board_file(std::string_view project_directory);
 std::string project_file(std::string_view project_directory);
 std::string events_directory(std::string_view project_directory);
 std::string card_worktree(std::string_view project_directory, std::string_view card_id, std::string_view repo);
+std::string card_scratch(std::string_view project_directory, std::string_view card_id);
 std::string assistant_codex_home(std::string_view project_directory);
 
 // <events directory>/<log>.jsonl

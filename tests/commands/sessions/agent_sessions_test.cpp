@@ -3,7 +3,12 @@
 
 #include "host_fixture.hpp"
 
+#include "host/sessions/prompt_file.hpp"
+
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace varnok::testing {
 namespace {
@@ -214,6 +219,79 @@ TEST(AgentSessions, ASessionIsListedAndEndedOnlyForTheProjectThatStartedIt) {
     ASSERT_TRUE(host.call("kill_session", {{"task", "c1"}, {"project", "p1"}}).ok);
     EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false);
     EXPECT_EQ(host.call("list_sessions").value, Json::parse(R"(["varnok-c2"])"));
+}
+
+// The message the agent was given: the last word of its line, or the file
+// that word sends it to (its last line), read as a real agent would read it.
+struct Received {
+    std::string text;
+    std::string file;  // empty when the line carried the message itself
+};
+
+Received received_message(const Json& record) {
+    const std::string last = record["argv"].back();
+    const auto line_end = last.rfind('\n');
+    if (line_end == std::string::npos) return {last, ""};
+    const std::string path = last.substr(line_end + 1);
+    if (!std::filesystem::is_regular_file(path)) return {last, ""};
+    return {read_file(path), path};
+}
+
+TEST(AgentSessions, AMessageOfAnyLengthReachesEitherAgentWhole) {
+    constexpr std::size_t limit = host::longest_inline_prompt;
+    constexpr std::size_t argument_limit = 128 * 1024;  // what Linux takes as one argument
+    const std::string e_acute = "\xc3\xa9";
+    std::string lines;
+    while (lines.size() < 200 * 1024) lines += "Rename the field it's in, then run \"$(make)\" `twice`.\n";
+    struct Case {
+        std::string name;
+        std::string prompt;
+        bool by_file;
+    };
+    const std::vector<Case> cases = {
+        {"small", "-fix it's", false},
+        {"quoted, exactly the inline limit", std::string(limit - 2, 'a'), false},
+        {"one byte over the inline limit", std::string(limit - 1, 'a'), true},
+        {"quotes that pass the limit once quoted", std::string(limit / 4, '\''), true},
+        {"a two-byte letter across the limit", std::string(limit - 3, 'a') + e_acute, true},
+        {"just under an argument's system limit", std::string(argument_limit - 1, 'b'), true},
+        {"just over it", std::string(argument_limit + 1, 'b'), true},
+        {"200 KiB of lines", lines, true},
+    };
+    HostApp host;
+    int card = 0;
+    for (const auto& c : cases) {
+        for (const std::string agent : {"claude", "codex"}) {
+            const std::string task = "c" + std::to_string(++card);
+            SCOPED_TRACE(c.name + " for " + agent);
+            auto started = host.start_agent(task, agent, {{"prompt", c.prompt}});
+            ASSERT_TRUE(started.ok) << started.error;
+            const Received received = received_message(host.agent_record(task));
+            EXPECT_TRUE(received.text == c.prompt) << "the agent got " << received.text.size() << " bytes of "
+                                                   << c.prompt.size();
+            EXPECT_EQ(!received.file.empty(), c.by_file);
+            if (received.file.empty()) continue;
+            const std::string scratch = host.app().state_root() + "/projects/" + project_id + "/work/" + task + "/_scratch/";
+            EXPECT_EQ(received.file.substr(0, scratch.size()), scratch);
+            struct stat status {};
+            ASSERT_EQ(stat(received.file.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0600);
+        }
+    }
+}
+
+TEST(AgentSessions, ALongMessageIsNeverWrittenThroughALinkInTheScratchFolder) {
+    HostApp host;
+    TempDir elsewhere;
+    const std::string work = host.app().state_root() + "/projects/" + project_id + "/work/c1";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directory_symlink(elsewhere.path(), work + "/_scratch");
+
+    auto reply = host.start_agent("c1", "claude", {{"prompt", std::string(host::longest_inline_prompt, 'a')}});
+    EXPECT_THAT(reply.error, HasSubstr("_scratch"));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+    EXPECT_EQ(host.call("machine_agents").value, 0);
+    EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false);
 }
 
 TEST(AgentSessions, RefusalsComeBeforeAnySlotIsTaken) {

@@ -20,6 +20,7 @@ TEST(StateLayout, PathsBelowTheRootAndAProject) {
         {project_file(project), "/r/projects/p1/project.json"},
         {event_log_file(events_directory(project), "card-7"), "/r/projects/p1/events/card-7.jsonl"},
         {card_worktree(project, "card-7", "web"), "/r/projects/p1/work/card-7/web"},
+        {card_scratch(project, "card-7"), "/r/projects/p1/work/card-7/_scratch"},
         {assistant_codex_home(project), "/r/projects/p1/codex"},
         // An empty directory leaves the bare name.
         {event_log_file("", "assistant"), "assistant.jsonl"},

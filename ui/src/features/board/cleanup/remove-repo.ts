@@ -12,7 +12,8 @@ import type { BoardAccess } from "../core/board-access";
 import type { WithChrome } from "../core/board-chrome";
 import type { WithLive } from "../core/stores";
 import { fork_ref } from "../merge/merge-values";
-import { remove_worktree, worktree_path } from "../moves/done";
+import { worktree_path } from "../moves/done";
+import { remove_worktree } from "../start/worktrees";
 import { commits_between, local_branch_exists } from "../repo-git";
 import { delete_card_branches } from "./card-branches";
 

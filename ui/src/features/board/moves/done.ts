@@ -4,9 +4,9 @@ import { kill_window, list_windows } from "../../../backend/command-windows";
 import { kill_session } from "../../../backend/sessions";
 import { error_text, failure_text } from "../../../bridge/transport";
 import type { Actor, Task } from "../../../store/board-types";
-import { git_raw, git_text, list_worktrees, type WorktreeEntry } from "../../../store/git";
+import { git_raw } from "../../../store/git";
 import { card_worktree_path } from "../../../store/paths";
-import type { Project, Repo } from "../../../store/projects";
+import type { Project } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
 import { plural } from "../../../ui/plural";
 import { actor_stamp, find_card } from "../board-edits";
@@ -17,14 +17,10 @@ import type { StartQueue } from "../core/queues";
 import type { WithSettleTimers } from "../core/settle-timers";
 import type { WithLive } from "../core/stores";
 import { start_card, type CardStarting } from "../start/start-card";
-import { clear_setup_marker } from "../start/worktrees";
+import { remove_worktree } from "../start/worktrees";
 import { repos_of } from "../card-repos";
 import { merge_progress } from "../merge/merge-values";
 import { end_card_session } from "./end-session";
-
-/** Tries of `git worktree remove`, and the pause between them. */
-const REMOVE_TRIES = 5;
-const REMOVE_PAUSE_MS = 400;
 
 /** A refused Done: the card's worktrees hold work that exists nowhere else. */
 export class UncommittedWork extends Error {
@@ -110,52 +106,6 @@ export async function done_cleanup(b: BoardAccess & WithLive, session: ProjectSe
   }
   await b.patch_card_in(session.id, card.id, { started: undefined, doneBlocked: undefined });
   b.live.set_live(session.id, card.id, { session: false, worktree: false, worktreesLeft: 0, sub: undefined });
-}
-
-/** The card's worktree of the repository as git lists it; none when git does not know it. */
-async function listed_worktree(root: StateRoot, project: string, repo: Repo, card: Task): Promise<WorktreeEntry | undefined> {
-  const path = await worktree_path(root, project, card.id, repo.name);
-  return (await list_worktrees(repo.path)).find((entry) => entry.path === path);
-}
-
-/** Fails with why git keeps the worktree when asked to remove it unforced: uncommitted work, or a lock. */
-async function refuse_kept_worktree(repo: Repo, entry: WorktreeEntry): Promise<void> {
-  const changes = (await git_text(entry.path, ["status", "--porcelain"])).trim();
-  if (changes !== "") {
-    throw new Error(
-      `${repo.name} still has uncommitted work, so its worktree was kept:\n${changes}\nCommit it or discard it in ${entry.path}, then retry the cleanup.`,
-    );
-  }
-  if (entry.locked) throw new Error(`${repo.name}'s worktree is locked, so git keeps it. Unlock it with git worktree unlock ${entry.path}, then retry the cleanup.`);
-}
-
-/** Fails, saying why, when git would keep the card's worktree of the repository if asked to remove it unforced. */
-export async function check_worktree_removable(root: StateRoot, project: string, repo: Repo, card: Task): Promise<void> {
-  const entry = await listed_worktree(root, project, repo, card);
-  if (entry) await refuse_kept_worktree(repo, entry);
-}
-
-/** Removes the card's worktree of a repository; unless forced, one with uncommitted work or a lock is kept. */
-export async function remove_worktree(root: StateRoot, project: string, repo: Repo, card: Task, force: boolean): Promise<void> {
-  const entry = await listed_worktree(root, project, repo, card);
-  const at = { project, card: card.id, repo: repo.name };
-  if (!entry) {
-    await clear_setup_marker(root, at);
-    return;
-  }
-  if (!force) await refuse_kept_worktree(repo, entry);
-  const path = entry.path;
-  const args = ["worktree", "remove", ...(force ? ["--force"] : []), path];
-  for (let attempt = 1; ; attempt++) {
-    try {
-      await git_text(repo.path, args);
-      break;
-    } catch (error) {
-      if (attempt >= REMOVE_TRIES) throw error;
-      await new Promise((resolve) => setTimeout(resolve, REMOVE_PAUSE_MS));
-    }
-  }
-  await clear_setup_marker(root, at);
 }
 
 /**

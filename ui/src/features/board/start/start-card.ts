@@ -6,7 +6,7 @@ import { exists } from "../../../bridge/fs";
 import type { Actor, Task } from "../../../store/board-types";
 import { card_branch } from "../../../store/names";
 import { card_worktree_dir } from "../../../store/paths";
-import type { Project } from "../../../store/projects";
+import type { Project, Repo } from "../../../store/projects";
 import { actor_stamp, find_card, now_iso, patch_card, resumed_mark, session_key } from "../board-edits";
 import type { BoardAccess } from "../core/board-access";
 import type { WithChrome } from "../core/board-chrome";
@@ -17,7 +17,7 @@ import { card_session_name } from "../live/sessions";
 import { start_card_agent } from "./card-agent";
 import { run_card_setup } from "./setup";
 import { checked_branch } from "../branch-names";
-import { clear_setup_marker, create_worktree, restore_worktree } from "./worktrees";
+import { clear_setup_marker, create_worktree, remove_worktree, restore_worktree } from "./worktrees";
 
 /** What starting a card uses of the board. */
 export type CardStarting = BoardAccess & WithChrome & WithLive & WithCardStarts;
@@ -26,7 +26,8 @@ export type CardStarting = BoardAccess & WithChrome & WithLive & WithCardStarts;
  * Starts the card's agent unless it runs already: checks what the agent needs, gives the
  * card its branch and worktrees, runs the setup lines, gives it a port and starts (or
  * resumes) its conversation. A failure ends the start where it happened; what earlier
- * steps made stays, and the next start goes on from there. The actor is undefined when agents
+ * steps made stays, and the next start goes on from there, except after a first start whose
+ * agent did not start (`undo_first_start`). The actor is undefined when agents
  * are brought back at project open, so the card's stamp stays as it was (it has no default:
  * an undefined argument would take it).
  */
@@ -59,11 +60,17 @@ async function start_steps(b: BoardAccess & WithChrome & WithLive, project: Proj
   if (await adopt_running_agent(b, project, first, actor)) return;
   const refusal = await b.chrome.start_refusal(first.agent);
   if (refusal !== undefined) throw new Error(refusal);
-  await make_worktrees(b, project, await latest(b, project, first.id));
+  const before = await latest(b, project, first.id);
+  const made = await make_worktrees(b, project, before);
   await run_card_setup(b.root, b.live, project, await latest(b, project, first.id));
-  await ensure_card_port(b, project.id, first.id);
-  const card = await check_card_session_id(b, project.id, await latest(b, project, first.id));
-  await start_conversation(b, project, card);
+  try {
+    await ensure_card_port(b, project.id, first.id);
+    const card = await check_card_session_id(b, project.id, await latest(b, project, first.id));
+    await start_conversation(b, project, card);
+  } catch (error) {
+    if (!before.started) await undo_first_start(b, project, before, made);
+    throw error;
+  }
   const now = await latest(b, project, first.id);
   await b.patch_card_in(project.id, now.id, {
     ...(actor ? actor_stamp(actor) : {}),
@@ -84,9 +91,11 @@ async function adopt_running_agent(b: BoardAccess & WithLive, project: Project, 
   return true;
 }
 
-async function make_worktrees(b: BoardAccess & WithLive, project: Project, card: Task): Promise<void> {
+/** Gives the card its worktrees; answers the repositories whose worktree this call made. */
+async function make_worktrees(b: BoardAccess & WithLive, project: Project, card: Task): Promise<Repo[]> {
+  const made: Repo[] = [];
   if (card.started) {
-    if (b.live.record(project.id, card.id).worktree) return;
+    if (b.live.record(project.id, card.id).worktree) return made;
     for (const name of card.repos) {
       const repo = project.repos.find((known) => known.name === name);
       if (!repo) continue;
@@ -97,17 +106,35 @@ async function make_worktrees(b: BoardAccess & WithLive, project: Project, card:
         await clear_setup_marker(b.root, at);
       }
     }
-    return;
+    return made;
   }
   const branch = checked_branch(card.branch ?? card_branch(card.id, card.title));
   for (const name of card.repos) {
     const repo = project.repos.find((known) => known.name === name);
     if (!repo) throw new Error(`${name} is not a repo in this project.`);
     const at = { project: project.id, card: card.id, repo: name };
+    const there = await exists(await card_worktree_dir(b.root, at));
     await create_worktree(b.root, at, repo, branch, card.baseByRepo[name] ?? repo.defaultBranch);
+    if (!there) made.push(repo);
     await clear_setup_marker(b.root, at);
   }
   await b.patch_card_in(project.id, card.id, { branch, started: true, ranAt: card.ranAt ?? now_iso() });
+  return made;
+}
+
+/**
+ * A first start whose agent did not start puts the card back as it found it: the worktrees it made
+ * go and the card is no longer started, so nothing offers to resume a session that never ran. The
+ * branch stays in git for the next start to take. A worktree that cannot be removed keeps the card
+ * started, as the worktree on disk says; the start's own failure is what is reported.
+ */
+async function undo_first_start(b: BoardAccess, project: Project, before: Task, made: Repo[]): Promise<void> {
+  try {
+    for (const repo of made) await remove_worktree(b.root, project.id, repo, before, true);
+  } catch {
+    return;
+  }
+  await b.patch_card_in(project.id, before.id, { started: undefined, ranAt: before.ranAt, branch: before.branch });
 }
 
 /** Resumes the card's conversation (with its queued messages as the prompt), or begins one with its body. */

@@ -1,12 +1,17 @@
 /** A card's git worktrees: one per repository, on the card's branch, under the card's work folder. */
 
 import { exists, remove } from "../../../bridge/fs";
-import { git_raw, git_text, list_worktrees } from "../../../store/git";
-import { card_worktree_dir, setup_marker_file, type CardRepo } from "../../../store/paths";
+import type { Task } from "../../../store/board-types";
+import { git_raw, git_text, list_worktrees, type WorktreeEntry } from "../../../store/git";
+import { card_worktree_dir, card_worktree_path, setup_marker_file, type CardRepo } from "../../../store/paths";
 import type { Repo } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
 import { checked_branch } from "../branch-names";
 import { has_origin, is_ancestor, local_branch_exists, origin_branch_exists } from "../repo-git";
+
+/** Tries of `git worktree remove`, and the pause between them. */
+const REMOVE_TRIES = 5;
+const REMOVE_PAUSE_MS = 400;
 
 /** Brings the local base up to origin's when it can move forward, or makes it when missing. */
 async function prepare_base(repo: Repo, base: string): Promise<void> {
@@ -53,4 +58,50 @@ export async function restore_worktree(repo: Repo, path: string, branch: string)
 export async function clear_setup_marker(root: StateRoot, at: CardRepo): Promise<void> {
   const marker = await setup_marker_file(root, at);
   if (await exists(marker)) await remove(marker);
+}
+
+/** The card's worktree of the repository as git lists it; none when git does not know it. */
+async function listed_worktree(root: StateRoot, project: string, repo: Repo, card: Task): Promise<WorktreeEntry | undefined> {
+  const path = await card_worktree_path(root, { project, card: card.id, repo: repo.name });
+  return (await list_worktrees(repo.path)).find((entry) => entry.path === path);
+}
+
+/** Fails with why git keeps the worktree when asked to remove it unforced: uncommitted work, or a lock. */
+async function refuse_kept_worktree(repo: Repo, entry: WorktreeEntry): Promise<void> {
+  const changes = (await git_text(entry.path, ["status", "--porcelain"])).trim();
+  if (changes !== "") {
+    throw new Error(
+      `${repo.name} still has uncommitted work, so its worktree was kept:\n${changes}\nCommit it or discard it in ${entry.path}, then retry the cleanup.`,
+    );
+  }
+  if (entry.locked) throw new Error(`${repo.name}'s worktree is locked, so git keeps it. Unlock it with git worktree unlock ${entry.path}, then retry the cleanup.`);
+}
+
+/** Fails, saying why, when git would keep the card's worktree of the repository if asked to remove it unforced. */
+export async function check_worktree_removable(root: StateRoot, project: string, repo: Repo, card: Task): Promise<void> {
+  const entry = await listed_worktree(root, project, repo, card);
+  if (entry) await refuse_kept_worktree(repo, entry);
+}
+
+/** Removes the card's worktree of a repository; unless forced, one with uncommitted work or a lock is kept. */
+export async function remove_worktree(root: StateRoot, project: string, repo: Repo, card: Task, force: boolean): Promise<void> {
+  const entry = await listed_worktree(root, project, repo, card);
+  const at = { project, card: card.id, repo: repo.name };
+  if (!entry) {
+    await clear_setup_marker(root, at);
+    return;
+  }
+  if (!force) await refuse_kept_worktree(repo, entry);
+  const path = entry.path;
+  const args = ["worktree", "remove", ...(force ? ["--force"] : []), path];
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await git_text(repo.path, args);
+      break;
+    } catch (error) {
+      if (attempt >= REMOVE_TRIES) throw error;
+      await new Promise((resolve) => setTimeout(resolve, REMOVE_PAUSE_MS));
+    }
+  }
+  await clear_setup_marker(root, at);
 }

@@ -245,6 +245,34 @@ describe("a start that fails", () => {
     expect(w.b.live.record(w.project.id, ID)).not.toHaveProperty("setupFailed");
   });
 
+  it("when the agent does not start, a first start leaves the card as it found it and the next start makes all again", async () => {
+    await enter(w, [card(ID, { title: "Long task", body: "Do it." })]);
+    w.host.start_failure = "/usr/bin/bash: Argument list too long (os error 7)";
+
+    expect(((await start()) as Error).message).toBe("/usr/bin/bash: Argument list too long (os error 7)");
+
+    const left = (await card_on_disk(w, ID))!;
+    for (const key of ["started", "ranAt", "branch", "claudeSessionId", "codexSessionId"]) expect(left).not.toHaveProperty(key);
+    expect(fs.existsSync(worktree_of(w, ID))).toBe(false);
+    expect(w.b.live.record(w.project.id, ID).session).toBeFalsy();
+
+    w.host.start_failure = undefined;
+    expect(await start()).toBeUndefined();
+    expect(head_of(worktree_of(w, ID))).toBe(`varnok/${ID}-long-task`);
+    expect(await card_on_disk(w, ID)).toMatchObject({ started: true, branch: `varnok/${ID}-long-task` });
+  });
+
+  it("when the agent does not start, a card that had started keeps its worktree and its fields", async () => {
+    await enter(w, [card(ID, { column: "development", ...(await started_fields(w, ID)) })]);
+    const before = (await card_on_disk(w, ID))!;
+    w.host.start_failure = "no agent slot is free";
+
+    expect(((await start()) as Error).message).toBe("no agent slot is free");
+
+    expect(await card_on_disk(w, ID)).toMatchObject({ started: true, branch: before.branch, ranAt: before.ranAt });
+    expect(fs.existsSync(worktree_of(w, ID))).toBe(true);
+  });
+
   it("when the first worktree is gone though the board counts it", async () => {
     await enter(w, [card(ID, { column: "development", started: true, branch: `varnok/${ID}-task` })]);
     w.b.live.set_live(w.project.id, ID, { worktree: true, worktreesLeft: 1 });
