@@ -171,6 +171,20 @@ describe("a landing cut short by the app's end", GIT_STEPS, () => {
     expect(run_git(bare, "rev-parse", "main")).toBe(run_git(api, "rev-parse", "main"));
   });
 
+  it("never records as blocked a repo merged before a later step threw; the next run pushes it", async () => {
+    const { bare, api } = await landing_scene(false);
+    w.f.bridge.fail = (cmd, args) => (cmd === "git_run" && is_push(args.args) ? "git could not be started" : undefined);
+
+    await expect(w.b.run_merge_queue()).rejects.toThrow("git could not be started");
+
+    expect(await card_on_disk(w, A)).toMatchObject({ column: "approved", mergeStateByRepo: { api: "merged" }, landingRepo: "api" });
+    expect(w.chrome.errors).toEqual([]);
+    w.f.bridge.fail = () => undefined;
+    await w.b.run_merge_queue();
+    expect(await card_on_disk(w, A)).toMatchObject({ column: "done", mergeStateByRepo: { api: "merged" } });
+    expect(run_git(bare, "rev-parse", "main")).toBe(run_git(api, "rev-parse", "main"));
+  });
+
   it("leaves a card whose merge never ran to the queue, and pushes none of the person's own commits", async () => {
     const { bare, api } = await landing_scene(false);
     // The person's own commit on main, not pushed: only a landing pushes main.
