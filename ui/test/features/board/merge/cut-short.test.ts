@@ -42,8 +42,8 @@ interface GitRecord {
 }
 
 /**
- * The app ends at the point: that git call runs or not, and no answer to it ever comes, so the
- * run stops there as the process would. Later git calls (the next start's) run as usual.
+ * The app ends at the point: that git call runs or not, no answer to it ever comes, and no later
+ * call of the ended window runs, so the run stops there as the process would.
  */
 function end_at(world: BoardWorld, point: CrashPoint): GitRecord {
   const real = world.f.bridge.commands.git_run;
