@@ -83,6 +83,11 @@ export interface Task {
   mergeStateByRepo?: Record<string, "merged" | "blocked">;
   landedByRepo?: Record<string, LandedRecord>;
   pushFailedByRepo?: Record<string, string>;
+  /**
+   * The repo the merge queue is landing: set before its merge, kept while its push remains, and
+   * cleared once the push was made or refused. Left set only when the app ended in between.
+   */
+  landingRepo?: string;
   /** Each repo's commit the person approved: the merge lands exactly it, never a later tip. */
   reviewedCommitByRepo?: Record<string, string>;
   /**

@@ -49,6 +49,7 @@ export const CARD_SHAPE: Shape = {
     mergeStateByRepo: text_map,
     landedByRepo: map,
     pushFailedByRepo: text_map,
+    landingRepo: text,
     reviewedCommitByRepo: text_map,
     reviewedTreeByRepo: text_map,
     mergeBlocked: text,

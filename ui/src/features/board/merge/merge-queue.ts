@@ -24,7 +24,8 @@ import { request_staleness_refresh } from "../landing/staleness";
 import { move_to_custom_column } from "../moves/move-card";
 import { move_to_done, uncommitted_changes } from "../moves/done";
 import { merge_target, own_entry } from "../waits";
-import { combine_landed, merge_order, merge_progress, next_card_to_merge } from "./merge-values";
+import { combine_landed, merge_order, merge_progress, next_card_to_merge, none_if_empty } from "./merge-values";
+import { finish_cut_short_landings } from "./cut-short";
 import { merge_repo } from "./merge-repo";
 import { merge_preflight, probe_conflicts } from "./preflight";
 import { card_tip, commit_of_reviewed_work, commits_to_land, has_commits_beyond_target, reviewed_commit, reviewed_commit_refusal } from "./reviewed-commits";
@@ -52,6 +53,7 @@ type Turn = "next" | "pause";
 
 async function land_cards(b: MergeLanding, session: ProjectSession): Promise<void> {
   const passed_over = new Set<string>();
+  await finish_cut_short_landings(b, session);
   let board = await b.board_of(session.id);
   while (b.open_session() === session) {
     const card = next_card_to_merge((await b.board_of(session.id)).tasks, b.live.project(session.id), passed_over);
@@ -164,7 +166,7 @@ interface Landings {
 }
 
 interface RepoLandings {
-  fields: Pick<Task, "mergeStateByRepo" | "landedByRepo" | "pushFailedByRepo">;
+  fields: Pick<Task, "mergeStateByRepo" | "landedByRepo" | "pushFailedByRepo" | "landingRepo">;
   /** Why the card could not land; undefined when nothing stopped it. */
   reason?: string;
 }
@@ -178,7 +180,7 @@ async function land_repos(b: BoardAccess & WithChrome & WithLive, session: Proje
     push_failed: { ...(card.pushFailedByRepo ?? {}) },
   };
   const done = (reason?: string): RepoLandings => ({
-    fields: { mergeStateByRepo: into.states, landedByRepo: into.landed, pushFailedByRepo: none_if_empty(into.push_failed) },
+    fields: { mergeStateByRepo: into.states, landedByRepo: into.landed, pushFailedByRepo: none_if_empty(into.push_failed), landingRepo: undefined },
     reason,
   });
   for (const repo of repos_of(project, card, merge_order(card))) {
@@ -206,19 +208,31 @@ async function land_repos(b: BoardAccess & WithChrome & WithLive, session: Proje
   return done();
 }
 
-/** Merges one repo and records it; answers the failure's text when it did not merge. */
+/**
+ * Merges one repo and records it; answers the failure's text when it did not merge. The card
+ * holds each step before the next begins (the repo being landed, its merge, its push), so a
+ * landing cut short by the app's end is finished by the next run.
+ */
 async function merge_one(b: BoardAccess & WithChrome & WithLive, session: ProjectSession, repo: Repo, card: Task, into: Landings): Promise<string | undefined> {
   const name = repo.name;
+  let merged = false;
   b.live.set_live(session.id, card.id, { merging: true });
   try {
-    const result = await merge_repo(b.root, session.id, repo, card);
-    into.landed[name] = combine_landed(own_entry(into.landed, name), result.landed);
-    into.states[name] = "merged";
+    await b.patch_card_in(session.id, card.id, { landingRepo: name });
+    const result = await merge_repo(b.root, session.id, repo, card, async (landed) => {
+      into.landed[name] = combine_landed(own_entry(into.landed, name), landed);
+      into.states[name] = "merged";
+      merged = true;
+      await b.patch_card_in(session.id, card.id, { mergeStateByRepo: { ...into.states }, landedByRepo: { ...into.landed } });
+    });
     if (result.pushFailed !== undefined) into.push_failed[name] = result.pushFailed;
     else delete into.push_failed[name];
+    await b.patch_card_in(session.id, card.id, { pushFailedByRepo: none_if_empty(into.push_failed), landingRepo: undefined });
     if (result.cut !== undefined) b.chrome.add_toast("Merge", result.cut, true);
     return undefined;
   } catch (error) {
+    // The target has the merge: the repo is not blocked, and its push is left to the next run.
+    if (merged) throw error;
     into.states[name] = "blocked";
     b.chrome.report_error(`Could not merge ${name} into ${merge_target(card, name) ?? name}: ${failure_text(error)}`, card.id);
     return error_text(error);
@@ -239,8 +253,4 @@ async function move_on(b: BoardAccess & WithChrome & WithExtensions & WithLive &
     b.chrome.report_error(`Did not finish moving to ${column_label(next, session.project.columns ?? [])}: ${failure_text(error)}`, card.id);
     return "pause";
   }
-}
-
-function none_if_empty(map: Record<string, string>): Record<string, string> | undefined {
-  return Object.keys(map).length > 0 ? map : undefined;
 }

@@ -25,21 +25,33 @@ export interface MergeResult {
   cut?: string;
 }
 
-export async function merge_repo(root: StateRoot, project: string, repo: Repo, card: Task): Promise<MergeResult> {
+/**
+ * Merges the card into its target in the repo and pushes the target. `recorded` is awaited between
+ * the merge and the push, so whoever keeps the record knows the merge happened before the push runs.
+ */
+export async function merge_repo(
+  root: StateRoot,
+  project: string,
+  repo: Repo,
+  card: Task,
+  recorded: (landed: LandedRecord) => Promise<void>,
+): Promise<MergeResult> {
   const target = checked_branch(merge_target(card, repo.name) ?? "");
   const origin = await has_origin(repo.path);
   if (origin) await git_raw(repo.path, ["fetch", "origin"]);
+  const merge_in = async (dir: string) => {
+    await fast_forward_from_origin(dir, repo, target, origin);
+    const landed = await merge_card_branch(dir, repo, card);
+    await recorded(landed);
+    return landed;
+  };
   if ((await checkout_branch(repo)) === target) {
-    await fast_forward_from_origin(repo.path, repo, target, origin);
-    const landed = await merge_card_branch(repo.path, repo, card);
+    const landed = await merge_in(repo.path);
     return { landed, pushFailed: await push_target(repo, target) };
   }
   const source = await cut_target(repo, card, target, origin);
-  const { landed, pushFailed } = await in_merge_worktree(root, project, repo, target, async (worktree) => {
-    await fast_forward_from_origin(worktree, repo, target, origin);
-    const landed = await merge_card_branch(worktree, repo, card);
-    return { landed, pushFailed: await push_target(repo, target) };
-  });
+  const landed = await in_merge_worktree(root, project, repo, target, merge_in);
+  const pushFailed = await push_target(repo, target);
   if (source === undefined) return { landed, pushFailed };
   const pushed = origin && pushFailed === undefined;
   return { landed, pushFailed, cut: `Cut ${target} in ${repo.name} from ${source}${pushed ? ", and pushed it." : "."}` };
@@ -144,4 +156,14 @@ export async function ensure_merge_worktree(root: StateRoot, project: string, re
   }
   if (!listed) await git_text(repo.path, ["worktree", "add", "--detach", worktree, "--end-of-options", checked_branch(target)]);
   return worktree;
+}
+
+/**
+ * Detaches the repo's merge worktree when git lists it and its folder is there: a merge cut short
+ * by the app's end left its target checked out there, and git gives a branch to one worktree.
+ */
+export async function detach_merge_worktree(root: StateRoot, project: string, repo: Repo): Promise<void> {
+  const worktree = await merge_worktree_dir(root, { project, repo: repo.name });
+  const listed = (await list_worktrees(repo.path)).some((entry) => entry.path === worktree);
+  if (listed && (await exists(worktree))) await git_raw(worktree, ["checkout", "--detach"]);
 }

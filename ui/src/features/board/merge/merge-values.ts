@@ -50,6 +50,11 @@ export function combine_landed(old: LandedRecord | undefined, landed: LandedReco
   return { before: old?.before ?? landed.before, after: landed.after };
 }
 
+/** A card's map of repos as stored: absent while it has no entry. */
+export function none_if_empty(map: Record<string, string>): Record<string, string> | undefined {
+  return Object.keys(map).length > 0 ? map : undefined;
+}
+
 /** Where the card's changes start in a repo: before its landing when it landed, else its base. */
 export function fork_ref(card: Task, repo: string): string | undefined {
   return own_entry(card.landedByRepo, repo)?.before ?? own_entry(card.baseByRepo, repo);
