@@ -1,7 +1,8 @@
 import * as path from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
 import { patch_card } from "../src/features/board/board-edits";
-import type { Task } from "../src/store/board-types";
+import type { Board, Task } from "../src/store/board-types";
+import { DEEPEST_VALUE, flat_json } from "../src/store/checked-records";
 import { HeldBoard } from "../src/store/held-board";
 import { save_project, scan_projects } from "../src/store/projects";
 import { read_text, use_fixture, write_text } from "./fixture";
@@ -177,5 +178,59 @@ describe("a state file whose frame the app cannot read is never written over", (
     const { board, reported } = await board_with([], { tasks: { c1: card("c1", "Keep me") } });
     expect(board.tasks).toEqual([]);
     expect(reported.map(([text]) => text)).toEqual([`${board_path}: "tasks" is an object, not a list. The board reads it as unset and does not write the file until that is mended.`]);
+  });
+});
+
+describe("a value nested deep in a state file", () => {
+  /** A list `levels` deep, as compact text: "[[[]]]" for 3. */
+  const nested = (levels: number) => "[".repeat(levels) + "]".repeat(levels);
+  const card_text = (extra: string) => `{"id":"c1","title":"Deep","body":"","column":"backlog","createdAt":"2026-01-01T00:00:00Z","repos":["api"],"baseByRepo":{"api":"main"}${extra}}`;
+  const filed = (board: Board): Board => ({ ...board, tasks: [...board.tasks, { ...good, id: "c9" }] });
+
+  const DEPTHS: [string, number, boolean][] = [
+    ["just under the limit", DEEPEST_VALUE, true],
+    ["just over the limit", DEEPEST_VALUE + 1, false],
+    ["50,000 lists deep", 50_000, false],
+  ];
+
+  it.each(DEPTHS)("a card's unknown key %s: the board opens, files, and keeps the value in the file", async (_name, levels, read) => {
+    await write_text(board_path, `{"version":2,"tasks":[${card_text(`,"deep":${nested(levels)}`)},${JSON.stringify(good)}]}`);
+    const reported: string[] = [];
+    f.store.boards.report_problem = (text) => reported.push(text);
+
+    const board = await f.store.boards.load_board("p1");
+    expect(board.tasks.map((card) => card.id)).toEqual(["c1", "c2"]);
+    expect("deep" in board.tasks[0]).toBe(read);
+    expect(reported).toEqual(read ? [] : [`${board_path}: card c1 “Deep”: "deep" nests deeper than ${DEEPEST_VALUE} levels. The board shows the card without it and keeps the file's value until the card is changed.`]);
+
+    await f.store.boards.update_board("p1", filed);
+    const text = await read_text(board_path);
+    expect(text).toContain(read ? JSON.stringify(JSON.parse(nested(levels)), null, 2).split("\n").join("\n      ") : `"deep": ${nested(levels)}`);
+    expect(JSON.parse(text).tasks.map((card: Task) => card.id)).toEqual(["c1", "c2", "c9"]);
+  });
+
+  it("an entry of the cards that is no card and nests deep is left out and written back", async () => {
+    await write_text(board_path, `{"version":2,"tasks":[${nested(50_000)},${JSON.stringify(good)}]}`);
+    const board = await f.store.boards.load_board("p1");
+    expect(board.tasks.map((card) => card.id)).toEqual(["c2"]);
+    await f.store.boards.update_board("p1", filed);
+    const text = await read_text(board_path);
+    expect(text).toContain(`"tasks": [\n    ${nested(50_000)},\n`);
+    expect(JSON.parse(text).tasks.slice(1).map((card: Task) => card.id)).toEqual(["c2", "c9"]);
+  });
+
+  it("a project's unknown key 50,000 lists deep: the project is listed, saved, and keeps it", async () => {
+    const file = path.join(f.root, "projects", "aaaa0001", "project.json");
+    await write_text(file, `{"name":"Shop","repos":[],"deep":${nested(50_000)}}`);
+    const scan = await scan_projects(f.store.root);
+    expect(scan.projects.map((project) => project.name)).toEqual(["Shop"]);
+    expect(scan.problems).toEqual([`${file}: "deep" nests deeper than ${DEEPEST_VALUE} levels. The project is read without it and the file keeps its value until the project is changed.`]);
+    await save_project(f.store.root, { ...scan.projects[0], name: "Store" });
+    expect(await read_text(file)).toBe(`{\n  "name": "Store",\n  "repos": [],\n  "deep": ${nested(50_000)}\n}\n`);
+  });
+
+  it("flat_json writes what JSON.stringify writes, without white space", () => {
+    const value = { a: [1, "two", null, true, { b: {}, c: [] }], "quote\"d": "x\ny", n: -1.5e-7, u: undefined };
+    expect(flat_json(value)).toBe(JSON.stringify(value));
   });
 });
