@@ -12,7 +12,11 @@
   card is not saved later once the disk takes writes again;
 - a state root that cannot be written: the app says why in a window before it ends;
 - a capture panel asked for 40000 x 40000 opens no larger than the screen, and a panel resized
-  past the screen is remembered no larger than it.
+  past the screen is remembered no larger than it;
+- a board whose cards are an object: a filing is refused with the reason and board.json stays
+  byte for byte;
+- a card with a key nested 50,000 lists deep: the board draws its cards, a filing lands at once,
+  and the value stays in the file.
 
 Run on a 1400x900 display with a session bus, as root (the full and the read-only disks are small
 file systems of their own): on_virtual_display.sh hostile_saves.py VARNOK FAKE_AGENT_BIN
@@ -339,11 +343,57 @@ def check_oversized_panel(run, sandbox, failures):
             failures.append(f"a panel resized past the screen was remembered as {remembered()}")
 
 
+def check_cards_an_object(run, sandbox, failures):
+    machine = Machine(sandbox)
+    machine.add_project(SHOP, "Shop", [])
+    text = json.dumps({"version": 2, "tasks": {"c0000001": card("c0000001", "Keep me")}})
+    with open(machine.board_file(), "w") as out:
+        out.write(text)
+    machine.settings()
+    with run.start(machine.environment("a"), driver=False) as app:
+        answer = Filer(machine, app).file("1a000001", "Filed")
+        reason = f'{machine.board_file()}: "tasks" is an object, not a list.'
+        if not isinstance(answer, dict) or reason not in answer.get("error", ""):
+            failures.append(f"a filing into a board whose cards are an object answered {answer}")
+        with open(machine.board_file()) as board:
+            if board.read() != text:
+                failures.append("a board whose cards are an object was written over")
+
+
+def check_deep_value(run, sandbox, failures):
+    machine = Machine(sandbox)
+    machine.add_project(SHOP, "Shop", [])
+    deep = "[" * 50_000 + "]" * 50_000
+    deep_card = json.dumps(card("d0000001", "Deep"))[:-1] + f', "deep": {deep}}}'
+    with open(machine.board_file(), "w") as out:
+        out.write(f'{{"version": 2, "tasks": [{deep_card}, {json.dumps(card("0000aaaa", "Plain"))}]}}')
+    machine.settings()
+    with run.start(machine.environment("a")) as app:
+        for card_id in ("d0000001", "0000aaaa"):
+            try:
+                app.page.wait_drawn(f'[data-card="{card_id}"]', seconds=30)
+            except AssertionError as error:
+                failures.append(f"the board with a deep value does not show {card_id}: {error}")
+        # The board drawn, the window knows where to file; Python's own reader cannot read this board.
+        filer = Filer(machine, app)
+        filer.bridge.events.clear()
+        started = time.monotonic()
+        filer.send(file_request("1a000001", "Filed"))
+        answer = filer.bridge.wait_event("varnok://panel-wrote", 30)
+        print(f"deep value: a filing answered {answer} in {time.monotonic() - started:.2f} s", flush=True)
+        with open(machine.board_file()) as board:
+            text = board.read()
+        if answer != {} or '"id": "1a000001"' not in text:
+            failures.append(f"a filing into a board with a deep value answered {answer}")
+        if f'"deep": {deep}' not in text:
+            failures.append("the deep value went from board.json")
+
+
 def main():
     """Runs every check, or those named after the two paths (without their "check_"), each in a
     folder of its own."""
     checks = [check_two_instances, check_same_card_in_two_projects, check_killed_while_saving, check_full_disk,
-              check_read_only_root, check_oversized_panel]
+              check_read_only_root, check_oversized_panel, check_cards_an_object, check_deep_value]
     with script(agents=True) as run:
         wanted = set(run.args)
         for check in checks:

@@ -209,6 +209,43 @@ TEST_F(CardTools, CreateTaskFilesACreateEvent) {
               "files the card first.");
 }
 
+// The app writes nothing into a board whose frame it cannot read, so a line filed
+// then would never be applied: every filing tool refuses, naming the file and why.
+TEST_F(CardTools, NothingIsFiledIntoABoardTheAppCannotWrite) {
+    const struct {
+        const char* board;
+        const char* fault;
+    } boards[] = {
+        {R"({"version":2,"tasks":{"c1":{"id":"c1","title":"Keep me"}}})", R"("tasks" is an object, not a list)"},
+        {R"({"version":2,"tasks":"c1"})", R"("tasks" is a text, not a list)"},
+        {R"({"version":2,"tasks":[],"assistant":["s-0"]})", R"("assistant" is a list, not an object)"},
+        {R"([{"id":"c1","title":"Keep me"}])", "the board is a list, not an object"},
+    };
+    const struct {
+        const char* tool;
+        const char* arguments;
+        const char* role;
+        const char* log;
+    } filings[] = {
+        {"create_task", R"({"title":"New","body":"Do it"})", "", "r1"},
+        {"complete", "{}", "", "r1"},
+        {"create_task", R"({"title":"New","body":"Do it"})", "assistant", "assistant"},
+    };
+    for (const auto& b : boards) {
+        root.write_board(b.board);
+        for (const auto& filing : filings) {
+            const ToolAnswer answer = call(filing.tool, filing.arguments, filing.role);
+            EXPECT_TRUE(answer.is_error) << filing.tool << " " << b.board;
+            EXPECT_EQ(answer.text, root.project + "/board.json: " + b.fault +
+                                       ". The app writes nothing into this board until a person mends the file, so "
+                                       "nothing was filed.")
+                << filing.tool;
+            EXPECT_EQ(root.log(filing.log), "") << filing.tool << " " << b.board;
+        }
+        EXPECT_EQ(read_file(root.project + "/board.json"), b.board);
+    }
+}
+
 TEST_F(CardTools, CreateTaskWithEveryField) {
     const ToolAnswer answer = call(
         "create_task",

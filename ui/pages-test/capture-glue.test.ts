@@ -1,4 +1,4 @@
-import { readFile } from "node:fs/promises";
+import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { TWO_REPOS, write_board } from "./board-fixture";
@@ -113,6 +113,34 @@ describe("the panel's side in the main window", () => {
     await press(backend, keys);
     await expect.poll(() => backend.calls.filter((call) => call.cmd === "panel_open").at(-1)?.args).toEqual({ size: { width: 700, height: 420 } });
     expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+
+  test("a filing into a board whose cards are an object is refused in the panel with the reason, and the file stays", async () => {
+    const keys = shortcuts();
+    const file = (home: string) => join(home, ".varnok/projects", TWO_REPOS.id, "board.json");
+    const text = JSON.stringify({ version: 2, tasks: { c0000001: { id: "c0000001", title: "Keep me" } } });
+    const backend = await open_page("index.html", keys.handlers, async (home) => {
+      await write_board(home, TWO_REPOS, [], {});
+      await writeFile(file(home), text);
+    });
+    await backend.ready;
+    await backend.page.locator(".board-head").waitFor();
+    await expect.poll(() => keys.registered.length, SLOW).toBe(1);
+    await press(backend, keys);
+    await backend.emit("varnok://panel-ready");
+    await expect.poll(() => emitted(backend, "varnok://panel-open").length).toBe(1);
+    const [state] = emitted(backend, "varnok://panel-open") as Record<string, any>[];
+    await backend.emit("varnok://panel-file", {
+      taskId: state.taskId,
+      projectId: TWO_REPOS.id,
+      start: false,
+      fields: { title: "Fix the login", ticket: "", agent: "claude", model: "", body: "Fix the login", repos: ["api"], baseByRepo: { api: "main" }, startsAfter: [] },
+    });
+    await expect
+      .poll(() => emitted(backend, "varnok://panel-wrote"))
+      .toEqual([{ error: `Could not file the task: ${file(backend.home)}: "tasks" is an object, not a list. The file is not written over until that is mended.` }]);
+    expect(await readFile(file(backend.home), "utf8")).toBe(text);
     await backend.close();
   });
 

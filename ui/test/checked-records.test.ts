@@ -1,7 +1,9 @@
 import * as path from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
 import { patch_card } from "../src/features/board/board-edits";
-import type { Task } from "../src/store/board-types";
+import type { Board, Task } from "../src/store/board-types";
+import { DEEPEST_VALUE, flat_json } from "../src/store/checked-records";
+import { HeldBoard } from "../src/store/held-board";
 import { save_project, scan_projects } from "../src/store/projects";
 import { read_text, use_fixture, write_text } from "./fixture";
 
@@ -21,6 +23,7 @@ async function board_with(tasks: unknown[], fields: object = {}) {
 }
 
 const on_disk = async () => JSON.parse(await read_text(board_path));
+const board_path_now = () => board_path;
 
 describe("a board file with values of the wrong type", () => {
   const CASES: [string, object, Partial<Task>, string][] = [
@@ -85,20 +88,28 @@ describe("a project file with values of the wrong type", () => {
     file = path.join(f.root, "projects", "aaaa0001", "project.json");
   });
 
-  it("reads repos given as an object as none, says so naming the file, and writes them back until they are set", async () => {
+  it("reads repos given as an object as none, says so naming the file, and does not write the file", async () => {
     const stored = { name: "Shop", repos: { api: "/src/api" }, columns: [{ id: "qa", name: "QA", after: "review" }, "staging"] };
     await write_text(file, JSON.stringify(stored));
     const scan = await scan_projects(f.store.root);
     // As the app reads it; what it holds for writing back travels beside it, out of JSON's sight.
     expect(JSON.parse(JSON.stringify(scan.projects))).toEqual([{ id: "aaaa0001", name: "Shop", repos: [], columns: [{ id: "qa", name: "QA", after: "review" }] }]);
     expect(scan.problems).toEqual([
-      `${file}: "repos" is an object, not a list of records; "columns[1]" is a text, not an object. The project is read without it and the file keeps its value until the project is changed.`,
+      `${file}: "repos" is an object, not a list of records. The project is read without it and the file is not written until that is mended.`,
+      `${file}: "columns[1]" is a text, not an object. The project is read without it and the file keeps its value until the project is changed.`,
     ]);
-    const project = scan.projects[0];
+    await expect(save_project(f.store.root, { ...scan.projects[0], name: "Store" })).rejects.toThrow(`${file}: "repos" is an object, not a list of records.`);
+    expect(JSON.parse(await read_text(file))).toEqual(stored);
+  });
+
+  it("writes an entry it left out back at its place, and a field set anew as set", async () => {
+    const stored = { name: "Shop", repos: [], columns: [{ id: "qa", name: "QA", after: "review" }, "staging"], env: "A=1" };
+    await write_text(file, JSON.stringify(stored));
+    const project = (await scan_projects(f.store.root)).projects[0];
     await save_project(f.store.root, { ...project, name: "Store" });
     expect(JSON.parse(await read_text(file))).toEqual({ ...stored, name: "Store" });
-    await save_project(f.store.root, { ...project, repos: [{ name: "api", path: "/src/api", defaultBranch: "main" }] });
-    expect(JSON.parse(await read_text(file)).repos).toEqual([{ name: "api", path: "/src/api", defaultBranch: "main" }]);
+    await save_project(f.store.root, { ...project, env: { A: "1" } });
+    expect(JSON.parse(await read_text(file)).env).toEqual({ A: "1" });
   });
 
   it("says which project.json cannot be read at all", async () => {
@@ -106,5 +117,120 @@ describe("a project file with values of the wrong type", () => {
     const scan = await scan_projects(f.store.root);
     expect(scan.problems).toHaveLength(1);
     expect(scan.problems[0]).toMatch(new RegExp(`^${file.replaceAll("/", "\\/")} cannot be read: .*JSON.*\\. The project is left out until it can be\\.$`));
+  });
+});
+
+describe("a state file whose frame the app cannot read is never written over", () => {
+  const card = (id: string, title: string) => ({ ...good, id, title });
+  const project_path = () => path.join(f.root, "projects", "p1", "project.json");
+  const settings_path = () => path.join(f.root, "active.json");
+  const cannot_parse = /JSON|Unexpected|Expected/;
+  const not_written = `The file is not written over until that is mended.`;
+
+  type Writer = [string, () => Promise<unknown>];
+  const board_writers: Writer[] = [
+    ["a filing (one load-change-save step)", () => f.store.boards.update_board("p1", (board) => ({ ...board, tasks: [...board.tasks, card("c9", "Filed")] }))],
+    ["a new board saved whole", () => f.store.boards.save_board("p1", { version: 2, tasks: [card("c9", "Filed")] })],
+    ["the assistant's session id", () => f.store.boards.save_assistant_session("p1", "claude", "s-1")],
+    [
+      "the window's held board",
+      async () => {
+        const stored = await f.store.boards.read_board("p1");
+        const held = new HeldBoard("p1", stored.board, stored);
+        held.connect(f.store.boards, () => undefined);
+        await held.change({ ...held.board, tasks: [...held.board.tasks, card("c9", "Filed")] });
+      },
+    ],
+  ];
+  const project_writers: Writer[] = [["the project saved", () => save_project(f.store.root, { id: "p1", name: "Shop", repos: [{ name: "api", path: "/src/api", defaultBranch: "main" }] })]];
+  const settings_writers: Writer[] = [
+    ["a setter", () => f.store.settings.set_zoom(1.5)],
+    ["the cap", () => f.store.settings.get_max_concurrent()],
+  ];
+
+  const CASES: [string, () => string, string, RegExp | string, Writer[]][] = [
+    ["board.json whose tasks are an object", board_path_now, JSON.stringify({ version: 2, tasks: { c1: card("c1", "Keep me") } }), `"tasks" is an object, not a list. ${not_written}`, board_writers],
+    ["board.json whose tasks are a text", board_path_now, JSON.stringify({ version: 2, tasks: "c1" }), `"tasks" is a text, not a list. ${not_written}`, board_writers],
+    ["board.json whose assistant is a list", board_path_now, JSON.stringify({ version: 2, tasks: [card("c1", "Keep me")], assistant: ["s-0"] }), `"assistant" is a list, not an object. ${not_written}`, board_writers],
+    ["board.json that is a list", board_path_now, JSON.stringify([card("c1", "Keep me")]), "not a JSON object", board_writers],
+    ["board.json cut short", board_path_now, '{"version": 2, "tasks": [{"id": "c1"', cannot_parse, board_writers],
+    ["project.json whose repos are an object", project_path, JSON.stringify({ name: "Shop", repos: { api: "/src/api" } }), `"repos" is an object, not a list of records. ${not_written}`, project_writers],
+    ["project.json whose actions are a text", project_path, JSON.stringify({ name: "Shop", repos: [], actions: "Deploy" }), `"actions" is a text, not a list of records. ${not_written}`, project_writers],
+    ["project.json whose columns are an object", project_path, JSON.stringify({ name: "Shop", repos: [], columns: { qa: "QA" } }), `"columns" is an object, not a list of records. ${not_written}`, project_writers],
+    ["project.json cut short", project_path, '{"name": "Shop", "repos": [', cannot_parse, project_writers],
+    ["active.json that is a list", settings_path, JSON.stringify(["p1"]), "not a JSON object", settings_writers],
+    ["active.json cut short", settings_path, '{"zoom": 1.2', cannot_parse, settings_writers],
+  ];
+  const each = CASES.flatMap(([name, file, text, reason, writers]) => writers.map(([writer, write]) => [name, writer, file, text, reason, write] as const));
+
+  it.each(each)("%s: %s is refused with the reason, and the file stays byte for byte", async (_name, _writer, file, text, reason, write) => {
+    await write_text(file(), text);
+    const refusal = await write().then(
+      () => "written",
+      (error: Error) => error.message,
+    );
+    if (typeof reason === "string") expect(refusal).toContain(reason);
+    else expect(refusal).toMatch(reason);
+    expect(await read_text(file())).toBe(text);
+  });
+
+  it("reads a board whose tasks are an object as empty, and says the file is not written", async () => {
+    const { board, reported } = await board_with([], { tasks: { c1: card("c1", "Keep me") } });
+    expect(board.tasks).toEqual([]);
+    expect(reported.map(([text]) => text)).toEqual([`${board_path}: "tasks" is an object, not a list. The board reads it as unset and does not write the file until that is mended.`]);
+  });
+});
+
+describe("a value nested deep in a state file", () => {
+  /** A list `levels` deep, as compact text: "[[[]]]" for 3. */
+  const nested = (levels: number) => "[".repeat(levels) + "]".repeat(levels);
+  const card_text = (extra: string) => `{"id":"c1","title":"Deep","body":"","column":"backlog","createdAt":"2026-01-01T00:00:00Z","repos":["api"],"baseByRepo":{"api":"main"}${extra}}`;
+  const filed = (board: Board): Board => ({ ...board, tasks: [...board.tasks, { ...good, id: "c9" }] });
+
+  const DEPTHS: [string, number, boolean][] = [
+    ["just under the limit", DEEPEST_VALUE, true],
+    ["just over the limit", DEEPEST_VALUE + 1, false],
+    ["50,000 lists deep", 50_000, false],
+  ];
+
+  it.each(DEPTHS)("a card's unknown key %s: the board opens, files, and keeps the value in the file", async (_name, levels, read) => {
+    await write_text(board_path, `{"version":2,"tasks":[${card_text(`,"deep":${nested(levels)}`)},${JSON.stringify(good)}]}`);
+    const reported: string[] = [];
+    f.store.boards.report_problem = (text) => reported.push(text);
+
+    const board = await f.store.boards.load_board("p1");
+    expect(board.tasks.map((card) => card.id)).toEqual(["c1", "c2"]);
+    expect("deep" in board.tasks[0]).toBe(read);
+    expect(reported).toEqual(read ? [] : [`${board_path}: card c1 “Deep”: "deep" nests deeper than ${DEEPEST_VALUE} levels. The board shows the card without it and keeps the file's value until the card is changed.`]);
+
+    await f.store.boards.update_board("p1", filed);
+    const text = await read_text(board_path);
+    expect(text).toContain(read ? JSON.stringify(JSON.parse(nested(levels)), null, 2).split("\n").join("\n      ") : `"deep": ${nested(levels)}`);
+    expect(JSON.parse(text).tasks.map((card: Task) => card.id)).toEqual(["c1", "c2", "c9"]);
+  });
+
+  it("an entry of the cards that is no card and nests deep is left out and written back", async () => {
+    await write_text(board_path, `{"version":2,"tasks":[${nested(50_000)},${JSON.stringify(good)}]}`);
+    const board = await f.store.boards.load_board("p1");
+    expect(board.tasks.map((card) => card.id)).toEqual(["c2"]);
+    await f.store.boards.update_board("p1", filed);
+    const text = await read_text(board_path);
+    expect(text).toContain(`"tasks": [\n    ${nested(50_000)},\n`);
+    expect(JSON.parse(text).tasks.slice(1).map((card: Task) => card.id)).toEqual(["c2", "c9"]);
+  });
+
+  it("a project's unknown key 50,000 lists deep: the project is listed, saved, and keeps it", async () => {
+    const file = path.join(f.root, "projects", "aaaa0001", "project.json");
+    await write_text(file, `{"name":"Shop","repos":[],"deep":${nested(50_000)}}`);
+    const scan = await scan_projects(f.store.root);
+    expect(scan.projects.map((project) => project.name)).toEqual(["Shop"]);
+    expect(scan.problems).toEqual([`${file}: "deep" nests deeper than ${DEEPEST_VALUE} levels. The project is read without it and the file keeps its value until the project is changed.`]);
+    await save_project(f.store.root, { ...scan.projects[0], name: "Store" });
+    expect(await read_text(file)).toBe(`{\n  "name": "Store",\n  "repos": [],\n  "deep": ${nested(50_000)}\n}\n`);
+  });
+
+  it("flat_json writes what JSON.stringify writes, without white space", () => {
+    const value = { a: [1, "two", null, true, { b: {}, c: [] }], "quote\"d": "x\ny", n: -1.5e-7, u: undefined };
+    expect(flat_json(value)).toBe(JSON.stringify(value));
   });
 });

@@ -1,7 +1,9 @@
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it, vi } from "vitest";
-import { append_event, read_log, read_new_events } from "../src/store/events/logs";
+import { LOG_WINDOW } from "../src/store/events/cursor";
+import { check_session_id } from "../src/store/events/hooks";
+import { append_event, count_log_lines, read_log, read_new_events } from "../src/store/events/logs";
 import { read_text, use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
@@ -71,5 +73,38 @@ describe("readers of a log after an earlier read in the same window", () => {
     await write_text(file(), numbered(0, 10));
     await read_new_events(f.store.root, log, 10);
     expect((await read_new_events(f.store.root, log, 7))?.lines.map((line) => line.v)).toEqual([7, 8, 9]);
+  });
+});
+
+describe("the readers of a whole log, over a long log", () => {
+  const hook_line = (at: number, hook_event_name: string, session_id: string) =>
+    JSON.stringify({ at, hook: { hook_event_name, session_id, transcript_path: "/t/" + "x".repeat(200) } });
+  // 6 MiB: the stored session ended at the start, a line three windows long, then live hooks of others.
+  const long_log = () =>
+    [
+      hook_line(1, "SessionEnd", "ended"),
+      JSON.stringify({ at: 2, varnok: { type: "said", text: "y".repeat(3 * LOG_WINDOW) } }),
+      ...Array.from({ length: 12_000 }, (_, i) => hook_line(3 + i, i % 2 === 0 ? "UserPromptSubmit" : "Stop", `s${i % 5}`)),
+      "",
+    ].join("\n");
+  const lines_in = (text: string) => text.split("\n").filter((line) => line !== "");
+
+  const READERS: [string, () => Promise<unknown>, (text: string) => unknown][] = [
+    ["check_session_id", () => check_session_id(root(), c1, "ended"), () => "s4"],
+    ["read_log", () => read_log(root(), { project: "p1", log: "c1" }).then((lines) => lines.length), (text) => lines_in(text).length - 1],
+    ["read_log of the first lines", () => read_log(root(), { project: "p1", log: "c1" }, 3).then((lines) => lines.map((line) => line.at)), () => [1, 3]],
+    ["count_log_lines", () => count_log_lines(root(), { project: "p1", log: "c1" }), (text) => lines_in(text).length],
+  ];
+
+  it.each(READERS)("%s reads it a window at a time, never whole, with the same answer", async (_name, read, expected) => {
+    const text = long_log();
+    await write_text(log_path("c1"), text);
+    const from = f.bridge.calls.length;
+    expect(await read()).toEqual(expected(text));
+    const calls = f.bridge.calls.slice(from);
+    expect(calls.filter((call) => call.cmd.startsWith("plugin:fs|read_text_file"))).toEqual([]);
+    const reads = calls.flatMap((call) => (call.cmd === "plugin:fs|read" ? [call.args.len as number] : []));
+    expect(reads.length).toBeGreaterThan(0);
+    expect(Math.max(...reads)).toBeLessThanOrEqual(LOG_WINDOW);
   });
 });

@@ -18,6 +18,7 @@ public:
 
     bool board() {
         skip_space();
+        if (at_ < end_) board_start_ = *at_;
         const bool checked = (at_ < end_ && *at_ == '{') ? board_object() : value(0);
         skip_space();
         return checked && at_ == end_;
@@ -25,11 +26,19 @@ public:
 
     std::vector<ScannedCard>& cards() { return cards_; }
 
+    // The first byte of the board's last "tasks" and "assistant" values, and of the board itself.
+    char tasks_start() const { return tasks_start_; }
+    char assistant_start() const { return assistant_start_; }
+    char board_start() const { return board_start_; }
+
 private:
     // The board object: its "tasks" member is scanned card by card.
     bool board_object() {
         return members(1, [&](std::string_view raw_key) {
-            if (decoded_key(raw_key) != "tasks") return value(1);
+            const std::string key = decoded_key(raw_key);
+            if (key == "assistant") assistant_start_ = *at_;
+            if (key != "tasks") return value(1);
+            tasks_start_ = *at_;
             cards_.clear();
             if (*at_ != '[') return value(1);
             return elements(2, [&] { return card(2); });
@@ -227,13 +236,43 @@ private:
     const char* at_;
     const char* end_;
     std::vector<ScannedCard> cards_;
+    char tasks_start_ = 0;
+    char assistant_start_ = 0;
+    char board_start_ = 0;
 };
+
+// A value named by the first byte of its text, as the app's messages name it.
+std::string found_value(char start) {
+    switch (start) {
+        case '{': return "an object";
+        case '[': return "a list";
+        case '"': return "a text";
+        case 't': return "true";
+        case 'f': return "false";
+        case 'n': return "null";
+        default: return "a number";
+    }
+}
 
 }  // namespace
 
 std::string decoded_key(std::string_view raw_key) {
     if (raw_key.find('\\') == std::string_view::npos) return std::string(raw_key);
     return parse_json("\"" + std::string(raw_key) + "\"")->get<std::string>();
+}
+
+std::string board_frame_fault(std::string_view text) {
+    BoardScanner scanner(text);
+    // A board the scanner does not take (not plain JSON, nested too deep) is left to the readers.
+    if (!scanner.board()) return {};
+    if (scanner.board_start() != '{') return "the board is " + found_value(scanner.board_start()) + ", not an object";
+    if (scanner.tasks_start() != 0 && scanner.tasks_start() != '[') {
+        return "\"tasks\" is " + found_value(scanner.tasks_start()) + ", not a list";
+    }
+    if (scanner.assistant_start() != 0 && scanner.assistant_start() != '{') {
+        return "\"assistant\" is " + found_value(scanner.assistant_start()) + ", not an object";
+    }
+    return {};
 }
 
 std::optional<std::vector<ScannedCard>> scan_board_cards(std::string_view text) {

@@ -6,6 +6,7 @@
 // caller falls back to the full reader, whose answer or fault text then stands.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct ScannedCard {
 // The elements of the board's "tasks" array (the last "tasks" member counts;
 // none when it is missing or not an array); nothing when the text is not plain JSON.
 std::optional<std::vector<ScannedCard>> scan_board_cards(std::string_view text);
+
+// What makes the board's frame unreadable to the app, which then writes nothing into
+// the board ("tasks" no list, "assistant" no object, the board no object); empty when
+// nothing does, and for a text the scan does not take.
+std::string board_frame_fault(std::string_view text);
 
 // A raw key as the reader decodes it.
 std::string decoded_key(std::string_view raw_key);

@@ -3,6 +3,8 @@
 #include "base/os_error.hpp"
 #include "host/env/name_checks.hpp"
 #include "host/env/state_layout.hpp"
+#include "mcp/board/board_scan.hpp"
+#include "mcp/board/readers.hpp"
 #include "mcp/text/json_text.hpp"
 
 #include <fcntl.h>
@@ -47,6 +49,18 @@ Result<void> append_line(const std::string& path, const std::string& line) {
     return {};
 }
 
+// The app applies no line while its board's frame is one it cannot read (it would write the
+// board over), so nothing is filed then: the agent hears why instead of a receipt.
+Result<void> check_board_frame(const McpContext& context) {
+    if (context.project.empty()) return {};
+    const std::string path = env::board_file(context.project);
+    auto text = read_text_file(path);
+    if (!text) return {};  // a missing board is the empty one; other faults are the readers' to tell
+    const std::string fault = board_frame_fault(*text);
+    if (fault.empty()) return {};
+    return fail(path + ": " + fault + ". The app writes nothing into this board until a person mends the file, so nothing was filed.");
+}
+
 }  // namespace
 
 Result<std::string> own_log_path(const McpContext& context) {
@@ -64,6 +78,7 @@ Result<void> file_event(const McpContext& context, const Json& event) {
     if (!seconds) return seconds.failure();
     auto path = own_log_path(context);
     if (!path) return path.failure();
+    if (auto frame = check_board_frame(context); !frame) return frame.failure();
     Json line = Json::object();
     line["at"] = *seconds;
     line["varnok"] = event;

@@ -2,7 +2,7 @@ import { read_text_file_versioned, replace_text_file } from "../bridge/fs";
 import type { AgentKind, Board, Task } from "./board-types";
 import { merge_boards, type BoardClash } from "./board-file-merge";
 import { WriteChain } from "./chain";
-import { check_record, file_json, leave_out, problems_text } from "./checked-records";
+import { check_record, file_json, leave_out, misread_frame, problems_text, refuse_misread } from "./checked-records";
 import { parse_object, pretty_json, type JsonObject } from "./json";
 import { board_file } from "./paths";
 import { BOARD_SHAPE, CARD_SHAPE } from "./record-shapes";
@@ -75,7 +75,10 @@ export class Boards {
   private checked_board(file: string, stored: JsonObject): Board {
     const { record, problems } = check_record(stored, BOARD_SHAPE);
     const board = record as Board;
-    if (problems.length > 0) this.report_once(`${file}: ${problems_text(problems)}. The board reads it as unset and keeps the file's value until it is changed.`);
+    const misread = misread_frame(board);
+    const other = problems.filter((problem) => !misread.includes(problem));
+    if (misread.length > 0) this.report_once(`${file}: ${problems_text(misread)}. The board reads it as unset and does not write the file until that is mended.`);
+    if (other.length > 0) this.report_once(`${file}: ${problems_text(other)}. The board reads it as unset and keeps the file's value until it is changed.`);
     if (!Array.isArray(stored.tasks)) return board;
     const cards: Task[] = [];
     stored.tasks.forEach((raw, index) => {
@@ -150,6 +153,7 @@ export class Boards {
       if (version === undefined) ({ board: theirs, version } = await this.read_board(project));
       // Nobody removes the board of an open project on purpose: a file that is gone is written anew whole.
       if (version === "") theirs = change.board;
+      else refuse_misread(file, theirs);
       const { board, clashes } = merge_boards(change.board, change.ours, theirs);
       const outcome = await replace_text_file(file, file_json(board), version);
       if (outcome.replaced) return this.written(project, { board, version: outcome.version, clashes });

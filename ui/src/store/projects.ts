@@ -3,7 +3,7 @@ import { join } from "../bridge/path";
 import { error_text } from "../bridge/transport";
 import { write_atomic } from "./atomic";
 import { new_id } from "./ids";
-import { check_record, file_json, problems_text } from "./checked-records";
+import { check_record, file_json, misread_frame, problems_text, refuse_misread } from "./checked-records";
 import { parse_object } from "./json";
 import { project_file, projects_dir } from "./paths";
 import { PROJECT_SHAPE } from "./record-shapes";
@@ -100,9 +100,10 @@ export async function scan_projects(root: StateRoot): Promise<ProjectScan> {
       continue;
     }
     const checked = check_record(stored, PROJECT_SHAPE);
-    if (checked.problems.length > 0) {
-      problems.push(`${file}: ${problems_text(checked.problems)}. The project is read without it and the file keeps its value until the project is changed.`);
-    }
+    const misread = misread_frame(checked.record);
+    const other = checked.problems.filter((problem) => !misread.includes(problem));
+    if (misread.length > 0) problems.push(`${file}: ${problems_text(misread)}. The project is read without it and the file is not written until that is mended.`);
+    if (other.length > 0) problems.push(`${file}: ${problems_text(other)}. The project is read without it and the file keeps its value until the project is changed.`);
     projects.push({ id: entry.name, ...checked.record } as Project);
   }
   const collator = new Intl.Collator();
@@ -123,7 +124,10 @@ export async function create_project(root: StateRoot, repo: Repo, name: string =
   return project;
 }
 
+/** Writes the project's record, unless its file as it is now holds what the app cannot read. */
 export async function save_project(root: StateRoot, project: Project): Promise<void> {
   const { id, ...stored } = project;
-  await write_atomic(await project_file(root, id), file_json(stored));
+  const file = await project_file(root, id);
+  if (await exists(file)) refuse_misread(file, check_record(parse_object(await read_text_file(file), file), PROJECT_SHAPE).record ?? {});
+  await write_atomic(file, file_json(stored));
 }

@@ -70,7 +70,7 @@ export const BOARD_SHAPE: Shape = {
   identity: [],
   fields: {
     version: number,
-    tasks: { type: "list", stand_in: () => [] },
+    tasks: { type: "list", stand_in: () => [], frame: true },
     selected: text,
     assistant: { type: "record", shape: ASSISTANT_SHAPE },
     port: number,

@@ -3,14 +3,14 @@
  * before the run ends, so that a window asked for at the end of the turn is in its records.
  */
 
-import { complete_log_lines } from "../../store/events/logs";
+import { count_log_lines } from "../../store/events/logs";
 import { catch_up_card_log, find_card, type ProjectSession } from "../board";
 import type { ActionRuns, TurnWindow } from "./action-runs";
 import { TURN_LOG_POLL_MS, TURN_LOG_WAIT_MS } from "./limits";
 
 /** Waits until the live card's follower has read as far as the log goes now. */
 async function followed_to_end(runs: ActionRuns, session: ProjectSession, card_id: string): Promise<void> {
-  const count = (await complete_log_lines(runs.b.root, { project: session.id, log: card_id }))?.length ?? 0;
+  const count = (await count_log_lines(runs.b.root, { project: session.id, log: card_id })) ?? 0;
   const deadline = Date.now() + TURN_LOG_WAIT_MS;
   while (!session.disposed && Date.now() < deadline) {
     if ((find_card(session.board, card_id)?.consumedEvents ?? 0) >= count) return;

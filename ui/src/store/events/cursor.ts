@@ -112,6 +112,11 @@ export class LogCursor {
     return numbered(wanted.map((line) => line.text), wanted[0].n);
   }
 
+  /** The texts of the lines from index `from` up to, not including, `until`. */
+  texts_between(from: number, until: number): string[] {
+    return this.kept.filter((line) => line.n >= from && line.n < until).map((line) => line.text);
+  }
+
   /** Lets go of the lines before `n`; asking for earlier lines again means a full re-read. */
   forget_before(n: number): void {
     if (n < this.keep_from) {

@@ -2,7 +2,6 @@ import { is_object, type JsonObject } from "../json";
 import { event_log_file, type ProjectCard } from "../paths";
 import type { StateRoot } from "../root";
 import { parse_line } from "./lines";
-import { read_log } from "./logs";
 import { lines_backwards } from "./backwards";
 
 /** What the hooks say a card's agent is doing. */
@@ -67,12 +66,19 @@ export function last_session_id(lines: JsonObject[]): string | undefined {
 /**
  * The session to resume: the stored id unless every hook line of that session is a
  * SessionEnd, in which case the log's last live session id (or none: a fresh session).
+ * The log is read from its end, a piece at a time, until a live hook of the stored session.
  */
-export async function check_session_id(root: StateRoot, { project, card }: ProjectCard, stored: string): Promise<string | undefined> {
-  const lines = await read_log(root, { project, log: card });
-  const own = lines.map(hook_of).filter((hook) => hook?.session_id === stored) as JsonObject[];
-  if (own.length === 0 || own.some(is_live_session_hook)) return stored;
-  return last_session_id(lines);
+export async function check_session_id(root: StateRoot, card: ProjectCard, stored: string): Promise<string | undefined> {
+  let ended = false;
+  let last_live: string | undefined;
+  for await (const { hook } of hooks_backwards(root, card)) {
+    const live = is_live_session_hook(hook);
+    last_live ??= live ? (hook.session_id as string) : undefined;
+    if (hook.session_id !== stored) continue;
+    if (live) return stored;
+    ended = true;
+  }
+  return ended ? last_live : stored;
 }
 
 /** Hook payloads of a card's log from its last line back, skipping lines that are no hook lines. */

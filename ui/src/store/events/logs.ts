@@ -1,19 +1,19 @@
-import { exists, read_text_file, write_text_file } from "../../bridge/fs";
+import { exists, write_text_file } from "../../bridge/fs";
 import type { JsonObject } from "../json";
 import { event_log_file, type ProjectCard, type ProjectLog } from "../paths";
 import type { StateRoot } from "../root";
 import { LogCursor } from "./cursor";
-import { complete_lines, parse_line, type EventLine } from "./lines";
+import { parse_line, type EventLine } from "./lines";
 
 export function unix_seconds(): number {
   return Math.floor(Date.now() / 1000);
 }
 
-/** The complete non-empty lines of a log, or undefined when it does not exist. */
-export async function complete_log_lines(root: StateRoot, log: ProjectLog): Promise<string[] | undefined> {
+/** How many complete non-empty lines a log has, or undefined when it does not exist; no line is kept. */
+export async function count_log_lines(root: StateRoot, log: ProjectLog): Promise<number | undefined> {
   const file = await event_log_file(root, log);
   if (!(await exists(file))) return undefined;
-  return complete_lines(await read_text_file(file));
+  return new LogCursor(file, Number.POSITIVE_INFINITY, root.log_positions).advance();
 }
 
 /** Appends {"at": now, "varnok": payload} as one line, creating the log when missing. */
@@ -24,9 +24,12 @@ export async function append_event(root: StateRoot, log: ProjectLog, payload: Js
 
 /** The parsed lines of a log (only the first `count` lines when given); empty when missing. */
 export async function read_log(root: StateRoot, log: ProjectLog, count?: number): Promise<JsonObject[]> {
-  const lines = (await complete_log_lines(root, log)) ?? [];
-  return lines
-    .slice(0, count)
+  const file = await event_log_file(root, log);
+  if (!(await exists(file))) return [];
+  const cursor = new LogCursor(file, 0);
+  const total = await cursor.advance();
+  return cursor
+    .texts_between(0, Math.min(count ?? total, total))
     .map(parse_line)
     .filter((value): value is JsonObject => value !== undefined);
 }
