@@ -136,7 +136,7 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const char*, con
 
 void StatusNotifierItem::on_watcher_appeared(GDBusConnection* bus, const char*, const char* owner, void* self) {
     auto* item = static_cast<StatusNotifierItem*>(self);
-    item->forget_registration();
+    item->cancel_registration();
     item->registering_ = g_cancellable_new();
     g_dbus_connection_call(bus, owner, item_watcher_path, item_watcher_name, "RegisterStatusNotifierItem",
                            g_variant_new("(s)", g_dbus_connection_get_unique_name(bus)), nullptr,
@@ -144,8 +144,11 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection* bus, const char*, 
                            reinterpret_cast<GAsyncReadyCallback>(on_registered), item);
 }
 
+// Also called once at the start when there is no watcher.
 void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const char*, void* self) {
-    static_cast<StatusNotifierItem*>(self)->forget_registration();
+    auto* item = static_cast<StatusNotifierItem*>(self);
+    item->cancel_registration();
+    item->set_registered(false);
 }
 
 // A cancelled call still answers, after its item may be gone: it is recognised by its error and left alone.
@@ -159,18 +162,19 @@ void StatusNotifierItem::on_registered(void* bus, void* result, void* self) {
         return;
     }
     const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    if (!cancelled) std::fprintf(stderr, "varnok: the tray's watcher refused the icon: %s\n", error->message);
+    if (!cancelled) {
+        std::fprintf(stderr, "varnok: the tray's watcher refused the icon: %s\n", error->message);
+        static_cast<StatusNotifierItem*>(self)->set_registered(false);
+    }
     g_error_free(error);
 }
 
-void StatusNotifierItem::forget_registration() {
+void StatusNotifierItem::cancel_registration() {
     if (registering_) g_cancellable_cancel(registering_);
     g_clear_object(&registering_);
-    set_registered(false);
 }
 
 void StatusNotifierItem::set_registered(bool registered) {
-    if (registered == registered_) return;
     registered_ = registered;
     if (handlers_.registration_changed) handlers_.registration_changed(registered);
 }

@@ -19,7 +19,8 @@ class StatusNotifierItem {
 public:
     struct Handlers {
         std::function<void()> activated;                 // a primary or middle click on the icon
-        std::function<void(bool)> registration_changed;  // a watcher now holds the item, or none does
+        // A watcher now holds the item, or none does (said at the start too when there is none).
+        std::function<void(bool)> registration_changed;
     };
 
     // Loop thread. `menu_path` is where the item's menu is exported on the same bus.
@@ -40,7 +41,7 @@ private:
     static void on_watcher_appeared(GDBusConnection* bus, const char* name, const char* owner, void* self);
     static void on_watcher_vanished(GDBusConnection* bus, const char* name, void* self);
     static void on_registered(void* bus, void* result, void* self);
-    void forget_registration();
+    void cancel_registration();
     void set_registered(bool registered);
     void emit(const char* signal);
 

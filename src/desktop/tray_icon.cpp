@@ -8,8 +8,7 @@ namespace varnok::shell::desktop {
 TrayIcon::TrayIcon(core::Application& app, const std::string& tooltip, const core::TrayMenu& menu)
     : menu_(app), xembed_(app) {
     set(tooltip, menu);
-    // The XEmbed icon shows until a watcher holds the item, and again once none does.
-    xembed_.show(true);
+    // The XEmbed icon shows while no watcher holds the item.
     item_.emplace(std::string(context::identifier), tooltip, ExportedTrayMenu::path,
                   StatusNotifierItem::Handlers{[&app] { core::show_main(app); },
                                                [this](bool registered) { xembed_.show(!registered); }});
