@@ -1,7 +1,7 @@
 #pragma once
 // The tray icon and its menu, drawn from the tray's menu model: a StatusNotifier item of our
-// own with its menu on the session bus, and, while no StatusNotifier watcher holds that item,
-// the same icon in an XEmbed tray where the desktop has one.
+// own with its menu on the session bus, and, on X11 while no StatusNotifier watcher holds that
+// item, the same icon in an XEmbed tray where the desktop has one.
 
 #include "core/application.hpp"
 #include "core/tray_menu.hpp"
@@ -23,7 +23,7 @@ public:
 
 private:
     ExportedTrayMenu menu_;
-    XembedTrayIcon xembed_;
+    std::optional<XembedTrayIcon> xembed_;  // X11 only: the toolkit's XEmbed icon complains elsewhere
     std::optional<StatusNotifierItem> item_;
 };
 
