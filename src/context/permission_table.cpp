@@ -49,7 +49,7 @@ PermissionTable permission_table() {
     grant(table, "resources", main_window, {"close"});
     grant(table, "updater", main_window, {"check", "download", "download_and_install", "install"});
     grant(table, "webview", main_window, {"set_webview_zoom"});
-    grant(table, "window", main_window, {"hide", "set_title"});
+    grant(table, "window", main_window, {"dropped_paths", "hide", "is_fullscreen", "set_fullscreen", "set_title"});
     grant(table, "window", panel_window, {"start_dragging"});
 
     table.fs_global_scope = {"$HOME/.varnok", "$HOME/.varnok/**", "$HOME/.claude/projects/**"};

@@ -5,7 +5,10 @@
 #include "desktop/gpu.hpp"
 #include "desktop/window_icon.hpp"
 #include "desktop/windows.hpp"
+#include "host/env/state_layout.hpp"
+#include "host/env/state_root.hpp"
 #include "page_access/asset_lookup.hpp"
+#include "platform/environment.hpp"
 
 #include <webkit2/webkit2.h>
 
@@ -48,9 +51,23 @@ void DesktopShell::open_configured_windows() {
     for (const auto& config : context_.windows) {
         WindowSpec spec{config.label, config.page, config.title, config.width, config.height, config.min_width,
                         config.min_height};
-        if (config.label == "main") spec.on_close_request = [this] { core::close_main(app_); };
-        open_window(spec);
+        if (config.label == "main") {
+            open_main_window(std::move(spec));
+        } else {
+            open_window(spec);
+        }
     }
+}
+
+// Made at the size and place it was left at, when the state root tells.
+void DesktopShell::open_main_window(WindowSpec spec) {
+    spec.on_close_request = [this] { core::close_main(app_); };
+    if (auto root = env::state_home(platform::Environment::process())) {
+        main_memory_.emplace(env::window_file(*root));
+        main_memory_->restore_into(spec);
+    }
+    auto window = open_window(spec);
+    if (main_memory_) main_memory_->follow(window->widget());
 }
 
 std::shared_ptr<WebWindow> DesktopShell::open_window(const WindowSpec& spec) {

@@ -4,9 +4,11 @@
 
 #include "context/app_context.hpp"
 #include "core/application.hpp"
+#include "desktop/main_window_memory.hpp"
 #include "desktop/web_window.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace varnok::shell::desktop {
 
@@ -27,6 +29,7 @@ public:
     void hide_main();
 
 private:
+    void open_main_window(WindowSpec spec);
     static WebKitWebView* on_automation_web_view(void* session, void* self);
     static void on_automation_started(void* context, void* session, void* self);
 
@@ -34,6 +37,7 @@ private:
     const context::AppContext& context_;
     InvokeHandler invoke_;
     WebViewSetup setup_;
+    std::optional<MainWindowMemory> main_memory_;
 };
 
 }  // namespace varnok::shell::desktop

@@ -100,6 +100,37 @@ Result<Json> message(core::CommandCall& call) {
         });
 }
 
+// The desktop's own file chooser (through the portal where the session has one), opening at the
+// home folder rather than on a list of recent files.
+Json run_file_chooser(core::Application& app, const std::string& title, const std::string& label, bool directory) {
+    auto promise = std::make_shared<std::promise<Json>>();
+    auto answered = promise->get_future();
+    app.loop().post([=] {
+        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+            title.c_str(), parent_of(label),
+            directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
+        auto* pending = new std::shared_ptr<std::promise<Json>>(promise);
+        // The chooser holds itself until it answers; the answer lets it go.
+        g_signal_connect_data(
+            chooser, "response", G_CALLBACK(+[](GtkNativeDialog* chooser, int response, gpointer data) {
+                Json path = nullptr;
+                if (response == GTK_RESPONSE_ACCEPT) {
+                    char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+                    if (chosen) path = chosen;
+                    g_free(chosen);
+                }
+                (*static_cast<std::shared_ptr<std::promise<Json>>*>(data))->set_value(path);
+                g_object_unref(chooser);
+            }),
+            pending, [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<std::promise<Json>>*>(data); },
+            GConnectFlags(0));
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    });
+    return answered.get();
+}
+
 Result<Json> open(core::CommandCall& call) {
     const Json* options = call.args.value("options", false);
     if (call.args.failed()) return call.args.failure();
@@ -111,22 +142,7 @@ Result<Json> open(core::CommandCall& call) {
         title_field != given.end() && title_field->is_string() ? title_field->get<std::string>() : "";
     const bool directory =
         directory_field != given.end() && directory_field->is_boolean() && directory_field->get<bool>();
-    const std::string label(call.window);
-    return run_dialog(
-        call.app,
-        [=] {
-            return gtk_file_chooser_dialog_new(
-                title.c_str(), parent_of(label),
-                directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-        },
-        [](GtkWidget* dialog, int response) {
-            if (response != GTK_RESPONSE_ACCEPT) return Json(nullptr);
-            char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-            Json path = chosen ? Json(chosen) : Json(nullptr);
-            g_free(chosen);
-            return path;
-        });
+    return run_file_chooser(call.app, title, std::string(call.window), directory);
 }
 
 }  // namespace

@@ -42,8 +42,12 @@ bool initialised() {
 
 Result<void> Notifier::show(const core::Notification& notification) {
     if (!initialised()) return fail("the notification library could not start");
-    NotifyNotification* shown =
-        notify_notification_new(notification.title.c_str(), body_text(notification.body).c_str(), nullptr);
+    // The launcher entry and its icon share the app's id: the server names the app by the entry,
+    // offers its notification settings, and shows its icon.
+    const std::string app_id(context::identifier);
+    NotifyNotification* shown = notify_notification_new(notification.title.c_str(),
+                                                         body_text(notification.body).c_str(), app_id.c_str());
+    notify_notification_set_hint_string(shown, "desktop-entry", app_id.c_str());
     notify_notification_add_action(shown, "default", "Open", on_clicked,
                                    new ClickTarget{&app_, notification.project, notification.card},
                                    [](gpointer data) { delete static_cast<ClickTarget*>(data); });

@@ -1,15 +1,16 @@
 #pragma once
-// The tray icon (a StatusNotifier item through the app indicator library,
-// which falls back to the older tray protocol by itself) and its menu, drawn
-// from the tray's menu model.
+// The tray icon and its menu, drawn from the tray's menu model: a StatusNotifier item of our
+// own with its menu on the session bus, and, on X11 while no StatusNotifier watcher holds that
+// item, the same icon in an XEmbed tray where the desktop has one.
 
 #include "core/application.hpp"
 #include "core/tray_menu.hpp"
+#include "desktop/exported_tray_menu.hpp"
+#include "desktop/status_notifier_item.hpp"
+#include "desktop/xembed_tray_icon.hpp"
 
+#include <optional>
 #include <string>
-
-typedef struct _AppIndicator AppIndicator;
-typedef struct _GtkAccelGroup GtkAccelGroup;
 
 namespace varnok::shell::desktop {
 
@@ -17,19 +18,13 @@ class TrayIcon {
 public:
     // Loop thread; the icon stays for the application's life.
     TrayIcon(core::Application& app, const std::string& tooltip, const core::TrayMenu& menu);
-    ~TrayIcon();
-    TrayIcon(const TrayIcon&) = delete;
-    TrayIcon& operator=(const TrayIcon&) = delete;
 
     void set(const std::string& tooltip, const core::TrayMenu& menu);
 
 private:
-    core::Application& app_;
-    std::string icon_directory_;
-    AppIndicator* indicator_ = nullptr;
-    // Every menu's accelerators: it outlives each replaced menu, whose items'
-    // labels still let go of it as they are disposed.
-    GtkAccelGroup* accelerators_ = nullptr;
+    ExportedTrayMenu menu_;
+    std::optional<XembedTrayIcon> xembed_;  // X11 only: the toolkit's XEmbed icon complains elsewhere
+    std::optional<StatusNotifierItem> item_;
 };
 
 }  // namespace varnok::shell::desktop

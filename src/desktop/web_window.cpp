@@ -87,6 +87,7 @@ void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
     g_object_ref_sink(view_);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
@@ -133,6 +134,21 @@ void WebWindow::hide() {
 
 void WebWindow::focus() {
     if (window_) gtk_window_present(GTK_WINDOW(window_));
+}
+
+// Runs before the view hands the drop to its page, which is shown no file paths: the page asks
+// for them once its drop event arrives. A drag of the page's own items carries none.
+void WebWindow::on_drag_data_received(GtkWidget*, GdkDragContext*, int, int, GtkSelectionData* data, unsigned,
+                                      unsigned, void* self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->dropped_paths_.clear();
+    gchar** uris = gtk_selection_data_get_uris(data);
+    for (gchar** uri = uris; uri && *uri; ++uri) {
+        gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+        if (path) window->dropped_paths_.emplace_back(path);
+        g_free(path);
+    }
+    g_strfreev(uris);
 }
 
 void WebWindow::push_event(const core::Event& event) { push({false, event.name, 0, event.json}); }

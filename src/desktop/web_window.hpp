@@ -16,6 +16,8 @@
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkDragContext GdkDragContext;
+typedef struct _GtkSelectionData GtkSelectionData;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -77,6 +79,8 @@ public:
     void hide();
     void focus();
     void destroy();
+    // The local files and folders of the last drop from another program onto the page.
+    const std::vector<std::string>& dropped_paths() const { return dropped_paths_; }
 
 private:
     struct Pending {
@@ -103,6 +107,8 @@ private:
     static int on_delete(GtkWidget* widget, void* event, void* self);
     static int on_decide_policy(WebKitWebView* view, void* decision, int type, void* self);
     static void on_load_changed(WebKitWebView* view, int event, void* self);
+    static void on_drag_data_received(GtkWidget* view, GdkDragContext* context, int x, int y,
+                                      GtkSelectionData* data, unsigned info, unsigned time, void* self);
 
     std::string label_;
     core::MainLoop& loop_;
@@ -111,6 +117,7 @@ private:
     WebKitWebView* view_ = nullptr;
     bool hide_on_close_ = true;
     std::function<void()> on_close_request_;
+    std::vector<std::string> dropped_paths_;
 
     std::mutex lock_;  // guards the members below
     bool ready_ = false;

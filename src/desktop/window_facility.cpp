@@ -43,6 +43,33 @@ Result<Json> start_dragging(core::CommandCall& call) {
     return Json(nullptr);
 }
 
+Result<Json> is_fullscreen(core::CommandCall& call) {
+    auto window = calling_window(call);
+    if (!window) return window.failure();
+    GdkWindow* shown = gtk_widget_get_window((*window)->widget());
+    return Json(shown && (gdk_window_get_state(shown) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+}
+
+Result<Json> set_fullscreen(core::CommandCall& call) {
+    const bool value = call.args.boolean("value");
+    if (call.args.failed()) return call.args.failure();
+    auto window = calling_window(call);
+    if (!window) return window.failure();
+    if (value) {
+        gtk_window_fullscreen(GTK_WINDOW((*window)->widget()));
+    } else {
+        gtk_window_unfullscreen(GTK_WINDOW((*window)->widget()));
+    }
+    return Json(nullptr);
+}
+
+// What the person dropped on the page from a file manager; the page itself sees no paths.
+Result<Json> dropped_paths(core::CommandCall& call) {
+    auto window = calling_window(call);
+    if (!window) return window.failure();
+    return Json((*window)->dropped_paths());
+}
+
 Result<Json> set_webview_zoom(core::CommandCall& call) {
     const double value = call.args.number("value");
     if (call.args.failed()) return call.args.failure();
@@ -59,6 +86,9 @@ void register_window_facility(core::CommandTable& facilities) {
     facilities.add("plugin:window|set_title", core::Runs::sync, set_title);
     facilities.add("plugin:window|hide", core::Runs::sync, hide);
     facilities.add("plugin:window|start_dragging", core::Runs::sync, start_dragging);
+    facilities.add("plugin:window|dropped_paths", core::Runs::sync, dropped_paths);
+    facilities.add("plugin:window|is_fullscreen", core::Runs::sync, is_fullscreen);
+    facilities.add("plugin:window|set_fullscreen", core::Runs::sync, set_fullscreen);
     facilities.add("plugin:webview|set_webview_zoom", core::Runs::sync, set_webview_zoom);
 }
 

@@ -130,7 +130,7 @@ def check_notification_click(machine, app, services, failures):
     if not wait_for(services.shown_notifications, 10):
         failures.append("the card in Review raised no notification while the window was away")
         return
-    number, summary, body, _ = services.shown_notifications()[-1]
+    number, summary, body, *_ = services.shown_notifications()[-1]
     if (summary, body) != ("Hold the login fix", "In Review \u00b7 Alpha"):
         failures.append(f"the notification reads {(summary, body)}")
     # The person comes back, switches to the other tab and leaves again before clicking.

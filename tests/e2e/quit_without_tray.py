@@ -46,6 +46,7 @@ class Shop:
 
     def __init__(self, run):
         sandbox = self.sandbox = run.sandbox
+        self.app_log = run.evidence.app_log
         self.environment = run.environment()
         os.makedirs(f"{sandbox}/home")
         write_json(f"{sandbox}/home/.claude.json", {"hasCompletedOnboarding": True})
@@ -155,16 +156,27 @@ def check_close_quits(app, process, sandbox, failures):
         failures.append(f"the app ended with status {status}")
 
 
+def check_quiet_start(app_log, failures):
+    """A desktop without any tray is no fault: the app says nothing critical about it."""
+    with open(app_log, errors="replace") as log:
+        critical = [line.strip() for line in log if "CRITICAL" in line]
+    if critical:
+        failures.append(f"the app started without a tray host with: {critical[:3]}")
+
+
 def quit_without_tray(shop, app, failures):
     if not wait_for(lambda: holding(shop.sandbox), 60):
         failures.append("the app did not start its agent")
         return
+    check_quiet_start(shop.app_log, failures)
     check_ctrl_q_asks(app.process, failures)
     tray = XEmbedTray()
     check_close_only_hides(app.bridge, app.process, failures, "an XEmbed tray")
     tray.close()
     wait_for(lambda: app.bridge.call("tray_shown") == ("ok", False), 10)
     services = SessionServices()
+    if not wait_for(services.registered_items, 10):
+        failures.append("the tray icon did not register with the watcher that came later")
     check_close_only_hides(app.bridge, app.process, failures, "a StatusNotifier watcher that came later")
     services.leave_watcher()
     check_close_quits(app.bridge, app.process, shop.sandbox, failures)

@@ -57,6 +57,10 @@ def check_tray(app, tray, failures):
         failures.append(f"the tray menu started as {entries}")
     if shortcuts.get("Quit Varnok") != [["Control", "q"]]:
         failures.append(f"Quit Varnok shows the shortcut {shortcuts.get('Quit Varnok')}")
+    # The picture travels with the item, so the host needs no file of ours; its make-up is tray_image_test's.
+    pixmaps = tray.item_property("IconPixmap")
+    if not pixmaps or [(width, height, len(pixels)) for width, height, pixels in pixmaps][0] != (44, 44, 44 * 44 * 4):
+        failures.append(f"the icon's pictures are {[(w, h, len(p)) for w, h, p in pixmaps or []]}")
 
     if app.call("quit_waiting", {"waiting": WAITING}) != ("ok", None):
         failures.append("quit_waiting with a text failed")
@@ -71,11 +75,12 @@ def check_tray(app, tray, failures):
     tray.choose(ids["Open Varnok"])
     if not wait_for(main_window_shown, 5):
         failures.append("Open Varnok did not bring the main window back")
-    app.call("plugin:window|hide")
-    wait_for(lambda: not main_window_shown(), 5)
-    tray.services.call(tray.sender, tray.path, "org.kde.StatusNotifierItem", "SecondaryActivate", (0, 0), "(ii)")
-    if not wait_for(main_window_shown, 5):
-        failures.append("a middle click on the icon did not bring the main window back")
+    for click, method in (("a middle click", "SecondaryActivate"), ("a primary click", "Activate")):
+        app.call("plugin:window|hide")
+        wait_for(lambda: not main_window_shown(), 5)
+        tray.services.call(tray.sender, tray.path, "org.kde.StatusNotifierItem", method, (0, 0), "(ii)")
+        if not wait_for(main_window_shown, 5):
+            failures.append(f"{click} on the icon did not bring the main window back")
     quit_events = [name for name, _ in app.events if name.startswith("varnok://")]
     if quit_events:
         failures.append(f"the waiting line or Open Varnok sent {quit_events}")
@@ -112,11 +117,15 @@ def check_notification(app, services, failures):
     if not wait_for(services.shown_notifications, 5):
         failures.append("no notification reached the server")
         return
-    number, summary, body, actions = services.shown_notifications()[-1]
+    number, summary, body, actions, app_icon, hints = services.shown_notifications()[-1]
     # The server reads markup, so the card's text reaches it escaped and shows as written.
     escaped = "Fix &lt;b&gt;login&lt;/b&gt; &amp; &lt;img src=&apos;http://x/y.png&apos;&gt;"
     if (summary, body) != (card["title"], escaped) or "default" not in actions:
         failures.append(f"the notification showed {(summary, body, actions)}")
+    # The server names the app by its launcher entry and shows the icon of the same name: the app's id.
+    _, app_id = app.call("plugin:app|identifier")
+    if hints.get("desktop-entry") != app_id or app_icon != app_id:
+        failures.append(f"the notification came with the entry {hints.get('desktop-entry')!r} and icon {app_icon!r}")
     services.click_notification(number)
     clicked = app.wait_event("varnok://notification-clicked")
     if clicked != {"project": "0a1b2c3d", "card": "4e5f6a7b"} or list(clicked) != ["project", "card"]:

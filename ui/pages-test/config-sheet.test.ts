@@ -129,6 +129,32 @@ describe("the configuration sheet", () => {
     await backend.close();
   });
 
+  test("a folder dropped from a file manager on the Repos tab is added as if picked; other drags add nothing", { timeout: 120_000 }, async () => {
+    // The shell answers the paths of the drop; the page itself is shown none.
+    const drops: string[][] = [];
+    const { backend } = await open_sheet({ "plugin:window|dropped_paths": () => drops.shift() ?? [] });
+    const { page, home } = backend;
+    const sheet = page.locator(".sheet.config");
+    await tab(backend, "repos").click();
+    await make_repo(join(home, "code", "web"));
+    const drop = async (type: string) => {
+      const carried = await page.evaluateHandle((type) => {
+        const data = new DataTransfer();
+        data.setData(type, "file:///hidden-by-the-shell");
+        return data;
+      }, type);
+      const target = sheet.locator(".config-note").last();
+      await target.dispatchEvent("dragover", { dataTransfer: carried });
+      await target.dispatchEvent("drop", { dataTransfer: carried });
+    };
+
+    drops.push([join(home, "code", "web")]);
+    await drop("text/plain");
+    await drop("text/uri-list");
+    await eventually(() => sheet.locator(".repo-name").allTextContents()).toEqual(["api", "web"]);
+    await backend.close();
+  });
+
   test("a repo whose folder went is marked not found, and Browse repoints it with the branch found there", { timeout: 120_000 }, async () => {
     // Claude Code trusts the new place only.
     const trust = (home: string) =>

@@ -2,6 +2,7 @@
 records the tray items registering with it, and a notification server that records what it is
 asked to show and can report a click on one."""
 import threading
+from collections import namedtuple
 
 import gi
 
@@ -34,11 +35,15 @@ NOTIFICATIONS_XML = """<node><interface name="org.freedesktop.Notifications">
 </interface></node>"""
 
 
+# One Notify call as the server received it; hints are unpacked to Python values.
+Notification = namedtuple("Notification", "number summary body actions app_icon hints")
+
+
 class SessionServices:
     def __init__(self):
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.items = []  # (sender, service or path) of each registered tray item
-        self.notifications = []  # (id, summary, body, actions)
+        self.notifications = []  # Notification records
         self._lock = threading.Lock()
         self._register(WATCHER_XML, "/StatusNotifierWatcher", self._watcher_call, self._watcher_property)
         self._register(NOTIFICATIONS_XML, "/org/freedesktop/Notifications", self._notifications_call, None)
@@ -73,10 +78,10 @@ class SessionServices:
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("fake", "tests", "1", "1.2")))
         elif method == "Notify":
-            _, _, _, summary, body, actions, _, _ = parameters.unpack()
+            _, _, app_icon, summary, body, actions, hints, _ = parameters.unpack()
             with self._lock:
                 number = len(self.notifications) + 1
-                self.notifications.append((number, summary, body, actions))
+                self.notifications.append(Notification(number, summary, body, actions, app_icon, hints))
             invocation.return_value(GLib.Variant("(u)", (number,)))
         else:
             invocation.return_value(None)

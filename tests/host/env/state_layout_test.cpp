@@ -12,6 +12,7 @@ TEST(StateLayout, PathsBelowTheRootAndAProject) {
     const std::string project = project_directory("/r", "p1");
     const std::pair<std::string, std::string> cases[] = {
         {active_file("/r"), "/r/active.json"},
+        {window_file("/r"), "/r/window.json"},
         {running_directory("/r/"), "/r/running"},
         {card_codex_home("/r"), "/r/codex"},
         {action_codex_home("/r"), "/r/codex-action"},

@@ -1,6 +1,7 @@
 /** The main window's one key listener: each key that asks for something has its default prevented. */
 
 import { failure_text } from "../../bridge/transport";
+import { is_fullscreen, set_fullscreen } from "../../bridge/window";
 import { open_project } from "../board";
 import { key_intent, type KeyIntent } from "./keys";
 import { apply_zoom } from "./start-up";
@@ -29,10 +30,18 @@ export async function set_zoom(app: ShownSettings & WindowStore & ErrorLines, zo
   }
 }
 
+/** Full screen on and off; the window system may have left it meanwhile, so its state is asked first. */
+async function toggle_full_screen(): Promise<void> {
+  await set_fullscreen(!(await is_fullscreen()));
+}
+
 function act(app: KeyedWindow, intent: KeyIntent, actions: KeyActions): boolean {
   switch (intent.kind) {
     case "zoom":
       void set_zoom(app, zoom_step(app.snapshot().zoom, intent.key));
+      return true;
+    case "full_screen":
+      toggle_full_screen().catch(() => undefined);
       return true;
     case "quit":
       app.quit_flow.quit_asking();

@@ -23,6 +23,7 @@ export type KeyIntent =
   | { kind: "search" }
   | { kind: "quit" }
   | { kind: "zoom"; key: ZoomKey }
+  | { kind: "full_screen" }
   | { kind: "open_tab"; project: string }
   | { kind: "assistant_dock" };
 
@@ -47,8 +48,9 @@ export function key_intent(facts: KeyFacts, context: KeyContext): KeyIntent | un
   if (key === "f" && command) return { kind: "search" };
   // The tray menu's "Quit Varnok" shows this key beside it.
   if (key === "q" && command) return { kind: "quit" };
-  // Zoom is left to the webview while Control is held.
-  if (ZOOM_KEYS.includes(facts.key) && facts.metaKey && !facts.ctrlKey) return { kind: "zoom", key: facts.key as ZoomKey };
+  // The keypad's plus and minus arrive as "+" and "-" too.
+  if (ZOOM_KEYS.includes(facts.key) && command) return { kind: "zoom", key: facts.key as ZoomKey };
+  if (facts.key === "F11") return { kind: "full_screen" };
   if (TAB_KEY.test(facts.key) && facts.ctrlKey && !facts.metaKey && !facts.altKey) {
     const project = tab_project(facts.key, context);
     return project === undefined ? undefined : { kind: "open_tab", project };

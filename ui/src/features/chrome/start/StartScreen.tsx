@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { error_text, failure_text } from "../../../bridge/transport";
+import { folder_drop } from "../../../ui/folder-drop";
 import { check_repo, init_error_text, init_repo, type RepoCheck } from "../../settings";
 import type { AppController } from "../app-controller";
 import { REPO_CHECK_PAUSE_MS } from "../limits";
@@ -72,7 +73,13 @@ export function StartScreen({ app }: { app: AppController }) {
       <p className="empty">Start your first project by picking a repository.</p>
       <label>
         Repository
-        <input value={text} placeholder="~/code/some-repo" spellCheck={false} onChange={(event) => type(event.target.value)} />
+        <input
+          value={text}
+          placeholder="~/code/some-repo"
+          spellCheck={false}
+          onChange={(event) => type(event.target.value)}
+          {...folder_drop(type)}
+        />
       </label>
       <RepoLine result={result} initialise={() => void initialise()} />
       <button className="use" disabled={!result?.ok || starting} onClick={() => void use_repo()}>

@@ -2,6 +2,7 @@ import { GripVertical, Trash2, TriangleAlert } from "lucide-react";
 import { useState } from "react";
 import { pick_folder } from "../../../bridge/dialog";
 import { failure_text } from "../../../bridge/transport";
+import { folder_drop } from "../../../ui/folder-drop";
 import { check_repo, init_error_text, init_repo } from "../repo-check";
 import { move_entry, type ConfigDraft } from "./draft";
 import { add_repo, branch_options, repoint_repo, type RepoProblem } from "./repo-list";
@@ -68,8 +69,9 @@ export function ReposTab(props: Props) {
   const set_repo = (at: number, fields: Partial<(typeof draft.repos)[number]>) =>
     change((d) => ({ ...d, repos: d.repos.map((repo, i) => (i === at ? { ...repo, ...fields } : repo)) }));
 
+  // A folder dropped from a file manager is added as if picked.
   return (
-    <>
+    <div className="repos-tab" {...folder_drop((folder) => void checked(folder, undefined))}>
       <Section label="Repos" note="Order is the default merge order — drag to change">
         <div className="repo-rows">
           {draft.repos.map((repo, i) => {
@@ -181,6 +183,6 @@ export function ReposTab(props: Props) {
         </div>
         <p className="config-note">Each repo's own instructions, rules and local overrides load into the session. Varnok writes nothing of its own.</p>
       </Section>
-    </>
+    </div>
   );
 }
