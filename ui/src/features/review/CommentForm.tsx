@@ -25,7 +25,9 @@ export function CommentForm({ anchor, initials, count, started, scratch, on_add,
   const [text, set_text] = useState("");
   const form = useRef<HTMLDivElement>(null);
   // The focused field alone would be scrolled into view, leaving the form's buttons under the view's edge.
-  useEffect(() => form.current?.scrollIntoView({ block: "nearest", inline: "nearest" }), []);
+  useEffect(() => {
+    form.current?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, []);
   const images = usePastedImages(scratch, "comment-form");
   const body = images.message(text.trim());
   // The body names the images: the list is forgotten, their files stay.
