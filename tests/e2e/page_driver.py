@@ -55,6 +55,10 @@ class PageDriver:
         """What the session answers for one of its facts: "url", "title", "window/rect"."""
         return self._request("GET", f"{self.session}/{what}")
 
+    def set_size(self, width, height):
+        """Resizes the driven window so that its page is width x height."""
+        self._request("POST", f"{self.session}/window/rect", {"width": width, "height": height})
+
     def switch_to(self, page):
         """Drives the window whose page is `page` ("index.html", "panel.html"); answers whether one is.
         The driver lists a window once it was shown."""

@@ -90,6 +90,8 @@ describe("the assistant dock", () => {
     const page = backend.page;
     const cards = page.locator(".confirm");
     await expect.poll(() => cards.count(), SLOW).toBe(2);
+    // The dock leaves the panes their room first: the first card may lie above the conversation's view.
+    await cards.nth(0).locator(".confirm-what").scrollIntoViewIfNeeded();
     await expect_drawn(cards.nth(0).locator(".confirm-what"));
     expect(await cards.nth(0).locator(".confirm-title").textContent()).toBe("Allow move_task?");
     expect(await cards.nth(0).locator(".confirm-who").textContent()).toBe("Varnok · not the move you asked for");
@@ -131,10 +133,12 @@ describe("the assistant dock", () => {
     const page = backend.page;
     const refused = page.locator(".confirm.refused");
     await expect.poll(() => refused.count(), SLOW).toBe(1);
+    await refused.scrollIntoViewIfNeeded();
     await expect_drawn(refused);
     expect(await refused.locator(".confirm-title").textContent()).toBe("Refused update_task.");
     expect(await refused.locator(".confirm-what").textContent()).toBe('invalid type: string "api", expected a sequence');
     const waiting = page.locator(".confirm:not(.refused)");
+    await waiting.scrollIntoViewIfNeeded();
     await expect_drawn(waiting);
     expect(await waiting.locator(".confirm-title").textContent()).toBe("Allow move_task?");
     await expect_drawn(waiting.locator(".confirm-outside"));

@@ -226,7 +226,7 @@ describe("a long opening prompt", () => {
 });
 
 describe("the divider", () => {
-  test("stops at the board minimum, saves on release, and a double click removes the width", async () => {
+  test("stops at 300 px (the board minimum of six columns is less), saves on release, and a double click removes the width", async () => {
     const backend = await open_board();
     const page = backend.page;
     const divider = (await page.locator(".divider").boundingBox())!;
@@ -235,8 +235,8 @@ describe("the divider", () => {
     await page.mouse.down();
     await page.mouse.move(20, y, { steps: 4 });
     await page.mouse.up();
-    await expect.poll(async () => JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8")).boardWidth).toBe(264);
-    expect(Math.round((await page.locator(".board-pane").boundingBox())!.width)).toBe(264);
+    await expect.poll(async () => JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8")).boardWidth).toBe(300);
+    expect(Math.round((await page.locator(".board-pane").boundingBox())!.width)).toBe(300);
     await page.locator(".divider").dblclick();
     await expect.poll(async () => "boardWidth" in JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8"))).toBe(false);
     await backend.close();

@@ -115,6 +115,71 @@ describe("the review in the card pane's Files tab", () => {
   });
 });
 
+describe("the review at a laptop's size, beside the board and over the open assistant", () => {
+  const LONG_LINE = "const total = first + second + third + fourth + fifth + sixth + seventh + eighth + ninth;";
+
+  /** The review card whose change adds a long line of short words, with the assistant open. */
+  async function write_long_line_card(home: string): Promise<void> {
+    const worktree = await write_review_card(home);
+    await writeFile(join(worktree, "src", "app.ts"), `const a = 1;\nconst b = 3;\n${LONG_LINE}\nexport { a, b };\n`);
+    const file = join(home, ".varnok/projects", PROJECT, "board.json");
+    await writeFile(file, JSON.stringify({ ...JSON.parse(await readFile(file, "utf8")), dockOpen: true }));
+  }
+
+  /** The words of a diff line that the line's wrapping split across two lines of the screen. */
+  const split_words = (page: Page, text: string) =>
+    page.locator(".review-diff .diff-code", { hasText: text }).evaluate((cell) => {
+      const split: string[] = [];
+      const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        for (const match of node.textContent!.matchAll(/\S+/g)) {
+          const range = document.createRange();
+          range.setStart(node, match.index);
+          range.setEnd(node, match.index + match[0].length);
+          const lines = new Set(Array.from(range.getClientRects(), (rect) => Math.round(rect.top)));
+          if (lines.size > 1) split.push(match[0]);
+        }
+      }
+      return split;
+    });
+
+  test("code wraps between words, the comment form is whole, and the submit bar keeps to two rows", { timeout: GIT_HEAVY }, async () => {
+    const backend = await open_page("index.html", git_handlers(), write_long_line_card);
+    const { page } = backend;
+    await page.setViewportSize({ width: 1280, height: 820 });
+    await backend.ready;
+    await page.locator(`[data-card="${CARD}"]`).click();
+    const line = page.locator(".review-diff tr", { hasText: LONG_LINE.slice(0, 20) });
+    await expect_drawn(line);
+    // The line is longer than the diff is wide: it wraps, and only where a blank is.
+    expect(await line.evaluate((row) => row.getBoundingClientRect().height)).toBeGreaterThan(30);
+    expect(await split_words(page, LONG_LINE.slice(0, 20))).toEqual([]);
+
+    await line.locator(".diff-gutter").last().click();
+    const form = page.locator(".review-diff .comment-form");
+    await expect_drawn(form.locator("textarea"));
+    for (const name of ["Discard", "Send now", "Add comment"]) await expect_drawn(form.getByRole("button", { name }));
+    const inside_view = (node: Element) => {
+      const box = node.getBoundingClientRect();
+      const view = node.closest(".review-view")!.getBoundingClientRect();
+      return box.top >= view.top && box.bottom <= view.bottom && box.left >= view.left && box.right <= view.right;
+    };
+    expect(await form.evaluate(inside_view)).toBe(true);
+
+    const bar = page.locator(".submit-bar");
+    for (const name of ["Comment on the changes", "Submit Review"]) {
+      const button = bar.getByRole("button", { name });
+      await expect_drawn(button);
+      expect(await button.evaluate((node) => node.getBoundingClientRect().height), `${name} on one line`).toBeLessThan(32);
+    }
+    const rows = await bar.evaluate((node) => new Set(Array.from(node.children, (child) => Math.round(child.getBoundingClientRect().top))).size);
+    expect(rows).toBeLessThanOrEqual(2);
+    expect(await bar.evaluate((node) => node.getBoundingClientRect().height)).toBeLessThan(90);
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+});
+
 describe("Approve in the card pane", () => {
   test("lands the commit the Files tab's diff was read from; what the agent commits after the review stays on its branch", { timeout: GIT_HEAVY }, async () => {
     const backend = await open_review([], write_card_behind_main);

@@ -12,6 +12,7 @@ import type { AssistantController, WrittenAnswer } from "./assistant-controller"
 import {
   AGENT_PICKER_TITLE,
   behind_note,
+  dock_fit,
   dock_meta,
   dragged_height,
   EXAMPLES,
@@ -27,6 +28,7 @@ import { DOCK_DEFAULT_HEIGHT, PROMPT_MAX_HEIGHT } from "./limits";
 import type { Proposal } from "./proposal";
 import { AnsweredLine, AppliedProposalCard, OpenProposalCard, RefusedProposalCard } from "./ProposalCard";
 import { auto_title, refusal_message } from "./proposal-rules";
+import { useDockRoom } from "./use-dock-room";
 
 export interface AssistantDockProps {
   assistant: AssistantController;
@@ -44,7 +46,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
   const [live_height, set_live_height] = useState<number | undefined>(undefined);
   const [walk, set_walk] = useState<WalkState>(NOT_WALKING);
   const prompt = useRef<HTMLTextAreaElement>(null);
-  const dock = useRef<HTMLDivElement>(null);
+  const [room, dock] = useDockRoom();
   const transcript = useRef<HTMLDivElement>(null);
   const project_id = project?.id ?? "";
   const attach = usePastedImages(() => assistant_scratch_dir(b.root, project_id), project_id);
@@ -117,6 +119,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
   const working = conversation.state === "working";
   const behind = behind_note(snapshot.behind);
   const height = live_height ?? board.dockHeight ?? DOCK_DEFAULT_HEIGHT;
+  const fit = dock_fit(height, room);
 
   const send = (message_text: string, opens: boolean) => {
     const message = attach.message(message_text.trim());
@@ -227,7 +230,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
   const grip_down = (event: PointerEvent<HTMLDivElement>) => {
     const grip = event.currentTarget;
     grip.setPointerCapture(event.pointerId);
-    const bottom = dock.current?.getBoundingClientRect().bottom ?? window.innerHeight;
+    const bottom = grip.parentElement?.getBoundingClientRect().bottom ?? window.innerHeight;
     const panes_top = document.querySelector(".split")?.getBoundingClientRect().top ?? 0;
     let last = height;
     const move = (moved: globalThis.PointerEvent) => {
@@ -270,7 +273,7 @@ export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
   );
 
   return (
-    <div className={open ? "dock open" : "dock"} ref={dock} style={open ? { height } : undefined}>
+    <div className={open ? `dock open${fit.floating ? " floating" : ""}` : "dock"} ref={dock} style={open ? { height: fit.height } : undefined}>
       {open && <div className="dock-grip" title="Drag to resize" onPointerDown={grip_down} />}
       {(open || !content) && (
         <div className="dock-head" onPointerDown={focus_prompt}>

@@ -3,7 +3,7 @@
 import { accelerator_symbols } from "../../ui/key-hints";
 import type { TranscriptEntry } from "../transcript";
 import type { ConversationState } from "./conversation";
-import { DOCK_MIN_HEIGHT, PANES_MIN_HEIGHT } from "./limits";
+import { DOCK_MIN_HEIGHT, PANES_MIN_HEIGHT, PANES_ROOM } from "./limits";
 
 export type ShownState = ConversationState | "waiting";
 
@@ -32,9 +32,33 @@ export function prompt_hint(working: boolean): string {
   return `${accelerator_symbols("Enter")} send${stop} · ${accelerator_symbols("Escape")} collapse`;
 }
 
-/** The height while the grip is dragged: at least the minimum, and room left for the panes above. */
+/** The tallest the open dock is drawn in the height it shares with the panes: they keep their room first. */
+function tallest(room: number): number {
+  return Math.max(room - PANES_ROOM, DOCK_MIN_HEIGHT);
+}
+
+/** How the open dock is drawn: its height, and whether it floats over the panes instead of standing under them. */
+export interface DockFit {
+  height: number;
+  floating: boolean;
+}
+
+/**
+ * The open dock in the room it shares with the panes above it (from their top to the window's
+ * bottom; undefined until measured): its own height while the panes keep their room, less down
+ * to its minimum, and while even that would leave the panes less than their minimum, its
+ * minimum floating over them.
+ */
+export function dock_fit(height: number, room: number | undefined): DockFit {
+  if (room === undefined) return { height, floating: false };
+  const fitted = Math.min(height, tallest(room));
+  if (room - fitted >= PANES_MIN_HEIGHT) return { height: fitted, floating: false };
+  return { height: Math.min(DOCK_MIN_HEIGHT, room), floating: true };
+}
+
+/** The height while the grip is dragged: at least the minimum, and no taller than `dock_fit` draws it. */
 export function dragged_height(dock_bottom: number, pointer_y: number, panes_top: number): number {
-  return Math.round(Math.min(Math.max(dock_bottom - pointer_y, DOCK_MIN_HEIGHT), dock_bottom - panes_top - PANES_MIN_HEIGHT));
+  return Math.round(Math.min(Math.max(dock_bottom - pointer_y, DOCK_MIN_HEIGHT), tallest(dock_bottom - panes_top)));
 }
 
 /** Cmd+J or Ctrl+J, in either case. */

@@ -6,8 +6,15 @@ export const STDERR_LINES_KEPT = 8;
 /** The smallest open dock, in pixels: the prompt row and a few lines of conversation. */
 export const DOCK_MIN_HEIGHT = 160;
 
-/** Room the board and card panes keep above an open dock, in pixels. */
+/** Room the board and card panes keep above an open dock, in pixels: below it the dock floats over them. */
 export const PANES_MIN_HEIGHT = 300;
+
+/**
+ * Room the panes keep above an open dock while the window has it, in pixels: a card pane's head,
+ * the session bar, a terminal of 16 rows (an agent's first-run questions show whole) and the
+ * composer. The dock gives way for it down to its own minimum.
+ */
+export const PANES_ROOM = 500;
 
 /** The open dock's height until the person resizes it. */
 export const DOCK_DEFAULT_HEIGHT = 300;

@@ -1,4 +1,4 @@
-import { useState, type ClipboardEvent } from "react";
+import { useEffect, useRef, useState, type ClipboardEvent } from "react";
 import { AttachmentStrip, usePastedImages } from "../composer";
 import { AnchorHeader, AuthorLine } from "./CommentView";
 import { in_review } from "./pane-texts";
@@ -23,6 +23,11 @@ export function CommentForm({ anchor, initials, count, started, scratch, on_add,
   on_discard(): void;
 }) {
   const [text, set_text] = useState("");
+  const form = useRef<HTMLDivElement>(null);
+  // The focused field alone would be scrolled into view, leaving the form's buttons under the view's edge.
+  useEffect(() => {
+    form.current?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, []);
   const images = usePastedImages(scratch, "comment-form");
   const body = images.message(text.trim());
   // The body names the images: the list is forgotten, their files stay.
@@ -31,7 +36,7 @@ export function CommentForm({ anchor, initials, count, started, scratch, on_add,
     take(body);
   };
   return (
-    <div className="comment-form">
+    <div className="comment-form" ref={form}>
       {anchor ? <AnchorHeader label="Anchored context" context={anchor.context} /> : <AnchorHeader label="All the changes" />}
       <AuthorLine initials={initials} state="draft" />
       <AttachmentStrip images={images} />

@@ -23,7 +23,7 @@ import type { BoardView } from "./board-view";
 import type { TileSlots } from "./CardTile";
 import { Divider } from "./Divider";
 import { filtered_board, is_searching } from "./filter";
-import { board_minimum } from "./layout";
+import { board_pane_bounds, board_pane_floor } from "./layout";
 import { DEFAULT_BOARD_WIDTH } from "./limits";
 import { NewTaskSheet } from "./NewTaskSheet";
 
@@ -85,7 +85,7 @@ export function BoardFrame(props: BoardFrameProps) {
   const slots_free = live.running < cap;
   const session_id = project.id;
   const scratch_of = (card: string) => () => card_scratch_dir(b.root, { project: session_id, card });
-  const minimum = board_minimum(board_columns(project.columns ?? [], board.tasks).length);
+  const floor = board_pane_floor(board_columns(project.columns ?? [], board.tasks).length);
 
   const handlers: BoardHandlers = {
     select_only: (id) => void select_only(b, id),
@@ -164,7 +164,7 @@ export function BoardFrame(props: BoardFrameProps) {
         />
       )}
       <div className="split" ref={row}>
-        <div className="board-pane" ref={pane} style={{ ...pane_style, minWidth: minimum }}>
+        <div className="board-pane" ref={pane} style={{ ...pane_style, ...board_pane_bounds(floor) }}>
           <BoardHead
             project={project}
             board={board}
@@ -195,7 +195,7 @@ export function BoardFrame(props: BoardFrameProps) {
             handlers={handlers}
           />
         </div>
-        <Divider row={row} pane={pane} width={board.boardWidth} minimum={minimum} dragging={(next) => (dragged.current = next)} save={save_width} />
+        <Divider row={row} pane={pane} width={board.boardWidth} floor={floor} dragging={(next) => (dragged.current = next)} save={save_width} />
         {props.card_pane(editor)}
       </div>
     </>

@@ -8,14 +8,15 @@ interface Props {
   pane: RefObject<HTMLElement | null>;
   /** The width saved on the board, if any. */
   width: number | undefined;
-  minimum: number;
+  /** The narrowest the pane may be dragged. */
+  floor: number;
   /** Tells the pane its width while dragging, so a redraw keeps it. */
   dragging: (width: number | undefined) => void;
   save: (width: number | undefined) => void;
 }
 
 /** The board pane's width, set directly on the pane while dragged; saved once, on release. */
-export function Divider({ row, pane, width, minimum, dragging, save }: Props) {
+export function Divider({ row, pane, width, floor, dragging, save }: Props) {
   const drag = useRef<{ row: DOMRect; width: number } | undefined>(undefined);
 
   const press = (event: PointerEvent<HTMLDivElement>) => {
@@ -26,7 +27,7 @@ export function Divider({ row, pane, width, minimum, dragging, save }: Props) {
   };
   const move = (event: PointerEvent) => {
     if (!drag.current) return;
-    const next = dragged_width(event.clientX, drag.current.row, minimum);
+    const next = dragged_width(event.clientX, drag.current.row, floor);
     drag.current.width = next;
     dragging(next);
     if (pane.current) {

@@ -1,7 +1,7 @@
 /** How the columns share the strip: which collapse, where a drop lands, and the board pane's width. */
 
 import { is_custom_column } from "../columns";
-import { COLLAPSED_COLUMN, CARD_PANE_MIN, OPEN_COLUMN } from "./limits";
+import { BOARD_PANE_MIN, COLLAPSED_COLUMN, CARD_PANE_MIN, DIVIDER_ROOM, OPEN_COLUMN } from "./limits";
 
 /** The order in which full columns give way once the empty ones have: Development goes last. */
 const GIVE_WAY = ["done", "custom", "backlog", "ready", "approved", "review", "development"];
@@ -47,15 +47,29 @@ export function drop_before(cards: readonly CardMiddle[], pointer_y: number, dra
   return cards.find((card) => card.id !== dragged && card.middle > pointer_y)?.id ?? null;
 }
 
-/** The smallest board pane: every column collapsed. */
+/** The smallest board: every column collapsed. */
 export function board_minimum(column_count: number): number {
   return column_count * COLLAPSED_COLUMN;
 }
 
+/** The narrowest the board pane is drawn or dragged: the board minimum, and never under its own minimum. */
+export function board_pane_floor(column_count: number): number {
+  return Math.max(board_minimum(column_count), BOARD_PANE_MIN);
+}
+
+/**
+ * The board pane's bounds in the split row, as styles: at least its floor and at most what
+ * leaves the card pane its minimum; where both cannot hold, the card pane keeps its minimum.
+ */
+export function board_pane_bounds(floor: number): { minWidth: string; maxWidth: string } {
+  const most = `calc(100% - ${CARD_PANE_MIN + DIVIDER_ROOM}px)`;
+  return { minWidth: `min(${floor}px, ${most})`, maxWidth: most };
+}
+
 /**
  * The board pane's width while the divider is dragged: the pointer's distance from the split
- * row's left edge, at least the board minimum, then at most what leaves the card pane its room.
+ * row's left edge, at least the pane's floor, then at most what leaves the card pane its room.
  */
-export function dragged_width(pointer_x: number, row: { left: number; width: number }, minimum: number): number {
-  return Math.round(Math.min(Math.max(pointer_x - row.left, minimum), row.width - CARD_PANE_MIN));
+export function dragged_width(pointer_x: number, row: { left: number; width: number }, floor: number): number {
+  return Math.round(Math.min(Math.max(pointer_x - row.left, floor), row.width - CARD_PANE_MIN - DIVIDER_ROOM));
 }

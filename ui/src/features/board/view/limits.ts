@@ -6,8 +6,13 @@ export const OPEN_COLUMN = 132;
 export const COLLAPSED_COLUMN = 44;
 // The board pane's width until the divider has been dragged; it gives way as the window narrows.
 export const DEFAULT_BOARD_WIDTH = 820;
-// The card pane keeps room for its tabs and fields however far the divider is dragged.
+// The card pane keeps room for its tabs and fields however far the divider is dragged, and
+// however narrow the window.
 export const CARD_PANE_MIN = 300;
+// The board pane keeps room for its head and a column of cards, however few its columns.
+export const BOARD_PANE_MIN = 300;
+// What the divider takes of the split row: it is 5 px wide, and its margins lend 2 px either side.
+export const DIVIDER_ROOM = 1;
 // A pointer passing over a collapsed column does not open it; one that rests does.
 export const HOVER_OPEN_DELAY_MS = 120;
 // Columns animate their width for 140 ms; cables drawn meanwhile would point at old places.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { board_minimum, collapse_columns, drop_before, dragged_width } from "../../../../src/features/board/view/layout";
+import { board_minimum, board_pane_floor, collapse_columns, drop_before, dragged_width } from "../../../../src/features/board/view/layout";
 
 const BUILT_IN = ["backlog", "ready", "development", "review", "approved", "done"];
 const full = Object.fromEntries(BUILT_IN.map((column) => [column, 2]));
@@ -46,12 +46,19 @@ describe("board width", () => {
     expect(board_minimum(6)).toBe(264);
   });
 
+  it.each([
+    ["300 px for a board of few columns", 6, 300],
+    ["the board minimum for a board of many", 8, 352],
+  ])("the board pane's floor is %s", (_, columns, floor) => {
+    expect(board_pane_floor(columns)).toBe(floor);
+  });
+
   const row = { left: 100, width: 1200 };
   it.each([
     ["follows the pointer from the row's left edge", 700.4, 600],
-    ["stops at the board minimum", 120, 264],
-    ["stops 300 px short of the row's right edge", 1390, 900],
+    ["stops at the floor", 120, 300],
+    ["leaves the card pane 300 px beside the divider's 1 px", 1390, 899],
   ])("%s", (_, x, expected) => {
-    expect(dragged_width(x, row, 264)).toBe(expected);
+    expect(dragged_width(x, row, 300)).toBe(expected);
   });
 });
