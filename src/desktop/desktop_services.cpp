@@ -1,5 +1,6 @@
 #include "desktop/desktop_services.hpp"
 
+#include "desktop/activation.hpp"
 #include "platform/environment.hpp"
 
 namespace varnok::shell::desktop {
@@ -20,6 +21,10 @@ Result<void> DesktopServices::create_tray() {
 
 void DesktopServices::raise_main() {
     if (shell_) shell_->show_main();
+}
+
+void DesktopServices::keep_activation_token(std::string token) {
+    if (shell_) desktop::keep_activation_token(std::move(token));
 }
 
 void DesktopServices::hide_main() {

@@ -1,5 +1,6 @@
 #include "desktop/panel_window.hpp"
 
+#include "desktop/activation.hpp"
 #include "desktop/windows.hpp"
 
 #include <gdk/gdkx.h>
@@ -60,7 +61,7 @@ std::optional<core::Monitor> monitor_of(GdkDisplay* display, GdkWindow* window) 
 void present_now(GtkWidget* widget) {
     GdkWindow* window = gtk_widget_get_window(widget);
     const guint32 now = window && GDK_IS_X11_WINDOW(window) ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME;
-    gtk_window_present_with_time(GTK_WINDOW(widget), now);
+    present_window(GTK_WINDOW(widget), now);
 }
 
 }  // namespace

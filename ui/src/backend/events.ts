@@ -58,3 +58,6 @@ export const on_tray_quit = (choice: TrayQuitChoice, handler: () => void) => lis
 
 export const on_notification_clicked = (handler: (clicked: NotificationClicked) => void) =>
   listen<NotificationClicked>("varnok://notification-clicked", (event) => handler(event.payload));
+
+/** A start of the program asked for the capture panel; `take_capture_request` takes the request. */
+export const on_capture_asked = (handler: () => void) => listen<null>("varnok://capture-asked", () => handler());
