@@ -39,7 +39,11 @@ void DesktopServices::prepare_panel() {
 
 Result<void> DesktopServices::open_panel(const core::PanelSize& inner) {
     if (!panel_) return fail("no display to open the capture window on");
-    return panel_->open(inner);
+    auto opened = panel_->open(inner);
+    // Its page waits for this or the focus before it asks what to show: a compositor may give
+    // the focus late, or not at all without an activation token.
+    if (opened) app_.events().emit_to("panel", "varnok://panel-shown", nullptr);
+    return opened;
 }
 
 Result<void> DesktopServices::focus_panel() {
