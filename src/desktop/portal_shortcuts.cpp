@@ -126,7 +126,7 @@ void end_binding(Binding& binding) {
 // Activated and Deactivated carry (session, shortcut id, timestamp, options).
 void on_shortcut_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
                         GVariant* parameters, gpointer data) {
-    auto* binding = static_cast<Binding*>(data);
+    const auto& binding = *static_cast<std::shared_ptr<Binding>*>(data);
     const char* session = nullptr;
     const char* id = nullptr;
     guint64 timestamp = 0;
@@ -141,15 +141,17 @@ void on_shortcut_signal(GDBusConnection*, const char*, const char*, const char*,
     g_variant_unref(options);
 }
 
-guint follow_signal(const char* signal, Binding& binding) {
-    return g_dbus_connection_signal_subscribe(session_bus(), portal_name, shortcuts_interface, signal, portal_path,
-                                              nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_shortcut_signal, &binding,
-                                              nullptr);
+// The subscription holds the binding until it is gone: a signal already queued may still arrive.
+guint follow_signal(const char* signal, const std::shared_ptr<Binding>& binding) {
+    return g_dbus_connection_signal_subscribe(
+        session_bus(), portal_name, shortcuts_interface, signal, portal_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        on_shortcut_signal, new std::shared_ptr<Binding>(binding),
+        [](gpointer data) { delete static_cast<std::shared_ptr<Binding>*>(data); });
 }
 
 void bind_shortcut(const std::shared_ptr<Binding>& binding, const std::string& trigger, ShortcutTaken taken) {
-    binding->activated = follow_signal("Activated", *binding);
-    binding->deactivated = follow_signal("Deactivated", *binding);
+    binding->activated = follow_signal("Activated", binding);
+    binding->deactivated = follow_signal("Deactivated", binding);
     GVariantBuilder shortcut;
     g_variant_builder_init(&shortcut, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&shortcut, "{sv}", "description", g_variant_new_string(shortcut_description));
