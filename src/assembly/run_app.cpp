@@ -9,7 +9,7 @@
 #include "core/checked_dispatch.hpp"
 #include "core/dispatcher.hpp"
 #include "core/running_markers.hpp"
-#include "core/show_main.hpp"
+#include "core/second_start.hpp"
 #include "desktop/desktop_services.hpp"
 #include "desktop/desktop_shell.hpp"
 #include "desktop/glib_main_loop.hpp"
@@ -101,7 +101,11 @@ std::optional<shell::desktop::DesktopServices>& desktop_services() {
     return services;
 }
 
-void on_second_instance(core::Application& app, const std::vector<std::string>&, const std::string&) { core::show_main(app); }
+// The token this start was given to bring a window forward, handed to the running copy.
+std::string activation_token(const platform::Environment& environment) {
+    if (auto wayland = environment.non_empty_text("XDG_ACTIVATION_TOKEN")) return *wayland;
+    return environment.non_empty_text("DESKTOP_STARTUP_ID").value_or("");
+}
 
 // Once the loop runs and the configured windows exist: the foreground-window
 // memory, then the tray (with a display).
@@ -160,12 +164,12 @@ int run_app(int argc, char** argv) {
     auto& environment = platform::Environment::process();
     // Without a display the backend still serves its commands (the black-box
     // tests run it so), only without windows.
-    g_set_prgname(std::string(context::product_name).c_str());
+    // The identifier is the Wayland app id (GTK takes it from the program's name) and the X11
+    // class, and names the launcher's entry, so the desktop groups the windows under that entry.
+    g_set_prgname(std::string(context::identifier).c_str());
     shell::desktop::draw_without_gl_unless_a_gpu();
     const bool has_display = gtk_init_check(&argc, &argv);
     if (!has_display) std::fprintf(stderr, "varnok: no display; running without windows\n");
-    // The windows' class is the identifier, which the launcher's entry names, so the desktop
-    // groups them under that entry.
     gdk_set_program_class(std::string(context::identifier).c_str());
 
     env::Adopted adopted = env::adopt(environment);
@@ -176,9 +180,10 @@ int run_app(int argc, char** argv) {
     if (!environment.non_empty_text("VARNOK_HOME")) {
         guard = install_single_instance_guard(
             instance_address(std::string(context::identifier)),
-            std::vector<std::string>(argv, argv + argc), [&loop, &app](auto args, auto cwd) {
-                loop.post([&app, args = std::move(args), cwd = std::move(cwd)] {
-                    if (app) on_second_instance(*app, args, cwd);
+            {std::vector<std::string>(argv, argv + argc), "", activation_token(environment)},
+            [&loop, &app](HandedOver start) {
+                loop.post([&app, start = std::move(start)]() mutable {
+                    if (app) core::answer_second_start(*app, start.args, std::move(start.activation_token));
                 });
             });
         if (guard.handed_over) return 0;
@@ -186,6 +191,7 @@ int run_app(int argc, char** argv) {
 
     app.emplace(loop, environment.non_empty_text("HOME").value_or(""));
     app->state().adopted.adopted = std::move(adopted);
+    app->state().capture_asked = core::asks_for_capture(std::vector<std::string>(argv, argv + argc));
     adopt_login_path_in_background(*app);
 
     core::Dispatcher dispatcher(*app, build_command_table(), build_facility_table(has_display));

@@ -19,10 +19,10 @@ std::string working_directory() {
     return getcwd(path, sizeof path) ? std::string(path) : std::string();
 }
 
-bool hand_over(const std::string& address, const std::vector<std::string>& args) {
+bool hand_over(const std::string& address, const HandedOver& start) {
     auto fd = platform::connect_unix(address);
     if (!fd) return false;
-    const Json message = {{"args", args}, {"cwd", working_directory()}};
+    const Json message = {{"args", start.args}, {"cwd", working_directory()}, {"activationToken", start.activation_token}};
     bool sent = platform::write_all(*fd, message.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
     // Wait for the first instance to read it: it closes the connection then.
     char byte;
@@ -64,24 +64,29 @@ void SingleInstanceGuard::serve() {
         if (platform::peer_uid(client) == getuid() && platform::read_line(client, pending, line)) {
             auto message = Json::parse(line, nullptr, false);
             if (message.is_object() && message["args"].is_array() && message["cwd"].is_string()) {
-                std::vector<std::string> args;
+                HandedOver start;
                 for (const auto& arg : message["args"]) {
-                    if (arg.is_string()) args.push_back(arg.get<std::string>());
+                    if (arg.is_string()) start.args.push_back(arg.get<std::string>());
                 }
-                on_second_start_(std::move(args), message["cwd"].get<std::string>());
+                start.cwd = message["cwd"].get<std::string>();
+                // An older copy's start hands over no token.
+                if (message.contains("activationToken") && message["activationToken"].is_string()) {
+                    start.activation_token = message["activationToken"].get<std::string>();
+                }
+                on_second_start_(std::move(start));
             }
         }
         close(client);
     }
 }
 
-GuardOutcome install_single_instance_guard(const std::string& address, const std::vector<std::string>& args,
+GuardOutcome install_single_instance_guard(const std::string& address, const HandedOver& start,
                                            SecondStart on_second_start) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (auto listener = platform::listen_unix(address)) {
             return {std::make_unique<SingleInstanceGuard>(*listener, std::move(on_second_start)), false};
         }
-        if (hand_over(address, args)) return {nullptr, true};
+        if (hand_over(address, start)) return {nullptr, true};
         // The holder ended between our bind and connect: try to become it.
     }
     std::fprintf(stderr, "varnok: could not install the single-instance guard; running on its own\n");

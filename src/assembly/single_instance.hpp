@@ -1,6 +1,7 @@
 #pragma once
 // One desktop instance per user: the first start holds an abstract socket;
-// a later start hands its arguments and working directory to it and ends.
+// a later start hands its arguments, working directory and activation token
+// to it and ends.
 
 #include "base/result.hpp"
 
@@ -12,7 +13,15 @@
 
 namespace varnok::app {
 
-using SecondStart = std::function<void(std::vector<std::string> args, std::string cwd)>;
+// What a later start hands over. The activation token is the one its launcher or compositor gave
+// it (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID), so the first can bring a window forward with it.
+struct HandedOver {
+    std::vector<std::string> args;
+    std::string cwd;
+    std::string activation_token;
+};
+
+using SecondStart = std::function<void(HandedOver start)>;
 
 class SingleInstanceGuard {
 public:
@@ -38,7 +47,8 @@ struct GuardOutcome {
 // The abstract socket address of this user's instance.
 std::string instance_address(const std::string& identifier);
 
-GuardOutcome install_single_instance_guard(const std::string& address, const std::vector<std::string>& args,
+// `start` is this start's own, handed over when another holds the guard (with the working directory now).
+GuardOutcome install_single_instance_guard(const std::string& address, const HandedOver& start,
                                            SecondStart on_second_start);
 
 }  // namespace varnok::app

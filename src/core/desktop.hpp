@@ -25,6 +25,9 @@ public:
 
     // Unminimises, shows and focuses the "main" window.
     virtual void raise_main() = 0;
+    // The next window brought forward takes the focus with this token, which another program
+    // was given for us by the compositor or its launcher; a token serves once.
+    virtual void keep_activation_token(std::string token) = 0;
     virtual void hide_main() = 0;
     virtual ForegroundWindows& foreground() = 0;
 

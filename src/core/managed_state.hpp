@@ -20,6 +20,8 @@ struct ManagedState {
     std::optional<Frontmost> frontmost;
     // Set by the updater once a new copy is installed.
     RelaunchTarget relaunch;
+    // A start asked for the capture panel and the main page has not taken the request yet.
+    bool capture_asked = false;
 };
 
 }  // namespace varnok::core

@@ -1,5 +1,6 @@
 #include "desktop/desktop_services.hpp"
 
+#include "desktop/activation.hpp"
 #include "platform/environment.hpp"
 
 namespace varnok::shell::desktop {
@@ -22,6 +23,10 @@ void DesktopServices::raise_main() {
     if (shell_) shell_->show_main();
 }
 
+void DesktopServices::keep_activation_token(std::string token) {
+    if (shell_) desktop::keep_activation_token(std::move(token));
+}
+
 void DesktopServices::hide_main() {
     if (shell_) shell_->hide_main();
 }
@@ -34,7 +39,11 @@ void DesktopServices::prepare_panel() {
 
 Result<void> DesktopServices::open_panel(const core::PanelSize& inner) {
     if (!panel_) return fail("no display to open the capture window on");
-    return panel_->open(inner);
+    auto opened = panel_->open(inner);
+    // Its page waits for this or the focus before it asks what to show: a compositor may give
+    // the focus late, or not at all without an activation token.
+    if (opened) app_.events().emit_to("panel", "varnok://panel-shown", nullptr);
+    return opened;
 }
 
 Result<void> DesktopServices::focus_panel() {

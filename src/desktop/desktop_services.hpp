@@ -24,6 +24,7 @@ public:
     Result<void> create_tray();
 
     void raise_main() override;
+    void keep_activation_token(std::string token) override;
     void hide_main() override;
     core::ForegroundWindows& foreground() override { return foreground_; }
     bool panel_exists() override;

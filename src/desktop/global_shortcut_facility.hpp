@@ -1,7 +1,7 @@
 #pragma once
 // "plugin:global-shortcut|register" and "unregister": system-wide key
-// combinations grabbed on X11; each press and release calls the registering
-// page back.
+// combinations grabbed on X11, or bound through the desktop portal elsewhere;
+// each press and release calls the registering page back.
 
 namespace varnok::core {
 class CommandTable;

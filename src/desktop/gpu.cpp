@@ -19,6 +19,14 @@ bool find_render_node() {
     return found;
 }
 
+// GTK draws on Wayland unless told otherwise, wherever a Wayland display is named.
+bool toolkit_on_wayland() {
+    const char* backend = g_getenv("GDK_BACKEND");
+    if (backend && *backend && !g_str_has_prefix(backend, "wayland") && !g_str_has_prefix(backend, "*")) return false;
+    const char* display = g_getenv("WAYLAND_DISPLAY");
+    return display && *display;
+}
+
 }  // namespace
 
 bool has_render_node() {
@@ -32,8 +40,10 @@ void draw_without_gl_unless_a_gpu() {
     g_setenv("GDK_GL", "disable", FALSE);
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     // Unless told which render node its web process should use, WebKit asks an EGL display of
-    // its own, which loads the software GL driver into this process too (about 20 MB).
-    g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", no_render_node, FALSE);
+    // its own, which loads the software GL driver into this process too (about 20 MB). On
+    // Wayland, told of none, every view after the first lays its page out at a size of its
+    // own (1965 x 941 in a 520 x 249 window) and draws nothing of it where it shows.
+    if (!toolkit_on_wayland()) g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", no_render_node, FALSE);
 }
 
 }  // namespace varnok::shell::desktop

@@ -1,7 +1,9 @@
 #include "desktop/panel_window.hpp"
 
+#include "desktop/activation.hpp"
 #include "desktop/windows.hpp"
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -60,7 +62,29 @@ std::optional<core::Monitor> monitor_of(GdkDisplay* display, GdkWindow* window) 
 void present_now(GtkWidget* widget) {
     GdkWindow* window = gtk_widget_get_window(widget);
     const guint32 now = window && GDK_IS_X11_WINDOW(window) ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME;
-    gtk_window_present_with_time(GTK_WINDOW(widget), now);
+    present_window(GTK_WINDOW(widget), now);
+}
+
+bool on_wayland(GtkWidget* widget) { return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget)); }
+
+// A tiling compositor floats a dialog whose size is fixed rather than tiling it beside the
+// others; on X11 the panel keeps its place above the others and stays resizable.
+void float_on_wayland(GtkWidget* widget) {
+    if (!on_wayland(widget)) return;
+    gtk_window_set_type_hint(GTK_WINDOW(widget), GDK_WINDOW_TYPE_HINT_DIALOG);
+}
+
+// Sets the inner size, and on Wayland holds the window to it (the page sets its height again).
+void set_inner_size(GtkWidget* widget, const core::PanelSize& inner) {
+    const int width = int(std::lround(inner.width)), height = int(std::lround(inner.height));
+    if (on_wayland(widget)) {
+        GdkGeometry fixed{};
+        fixed.min_width = fixed.max_width = width;
+        fixed.min_height = fixed.max_height = height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(widget), nullptr, &fixed,
+                                      GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    }
+    gtk_window_resize(GTK_WINDOW(widget), width, height);
 }
 
 }  // namespace
@@ -94,7 +118,8 @@ WindowSpec PanelWindow::spec(const core::PanelSize& inner) {
 void PanelWindow::prepare() {
     made_ahead_ = true;
     if (Windows::instance().find(panel_label)) return;
-    shell_.open_window(spec(core::panel_inner_size(std::nullopt)));
+    auto window = shell_.open_window(spec(core::panel_inner_size(std::nullopt)));
+    if (window && window->widget()) float_on_wayland(window->widget());
 }
 
 Result<void> PanelWindow::open(const core::PanelSize& asked) {
@@ -108,13 +133,13 @@ Result<void> PanelWindow::open(const core::PanelSize& asked) {
         // Not made ahead: made now, hidden, and shown below as one made ahead would be.
         window = shell_.open_window(spec(inner));
         if (!window || !window->widget()) return fail("the capture window could not be created");
+        float_on_wayland(window->widget());
     }
-    // Only its size and place are set before it shows.
-    GtkWindow* gtk = GTK_WINDOW(window->widget());
-    gtk_window_resize(gtk, int(std::lround(inner.width)), int(std::lround(inner.height)));
-    if (under_pointer) {
+    // Only its size and place are set before it shows; on Wayland the compositor places it.
+    set_inner_size(window->widget(), inner);
+    if (under_pointer && !on_wayland(window->widget())) {
         const core::Point at = core::panel_position(*under_pointer, inner);
-        gtk_window_move(gtk, int(std::lround(at.x)), int(std::lround(at.y)));
+        gtk_window_move(GTK_WINDOW(window->widget()), int(std::lround(at.x)), int(std::lround(at.y)));
     }
     gtk_widget_show_all(window->widget());
     return focus();
@@ -156,7 +181,7 @@ Result<void> PanelWindow::resize(double height) {
     if (auto monitor = monitor_of(display, gtk_widget_get_window(window->widget()))) {
         inner = core::fit_on_monitor(inner, *monitor);
     }
-    gtk_window_resize(GTK_WINDOW(window->widget()), int(std::lround(inner.width)), int(std::lround(inner.height)));
+    set_inner_size(window->widget(), inner);
     return {};
 }
 

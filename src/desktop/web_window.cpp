@@ -1,5 +1,6 @@
 #include "desktop/web_window.hpp"
 
+#include "desktop/activation.hpp"
 #include "desktop/asset_scheme.hpp"
 #include "desktop/opener.hpp"
 
@@ -125,7 +126,7 @@ void WebWindow::show_and_focus() {
     if (!window_) return;
     gtk_window_deiconify(GTK_WINDOW(window_));
     gtk_widget_show(window_);
-    gtk_window_present(GTK_WINDOW(window_));
+    present_window(GTK_WINDOW(window_));
 }
 
 void WebWindow::hide() {
@@ -133,7 +134,7 @@ void WebWindow::hide() {
 }
 
 void WebWindow::focus() {
-    if (window_) gtk_window_present(GTK_WINDOW(window_));
+    if (window_) present_window(GTK_WINDOW(window_));
 }
 
 // Runs before the view hands the drop to its page, which is shown no file paths: the page asks

@@ -14,6 +14,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> modifier
     {"super", "<Super>"}, {"meta", "<Super>"},
 }};
 
+// The grabber's modifiers as desktop portals name them in a trigger, in the order written there.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> portal_modifiers = {{
+    {"<Ctrl>", "CTRL"}, {"<Alt>", "ALT"}, {"<Shift>", "SHIFT"}, {"<Super>", "LOGO"},
+}};
+
 // Named keys and their X11 key names.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 20> named_keys = {{
     {"space", "space"}, {"enter", "Return"}, {"return", "Return"}, {"tab", "Tab"}, {"escape", "Escape"},
@@ -55,10 +60,14 @@ Result<std::string> key_name(std::string_view part) {
     return fail("unsupported key in accelerator: " + std::string(part));
 }
 
-}  // namespace
+// The modifiers in the grabber's form, each once, and the key's X11 name.
+struct Combination {
+    std::string modifiers;
+    std::string key;
+};
 
-Result<std::string> x11_accelerator(std::string_view accelerator) {
-    std::string result;
+Result<Combination> read_combination(std::string_view accelerator) {
+    Combination combination;
     std::string_view rest = accelerator;
     while (true) {
         const size_t plus = rest.find('+');
@@ -67,13 +76,33 @@ Result<std::string> x11_accelerator(std::string_view accelerator) {
         if (plus == std::string_view::npos) {
             auto key = key_name(part);
             if (!key) return key.failure();
-            return result + *key;
+            combination.key = *key;
+            return combination;
         }
         auto modifier = lookup(modifiers, lower(part));
         if (modifier.empty()) return fail("unsupported modifier in accelerator: " + std::string(part));
-        if (result.find(modifier) == std::string::npos) result += modifier;
+        if (combination.modifiers.find(modifier) == std::string::npos) combination.modifiers += modifier;
         rest = rest.substr(plus + 1);
     }
+}
+
+}  // namespace
+
+Result<std::string> x11_accelerator(std::string_view accelerator) {
+    auto combination = read_combination(accelerator);
+    if (!combination) return combination.failure();
+    return combination->modifiers + combination->key;
+}
+
+Result<std::string> portal_trigger(std::string_view accelerator) {
+    auto combination = read_combination(accelerator);
+    if (!combination) return combination.failure();
+    std::string trigger;
+    for (const auto& [modifier, name] : portal_modifiers) {
+        if (combination->modifiers.find(modifier) != std::string::npos) trigger += std::string(name) + "+";
+    }
+    // A letter's key is named by its unshifted symbol.
+    return trigger + (combination->key.size() == 1 ? lower(combination->key) : combination->key);
 }
 
 }  // namespace varnok::page_access

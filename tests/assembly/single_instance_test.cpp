@@ -1,6 +1,10 @@
+#include "assembly/single_instance.hpp"
 #include "support/app_under_test.hpp"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace varnok::testing {
@@ -37,6 +41,27 @@ TEST(SingleInstance, ASecondStartEndsAndLeavesTheFirstRunning) {
         EXPECT_TRUE(first.call("plugin:process|exit", {{"code", 0}}).ok);
         EXPECT_EQ(first.wait_exit(), 0);
     }
+}
+
+// A later start hands the holder its arguments, working directory and activation token, so the
+// holder can bring a window forward where the compositor asks for one.
+TEST(SingleInstance, ALaterStartHandsOverItsArgumentsAndActivationToken) {
+    const std::string address = app::instance_address("varnok.handover-test." + std::to_string(getpid()));
+    std::promise<app::HandedOver> handed;
+    auto holder = app::install_single_instance_guard(address, {{"varnok"}, "", ""},
+                                                     [&](app::HandedOver start) { handed.set_value(std::move(start)); });
+    ASSERT_FALSE(holder.handed_over);
+    ASSERT_TRUE(holder.guard);
+
+    auto later = app::install_single_instance_guard(address, {{"varnok", "--capture"}, "", "token-from-compositor"},
+                                                    [](app::HandedOver) { ADD_FAILURE() << "the later start held the guard"; });
+    EXPECT_TRUE(later.handed_over);
+    auto arrived = handed.get_future();
+    ASSERT_EQ(arrived.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const app::HandedOver start = arrived.get();
+    EXPECT_EQ(start.args, (std::vector<std::string>{"varnok", "--capture"}));
+    EXPECT_EQ(start.activation_token, "token-from-compositor");
+    EXPECT_EQ(start.cwd, fs::current_path().string());
 }
 
 TEST(SingleInstance, APrivateStateRootRunsAnInstanceOfItsOwn) {

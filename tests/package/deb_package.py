@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The Debian package the packaging step makes: its control fields, its files, its launcher entry
-(desktop-file-validate), what lintian says of it, and, unpacked into a scratch root, a program that
+(desktop-file-validate), its AppStream metainfo (appstreamcli validate), what lintian says of it, and, unpacked into a scratch root, a program that
 answers "deb" as its install kind and opens its main window with the launcher entry's window class.
 
   on_virtual_display.sh deb_package.py OUT VERSION
@@ -20,7 +20,7 @@ from sandbox import app_environment, app_sandbox  # noqa: E402
 DESCRIPTION = "Local kanban board that runs Claude Code sessions"
 # What the libraries the program links come from, as dpkg-shlibdeps names them, and git, which it runs.
 SOME_DEPENDENCIES = {"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libsodium23", "git"}
-ICON_SIZES = (32, 128, 256)
+ICON_SIZES = (32, 48, 128, 256)
 
 
 def output(*command):
@@ -62,9 +62,11 @@ def file_problems(root, identifier):
             path = os.path.join(folder, name)
             found["/" + os.path.relpath(path, root)] = "link" if os.path.islink(path) else oct(os.stat(path).st_mode & 0o777)
     icons = {f"/usr/share/icons/hicolor/{size}x{size}/apps/{identifier}.png": "0o644" for size in ICON_SIZES}
+    icons[f"/usr/share/icons/hicolor/scalable/apps/{identifier}.svg"] = "0o644"
     expected = {"/usr/bin/varnok": "link", "/usr/lib/varnok/varnok": "0o755",
                 "/usr/lib/varnok/libvarnok-desktop.so": "0o644", "/usr/lib/varnok/install-kind": "0o644",
                 f"/usr/share/applications/{identifier}.desktop": "0o644", **icons,
+                f"/usr/share/metainfo/{identifier}.metainfo.xml": "0o644",
                 "/usr/share/doc/varnok/copyright": "0o644", "/usr/share/doc/varnok/changelog.gz": "0o644",
                 "/usr/share/doc/varnok/third-party.txt.gz": "0o644"}
     if found != expected:
@@ -75,6 +77,9 @@ def file_problems(root, identifier):
     for size in ICON_SIZES:
         if png_size(f"{root}/usr/share/icons/hicolor/{size}x{size}/apps/{identifier}.png") != (size, size):
             problems.append(f"the {size}x{size} icon is not a PNG of that size")
+    with open(f"{root}/usr/share/icons/hicolor/scalable/apps/{identifier}.svg", "rb") as svg:
+        if b"<svg" not in svg.read(200):
+            problems.append("the scalable icon is no SVG")
     return problems
 
 
@@ -88,13 +93,25 @@ def desktop_entry_problems(root, identifier):
     entry.read(path)
     keys = dict(entry["Desktop Entry"])
     expected = {"Type": "Application", "Name": "Varnok", "Comment": DESCRIPTION, "Exec": "varnok",
-                "Icon": identifier, "StartupWMClass": identifier}
+                "Icon": identifier, "StartupWMClass": identifier, "StartupNotify": "true"}
     problems = []
     if {key: keys.get(key) for key in expected} != expected:
         problems.append(f"the launcher entry says {keys}")
     if "Development" not in keys.get("Categories", "").split(";"):
         problems.append(f"the launcher entry's categories {keys.get('Categories')!r} are not development tools'")
     return problems
+
+
+def metainfo_problems(root, identifier):
+    """The metainfo validates, names this launcher entry, and its release is this version."""
+    path = f"{root}/usr/share/metainfo/{identifier}.metainfo.xml"
+    validated = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", path], capture_output=True, text=True)
+    if validated.returncode != 0:
+        return [f"appstreamcli validate: {validated.stdout}{validated.stderr}"]
+    with open(path) as file:
+        text = file.read()
+    wanted = (f"<id>{identifier}</id>", f'<launchable type="desktop-id">{identifier}.desktop</launchable>')
+    return [f"the metainfo lacks {piece}" for piece in wanted if piece not in text]
 
 
 def lintian_problems(deb):
@@ -150,6 +167,7 @@ def main():
         failures += control_problems(deb, version, arch, root)
         failures += file_problems(root, identifier)
         failures += desktop_entry_problems(root, identifier)
+        failures += metainfo_problems(root, identifier)
         failures += lintian_problems(deb)
         return report(failures)
 

@@ -31,5 +31,29 @@ TEST(Accelerator, WrittenForTheKeyGrabber) {
     }
 }
 
+// The portal's trigger lists modifiers in its own order whatever order the page wrote, and names
+// a letter by its unshifted symbol, so Shift+N is not read as the shifted N.
+TEST(Accelerator, WrittenAsThePortalsPreferredTrigger) {
+    struct Case {
+        const char* accelerator;
+        const char* expected;  // or the error text
+        bool ok;
+    } cases[] = {
+        {"CommandOrControl+Alt+Shift+N", "CTRL+ALT+SHIFT+n", true},
+        {"Shift+Alt+Ctrl+N", "CTRL+ALT+SHIFT+n", true},
+        {"Super+Space", "LOGO+space", true},
+        {"Ctrl+Shift+F12", "CTRL+SHIFT+F12", true},
+        {"Alt+PageUp", "ALT+Page_Up", true},
+        {"Ctrl+Ctrl+7", "CTRL+7", true},
+        {"Hyper+N", "unsupported modifier in accelerator: Hyper", false},
+        {"Ctrl+", "invalid accelerator: Ctrl+", false},
+    };
+    for (const auto& c : cases) {
+        auto converted = portal_trigger(c.accelerator);
+        ASSERT_EQ(converted.ok(), c.ok) << c.accelerator;
+        EXPECT_EQ(c.ok ? *converted : converted.error(), c.expected) << c.accelerator;
+    }
+}
+
 }  // namespace
 }  // namespace varnok::page_access

@@ -110,4 +110,21 @@ describe("application menu", () => {
     expect(opened[0]).toContain("subject=Varnok%20feedback&body=What%20happened%3F%0D%0A");
     expect(await menu.count()).toBe(0);
   });
+
+  test("where the desktop lets no app take the shortcut, says so under its row with the command to bind, drawn whole", async () => {
+    const menu = await open_menu(
+      { activeProjectId: "aaaa0001" },
+      {
+        "plugin:global-shortcut|register": () => {
+          throw "this desktop lets no app take a key combination";
+        },
+        mcp_server: () => "/home/ann/My Apps/varnok-0.19.1/varnok",
+      },
+    );
+    const note = menu.locator(".capture-command");
+    await expect_drawn(note.locator("code"));
+    expect(await note.textContent()).toContain("This desktop lets no app take that key combination");
+    expect(await note.locator("code").textContent()).toBe("'/home/ann/My Apps/varnok-0.19.1/varnok' --capture");
+    expect(await note.evaluate((element) => element.scrollWidth <= element.clientWidth + 1)).toBe(true);
+  });
 });

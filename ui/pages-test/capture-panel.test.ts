@@ -222,6 +222,21 @@ describe("the capture panel's start", () => {
     expect(emitted(backend, "varnok://panel-ready")).toHaveLength(1);
     await backend.close();
   });
+
+  test("a window the shell showed without the focus (a compositor that gives none) says it is ready, once", async () => {
+    const backend = await open_page("panel.html", {}, undefined, () => {
+      document.hasFocus = () => false;
+    });
+    await backend.ready;
+    await backend.page.waitForTimeout(300);
+    expect(emitted(backend, "varnok://panel-ready")).toEqual([]);
+    await backend.emit("varnok://panel-shown");
+    await expect.poll(() => emitted(backend, "varnok://panel-ready").length).toBe(1);
+    await backend.emit("varnok://panel-shown");
+    await backend.page.waitForTimeout(100);
+    expect(emitted(backend, "varnok://panel-ready")).toHaveLength(1);
+    await backend.close();
+  });
 });
 
 describe("the capture panel's notice", () => {

@@ -3,7 +3,7 @@ import type { CommandHandler } from "../test/node-bridge";
 /**
  * The application's commands as a machine with nothing running answers them: no sessions,
  * no turns, git and both agents present and signed in, nothing to bill, every global shortcut free,
- * no newer release.
+ * no start asking for the capture panel, no newer release.
  */
 export function quiet_backend(): Record<string, CommandHandler> {
   return {
@@ -17,6 +17,7 @@ export function quiet_backend(): Record<string, CommandHandler> {
     "plugin:webview|set_webview_zoom": () => null,
     "plugin:global-shortcut|register": () => null,
     "plugin:global-shortcut|unregister": () => null,
+    take_capture_request: () => false,
     list_sessions: () => [],
     list_windows: () => [],
     has_session: () => false,

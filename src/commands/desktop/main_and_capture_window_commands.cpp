@@ -3,6 +3,7 @@
 #include "core/application.hpp"
 #include "core/command_table.hpp"
 #include "core/panel_geometry.hpp"
+#include "core/second_start.hpp"
 #include "core/show_main.hpp"
 
 #include <unistd.h>
@@ -80,6 +81,9 @@ Result<Json> window_show(core::CommandCall& call) {
     return Json(nullptr);
 }
 
+// Whether a start asked for the capture panel since the main page last asked; the page opens it.
+Result<Json> take_capture_request(core::CommandCall& call) { return Json(core::take_capture_request(call.app)); }
+
 Result<Json> panel_open(core::CommandCall& call) {
     auto size = read_panel_size(call.args, "size");
     if (call.args.failed()) return call.args.failure();
@@ -115,6 +119,7 @@ void register_main_and_capture_window_commands(core::CommandTable& table) {
     table.add("panel_close", core::Runs::sync, panel_close);
     table.add("panel_resize", core::Runs::sync, panel_resize);
     table.add("window_show", core::Runs::sync, window_show);
+    table.add("take_capture_request", core::Runs::sync, take_capture_request);
 }
 
 }  // namespace varnok::app

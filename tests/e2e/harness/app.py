@@ -62,9 +62,10 @@ class App:
             self.process = subprocess.Popen([binary], env=environment, stdout=log, stderr=log)
         self.pid = self.process.pid if self.process else None
 
-    def wait_started(self, seconds=60):
-        """Waits for the main window's page and the test bridge; raises AppFailure without them."""
-        if not wait_for(main_window_shown, seconds):
+    def wait_started(self, seconds=60, shown=main_window_shown):
+        """Waits for the main window (`shown`: on the X11 screen unless told otherwise) and the
+        test bridge; raises AppFailure without them."""
+        if not wait_for(shown, seconds):
             raise AppFailure(f"the app showed no main window in {seconds} s")
         if not wait_for(lambda: listening(self.bridge_path), 20):
             raise AppFailure("the app's test bridge did not answer")

@@ -45,14 +45,14 @@ class Script:
         return app_environment(self.sandbox, self.agent_bin, tester, **more)
 
     @contextlib.contextmanager
-    def start(self, environment, driver=True, binary=None):
-        """Starts the app (this binary, else the script's) and yields it once its window and bridge
-        are there. A failure inside is recorded while the app still shows it. Afterwards the app is
+    def start(self, environment, driver=True, binary=None, shown=None):
+        """Starts the app (this binary, else the script's) and yields it once its window (`shown`,
+        when the screen is not X11's) and bridge are there. A failure inside is recorded while the app still shows it. Afterwards the app is
         asked to exit and waited for; once no start of the script runs, nothing it started may run."""
         app = App(binary or self.binary, environment, self.evidence.open_app_log(), driver)
         self._running += 1
         try:
-            app.wait_started()
+            app.wait_started(**({"shown": shown} if shown else {}))
             yield app
         except Exception as error:
             self.failures.record(error)

@@ -12,6 +12,8 @@ export const panel_open = (size: PanelSize | null) => invoke<null>("panel_open",
 export const panel_close = () => invoke<null>("panel_close");
 export const panel_resize = (height: number) => invoke<null>("panel_resize", { height });
 export const window_show = () => invoke<null>("window_show");
+/** Whether a start of the program asked for the capture panel (`--capture`) since the last call; each asks once. */
+export const take_capture_request = () => invoke<boolean>("take_capture_request");
 /** Shows the tray's quit form while agents work (with what they are), or its normal form for null. */
 export const quit_waiting = (waiting: string | null) => invoke<null>("quit_waiting", { waiting });
 /** Whether anything on the desktop shows the tray icon, so its menu can be reached. */

@@ -58,3 +58,9 @@ export const on_tray_quit = (choice: TrayQuitChoice, handler: () => void) => lis
 
 export const on_notification_clicked = (handler: (clicked: NotificationClicked) => void) =>
   listen<NotificationClicked>("varnok://notification-clicked", (event) => handler(event.payload));
+
+/** A start of the program asked for the capture panel; `take_capture_request` takes the request. */
+export const on_capture_asked = (handler: () => void) => listen<null>("varnok://capture-asked", () => handler());
+
+/** The shell has shown this window as the capture panel (sent to the panel's page only). */
+export const on_panel_shown = (handler: () => void) => listen<null>("varnok://panel-shown", () => handler());

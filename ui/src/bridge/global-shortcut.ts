@@ -6,10 +6,14 @@ export interface ShortcutEvent {
   state: "Pressed" | "Released";
 }
 
+/** The refusal of a desktop where no app may take a key combination (neither X11 nor a desktop portal lets it). */
+export const NO_GLOBAL_SHORTCUTS = "this desktop lets no app take a key combination";
+
 /**
  * Takes system-wide accelerators ("CommandOrControl+Alt+Shift+N") for this page
  * ("plugin:global-shortcut|register"); `handler` hears each press. Rejects when
- * another program holds one of them.
+ * another program holds one of them, or with `NO_GLOBAL_SHORTCUTS`. Through a desktop
+ * portal the answer may wait for the person to choose in the desktop's dialog.
  */
 export async function register(shortcuts: string[], handler: (event: ShortcutEvent) => void): Promise<void> {
   const bridge = transport();

@@ -4,13 +4,15 @@
  * page began to go away) is undone at once.
  */
 
-import { register, unregister } from "../../bridge/global-shortcut";
+import { NO_GLOBAL_SHORTCUTS, register, unregister } from "../../bridge/global-shortcut";
 import { failure_text } from "../../bridge/transport";
 
 export interface ShortcutOwner {
   /** Runs on each press (a held key presses once). */
   press(): void;
   report_error(text: string): void;
+  /** The desktop lets no app take a key combination: the person has to bind the command themselves. */
+  none_on_this_desktop(accelerator: string): void;
   /** The accelerator in modifier symbols. */
   symbols(accelerator: string): string;
 }
@@ -36,10 +38,14 @@ export class CaptureShortcut {
         if (this.stopped || this.live !== accelerator) unregister([accelerator]).catch(() => undefined);
         else this.registered = accelerator;
       },
-      (error) =>
-        this.owner.report_error(
-          `Could not take ${this.owner.symbols(accelerator)} for filing a task from anywhere: ${failure_text(error)}. Another app may already hold it.`,
-        ),
+      (error) => {
+        const text = failure_text(error);
+        if (text === NO_GLOBAL_SHORTCUTS) this.owner.none_on_this_desktop(accelerator);
+        else
+          this.owner.report_error(
+            `Could not take ${this.owner.symbols(accelerator)} for filing a task from anywhere: ${text}. Another app may already hold it.`,
+          );
+      },
     );
   }
 

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { emit_panel_event, on_panel_event, type PanelOpenState } from "../../backend/panel-events";
+import { on_panel_shown } from "../../backend/events";
 import { ready } from "../../bridge/events";
 
 export interface Handshake {
@@ -33,15 +34,24 @@ export function usePanelHandshake(): Handshake {
 }
 
 /**
- * Calls `then` once, when the window is shown with the focus. The focus is the sign to wait
- * for: the webview may call a page "visible" while its window was made hidden and never shown,
- * but such a window never has the focus. Answers what stops the waiting.
+ * Calls `then` once, when the window is shown: it has the focus, or the shell says it showed it.
+ * The webview may call a page "visible" while its window was made hidden and never shown, but
+ * such a window never has the focus; a Wayland compositor may show the window without giving it
+ * the focus, so the shell's word counts too. Answers what stops the waiting.
  */
 function when_shown(then: () => void): () => void {
   const events = ["visibilitychange", "focus"] as const;
-  const stop = () => events.forEach((event) => window.removeEventListener(event, check));
+  let told_shown = false;
+  const stop_hearing = on_panel_shown(() => {
+    told_shown = true;
+    check();
+  });
+  const stop = () => {
+    events.forEach((event) => window.removeEventListener(event, check));
+    stop_hearing();
+  };
   const check = () => {
-    if (document.visibilityState !== "visible" || !document.hasFocus()) return;
+    if (document.visibilityState !== "visible" || !(told_shown || document.hasFocus())) return;
     stop();
     then();
   };

@@ -95,6 +95,7 @@ export class AppController
       pass_levers: false,
       notify: true,
       file_anywhere: "",
+      capture_command: "",
       panel_size: null,
       zoom: 1,
       version: "",
@@ -144,6 +145,10 @@ export class AppController
 
   file_anywhere_changed(file_anywhere: string): void {
     this.set({ file_anywhere });
+  }
+
+  capture_command_needed(capture_command: string): void {
+    this.set({ capture_command });
   }
 
   pass_levers_changed(pass_levers: boolean): void {

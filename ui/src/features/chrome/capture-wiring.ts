@@ -1,6 +1,10 @@
 /** The capture panel's glue in the main window: the shortcut follows the setting, the panel's events are heard. */
 
-import { CaptureGlue, CaptureShortcut } from "../capture";
+import { take_capture_request } from "../../backend/desktop";
+import { mcp_server } from "../../backend/application";
+import { on_capture_asked } from "../../backend/events";
+import { failure_text } from "../../bridge/transport";
+import { bind_it_yourself_text, capture_command, CaptureGlue, CaptureShortcut } from "../capture";
 import { accelerator_symbols } from "../../ui/key-hints";
 import type { ChromeState, ErrorLines, PreferredAgent, ShownSettings, WindowBoard, WindowStore } from "./window-core";
 
@@ -34,7 +38,25 @@ export function wire_capture(app: CaptureWindow, entered: Promise<unknown>): () 
     press: () => glue.press(),
     report_error: (text) => app.report_error(text),
     symbols: accelerator_symbols,
+    none_on_this_desktop: (accelerator) =>
+      void mcp_server().then(
+        (program) => {
+          const command = capture_command(program);
+          app.capture_command_needed(command);
+          app.report_error(bind_it_yourself_text(accelerator_symbols(accelerator), command));
+        },
+        (error) => app.report_error(`Could not name the command that files a task from anywhere: ${failure_text(error)}`),
+      ),
   });
+  // A start of the program may ask for the panel (`--capture`), before this listens as well as after.
+  const take_request = () =>
+    take_capture_request().then(
+      (asked) => {
+        if (asked && !stopped) glue.press();
+      },
+      (error) => app.report_error(`Could not open the capture panel: ${failure_text(error)}`),
+    );
+  let stop_asking = () => {};
   const stop_listening = glue.listen();
   const follow = () => shortcut.set(app.snapshot().file_anywhere);
   let stop_following = () => {};
@@ -43,6 +65,8 @@ export function wire_capture(app: CaptureWindow, entered: Promise<unknown>): () 
     if (stopped) return;
     stop_following = app.subscribe(follow);
     follow();
+    stop_asking = on_capture_asked(() => void take_request());
+    void take_request();
   });
   // The shell keeps a grab until it is given up, so a page that goes away gives its accelerator up.
   const unload = () => shortcut.stop();
@@ -51,6 +75,7 @@ export function wire_capture(app: CaptureWindow, entered: Promise<unknown>): () 
     stopped = true;
     window.removeEventListener("pagehide", unload);
     stop_following();
+    stop_asking();
     stop_listening();
     shortcut.stop();
   };

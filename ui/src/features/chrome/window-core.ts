@@ -44,6 +44,8 @@ export interface AppSnapshot {
   pass_levers: boolean;
   notify: boolean;
   file_anywhere: string;
+  /** The command to bind in the desktop's keyboard settings where it lets no app take the shortcut; else empty. */
+  capture_command: string;
   panel_size: PanelSize | null;
   zoom: number;
   version: string;
@@ -93,6 +95,8 @@ export interface TabBar {
 export interface ShownSettings {
   notify_changed(on: boolean): void;
   file_anywhere_changed(accelerator: string): void;
+  /** The desktop lets no app take the shortcut; `command` is what to bind instead. */
+  capture_command_needed(command: string): void;
   pass_levers_changed(on: boolean): void;
   panel_size_changed(size: PanelSize | null): void;
   zoom_changed(zoom: number): void;

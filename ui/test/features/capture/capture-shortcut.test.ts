@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { CaptureShortcut } from "../../../src/features/capture";
+import { NO_GLOBAL_SHORTCUTS } from "../../../src/bridge/global-shortcut";
+import { capture_command, CaptureShortcut } from "../../../src/features/capture";
 import { use_fixture } from "../../fixture";
 
 describe("the capture shortcut", () => {
@@ -7,16 +8,21 @@ describe("the capture shortcut", () => {
   let shortcut: CaptureShortcut;
   let presses: number;
   let errors: string[];
+  let none_here: string[];
   /** Accelerators held now, with the handler the page gave for each. */
   let held: Map<string, number>;
   let refuse: Set<string>;
+  let desktop_refuses: boolean;
 
   beforeEach(() => {
     presses = 0;
     errors = [];
+    none_here = [];
     held = new Map();
     refuse = new Set();
+    desktop_refuses = false;
     f.bridge.commands["plugin:global-shortcut|register"] = (args) => {
+      if (desktop_refuses) throw new Error(NO_GLOBAL_SHORTCUTS);
       for (const accelerator of args.shortcuts) {
         if (refuse.has(accelerator)) throw new Error(`could not take ${accelerator}: the key combination is held elsewhere`);
         held.set(accelerator, args.handler);
@@ -27,6 +33,7 @@ describe("the capture shortcut", () => {
       press: () => presses++,
       report_error: (text) => errors.push(text),
       symbols: (accelerator) => `<${accelerator}>`,
+      none_on_this_desktop: (accelerator) => none_here.push(accelerator),
     });
   });
 
@@ -75,5 +82,24 @@ describe("the capture shortcut", () => {
     const unregistered = f.bridge.calls.filter((call) => call.cmd === "plugin:global-shortcut|unregister");
     expect(unregistered).toEqual([]);
     expect(errors).toHaveLength(1);
+  });
+
+  it("says a desktop that lets no app take a combination is no holder elsewhere", async () => {
+    desktop_refuses = true;
+    shortcut.set("CommandOrControl+Alt+Shift+N");
+    await settle();
+    expect(errors).toEqual([]);
+    expect(none_here).toEqual(["CommandOrControl+Alt+Shift+N"]);
+  });
+});
+
+describe("the command a person binds where the desktop takes no shortcut", () => {
+  it.each([
+    ["/usr/lib/varnok/varnok", "/usr/lib/varnok/varnok --capture"],
+    ["/home/ann/Apps/varnok-0.19.1/varnok", "/home/ann/Apps/varnok-0.19.1/varnok --capture"],
+    ["/home/ann/My Apps/varnok", "'/home/ann/My Apps/varnok' --capture"],
+    ["/opt/it's/varnok", "'/opt/it'\\''s/varnok' --capture"],
+  ])("%s", (program, command) => {
+    expect(capture_command(program)).toBe(command);
   });
 });

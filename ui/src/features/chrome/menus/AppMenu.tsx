@@ -31,7 +31,7 @@ function Row({ ticked = false, disabled = false, shortcut, act, children }: RowP
 
 /** The logo badge's menu: notifications, the capture shortcut, updates, the legal documents and feedback. */
 export function AppMenu({ app }: { app: AppController }) {
-  const { notify, file_anywhere, version, update_check } = useController(app);
+  const { notify, file_anywhere, capture_command, version, update_check } = useController(app);
   const closing = (act: () => void) => () => {
     app.close_menus();
     act();
@@ -53,6 +53,12 @@ export function AppMenu({ app }: { app: AppController }) {
         >
           File a task from anywhere
         </Row>
+        {capture_command !== "" && (
+          <p className="menu-note capture-command">
+            This desktop lets no app take that key combination. To file a task from anywhere, bind this command to a key
+            in the desktop&apos;s keyboard settings: <code>{capture_command}</code>
+          </p>
+        )}
         <Row disabled={update_check === "checking"} act={() => void check_for_update(app)}>
           {UPDATE_ROW[update_check]}
         </Row>

@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""The app on a Wayland session, on a headless weston this script starts: the main window drawn
+under the app id the launcher entry is named by; where no key combination can be taken, the error
+line says so and names the command to bind, never that another app holds it; `varnok --capture`
+opens the capture panel in the running copy, its form drawn at the panel's own size, the window
+held to that size so that a tiling compositor floats it; a second start brings the hidden main
+window back. Then, with a desktop portal that offers global shortcuts on the session bus, the
+shortcut is bound there with the accelerator as its preferred trigger, and its press opens the panel.
+
+Run with a session bus: on_virtual_display.sh wayland_session.py VARNOK
+"""
+import contextlib
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "fakes"))
+from desktop import wait_for  # noqa: E402
+from harness.script import script  # noqa: E402
+from sandbox import make_repo, write_json  # noqa: E402
+from shortcuts_portal import ShortcutsPortal  # noqa: E402
+from weston import Weston  # noqa: E402
+
+SHOP = "0a0b0c0d"
+PANEL = "File a task"
+ACCELERATOR = "CommandOrControl+Alt+Shift+N"
+# The panel's page lays itself out at the size of the window it is drawn in.
+PAGE_SIZE = "return [innerWidth, innerHeight]"
+
+
+class Desk:
+    """One project open, a Wayland display and no private state root, so that a second start hands
+    over to the running copy."""
+
+    def __init__(self, run, weston):
+        self.binary = run.binary
+        self.weston = weston
+        self.environment = run.environment(**weston.environment())
+        for name in ("VARNOK_HOME", "DISPLAY"):
+            self.environment.pop(name, None)
+        state = f"{run.home}/.varnok"
+        shop = make_repo(f"{run.sandbox}/repos/shop")
+        write_json(f"{state}/active.json", {"activeProjectId": SHOP, "openProjectIds": [SHOP]})
+        write_json(f"{state}/projects/{SHOP}/project.json",
+                   {"name": "Shop", "repos": [{"name": "shop", "path": shop, "defaultBranch": "main"}]})
+        write_json(f"{state}/projects/{SHOP}/board.json", {"version": 2, "tasks": []})
+
+    def main_windows(self):
+        return [window for window in self.weston.toplevels() if window.title != PANEL and not window.destroyed]
+
+    def start_again(self, *args, token):
+        """Another start of the program, as a launcher or the desktop's key binding runs it, with the
+        activation token the compositor gave it; answers its exit status."""
+        environment = {key: value for key, value in self.environment.items() if key != "VARNOK_TEST_BRIDGE"}
+        environment["XDG_ACTIVATION_TOKEN"] = token
+        return subprocess.run([self.binary, *args], env=environment, stderr=subprocess.DEVNULL, timeout=60).returncode
+
+
+def check_main_window(desk, app, failures):
+    app.page.wait_drawn(".board-head")
+    [main] = desk.main_windows()
+    identifier = app.bridge.call("plugin:app|identifier")
+    # The launcher entry is <identifier>.desktop, and docks group a window under the entry its app id names.
+    if identifier != ("ok", main.app_id):
+        failures.append(f"the main window's app id is {main.app_id!r}, the launcher entry's id {identifier}")
+
+
+def check_no_shortcut_here(app, failures):
+    program = app.bridge.call("mcp_server")[1]
+    app.page.wait_drawn(".error-line", "This desktop lets no app take Ctrl+Alt+Shift+N for filing a task from anywhere")
+    app.page.wait_drawn(".error-line", f"bind the command {program} --capture to a key")
+    said = app.page.run("return document.querySelector('.error-lines').textContent")
+    if "Another app may already hold it" in said:
+        failures.append(f"the error lines blame another app: {said!r}")
+
+
+def check_panel_drawn(desk, app, failures, what):
+    """The panel's window is on the screen, held to one size; its page shows the form drawn at that size."""
+    if not wait_for(lambda: desk.weston.shown(PANEL), 20):
+        failures.append(f"{what}: no capture panel came up")
+        return
+    if not app.page.switch_to("panel.html"):
+        failures.append(f"{what}: the driver lists no window of the panel's page")
+        return
+    app.page.wait_drawn(".capture-title")
+    app.page.wait_drawn(".capture-act.primary", "Start")
+    [panel] = desk.weston.shown(PANEL)
+    page = tuple(app.page.run(PAGE_SIZE))
+    if panel.size is None or page != panel.size[:2]:
+        failures.append(f"{what}: the panel's page is laid out at {page} in a window of {panel.size}")
+    if panel.min_size != panel.max_size or panel.min_size != panel.size[:2]:
+        failures.append(f"{what}: the panel may be sized from {panel.min_size} to {panel.max_size}; a tiling compositor tiles it")
+    if panel.app_id != desk.main_windows()[0].app_id:
+        failures.append(f"{what}: the panel's app id {panel.app_id!r} is not the main window's")
+    app.page.switch_to("index.html")
+    app.bridge.call("panel_close")
+    if not wait_for(lambda: not desk.weston.shown(PANEL), 10):
+        failures.append(f"{what}: panel_close left the panel on the screen")
+
+
+def check_capture_command(desk, app, failures):
+    status = desk.start_again("--capture", token="capture-token")
+    if status != 0:
+        failures.append(f"`varnok --capture` ended with {status}")
+    check_panel_drawn(desk, app, failures, "varnok --capture")
+
+
+def check_second_start_raises(desk, app, failures):
+    app.bridge.call("plugin:window|hide")
+    if not wait_for(lambda: not desk.main_windows(), 10):
+        failures.append("the main window did not hide")
+        return
+    status = desk.start_again(token="raise-token")
+    if status != 0:
+        failures.append(f"the second start ended with {status}")
+    if not wait_for(lambda: desk.main_windows(), 20):
+        failures.append("a second start did not bring the main window back")
+
+
+def without_portal(run, desk, failures):
+    with run.start(desk.environment, shown=lambda: desk.main_windows()) as app:
+        check_main_window(desk, app, failures)
+        check_no_shortcut_here(app, failures)
+        check_capture_command(desk, app, failures)
+        check_second_start_raises(desk, app, failures)
+
+
+def with_portal(run, desk, failures):
+    portal = ShortcutsPortal()
+    with run.start(desk.environment, shown=lambda: desk.main_windows()) as app:
+        app.page.wait_drawn(".board-head")
+        if not wait_for(lambda: portal.bound(), 60):
+            failures.append("the shortcut was never bound through the desktop portal")
+            return
+        [(session, shortcut, trigger)] = portal.bound()
+        if (shortcut, trigger) != (ACCELERATOR, "CTRL+ALT+SHIFT+n"):
+            failures.append(f"the portal was asked to bind {shortcut!r} with the trigger {trigger!r}")
+        said = app.page.run("return document.querySelector('.error-lines')?.textContent ?? ''")
+        if said:
+            failures.append(f"binding through the portal left error lines: {said!r}")
+        portal.press(session, shortcut)
+        check_panel_drawn(desk, app, failures, "the portal's shortcut")
+
+
+def main():
+    with script() as run:
+        weston = Weston(run.sandbox)
+        try:
+            if not weston.running():
+                run.failures.append("weston did not start")
+                return
+            desk = Desk(run, weston)
+            without_portal(run, desk, run.failures)
+            with_portal(run, desk, run.failures)
+        finally:
+            with contextlib.suppress(Exception):
+                weston.close()
+
+
+if __name__ == "__main__":
+    main()
