@@ -7,6 +7,7 @@
 #include "host/sessions/bracketed_paste.hpp"
 #include "host/sessions/pane_spawn.hpp"
 #include "host/sessions/pane_tables.hpp"
+#include "host/sessions/quiet_watch.hpp"
 
 #include <thread>
 
@@ -83,6 +84,7 @@ Result<Json> start_agent(core::CommandCall& call) {
     PaneStart start{&sessions(), *name, false, request.cwd, std::move(*environment), agent->line,
                     Watch{"agent", *log}, project};
     if (auto started = spawn_in_pane(std::move(start), std::move(*job)); !started) return started.failure();
+    if (auto pane = find_session(task)) quiet_watch().watch(pane->output, {&call.app.events(), project, task});
     return Json(*name);
 }
 

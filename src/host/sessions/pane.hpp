@@ -54,6 +54,10 @@ struct PaneOutput {
     size_t incomplete = 0;      // bytes at the buffer's end that begin a character still cut short
     bool sending_due = false;   // the view sender has been asked to send this pane's views their output
     bool read_to_end = false;   // the reader has stopped: the terminal's output ended or it was closed
+    bool printed = false;       // the terminal has printed something
+    std::chrono::steady_clock::time_point printed_at{};  // when it last did
+    // When its quiet was last reported (quiet_watch.hpp); none once that was followed by output and reported so.
+    std::optional<std::chrono::steady_clock::time_point> quiet_told_at;
     std::condition_variable reader_stopped;  // signalled once read_to_end is set
 };
 
