@@ -26,7 +26,7 @@ QuietNews look_for_quiet(PaneOutput& output, std::chrono::steady_clock::time_poi
 
 namespace {
 
-struct Outgoing {
+struct QuietReport {
     QuietTarget target;
     bool quiet;
     std::string question;
@@ -58,7 +58,7 @@ void QuietWatch::run(std::stop_token stop) {
         woken_ = false;
         const auto now = std::chrono::steady_clock::now();
         std::optional<std::chrono::steady_clock::time_point> next;
-        std::vector<Outgoing> outgoing;
+        std::vector<QuietReport> reports;
         for (auto entry = watched_.begin(); entry != watched_.end();) {
             auto output = entry->second.output.lock();
             if (!output) {
@@ -72,13 +72,13 @@ void QuietWatch::run(std::stop_token stop) {
             }
             QuietNews news = look_for_quiet(*output, now);
             if (news.change != QuietNews::none) {
-                outgoing.push_back({entry->second.target, news.change == QuietNews::fell_quiet, std::move(news.question)});
+                reports.push_back({entry->second.target, news.change == QuietNews::fell_quiet, std::move(news.question)});
             }
             if (news.look_again && (!next || *news.look_again < *next)) next = news.look_again;
             ++entry;
         }
         lock.unlock();
-        for (const auto& news : outgoing) {
+        for (const auto& news : reports) {
             news.target.events->emit("agent_quiet", Json{{"project", news.target.project},
                                                          {"task", news.target.task},
                                                          {"quiet", news.quiet},
