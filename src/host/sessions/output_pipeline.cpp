@@ -82,19 +82,19 @@ void OutputFeed::take(std::string_view clean) {
     std::string whole;
     const size_t taken = whole_characters(carry_, whole);
     bool wake;
-    bool spoke;
+    bool quiet_news;  // a first output, or one after a told quiet: the quiet watch looks again
     {
         std::lock_guard guard(output_->lock);
         output_->buffer.append(clean);
         output_->incomplete = carry_.size() - taken;
+        quiet_news = !output_->printed || output_->quiet_told_at.has_value();
         output_->printed = true;
         output_->printed_at = std::chrono::steady_clock::now();
-        spoke = output_->quiet_told_at.has_value();
         wake = queue_for_views(*output_, whole);
     }
     carry_.erase(0, taken);
     if (wake) view_sender().wake(output_);
-    if (spoke) quiet_watch().wake();
+    if (quiet_news) quiet_watch().wake();
 }
 
 namespace {

@@ -5,8 +5,8 @@
 // thread for the process tells the windows when a watched session falls quiet
 // (with the question its screen shows, if it is a known one) and when it
 // prints again: the event "agent_quiet" with {project, task, quiet, question}.
-// The thread sleeps until the earliest session could have fallen quiet, and a
-// quiet session's next output wakes it.
+// The thread sleeps until the earliest session could have fallen quiet; a
+// session's first output, and a quiet session's next, wake it.
 
 #include "host/event_emitter.hpp"
 #include "host/sessions/pane.hpp"
@@ -50,7 +50,7 @@ class QuietWatch {
 public:
     // Watches the session until its output has ended.
     void watch(const std::shared_ptr<PaneOutput>& output, QuietTarget target);
-    // A told-quiet session printed: its news is due.
+    // A session printed its first output, or printed after a told quiet: its news is due.
     void wake();
 
 private:
