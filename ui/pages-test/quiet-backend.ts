@@ -18,6 +18,7 @@ export function quiet_backend(): Record<string, CommandHandler> {
     "plugin:global-shortcut|register": () => null,
     "plugin:global-shortcut|unregister": () => null,
     list_sessions: () => [],
+    quiet_sessions: () => ({}),
     list_windows: () => [],
     has_session: () => false,
     kill_session: () => null,

@@ -24,6 +24,11 @@ QuietNews look_for_quiet(PaneOutput& output, std::chrono::steady_clock::time_poi
     return news;
 }
 
+std::optional<std::string> quiet_question(const PaneOutput& output) {
+    if (!output.quiet_told_at || output.printed_at > *output.quiet_told_at) return std::nullopt;
+    return question_on_screen(output.buffer.bytes());
+}
+
 namespace {
 
 struct QuietReport {

@@ -39,6 +39,10 @@ struct QuietNews {
 // Call with the output's lock held.
 QuietNews look_for_quiet(PaneOutput& output, std::chrono::steady_clock::time_point now);
 
+// The question a session shows while it stands quiet as last told ("" when it is no known
+// one); none when no quiet was told or it has printed since. Call with the output's lock held.
+std::optional<std::string> quiet_question(const PaneOutput& output);
+
 // Where a session's news goes, and which card's session it is.
 struct QuietTarget {
     const EventEmitter* events;
