@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Agents that ask in their terminal, in the real app with the fake agents (first on PATH): each card's
 agent draws a question no hook reports and waits on it. Its tile shows the attention mark and the
-question's word, its pane the hint with "Answer it"; once answered, the card follows its hooks again.
+question's word, its pane the hint with "Answer it", also after the page is loaded afresh; once answered, the card follows its hooks again.
 Then a Codex card brought back after a restart, resumed without a prompt (Codex reports nothing
 until its first turn), settles idle instead of starting for good.
 
@@ -24,6 +24,7 @@ ASKING = {
     "c0000004": ("claude", "question", "asking"),
 }
 RESUMED = "c0000005"
+TRUST_CARD = "c0000001"
 
 
 class Scene:
@@ -62,12 +63,20 @@ class Scene:
         return next((task for task in tasks if task.get("id") == card), {})
 
 
+TILE_WORD = "document.querySelector(`[data-card='${arguments[0]}'] .state-word`)?.textContent ?? null"
+
+
 def tile_word(page, card):
-    return page.run("return document.querySelector(`[data-card='${arguments[0]}'] .state-word`)?.textContent ?? null", card)
+    return page.run(f"return {TILE_WORD}", card)
+
+
+def dot_colour(page, card):
+    return page.run("return getComputedStyle(document.querySelector(`[data-card='${arguments[0]}'] .state-dot`)).backgroundColor", card)
 
 
 def check_waits_for_the_person(scene, app, card, failures):
-    """The tile shows the question's word with the attention mark, drawn; the pane's hint offers Answer it."""
+    """The tile shows the question's word with the attention mark, drawn, its dot in the colour of an
+    agent waiting for the person (the trust question's); the pane's hint offers Answer it."""
     agent, question, word = ASKING[card]
     page = app.page
     if not wait_for(lambda: f"asked {question}" in scene.agent_log(card), WAIT_SECONDS):
@@ -77,12 +86,22 @@ def check_waits_for_the_person(scene, app, card, failures):
     if not wait_for(lambda: tile_word(page, card) == word, 20):
         failures.append(f"{card}, waiting on the {question} question, says {tile_word(page, card)!r}, not {word!r}")
         return
+    if dot_colour(page, card) != dot_colour(page, TRUST_CARD):
+        failures.append(f"{card}'s dot is {dot_colour(page, card)}, the trust question's {dot_colour(page, TRUST_CARD)}")
     try:
         page.wait_drawn(f"{tile} .state-word", word, 10)
         page.run("document.querySelector(arguments[0]).click()", tile)
         page.wait_drawn(".session-prompt-hint button", "Answer it", 20)
     except AssertionError as error:
         failures.append(f"{card} waiting on the {question} question: {error}")
+
+
+def check_learnt_after_reload(app, failures):
+    """A page loaded afresh asks the session host which agents still wait at their question."""
+    app.page.run("location.reload()")
+    for card, (_, question, word) in ASKING.items():
+        if not app.page.wait_for(f"return {TILE_WORD} === arguments[1]", 30, card, word):
+            failures.append(f"{card}, still at the {question} question after a reload, says {tile_word(app.page, card)!r}")
 
 
 def check_answered(scene, app, card, failures):
@@ -101,6 +120,7 @@ def check_answered(scene, app, card, failures):
 def first_run(scene, app, failures):
     for card in ASKING:
         check_waits_for_the_person(scene, app, card, failures)
+    check_learnt_after_reload(app, failures)
     for card in ASKING:
         check_answered(scene, app, card, failures)
     if not wait_for(lambda: scene.card(RESUMED).get("codexSessionId") and " idle" in scene.agent_log(RESUMED), WAIT_SECONDS):
