@@ -82,6 +82,9 @@ def check_waits_for_the_person(road, page, card_id, failures):
         return
     time.sleep(1)  # the terminal's rows are in the page a frame or so before they are on the screen
     save_screen(f"{road.shots}/asking-{agent}.png")
+    if tile_word(page, card_id) != word:
+        failures.append(f"{agent}'s card, its question drawn again in the terminal opened to answer it, "
+                        f"says {tile_word(page, card_id)!r}")
 
 
 def check_resumed_codex_settles(road, run, failures):

@@ -87,9 +87,13 @@ void OutputFeed::take(std::string_view clean) {
         std::lock_guard guard(output_->lock);
         output_->buffer.append(clean);
         output_->incomplete = carry_.size() - taken;
-        quiet_news = !output_->printed || output_->quiet_told_at.has_value();
-        output_->printed = true;
-        output_->printed_at = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        const bool alive = !output_->printed || now >= output_->redrawn_until;
+        quiet_news = alive && (!output_->printed || output_->quiet_told_at.has_value());
+        if (alive) {
+            output_->printed = true;
+            output_->printed_at = now;
+        }
         wake = queue_for_views(*output_, whole);
     }
     carry_.erase(0, taken);
