@@ -19,6 +19,7 @@ export function quiet_backend(): Record<string, CommandHandler> {
     "plugin:global-shortcut|unregister": () => null,
     take_capture_request: () => false,
     list_sessions: () => [],
+    quiet_sessions: () => ({}),
     list_windows: () => [],
     has_session: () => false,
     kill_session: () => null,

@@ -8,6 +8,7 @@
 #include "host/sessions/pane_spawn.hpp"
 #include "host/sessions/pane_tables.hpp"
 #include "host/sessions/prompt_file.hpp"
+#include "host/sessions/quiet_watch.hpp"
 
 #include <thread>
 
@@ -96,6 +97,7 @@ Result<Json> start_agent(core::CommandCall& call) {
     PaneStart start{&sessions(), *name, false, request.cwd, std::move(*environment), agent->line,
                     Watch{"agent", *log}, project};
     if (auto started = spawn_in_pane(std::move(start), std::move(*job)); !started) return started.failure();
+    if (auto pane = find_session(task)) quiet_watch().watch(pane->output, {&call.app.events(), project, task});
     return Json(*name);
 }
 
@@ -173,6 +175,27 @@ Result<Json> list_sessions(core::CommandCall& call) {
     return names;
 }
 
+// The live sessions whose terminals stand quiet now, by name, with the question each shows:
+// a window that opens a project learns what the quiet watch told before.
+Result<Json> quiet_sessions(core::CommandCall& call) {
+    auto project = call.args.optional_string("project");
+    if (call.args.failed()) return call.args.failure();
+    std::vector<std::pair<std::string, std::shared_ptr<PaneOutput>>> live;
+    {
+        auto& table = sessions();
+        std::lock_guard guard(table.lock);
+        for (auto& [name, pane] : table.entries) {
+            if (started_for(pane, project) && is_alive(*pane.handle.state)) live.emplace_back(name, pane.handle.output);
+        }
+    }
+    Json quiet = Json::object();
+    for (const auto& [name, output] : live) {
+        std::lock_guard guard(output->lock);
+        if (auto question = quiet_question(*output)) quiet[name] = *question;
+    }
+    return quiet;
+}
+
 Result<Json> machine_agents(core::CommandCall&) { return Json(platform::count_taken_slots()); }
 
 }  // namespace
@@ -185,6 +208,7 @@ void register_agent_commands(core::CommandTable& table) {
     table.add("kill_session", Runs::async, kill_session);
     table.add("has_session", Runs::async, has_session);
     table.add("list_sessions", Runs::async, list_sessions);
+    table.add("quiet_sessions", Runs::async, quiet_sessions);
     table.add("machine_agents", Runs::async, machine_agents);
 }
 

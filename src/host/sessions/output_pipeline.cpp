@@ -1,6 +1,7 @@
 #include "host/sessions/output_pipeline.hpp"
 
 #include "base/utf8.hpp"
+#include "host/sessions/quiet_watch.hpp"
 #include "host/sessions/view_sender.hpp"
 
 #include <cstdio>
@@ -81,14 +82,23 @@ void OutputFeed::take(std::string_view clean) {
     std::string whole;
     const size_t taken = whole_characters(carry_, whole);
     bool wake;
+    bool quiet_news;  // a first output, or one after a told quiet: the quiet watch looks again
     {
         std::lock_guard guard(output_->lock);
         output_->buffer.append(clean);
         output_->incomplete = carry_.size() - taken;
+        const auto now = std::chrono::steady_clock::now();
+        const bool alive = !output_->printed || now >= output_->redrawn_until;
+        quiet_news = alive && (!output_->printed || output_->quiet_told_at.has_value());
+        if (alive) {
+            output_->printed = true;
+            output_->printed_at = now;
+        }
         wake = queue_for_views(*output_, whole);
     }
     carry_.erase(0, taken);
     if (wake) view_sender().wake(output_);
+    if (quiet_news) quiet_watch().wake();
 }
 
 namespace {

@@ -5,7 +5,15 @@
 namespace varnok::host {
 
 Terminal::Terminal(std::shared_ptr<platform::Pty> pty, std::shared_ptr<PaneOutput> output)
-    : pty_(std::move(pty)), reader_(pump_output, pty_, std::move(output)) {}
+    : pty_(std::move(pty)), output_(output), reader_(pump_output, pty_, std::move(output)) {}
+
+Result<void> Terminal::resize(uint16_t cols, uint16_t rows) {
+    {
+        std::lock_guard guard(output_->lock);
+        output_->redrawn_until = std::chrono::steady_clock::now() + redraw_after_resize;
+    }
+    return pty_->resize(cols, rows);
+}
 
 Terminal::~Terminal() { pty_->stop(); }
 

@@ -54,6 +54,12 @@ struct PaneOutput {
     size_t incomplete = 0;      // bytes at the buffer's end that begin a character still cut short
     bool sending_due = false;   // the view sender has been asked to send this pane's views their output
     bool read_to_end = false;   // the reader has stopped: the terminal's output ended or it was closed
+    bool printed = false;       // the terminal has printed something
+    std::chrono::steady_clock::time_point printed_at{};  // when it last did
+    // Until then its output is the agent drawing its screen again for a new size, not a sign of life.
+    std::chrono::steady_clock::time_point redrawn_until{};
+    // When its quiet was last reported (quiet_watch.hpp); none once that was followed by output and reported so.
+    std::optional<std::chrono::steady_clock::time_point> quiet_told_at;
     std::condition_variable reader_stopped;  // signalled once read_to_end is set
 };
 
@@ -76,6 +82,9 @@ struct PaneState {
     std::optional<ExitStatus> exit;  // once the shell has ended
 };
 
+// How long after a resize the terminal's output counts as the redrawing of its screen.
+constexpr auto redraw_after_resize = std::chrono::seconds(1);
+
 // The pane's terminal, shared by the pane, its handles and the terminal views.
 // The terminal's own queue lock serializes every write to its input, and its
 // resizes need no lock. Its own thread reads what the terminal prints into
@@ -90,10 +99,12 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     Result<void> write(std::string_view bytes) { return pty_->write(bytes); }
-    Result<void> resize(uint16_t cols, uint16_t rows) { return pty_->resize(cols, rows); }
+    // The agent draws its screen again for the new size: what it prints for a moment is no sign of life.
+    Result<void> resize(uint16_t cols, uint16_t rows);
 
 private:
     std::shared_ptr<platform::Pty> pty_;
+    std::shared_ptr<PaneOutput> output_;
     std::jthread reader_;
 };
 

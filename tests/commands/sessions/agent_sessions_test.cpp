@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include <algorithm>
+
 namespace varnok::testing {
 namespace {
 
@@ -292,6 +294,29 @@ TEST(AgentSessions, ALongMessageIsNeverWrittenThroughALinkInTheScratchFolder) {
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
     EXPECT_EQ(host.call("machine_agents").value, 0);
     EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false);
+// A session that printed and stands still is told to the windows once, with the question it shows,
+// and a window that opens later asks for the quiet ones.
+TEST(AgentSessions, AQuietSessionIsToldAndListedWithTheQuestionItShows) {
+    HostApp host;
+    const Json asking = {{"VARNOK_TASK", "c1"}, {"FAKE_AGENT_SCREEN", "> 1. Sign in with ChatGPT\r\n"}};
+    ASSERT_TRUE(host.start_agent("c1", "codex", {{"project", "p1"}, {"env", asking}}).ok);
+    ASSERT_TRUE(host.start_agent("c2", "claude", {{"project", "p2"}}).ok);
+    EXPECT_EQ(host.call("quiet_sessions").value, Json::object()) << "a session just started is not quiet yet";
+
+    std::vector<Json> told;
+    for (int count = 0; count < 2; ++count) {
+        auto news = host.app().wait_event("agent_quiet");
+        ASSERT_TRUE(news) << "told " << told.size() << " quiet sessions";
+        told.push_back(*news);
+    }
+    std::ranges::sort(told, {}, [](const Json& news) { return news["task"].get<std::string>(); });
+    EXPECT_EQ(told, (std::vector<Json>{{{"project", "p1"}, {"task", "c1"}, {"quiet", true}, {"question", "sign-in"}},
+                                       {{"project", "p2"}, {"task", "c2"}, {"quiet", true}, {"question", ""}}}));
+    EXPECT_EQ(host.call("quiet_sessions", {{"project", "p1"}}).value, (Json{{"varnok-c1", "sign-in"}}));
+    EXPECT_EQ(host.call("quiet_sessions").value, (Json{{"varnok-c1", "sign-in"}, {"varnok-c2", ""}}));
+
+    ASSERT_TRUE(host.call("kill_session", {{"task", "c1"}}).ok);
+    EXPECT_EQ(host.call("quiet_sessions").value, (Json{{"varnok-c2", ""}})) << "an ended session is not listed";
 }
 
 TEST(AgentSessions, RefusalsComeBeforeAnySlotIsTaken) {

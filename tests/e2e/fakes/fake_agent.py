@@ -31,13 +31,19 @@ Environment:
                        flood:MB       prints MB megabytes to its terminal as fast as it is read
                                       and notes "flooded <MB> MB in <seconds> s"
                        exit:N         prints two lines and exits with status N
+  FAKE_AGENT_ASKS    a question the agent draws in its terminal and waits on until Enter comes,
+                     as the real ones do (no hook tells of it): "trust" and "sign-in" before
+                     the session starts, "question" (one no one knows by name) too,
+                     "auto-mode" in the first turn after its UserPromptSubmit; notes "asked
+                     <kind>", then "answered <kind>". <name>.asks takes its place.
   FAKE_CLAUDE_VERSION, FAKE_CODEX_VERSION, FAKE_CLAUDE_LOGGED_IN, FAKE_CODEX_LOGGED_IN
                      the probes' answers (see agent/probes.py).
 
 Started as a prompt action's one-shot turn ("claude -p", "codex exec" in a writable sandbox), it replays a recorded stream instead: see
 agent/one_shot.py.
 
-Every turn fires UserPromptSubmit, runs a Bash call (PostToolUse), does its work and fires Stop;
+Codex fires its SessionStart with its first turn, as the real one does (a resumed session without
+a prompt reports nothing until it is given one). Every turn fires UserPromptSubmit, runs a Bash call (PostToolUse), does its work and fires Stop;
 SIGTERM or SIGHUP fire SessionEnd and end the agent by that signal.
 
 Started as the project assistant (Claude Code with --input-format stream-json, Codex with exec

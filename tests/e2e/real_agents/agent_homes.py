@@ -34,12 +34,21 @@ def write_claude_home(home, repos):
         json.dump({"permissions": {"defaultMode": "acceptEdits"}}, out)
 
 
-def write_codex_home(home, base_url, codex, environment):
+def write_codex_config(home, base_url):
     """Codex's own configuration with its provider at the stand-in and a model the stand-in's
-    script answers for, and the key signed in through `codex login`, which reads it from its input."""
+    script answers for; not signed in."""
     os.makedirs(os.path.join(home, ".codex"), exist_ok=True)
     with open(os.path.join(home, ".codex", "config.toml"), "w") as out:
         out.write(f'model = "stand-in"\nopenai_base_url = {json.dumps(base_url + "/v1")}\n')
+
+
+def write_codex_home(home, base_url, codex, environment):
+    """Codex's configuration, and the key signed in through `codex login`, which reads it from its input."""
+    write_codex_config(home, base_url)
+    sign_in_codex(codex, environment)
+
+
+def sign_in_codex(codex, environment):
     subprocess.run([codex, "login", "--with-api-key"], input=API_KEY, text=True, env=environment,
                    check=True, capture_output=True, timeout=60)
 

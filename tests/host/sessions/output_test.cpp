@@ -97,6 +97,24 @@ TEST(OutputFeed, PassesOnWhatFollowsAnInvalidByteAtOnce) {
     EXPECT_EQ(buffered_text(*view.output), "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c");
 }
 
+// A screen drawn again after a resize is kept and shown, but is no sign of life: a quiet agent stays quiet.
+TEST(OutputFeed, AScreenDrawnAgainAfterAResizeLeavesTheLastOutputsTime) {
+    OutputWithView view;
+    OutputFeed feed(view.output);
+    const auto start = std::chrono::steady_clock::now();
+    view.output->redrawn_until = start + std::chrono::hours(1);
+    feed.take("the first screen");
+    ASSERT_TRUE(view.output->printed) << "a first output is one, redrawn or not";
+    const auto first = view.output->printed_at;
+    feed.take("the same screen, wider");
+    EXPECT_EQ(view.output->printed_at, first);
+    EXPECT_EQ(view.output->buffer.bytes(), "the first screenthe same screen, wider");
+
+    view.output->redrawn_until = start;
+    feed.take("new words");
+    EXPECT_GT(view.output->printed_at, first);
+}
+
 // A burst reaches a view as few events, each at most the limit and cut between characters, in order.
 TEST(ViewSender, CoalescesABurstIntoBoundedEventsInOrder) {
     OutputWithView view;

@@ -30,6 +30,16 @@ export const TRAY_QUIT_EVENTS = {
 export type TrayQuitChoice = keyof typeof TRAY_QUIT_EVENTS;
 
 /** The set of running one-shot turns changed. */
+/** What the session host tells of a card session's terminal: it fell quiet (with the known question it shows, else ""), or it printed again. */
+export interface AgentQuiet {
+  project: string;
+  task: string;
+  quiet: boolean;
+  question: string;
+}
+
+export const on_agent_quiet = (handler: (news: AgentQuiet) => void) => listen<AgentQuiet>("agent_quiet", (event) => handler(event.payload));
+
 export const on_turns_changed = (handler: () => void) => listen<null>("turns", () => handler());
 
 /**

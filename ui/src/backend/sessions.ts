@@ -36,5 +36,7 @@ export const kill_session = (task: string, project?: string) => invoke<null>("ki
 export const has_session = (task: string, project?: string) => invoke<boolean>("has_session", { task, ...(project ? { project } : {}) });
 /** The names of the live sessions, of every project or only of the one given. */
 export const list_sessions = (project?: string) => invoke<string[]>("list_sessions", project ? { project } : undefined);
+/** The live sessions whose terminals stand quiet now, by name, with the question each shows ("" when none known). */
+export const quiet_sessions = (project?: string) => invoke<Record<string, string>>("quiet_sessions", project ? { project } : undefined);
 /** How many agent slots are taken on the machine, by every running instance. */
 export const machine_agents = () => invoke<number>("machine_agents");

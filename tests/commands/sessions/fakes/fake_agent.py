@@ -3,7 +3,8 @@
 # records its arguments, environment and directory, then does what
 # FAKE_AGENT_MODE says: "read" (default) puts its terminal in raw mode and
 # logs every read, one line of hex each; "exit:N" prints a line and exits with N;
-# "signal:NAME" ends itself with that signal.
+# "signal:NAME" ends itself with that signal. FAKE_AGENT_SCREEN is printed after its
+# first line, as an agent's question would be.
 import json
 import os
 import signal
@@ -28,7 +29,7 @@ if mode.startswith("signal:"):
     time.sleep(5)
 
 tty.setraw(0)
-sys.stdout.write("fake agent ready\r\n")
+sys.stdout.write("fake agent ready\r\n" + os.environ.get("FAKE_AGENT_SCREEN", ""))
 sys.stdout.flush()
 open(os.path.join(record_dir, name + ".ready"), "w").close()
 with open(os.path.join(record_dir, name + ".input"), "a") as log:

@@ -53,6 +53,13 @@ class Records:
         """Whether the test let a held turn go on: <name>.release exists."""
         return bool(self._folder) and os.path.exists(self._path(".release"))
 
+    def question(self):
+        """The question the agent asks before its work goes on: <name>.asks, else FAKE_AGENT_ASKS, else none."""
+        if self._folder and os.path.exists(self._path(".asks")):
+            with open(self._path(".asks"), encoding="utf-8") as file:
+                return file.read().strip() or None
+        return os.environ.get("FAKE_AGENT_ASKS") or None
+
     def script(self):
         """The behaviour of each turn in order: <name>.script, else FAKE_AGENT_SCRIPT, else "complete"."""
         text = os.environ.get("FAKE_AGENT_SCRIPT") or DEFAULT_SCRIPT

@@ -9,7 +9,7 @@ import sys
 import time
 import uuid
 
-from . import transcripts
+from . import questions, transcripts
 from .command_lines import tool_allowed
 from .hooks import run_hooks
 from .mcp_client import McpClient, McpFailure
@@ -42,6 +42,8 @@ class Session:
         self.tools = []
         self.turn = 0
         self.script = records.script()
+        self.question = records.question()
+        self.start_source = None  # Codex's SessionStart, which it runs with its first turn
 
     # --- output ----------------------------------------------------------------------------
 
@@ -143,7 +145,10 @@ class Session:
         source = "resume" if resumed else "startup"
         self.records.note(f"started {self.session_id} {source}")
         self.open_server()
-        self.fire("SessionStart", source=source)
+        if self.start.program == "codex":
+            self.start_source = source
+        else:
+            self.fire("SessionStart", source=source)
         self.say(f"fake {self.start.program} ready in {self.start.cwd}")
         return True
 
@@ -190,8 +195,13 @@ class Session:
         self.turn += 1
         behaviour = self.behaviour()
         self.records.note(f"turn {self.turn} {behaviour}")
+        if self.start_source is not None:
+            self.fire("SessionStart", source=self.start_source)
+            self.start_source = None
         self.fire("UserPromptSubmit", prompt=prompt)
         self.transcript.add("user", prompt)
+        if self.turn == 1 and self.question is not None and self.question not in questions.BEFORE_START:
+            questions.ask(self.question, self.say, self.records)
         if behaviour.startswith("exit:"):
             self.say("Working on it.")
             status = int(behaviour[5:])
@@ -235,6 +245,8 @@ def run(start, records):
     signal.signal(signal.SIGWINCH, lambda _number, _frame: records.note("window {0.columns}x{0.lines}".format(os.get_terminal_size(0))))
     saved_mode = enter_raw_mode(0)
     try:
+        if session.question in questions.BEFORE_START:
+            questions.ask(session.question, session.say, records)
         if not session.begin():
             return 1
         if start.prompt:

@@ -12,7 +12,3 @@ export const QUOTED_LINES = 20;
 // enough to keep a few cores busy while git waits on the disk, few enough to leave the rest of
 // the machine (and the agents) room. The checks only read, apart from merge-tree's object writes.
 export const CARDS_CHECKED_AT_ONCE = 6;
-
-// An agent's first hook comes within a few seconds of its start; one that has said nothing for
-// longer most likely waits at Claude Code's folder trust prompt, which runs no hooks until answered.
-export const SILENT_AFTER_MS = 10_000;

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { AgentKind } from "../../store/board-types";
+import type { Question } from "../board";
 import type { SubState } from "../../store/events/hooks";
 import type { StateRoot } from "../../store/root";
 import { preload_terminal, TerminalView } from "../terminal";
@@ -21,6 +22,8 @@ export interface AgentSessionProps {
   trusted: ReadonlySet<string> | undefined;
   agent: AgentKind;
   sub: SubState | undefined;
+  /** The question the agent waits on in its terminal, if any. */
+  question?: Question;
   home: string | undefined;
   onProblem(text: string): void;
   onUsage(record: UsageRecord): void;
@@ -74,7 +77,7 @@ export function AgentSessionView(props: AgentSessionProps) {
     pinned.current = element.scrollHeight - element.scrollTop - element.clientHeight < PINNED_WITHIN_PX;
   };
 
-  const hint = prompt_hint({ sub, agent, repo: props.repo, transcript: props.transcript, trusted: props.trusted, home });
+  const hint = prompt_hint({ sub, question: props.question, agent, repo: props.repo, transcript: props.transcript, trusted: props.trusted, home });
   return (
     <div className="session-view">
       <div className="session-bar">

@@ -3,7 +3,17 @@ import { failure_text } from "../../bridge/transport";
 import type { Board, Task } from "../../store/board-types";
 import { card_scratch_dir } from "../../store/paths";
 import type { Project } from "../../store/projects";
-import { drop_queued, interrupt_agent, move_card, queue_message, resume_card, type BoardController, type LiveTaskState } from "../board";
+import {
+  drop_queued,
+  interrupt_agent,
+  move_card,
+  open_question,
+  queue_message,
+  resume_card,
+  shown_sub,
+  type BoardController,
+  type LiveTaskState,
+} from "../board";
 import { Composer } from "../composer";
 import type { UsageRecord } from "../transcript";
 import { AgentSessionView } from "./AgentSessionView";
@@ -89,7 +99,8 @@ export function TerminalTab({ board, pane, pane_state, project, board_state, car
           repoName={card.repos[0]}
           trusted={trusted}
           agent={card.agent ?? board.chrome.preferred_agent()}
-          sub={live.sub}
+          sub={shown_sub(live)}
+          question={open_question(live)}
           home={pane_state.home}
           onProblem={(text) => board.chrome.report_error(text, card.id)}
           onUsage={(usage: UsageRecord) => reported(board, card.id, () => board.patch_card_in(project.id, card.id, { usage }))}

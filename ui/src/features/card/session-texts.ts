@@ -1,6 +1,7 @@
 /** The texts of the session view: paths, hints, the empty transcript, the ended window. */
 
 import type { AgentKind } from "../../store/board-types";
+import type { Question } from "../board";
 import type { SubState } from "../../store/events/hooks";
 import type { TranscriptEntry, TranscriptState, UsageRecord } from "../transcript";
 
@@ -14,6 +15,8 @@ export function display_path(path: string, home: string | undefined): string {
 
 export interface HintFacts {
   sub: SubState | undefined;
+  /** The question the agent waits on in its terminal, if any. */
+  question?: Question;
   agent: AgentKind;
   /** The path of the card's first repository. */
   repo: string | undefined;
@@ -27,10 +30,16 @@ export type PromptHint = { kind: "waiting" | "trust"; text: string };
 
 /** The one hint above the transcript that points to a prompt only the terminal can answer. */
 export function prompt_hint(facts: HintFacts): PromptHint | undefined {
-  if (facts.sub === "waiting") return { kind: "waiting", text: "The agent is waiting on a prompt. It exists only in the terminal." };
   const { repo, trusted } = facts;
+  const trust_text = (path: string) => `The session is waiting for you to trust ${display_path(path, facts.home)}. Claude Code asks in the terminal.`;
+  if (facts.question === "trust" && repo !== undefined) return { kind: "trust", text: trust_text(repo) };
+  if (facts.question === "sign-in") return { kind: "waiting", text: "Codex is waiting for you to sign in. It asks in the terminal." };
+  if (facts.question === "auto-mode") {
+    return { kind: "waiting", text: "Claude Code asks whether auto mode should be its default. It asks in the terminal." };
+  }
+  if (facts.sub === "waiting") return { kind: "waiting", text: "The agent is waiting on a prompt. It exists only in the terminal." };
   if (facts.agent === "claude" && repo !== undefined && facts.transcript === undefined && trusted !== undefined && !trusted.has(repo)) {
-    return { kind: "trust", text: `The session is waiting for you to trust ${display_path(repo, facts.home)}. Claude Code asks in the terminal.` };
+    return { kind: "trust", text: trust_text(repo) };
   }
   return undefined;
 }

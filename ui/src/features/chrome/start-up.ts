@@ -6,14 +6,14 @@
  */
 
 import { billing_env, bundle_kind } from "../../backend/application";
-import { on_turns_changed } from "../../backend/events";
+import { on_agent_quiet, on_turns_changed } from "../../backend/events";
 import { version } from "../../bridge/app";
 import { failure_text } from "../../bridge/transport";
 import { set_zoom as apply_webview_zoom } from "../../bridge/webview";
 import { install_agent_files } from "../../store/agent/install";
 import { scan_projects, type Project } from "../../store/projects";
 import { is_cap } from "../../store/settings";
-import { follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
+import { apply_agent_quiet, follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
 import { drop_on_unload, follow_open_projects } from "../assistant";
 import { wire_capture } from "./capture-wiring";
 import { FRAME_WAIT_MS } from "./limits";
@@ -210,7 +210,9 @@ function listen_to_the_machine(app: WindowBoard & ErrorLines & StartUpFacts & Pr
   window.addEventListener("focus", on_focus);
   window.addEventListener("blur", on_blur);
   const stop_turns = on_turns_changed(() => void refresh());
+  const stop_quiet = on_agent_quiet((news) => apply_agent_quiet(app.board, news));
   return () => {
+    stop_quiet();
     window.removeEventListener("focus", on_focus);
     window.removeEventListener("blur", on_blur);
     stop_turns();

@@ -23,6 +23,14 @@ const facts = (fields: Partial<HintFacts>): HintFacts => ({
 
 it.each([
   { what: "a waiting agent, over an untrusted repo", facts: facts({ sub: "waiting" }), hint: "The agent is waiting on a prompt. It exists only in the terminal." },
+  { what: "the sign-in menu", facts: facts({ sub: "waiting", agent: "codex", question: "sign-in" }), hint: "Codex is waiting for you to sign in. It asks in the terminal." },
+  { what: "the auto-mode offer", facts: facts({ sub: "waiting", question: "auto-mode" }), hint: "Claude Code asks whether auto mode should be its default. It asks in the terminal." },
+  {
+    what: "the trust question the host read, over a repo trusted by the folders read earlier",
+    facts: facts({ sub: "waiting", question: "trust", trusted: new Set(["/home/ann/src/app"]) }),
+    hint: "The session is waiting for you to trust ~/src/app. Claude Code asks in the terminal.",
+  },
+  { what: "a question no one named", facts: facts({ sub: "waiting", question: "question" }), hint: "The agent is waiting on a prompt. It exists only in the terminal." },
   { what: "an untrusted repo", facts: facts({}), hint: "The session is waiting for you to trust ~/src/app. Claude Code asks in the terminal." },
   { what: "a trusted repo", facts: facts({ trusted: new Set(["/home/ann/src/app"]) }), hint: undefined },
   { what: "trusted folders not read yet", facts: facts({ trusted: undefined }), hint: undefined },

@@ -4,7 +4,7 @@ import type { Board, Task } from "../../../store/board-types";
 import type { Action, CustomColumn } from "../../../store/projects";
 import { column_label } from "../columns";
 import type { LiveTaskState } from "./live-record";
-import { card_needs, type Needs } from "./needs";
+import { card_needs, shown_sub, type Needs } from "./needs";
 import { card_id_of_session, card_sessions, type Turn } from "./sessions";
 
 export interface AgentRow {
@@ -45,7 +45,7 @@ function card_rows(card: Task, project: RowsProject, record: LiveTaskState, turn
   const session = Boolean(record.session);
   const needs = card_needs(card, {
     session,
-    sub: session ? record.sub : undefined,
+    sub: session ? shown_sub(record) : undefined,
     acting: is_acting(record, turns.length > 0, scope),
     untrusted: false,
     actions: project.actions ?? [],

@@ -42,6 +42,7 @@ export async function apply_hook_line(b: HookApplying, session: ProjectSession, 
   const sub = comes_up(hook) ? null : hook_sub_state(hook);
   const blocked = hook_blocked_by(hook);
   const record = b.live.record(project.id, card_id);
+  if (record.typed) b.live.set_live(project.id, card_id, { typed: undefined });
 
   let settling = false;
   if (hook.hook_event_name === "SessionStart" && hook.source === "resume" && b.live.resume_pending.has(card_id)) {

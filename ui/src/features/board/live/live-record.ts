@@ -11,11 +11,12 @@ export interface LiveTaskState {
   sub?: SubState;
   /** Milliseconds since the epoch at which `sub` began. */
   since?: number;
-  /**
-   * The session began this run and its agent has said nothing for longer than a start takes (an
-   * agent at its trust prompt runs no hooks). A session found at open is silent when its log says nothing.
-   */
-  silent?: boolean;
+  /** The session's terminal has printed and then stood still (the session host tells). */
+  quiet?: boolean;
+  /** The question the quiet terminal shows, when the session host knows it: "trust", "sign-in", "auto-mode". */
+  question?: string;
+  /** A message was typed into the session and no hook line has come since. */
+  typed?: boolean;
   /** The error of the StopFailure that blocked the agent ("unknown" when it had none). */
   blockedBy?: string;
   blockedDetail?: unknown;

@@ -3,7 +3,6 @@ import { Controller } from "../../../ui/controller";
 import type { AgentRow } from "./agent-rows";
 import { apply_live_patch, moved_count, same_fields, same_live_record, type LivePatch, type LiveTaskState } from "./live-record";
 import { card_session_name, running_count } from "./sessions";
-import { SILENT_AFTER_MS } from "../limits";
 
 /** Live records of one project, by card id. */
 export type ProjectLive = Readonly<Record<string, LiveTaskState>>;
@@ -57,17 +56,9 @@ export class LiveStore extends Controller<LiveSnapshot> {
     this.merge_live([{ project, card, patch }]);
   }
 
-  /**
-   * The card's session has just begun (again): it is starting, with no word from its agent, and
-   * counts as silent if no hook has come once a start has had time.
-   */
+  /** The card's session has just begun (again): it is starting, with no word from its agent. */
   began_session(project: string, card: string, patch: LivePatch = {}): void {
-    const since = Date.now();
-    this.set_live(project, card, { ...patch, session: true, sub: undefined, since, silent: undefined });
-    setTimeout(() => {
-      const record = this.record(project, card);
-      if (record.session && record.sub === undefined && record.since === since) this.set_live(project, card, { silent: true });
-    }, SILENT_AFTER_MS);
+    this.set_live(project, card, { ...patch, session: true, sub: undefined, since: Date.now(), quiet: undefined, question: undefined, typed: undefined });
   }
 
   merge_live(patches: readonly LivePatchOf[]): void {

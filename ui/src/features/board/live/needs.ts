@@ -49,11 +49,32 @@ export function card_needs(card: Task, facts: NeedsFacts): Needs | undefined {
   return needs_in_development(card, facts);
 }
 
+/** A question the agent waits on in its terminal; "question" is one the session host could not name. */
+export type Question = "trust" | "sign-in" | "auto-mode" | "question";
+
+const NAMED: ReadonlySet<string> = new Set(["trust", "sign-in", "auto-mode"]);
+
 /**
- * A Claude Code card whose session has stayed silent (no hook yet, past the time a start takes)
- * while its first repository is not among the folders Claude Code trusts: it waits on the trust
- * prompt. A session just begun is starting, not untrusted. Unknown until both the path and the
- * trusted folders are known.
+ * The question a card's agent waits on: its terminal has stood still while no hook has come since
+ * its prompt went in (it is starting, or a typed message is unheard), or while its hooks say it
+ * works (an agent at work keeps its terminal moving). At its prompt, quiet is plain idle.
+ */
+export function open_question(record: LiveTaskState | undefined): Question | undefined {
+  if (!record?.session || !record.quiet) return undefined;
+  if (record.sub !== undefined && record.sub !== "working" && !record.typed) return undefined;
+  return record.question !== undefined && NAMED.has(record.question) ? (record.question as Question) : "question";
+}
+
+/** The sub-state the card shows: an agent at an open question waits for the person, whatever its hooks said last. */
+export function shown_sub(record: LiveTaskState | undefined): SubState | undefined {
+  return open_question(record) ? "waiting" : record?.sub;
+}
+
+/**
+ * A Claude Code card whose agent waits on the folder trust question: the session host read it on
+ * the quiet screen, or the session stays quiet with no hook while its first repository is not
+ * among the folders Claude Code trusts. A session just begun is starting, not untrusted. A session
+ * found at open (no start time) whose log says nothing counts too.
  */
 export function is_untrusted(
   card: Task,
@@ -62,8 +83,9 @@ export function is_untrusted(
   trusted: ReadonlySet<string> | undefined,
 ): boolean {
   if (card.agent === "codex") return false;
+  if (open_question(record) === "trust") return true;
   if (!record?.session || record.sub !== undefined) return false;
-  if (record.since !== undefined && !record.silent) return false;
+  if (record.since !== undefined && !record.quiet) return false;
   if (!first_repo_path || trusted === undefined) return false;
   return !trusted.has(first_repo_path);
 }

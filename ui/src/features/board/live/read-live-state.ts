@@ -1,6 +1,6 @@
 /** The live state of a project's cards as the machine has it when the project opens. */
 
-import { list_sessions } from "../../../backend/sessions";
+import { list_sessions, quiet_sessions } from "../../../backend/sessions";
 import type { Board } from "../../../store/board-types";
 import { read_hook_state } from "../../../store/events/hooks";
 import { worktree_paths } from "../../../store/git";
@@ -18,7 +18,8 @@ export interface ReadLiveState {
 /**
  * Sessions first (handed at once to `first_pass`, so the board shows them before the slower
  * reads), then the worktrees of every repository and, for cards with a session, the end of
- * their logs.
+ * their logs; last which sessions stand quiet, which the session host told only the windows
+ * open at the time.
  */
 export async function read_live_state(
   root: StateRoot,
@@ -39,8 +40,14 @@ export async function read_live_state(
       let left = 0;
       for (const repo of card.repos) if (worktrees.has(await worktree_path(root, project.id, card.id, repo))) left++;
       const patch = { ...observed_live_state(card, session, hook), worktree: card.repos.length > 0 && left === card.repos.length, worktreesLeft: left };
-      return [card.id, apply_live_patch({}, patch).record] as const;
+      return [card.id, patch] as const;
     }),
   );
-  return { records: Object.fromEntries(entries), sessions };
+  const quiet = await quiet_sessions(project.id);
+  const records = entries.map(([id, patch]) => {
+    const question = quiet[card_session_name(id)];
+    const heard = question === undefined ? {} : { quiet: true, question: question === "" ? undefined : question };
+    return [id, apply_live_patch({}, { ...patch, ...heard }).record] as const;
+  });
+  return { records: Object.fromEntries(records), sessions };
 }

@@ -90,6 +90,8 @@ export async function send_to_agent(b: BoardAccess & WithChrome & WithLive, proj
   const resumed = sender === "app" ? {} : resumed_mark(card, sender);
   if (card.stopped || resumed.resumed) await b.patch_card_in(project.id, card.id, { stopped: undefined, ...resumed });
   if (b.live.record(project.id, card.id).session) {
+    // Until a hook says the agent took it, a terminal that stays still holds a question in its way.
+    b.live.set_live(project.id, card.id, { typed: true, quiet: undefined });
     await deliver_to_session(card.id, text);
     return;
   }
@@ -138,9 +140,12 @@ export async function interrupt_agent(b: Messaging, project: Project, card_id: s
 
 /** A resumed session reported its start: 3 s later the agent counts as idle and takes the queue. */
 export function settle_after_resume(b: Messaging & WithSettleTimers, project: Project, card_id: string, at_seconds: number): void {
-  const settle = () => {
-    b.live.set_live(project.id, card_id, { sub: "idle", since: at_seconds * 1000 });
-    void send_queued_reporting(b, project, card_id);
-  };
-  b.settle_timers.start(card_id, settle, RESUME_SETTLE_MS);
+  b.settle_timers.start(card_id, () => settle_resumed(b, project, card_id, at_seconds), RESUME_SETTLE_MS);
+}
+
+/** The resumed agent is at its prompt: it counts as idle and takes the queue. */
+export function settle_resumed(b: Messaging & WithSettleTimers, project: Project, card_id: string, at_seconds: number): void {
+  b.settle_timers.cancel(card_id);
+  b.live.set_live(project.id, card_id, { sub: "idle", since: at_seconds * 1000 });
+  void send_queued_reporting(b, project, card_id);
 }

@@ -2,7 +2,7 @@ import { memo, type ReactNode } from "react";
 import type { Task } from "../../../store/board-types";
 import type { Action } from "../../../store/projects";
 import type { ProjectLive } from "../live/live-store";
-import { card_needs, is_untrusted } from "../live/needs";
+import { card_needs, is_untrusted, shown_sub } from "../live/needs";
 import { CardTile, type CardTileProps, type TileSlots } from "./CardTile";
 import type { TileRun } from "./tile-window";
 
@@ -60,7 +60,7 @@ function tile(card: Task, p: ColumnCardsProps): ReactNode {
   const untrusted = is_untrusted(card, record, p.first_repo_path, p.trusted);
   const needs = card_needs(card, {
     session: Boolean(record?.session),
-    sub: record?.session ? record.sub : undefined,
+    sub: record?.session ? shown_sub(record) : undefined,
     acting: Boolean(action || record?.committing || record?.rebasing || record?.merging),
     untrusted,
     actions: p.actions,

@@ -2,6 +2,7 @@
 
 import type { Task } from "../../../store/board-types";
 import type { LiveTaskState } from "../live/live-record";
+import { open_question, type Question } from "../live/needs";
 import { merge_target, unfinished_waits } from "../waits";
 
 const SECOND = 1000;
@@ -100,12 +101,19 @@ export function who_line(card: Task, custom_column: boolean): (now: number) => {
   };
 }
 
+/** The state word of an agent waiting on a question in its terminal. */
+const QUESTION_WORDS: Readonly<Record<Question, string>> = { trust: "untrusted", "sign-in": "sign-in", "auto-mode": "auto-mode", question: "asking" };
+
 /** The word of a card's state line. */
 export function card_state_word(card: Task, live: LiveTaskState, untrusted: boolean): string {
   if (live.rebasing) return "rebasing";
   if (live.committing) return "committing";
   if (live.merging) return "merging";
-  if (live.session) return live.sub ?? (untrusted ? "untrusted" : "starting");
+  if (live.session) {
+    const question = open_question(live);
+    if (question) return QUESTION_WORDS[question];
+    return live.sub ?? (untrusted ? "untrusted" : "starting");
+  }
   return card.agentDied ? "died" : "stopped";
 }
 

@@ -1,6 +1,5 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { LiveStore } from "../../../../src/features/board/live/live-store";
-import { SILENT_AFTER_MS } from "../../../../src/features/board/limits";
 
 describe("the live store keeps what did not change", () => {
   it("a re-read with the same records keeps the snapshot; a changed record is the only new one", () => {
@@ -35,21 +34,10 @@ describe("the live store keeps what did not change", () => {
 });
 
 describe("a session that began", () => {
-  afterEach(() => vi.useRealTimers());
-
-  it.each<[string, (live: LiveStore) => void, boolean]>([
-    ["counts as silent once its agent has said nothing for as long as a start takes", () => undefined, true],
-    ["does not once a hook said what the agent does", (live) => live.set_live("p", "a", { sub: "working", since: Date.now() }), false],
-    ["does not when it ended meanwhile", (live) => live.set_live("p", "a", { session: false }), false],
-    ["does not for an earlier start when it began again", (live) => live.began_session("p", "a"), false],
-  ])("%s", (_, meanwhile, silent) => {
-    vi.useFakeTimers();
+  it("starts with nothing its earlier session's terminal showed", () => {
     const live = new LiveStore();
+    live.set_live("p", "a", { session: true, sub: "idle", quiet: true, question: "sign-in", typed: true });
     live.began_session("p", "a", { worktree: true });
-    expect(live.record("p", "a")).toEqual({ session: true, since: Date.now(), worktree: true });
-    vi.advanceTimersByTime(SILENT_AFTER_MS / 2);
-    meanwhile(live);
-    vi.advanceTimersByTime(SILENT_AFTER_MS / 2);
-    expect(live.record("p", "a").silent ?? false).toBe(silent);
+    expect(live.record("p", "a")).toEqual({ session: true, since: expect.any(Number), worktree: true });
   });
 });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { action_failed, card_needs, is_untrusted, type NeedsFacts } from "../../../../src/features/board/live/needs";
+import { action_failed, card_needs, is_untrusted, open_question, shown_sub, type NeedsFacts, type Question } from "../../../../src/features/board/live/needs";
+import type { LiveTaskState } from "../../../../src/features/board/live/live-record";
 import type { Task } from "../../../../src/store/board-types";
 import type { Action } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
@@ -56,7 +57,8 @@ describe("is_untrusted", () => {
     ["a Codex card", { agent: "codex" }, starting, "/src/web", trusted, false],
     ["an explicit Claude Code card", { agent: "claude" }, starting, "/src/web", trusted, true],
     ["a session just begun, its agent coming up", {}, { session: true, since: 1 }, "/src/web", trusted, false],
-    ["a session begun whose agent stayed silent", {}, { session: true, since: 1, silent: true }, "/src/web", trusted, true],
+    ["a session begun whose terminal stands still", {}, { session: true, since: 1, quiet: true }, "/src/web", trusted, true],
+    ["the session host read the trust question, whatever the folders say", {}, { session: true, since: 1, quiet: true, question: "trust" }, "/src/api", trusted, true],
     ["once a hook has been read", {}, { session: true, sub: "idle" }, "/src/web", trusted, false],
     ["without a session", {}, {}, "/src/web", trusted, false],
     ["without a record", {}, undefined, "/src/web", trusted, false],
@@ -64,5 +66,24 @@ describe("is_untrusted", () => {
     ["without a known repository path", {}, starting, undefined, trusted, false],
   ])("%s: %s", (_, fields, record, path, folders, expected) => {
     expect(is_untrusted(card("1", fields), record, path, folders)).toBe(expected);
+  });
+});
+
+describe("open_question", () => {
+  it.each<[string, LiveTaskState | undefined, Question | undefined]>([
+    ["a starting agent whose terminal stands still", { session: true, quiet: true }, "question"],
+    ["... on the trust question", { session: true, quiet: true, question: "trust" }, "trust"],
+    ["... on the sign-in menu", { session: true, quiet: true, question: "sign-in" }, "sign-in"],
+    ["... on a question the host does not know by name", { session: true, quiet: true, question: "colour" }, "question"],
+    ["a working agent whose terminal stands still: its turn is held", { session: true, sub: "working", quiet: true, question: "auto-mode" }, "auto-mode"],
+    ["an idle agent at its prompt", { session: true, sub: "idle", quiet: true }, undefined],
+    ["an idle agent with a typed message it has not taken", { session: true, sub: "idle", quiet: true, typed: true }, "question"],
+    ["an agent waiting on a permission, which its hooks told", { session: true, sub: "waiting", quiet: true }, undefined],
+    ["a starting agent still printing", { session: true }, undefined],
+    ["a quiet terminal of a session that ended", { session: false, quiet: true }, undefined],
+    ["no record", undefined, undefined],
+  ])("%s", (_, record, question) => {
+    expect(open_question(record)).toBe(question);
+    expect(shown_sub(record)).toBe(question ? "waiting" : record?.sub);
   });
 });

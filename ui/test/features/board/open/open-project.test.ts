@@ -3,6 +3,7 @@ import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
 import { file_card, type TaskFields } from "../../../../src/features/board/filing/file-card";
+import { open_question } from "../../../../src/features/board/live/needs";
 import { open_project } from "../../../../src/features/board/open/open-project";
 import type { Task } from "../../../../src/store/board-types";
 import { git } from "../../../git-backend";
@@ -132,6 +133,25 @@ describe("open_project", () => {
     await opening;
 
     expect(await fsp.readFile(board_file, "utf8")).toBe("{ torn");
+  });
+});
+
+describe("agents found asking at open", () => {
+  // The session host told its quiet to the windows open then; a window opening the project later asks for it.
+  const CASES: [string, string | undefined, string | undefined][] = [
+    ["a known question", "sign-in", "sign-in"],
+    ["a question no one named", "", "question"],
+    ["a session that is not quiet", undefined, undefined],
+  ];
+
+  it.each(CASES)("%s", async (_name, quiet, question) => {
+    await save_board(w, [card("0f000001", { column: "development", agent: "codex", ...(await started_fields(w, "0f000001")) })]);
+    w.host.sessions = new Set(["varnok-0f000001"]);
+    if (quiet !== undefined) w.host.quiet.set("varnok-0f000001", quiet);
+
+    await open();
+
+    expect(open_question(w.b.live.record(w.project.id, "0f000001"))).toBe(question);
   });
 });
 

@@ -36,6 +36,8 @@ export interface FakeHost {
    * sessions of others alone. A session without one here counts as every project's.
    */
   owners: Map<string, string>;
+  /** The questions of the sessions `quiet_sessions` answers as quiet, by name ("" for one not known). */
+  quiet: Map<string, string>;
   /** The arguments of every `start_agent`, in order. */
   starts: StartAgent[];
   /** When set, `start_agent` fails with this text. */
@@ -68,6 +70,7 @@ export function fake_host(bridge: NodeBridge): FakeHost {
   const host: FakeHost = {
     sessions: new Set(),
     owners: new Map(),
+    quiet: new Map(),
     starts: [],
     start_failure: undefined,
     start_gate: undefined,
@@ -92,6 +95,8 @@ export function fake_host(bridge: NodeBridge): FakeHost {
   serve_git(bridge);
   Object.assign(bridge.commands, {
     list_sessions: (a) => [...host.sessions].filter((session) => started_for(session, a.project)),
+    quiet_sessions: (a) =>
+      Object.fromEntries([...host.quiet].filter(([session]) => host.sessions.has(session) && started_for(session, a.project))),
     has_session: (a) => host.sessions.has(name(a.task)) && started_for(name(a.task), a.project),
     seal_card_worktree: (a) => {
       host.sealed.push(a.dir);

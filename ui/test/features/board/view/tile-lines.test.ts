@@ -93,6 +93,11 @@ describe("state line", () => {
     ["a live sub-state", started, { session: true, sub: "waiting" as const }, false, "waiting"],
     ["a session without hook lines waits on trust", started, { session: true }, true, "untrusted"],
     ["a session without hook lines is starting", started, { session: true }, false, "starting"],
+    ["a starting agent quiet at the sign-in menu", started, { session: true, quiet: true, question: "sign-in" }, false, "sign-in"],
+    ["a working agent whose turn the auto-mode offer holds", started, { session: true, sub: "working" as const, quiet: true, question: "auto-mode" }, false, "auto-mode"],
+    ["a starting agent quiet at the trust question", started, { session: true, quiet: true, question: "trust" }, false, "untrusted"],
+    ["a starting agent quiet at a question no one named", started, { session: true, quiet: true }, false, "asking"],
+    ["an idle agent quiet at its prompt", started, { session: true, sub: "idle" as const, quiet: true }, false, "idle"],
     ["no session after a death", { ...started, agentDied: "The agent died (kill).\nbye" }, { session: false, sub: "gone" as const }, false, "died"],
     ["no session", started, { session: false }, false, "stopped"],
   ])("%s", (_, subject, live, untrusted, word) => {
