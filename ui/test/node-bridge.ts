@@ -121,13 +121,19 @@ export function node_bridge(home: string): NodeBridge {
       return home;
     },
     "plugin:fs|exists": (a) => fs.existsSync(scoped("plugin:fs|exists", a.path)),
-    "plugin:fs|read_dir": (a) =>
-      fs.readdirSync(scoped("plugin:fs|read_dir", a.path), { withFileTypes: true }).map((e) => ({
-        name: e.name,
-        isFile: e.isFile(),
-        isDirectory: e.isDirectory(),
-        isSymlink: e.isSymbolicLink(),
-      })),
+    "plugin:fs|read_dir": (a) => {
+      const dir = scoped("plugin:fs|read_dir", a.path);
+      return fs.readdirSync(dir, { withFileTypes: true }).map((e) => {
+        const target = fs.statSync(path.join(dir, e.name), { throwIfNoEntry: false });
+        return {
+          name: e.name,
+          isFile: target?.isFile() ?? false,
+          isDirectory: target?.isDirectory() ?? false,
+          isSymlink: e.isSymbolicLink(),
+          size: target?.isFile() ? target.size : 0,
+        };
+      });
+    },
     "plugin:fs|read_file": (a) => new Uint8Array(fs.readFileSync(scoped("plugin:fs|read_file", a.path))),
     "plugin:fs|read_text_file": (a) => fs.readFileSync(scoped("plugin:fs|read_text_file", a.path), "utf8"),
     "plugin:fs|write_text_file": (a) => {

@@ -11,6 +11,8 @@ export interface DirEntry {
   isFile: boolean;
   isDirectory: boolean;
   isSymlink: boolean;
+  /** A file's size in bytes (0 for anything else); the listing beneath a folder leaves it out. */
+  size?: number;
 }
 
 export interface FileInfo {
