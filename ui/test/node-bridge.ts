@@ -138,7 +138,10 @@ export function node_bridge(home: string): NodeBridge {
     "plugin:fs|read_text_file": (a) => fs.readFileSync(scoped("plugin:fs|read_text_file", a.path), "utf8"),
     "plugin:fs|write_text_file": (a) => {
       const file = scoped("plugin:fs|write_text_file", a.path);
-      return a.options?.append ? fs.appendFileSync(file, a.data) : fs.writeFileSync(file, a.data);
+      if (!a.options?.append) return fs.writeFileSync(file, a.data);
+      fs.appendFileSync(file, a.data);
+      // A window's own line in a log it follows reaches its watch, as the file system tells every watcher.
+      if (a.data !== "") bridge.changed(a.path);
     },
     "plugin:fs|read_text_file_versioned": (a) => {
       const file = scoped("plugin:fs|read_text_file_versioned", a.path);

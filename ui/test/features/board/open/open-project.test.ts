@@ -154,7 +154,7 @@ describe("the card logs at open", () => {
     const asked = log_questions(from);
     expect(asked.filter((question) => question === "plugin:fs|read_dir events")).toHaveLength(1);
     expect(asked.filter((question) => cards.some((one, i) => i !== 1 && question.includes(one.id)))).toEqual([]);
-    expect((await card_on_disk(w, cards[1].id)).consumedEvents).toBe(1);
+    expect((await card_on_disk(w, cards[1].id))?.consumedEvents).toBe(1);
     expect((await board_on_disk(w)).tasks.map((one) => one.id)).toContain("0c100001");
   });
 
@@ -168,7 +168,7 @@ describe("the card logs at open", () => {
     await open();
     const opened = w.f.bridge.calls.slice(from).filter((call) => call.cmd === "plugin:fs|open").map((call) => path.basename(String(call.args.path)));
     expect(new Set(opened)).toEqual(new Set(["0d000002.jsonl"]));
-    expect((await card_on_disk(w, "0d000002")).consumedEvents).toBe(2);
+    expect((await card_on_disk(w, "0d000002"))?.consumedEvents).toBe(2);
     expect((await board_on_disk(w)).tasks.map((one) => one.id)).toContain("0d100009");
   });
 });
