@@ -38,6 +38,8 @@ interface Watch {
   delayMs: number;
   onEvent: number;
   timer?: ReturnType<typeof setTimeout>;
+  /** The paths changed since the watch last reported. */
+  changed?: string[];
 }
 
 /** A file's version as the shell's shared files answer it: any text that changes with the content, "" when missing. */
@@ -263,9 +265,15 @@ export function node_bridge(home: string): NodeBridge {
     changed(changed_path) {
       for (const handle of handles.values()) {
         const watch = handle.watch;
-        if (!watch || !watch.paths.includes(changed_path)) continue;
+        // A watched folder hears of the files in it, as a watch of the file itself does.
+        if (!watch || !(watch.paths.includes(changed_path) || watch.paths.includes(path.dirname(changed_path)))) continue;
         if (watch.timer) clearTimeout(watch.timer);
-        watch.timer = setTimeout(() => callbacks.get(watch.onEvent)?.({ paths: [changed_path] }), watch.delayMs);
+        watch.changed = [...new Set([...(watch.changed ?? []), changed_path])];
+        watch.timer = setTimeout(() => {
+          const paths = watch.changed;
+          watch.changed = undefined;
+          callbacks.get(watch.onEvent)?.({ paths });
+        }, watch.delayMs);
       }
     },
     emit(event, payload) {
