@@ -272,7 +272,7 @@ export function node_bridge(home: string): NodeBridge {
         watch.timer = setTimeout(() => {
           const paths = watch.changed;
           watch.changed = undefined;
-          callbacks.get(watch.onEvent)?.({ paths });
+          bridge.call_back(watch.onEvent, { paths });
         }, watch.delayMs);
       }
     },
