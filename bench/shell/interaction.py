@@ -3,7 +3,8 @@
 in one run: real clicks (XTest) and times read from the pixels on the screen. See interaction.sh.
 
 - card tile click to the card pane drawn: the pane's pixels become those it shows for that card;
-- project tab click to that project's board drawn, and how long the app stays busy after the click;
+- project tab click to that project's board drawn, how long the app stays busy after the click, and the CPU
+  it uses from 100 ms after the click on;
 - CPU of the app's processes over 60 s at rest, five projects of 200 cards open.
 
 The bare window's click changes a block of its page; its figures are the platform's floor.
@@ -132,8 +133,9 @@ def cpu_s(pid):
     return total * TICK_S
 
 
-def busy_until(pid, clicked):
-    """Seconds from the click to the end of the last busy stretch within BUSY_WATCH_S."""
+def busy_after(pid, clicked):
+    """Seconds from the click to the end of the last busy stretch within BUSY_WATCH_S, and the CPU
+    seconds used from 100 ms after the click to the end of that watch."""
     samples = []
     while time.monotonic() - clicked < BUSY_WATCH_S:
         samples.append((time.monotonic(), cpu_s(pid)))
@@ -145,7 +147,8 @@ def busy_until(pid, clicked):
             start += 1
         if samples[end][1] - samples[start][1] > BUSY_SLICE_S / 2:
             last = samples[end][0] - clicked
-    return last
+    after = next((cpu for at, cpu in samples if at - clicked >= 0.1), samples[-1][1])
+    return last, samples[-1][1] - after
 
 
 def idle_cpu(pid):
@@ -212,16 +215,17 @@ def tile_centres():
 
 
 def tab_centres():
-    """The middles of the project tabs, read from the tab bar: a tab's name is drawn in its middle."""
+    """The middles of the project tabs' names, read from the tab bar: the light runs of its text row
+    at least a short name wide (the menu's mark, a tab's close cross and the new-tab plus are narrower)."""
     row = row_of(APP_TABS_Y, 1280)
-    inked = [x for x in range(1280) if row[x] != row[0]]
-    groups, start = [], None
-    for a, b in zip(inked, inked[1:] + [None]):
-        start = a if start is None else start
-        if b is None or b - a > 24:
-            groups.append((start + a) // 2)
-            start = None
-    return groups
+    light = [x for x in range(1280) if sum(row[x]) > 330]
+    runs = []
+    for x in light:
+        if runs and x - runs[-1][1] <= 12:
+            runs[-1][1] = x
+        else:
+            runs.append([x, x])
+    return [(start + end) // 2 for start, end in runs if end - start >= 15]
 
 
 def app_figures(binary, environment, pointer, shot):
@@ -252,12 +256,16 @@ def app_figures(binary, environment, pointer, shot):
             pointer.click(tabs[index], APP_TABS_Y)
             time.sleep(3)
             boards.append(shown(APP_BOARD))
+            if shot:
+                Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), 0, 0, 1280, 820).savev(f"{shot}.tab{index}.png", "png", [], [])
+        if boards[0] == boards[1]:
+            raise RuntimeError("the two projects' boards look alike where the bench compares them")
         switches, busy = [], []
         for i in range(SWITCHES):
             target = i % 2
             clicked = pointer.click(tabs[1 - target], APP_TABS_Y)
             switches.append(wait_for(lambda: shown(APP_BOARD) == boards[target], clicked) - clicked)
-            busy.append(busy_until(app.pid, clicked))
+            busy.append(busy_after(app.pid, clicked))
             time.sleep(1)
         pointer.move(1279, 819)
         time.sleep(5)
@@ -295,7 +303,7 @@ def bare_figures(bare, environment, pointer):
             time.sleep(0.6)
         for _ in range(SWITCHES):
             switches.append(timed(BARE_TAB, BARE_BOARD))
-            busy.append(busy_until(window.pid, time.monotonic() - switches[-1]))
+            busy.append(busy_after(window.pid, time.monotonic() - switches[-1]))
             time.sleep(1)
         pointer.move(1279, 819)
         time.sleep(5)
@@ -326,7 +334,8 @@ def main():
     ]
     for name, a, b, goal in rows:
         print(f"{name:40}{ms(a):>30}{ms(b):>30}{statistics.median(b) / statistics.median(a):7.1f}x  (goal <= {goal}x)")
-    print(f"{'tab click -> busy until':40}{ms(base[2]):>30}{ms(app[2]):>30}{'':8}  (goal: nothing busy after 100 ms)")
+    print(f"{'tab click -> busy until':40}{ms([b[0] for b in base[2]]):>30}{ms([b[0] for b in app[2]]):>30}{'':8}  (goal: nothing busy after 100 ms)")
+    print(f"{'tab click -> CPU from 100 ms to 2 s':40}{ms([b[1] for b in base[2]]):>30}{ms([b[1] for b in app[2]]):>30}")
     print(f"{f'{IDLE_S} s at rest, CPU':40}{base[3]:>28.2f} s{app[3]:>28.2f} s{app[3] / max(base[3], TICK_S):7.1f}x  (goal <= 2x; "
           f"{len(PROJECTS)} projects x {CARDS} cards)")
 
