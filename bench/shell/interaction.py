@@ -96,8 +96,9 @@ def shown(boxes):
     return [pixels(box) for box in boxes]
 
 
-def wait_for(look, started, limit=10.0):
+def wait_for(look, started, limit=10.0, meanwhile=lambda: None):
     while not look():
+        meanwhile()
         if time.monotonic() - started > limit:
             raise RuntimeError("the screen never showed what was waited for")
         time.sleep(0.002)
@@ -133,13 +134,14 @@ def cpu_s(pid):
     return total * TICK_S
 
 
-def busy_after(pid, clicked):
+def busy_after(pid, clicked, samples):
     """Seconds from the click to the end of the last busy stretch within BUSY_WATCH_S, and the CPU
-    seconds used from 100 ms after the click to the end of that watch."""
-    samples = []
+    seconds used from 100 ms after the click to the end of that watch. `samples` holds the (time, CPU)
+    samples taken since the click, while the screen was watched."""
     while time.monotonic() - clicked < BUSY_WATCH_S:
         samples.append((time.monotonic(), cpu_s(pid)))
         time.sleep(0.005)
+    samples.append((time.monotonic(), cpu_s(pid)))
     last = 0.0
     start = 0
     for end in range(len(samples)):
@@ -147,7 +149,7 @@ def busy_after(pid, clicked):
             start += 1
         if samples[end][1] - samples[start][1] > BUSY_SLICE_S / 2:
             last = samples[end][0] - clicked
-    after = next((cpu for at, cpu in samples if at - clicked >= 0.1), samples[-1][1])
+    after = next(cpu for at, cpu in samples if at - clicked >= 0.1)
     return last, samples[-1][1] - after
 
 
@@ -263,9 +265,11 @@ def app_figures(binary, environment, pointer, shot):
         switches, busy = [], []
         for i in range(SWITCHES):
             target = i % 2
+            samples = [(time.monotonic(), cpu_s(app.pid))]
             clicked = pointer.click(tabs[1 - target], APP_TABS_Y)
-            switches.append(wait_for(lambda: shown(APP_BOARD) == boards[target], clicked) - clicked)
-            busy.append(busy_after(app.pid, clicked))
+            sample = lambda: samples.append((time.monotonic(), cpu_s(app.pid)))  # noqa: E731
+            switches.append(wait_for(lambda: shown(APP_BOARD) == boards[target], clicked, meanwhile=sample) - clicked)
+            busy.append(busy_after(app.pid, clicked, samples))
             time.sleep(1)
         pointer.move(1279, 819)
         time.sleep(5)
@@ -292,18 +296,21 @@ def bare_figures(bare, environment, pointer):
         wait_for(lambda: pixels((BARE_BOARD[0][0], BARE_BOARD[0][1], 1, 1))[0:3] not in (b"", bytes(PAGE_BACKGROUND)), time.monotonic(), 30)
         time.sleep(2)
 
-        def timed(target, boxes):
+        def timed(target, boxes, samples=None):
             before = shown(boxes)
             clicked = pointer.click(*target)
-            return wait_for(lambda: shown(boxes) != before, clicked) - clicked
+            sample = (lambda: samples.append((time.monotonic(), cpu_s(window.pid)))) if samples is not None else (lambda: None)
+            return wait_for(lambda: shown(boxes) != before, clicked, meanwhile=sample) - clicked, clicked
 
         clicks, switches, busy = [], [], []
         for _ in range(CLICKS):
-            clicks.append(timed(BARE_TILE, BARE_PANE))
+            clicks.append(timed(BARE_TILE, BARE_PANE)[0])
             time.sleep(0.6)
         for _ in range(SWITCHES):
-            switches.append(timed(BARE_TAB, BARE_BOARD))
-            busy.append(busy_after(window.pid, time.monotonic() - switches[-1]))
+            samples = [(time.monotonic(), cpu_s(window.pid))]
+            switched, clicked = timed(BARE_TAB, BARE_BOARD, samples)
+            switches.append(switched)
+            busy.append(busy_after(window.pid, clicked, samples))
             time.sleep(1)
         pointer.move(1279, 819)
         time.sleep(5)
