@@ -86,6 +86,8 @@ export async function open_page(
   const machine = node_bridge(home);
   machine.window = name === "panel.html" ? "panel" : "main";
   Object.assign(machine.commands, quiet_backend());
+  // The machine's watches call the page's functions, as the shell does.
+  machine.call_back = (id, payload) => void run_script(`window.__VARNOK_BRIDGE__._callback(${id},${script_literal(payload)});`).catch(() => undefined);
   const context = await (await shared_browser()).newContext();
   const page = await context.newPage();
   const devtools = await context.newCDPSession(page);
