@@ -1,4 +1,4 @@
-/* The platform's floor for the interaction figures (bench/shell/interaction.py): one GtkWindow at
+/* The platform's floor for the start-up and interaction figures (bench/shell/startup.py, interaction.py): one GtkWindow at
  * the main window's size holding one WebKitWebView with the app's software-drawing settings, and an
  * inline page whose clicks change what is drawn: the "tile" opens a "pane", the "tab" changes the
  * colour of the "board". Ends when terminated.

@@ -40,6 +40,8 @@ export interface FakeBackend {
   problems: string[];
   /** Resolves once the page has signalled ready. */
   ready: Promise<void>;
+  /** Resolves once the page has said its first content is drawn, with the number of calls it had made by then. */
+  content_drawn: Promise<number>;
   /** Sends a backend event; held, as the shell holds it, until the page is ready. */
   emit(name: string, payload?: unknown): Promise<void>;
   close(): Promise<void>;
@@ -93,6 +95,7 @@ export async function open_page(
   const devtools = await context.newCDPSession(page);
   const bridge_script = await readFile(join(dist, "varnok-bridge.js"), "utf8");
   let mark_ready!: () => void;
+  let mark_drawn!: (calls: number) => void;
   let is_ready = false;
   const held: [string, unknown][] = [];
 
@@ -104,6 +107,7 @@ export async function open_page(
     calls: [],
     problems: [],
     ready: new Promise<void>((resolve) => (mark_ready = resolve)),
+    content_drawn: new Promise<number>((resolve) => (mark_drawn = resolve)),
     async emit(event, payload = null) {
       held.push([event, payload]);
       if (is_ready) await deliver();
@@ -151,6 +155,8 @@ export async function open_page(
       await deliver();
     } else if (message.kind === "invoke") {
       await answer(message.id, message.cmd, message.args);
+    } else if (message.kind === "drawn") {
+      mark_drawn(backend.calls.length);
     }
   });
   await page.addInitScript(bridge_script);
