@@ -294,6 +294,8 @@ TEST(AgentSessions, ALongMessageIsNeverWrittenThroughALinkInTheScratchFolder) {
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
     EXPECT_EQ(host.call("machine_agents").value, 0);
     EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false);
+}
+
 // A session that printed and stands still is told to the windows once, with the question it shows,
 // and a window that opens later asks for the quiet ones.
 TEST(AgentSessions, AQuietSessionIsToldAndListedWithTheQuestionItShows) {
