@@ -11,7 +11,6 @@ The bare window's click changes a block of its page; its figures are the platfor
 Usage: interaction.py VARNOK BARE_WINDOW [--shot FILE]
 """
 import ctypes
-import json
 import os
 import statistics
 import subprocess
@@ -23,6 +22,7 @@ import gi
 
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
+from app_machine import descendants, load_average, write_json  # noqa: E402
 
 PROJECTS = ["Alpha", "Beta", "Gamma", "Delta", "Epsilon"]
 CARDS = 200
@@ -105,22 +105,6 @@ def wait_for(look, started, limit=10.0, meanwhile=lambda: None):
     return time.monotonic()
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    children.setdefault(int(stat.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
-            except OSError:
-                pass
-    found, queue = [], [pid]
-    while queue:
-        found.append(queue.pop())
-        queue.extend(children.get(found[-1], []))
-    return found
-
-
 def cpu_s(pid):
     """User and system CPU of the process and everything below it, in seconds."""
     total = 0
@@ -159,17 +143,7 @@ def idle_cpu(pid):
     return cpu_s(pid) - before
 
 
-def load_average():
-    return ", ".join(f"{value:.1f}" for value in os.getloadavg()) + f" on {os.cpu_count()} cores"
-
-
 # The app's state: five projects of 200 cards each on one repository, the first one shown.
-def write_json(path, value):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as out:
-        json.dump(value, out)
-
-
 def project_id(index):
     return f"b0a1d00{index}"
 

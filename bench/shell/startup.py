@@ -26,6 +26,7 @@ import gi
 
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
+from app_machine import descendants, load_average, write_json  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", 5))
 MCP_RUNS = int(os.environ.get("MCP_RUNS", 300))
@@ -74,12 +75,6 @@ def cards_painted():
     return any(edges.count(edge) >= TILES_SEEN for edge in edges)
 
 
-def write_json(path, value):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as out:
-        json.dump(value, out)
-
-
 def last_project_open(state):
     """A state root whose last open project, the one to open at start, has 200 cards."""
     project = f"{state}/projects/{PROJECT}"
@@ -88,25 +83,6 @@ def last_project_open(state):
               "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"}} for i in range(CARDS)]
     write_json(f"{project}/board.json", {"version": 2, "tasks": cards})
     write_json(f"{state}/active.json", {"activeProjectId": PROJECT, "openProjectIds": [PROJECT], "maxConcurrent": 3})
-
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-        except OSError:
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    found, queue = [], [pid]
-    while queue:
-        current = queue.pop()
-        found.append(current)
-        queue.extend(children.get(current, []))
-    return found
 
 
 def uss_mb(pid):
@@ -118,11 +94,6 @@ def uss_mb(pid):
         except OSError:
             pass
     return total / 1024
-
-
-def load_average():
-    one, five, fifteen = os.getloadavg()
-    return f"{one:.1f}, {five:.1f}, {fifteen:.1f} on {os.cpu_count()} cores"
 
 
 class FontMatches:
