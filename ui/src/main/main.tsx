@@ -9,7 +9,7 @@ import "../features/assistant/assistant.css";
 import "../features/actions/actions.css";
 import "../features/update/update.css";
 import { AppController } from "../features/chrome";
-import { load_page_fonts } from "../look/fonts";
+import { load_page_fonts } from "../ui/page-fonts";
 import { AppStore } from "../store/app-store";
 import { MainRoot } from "./MainRoot";
 
