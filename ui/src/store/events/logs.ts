@@ -1,4 +1,4 @@
-import { exists, read_dir, read_text_file, write_text_file } from "../../bridge/fs";
+import { exists, read_dir, write_text_file } from "../../bridge/fs";
 import type { JsonObject } from "../json";
 import { event_log_file, event_log_name, event_log_path, events_dir, type ProjectCard, type ProjectLog } from "../paths";
 import type { StateRoot } from "../root";
