@@ -42,6 +42,12 @@ export interface FakeBackend {
   ready: Promise<void>;
   /** Resolves once the page has said its first content is drawn, with the number of calls it had made by then. */
   content_drawn: Promise<number>;
+  /**
+   * Resolves once the page has asked nothing for `quiet_ms` and has drawn what the last answers
+   * changed: the start-up's later work (the prerequisite check and its notice above the board)
+   * no longer moves what a test is about to point at.
+   */
+  settled(quiet_ms?: number): Promise<void>;
   /** Sends a backend event; held, as the shell holds it, until the page is ready. */
   emit(name: string, payload?: unknown): Promise<void>;
   close(): Promise<void>;
@@ -98,6 +104,7 @@ export async function open_page(
   let mark_drawn!: (calls: number) => void;
   let is_ready = false;
   const held: [string, unknown][] = [];
+  let answering = 0;
 
   const backend: FakeBackend = {
     page,
@@ -108,6 +115,16 @@ export async function open_page(
     problems: [],
     ready: new Promise<void>((resolve) => (mark_ready = resolve)),
     content_drawn: new Promise<number>((resolve) => (mark_drawn = resolve)),
+    async settled(quiet_ms = 250) {
+      let seen = -1;
+      let quiet_since = Date.now();
+      while (answering > 0 || seen !== backend.calls.length || Date.now() - quiet_since < quiet_ms) {
+        if (answering > 0 || seen !== backend.calls.length) quiet_since = Date.now();
+        seen = backend.calls.length;
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      }
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    },
     async emit(event, payload = null) {
       held.push([event, payload]);
       if (is_ready) await deliver();
@@ -132,6 +149,7 @@ export async function open_page(
 
   async function answer(id: number, cmd: string, args: Record<string, any>) {
     backend.calls.push({ cmd, args });
+    answering += 1;
     let ok = true;
     let value: unknown;
     try {
@@ -143,7 +161,11 @@ export async function open_page(
       ok = false;
       value = error instanceof Error ? error.message : String(error);
     }
-    await run_script(`window.__VARNOK_BRIDGE__._reply(${id},${ok},${script_literal(value)});`);
+    try {
+      await run_script(`window.__VARNOK_BRIDGE__._reply(${id},${ok},${script_literal(value)});`);
+    } finally {
+      answering -= 1;
+    }
   }
 
   // Where the shell's own listener sits, a binding to this process.
