@@ -38,7 +38,7 @@ const WRITE_TRIES = 5;
 /**
  * The board files of every project, as one window reads and writes them. All writes go
  * through one chain, so boards are written one at a time in call order, whatever their
- * project; the board last written for each project is kept as a quick first picture.
+ * project; the board last read or written for each project is kept as a quick first picture.
  *
  * Other writers share the files (another instance on the same state root, a person's editor):
  * a write puts this window's change onto the file as it is at that moment, so nothing another
@@ -46,7 +46,7 @@ const WRITE_TRIES = 5;
  */
 export class Boards {
   private readonly chain = new WriteChain();
-  private readonly last_saved = new Map<string, Board>();
+  private readonly last_known = new Map<string, Board>();
   /** Told where a write kept this window's value over another writer's. */
   on_clashes: (project: string, clashes: BoardClash[], board: Board) => void = () => undefined;
   /** Hears each problem with a board file once, with the card it is about. */
@@ -69,7 +69,9 @@ export class Boards {
     const { content, version } = await read_text_file_versioned(file);
     if (content === null) return { board: empty_board(), version };
     const { maxConcurrent: _legacy, ...stored } = parse_object(content, file);
-    return { board: this.checked_board(file, { ...empty_board(), ...stored }), version };
+    const board = this.checked_board(file, { ...empty_board(), ...stored });
+    this.last_known.set(project, board);
+    return { board, version };
   }
 
   private checked_board(file: string, stored: JsonObject): Board {
@@ -162,9 +164,9 @@ export class Boards {
     throw new Error(`${file} kept changing while this window wrote it`);
   }
 
-  /** The board last written for the project in this window, without `selected`. */
+  /** The board last read or written for the project in this window, without `selected`. */
   cached_board(project: string): Board | undefined {
-    const board = this.last_saved.get(project);
+    const board = this.last_known.get(project);
     if (!board) return undefined;
     const { selected: _selected, ...shown } = board;
     return shown as Board;
@@ -176,7 +178,7 @@ export class Boards {
   }
 
   private written(project: string, written: WrittenBoard): WrittenBoard {
-    this.last_saved.set(project, written.board);
+    this.last_known.set(project, written.board);
     if (written.clashes.length > 0) this.on_clashes(project, written.clashes, written.board);
     return written;
   }

@@ -106,9 +106,13 @@ export async function scan_projects(root: StateRoot): Promise<ProjectScan> {
     if (other.length > 0) problems.push(`${file}: ${problems_text(other)}. The project is read without it and the file keeps its value until the project is changed.`);
     projects.push({ id: entry.name, ...checked.record } as Project);
   }
+  return { projects: by_name(projects), broken, problems };
+}
+
+/** The projects sorted by name, as a listing gives them. */
+export function by_name(projects: readonly Project[]): Project[] {
   const collator = new Intl.Collator();
-  projects.sort((a, b) => collator.compare(String(a.name), String(b.name)));
-  return { projects, broken, problems };
+  return [...projects].sort((a, b) => collator.compare(String(a.name), String(b.name)));
 }
 
 /** Every readable project, sorted by name; each unreadable one is passed to `report`. */

@@ -20,6 +20,8 @@ export async function refresh_project_worktrees(
 ): Promise<void> {
   for (const repo of repos) {
     const path = await worktree_path(repo.name);
+    // Without its folder there is no worktree to move, and git need not be asked.
+    if (!forced && !(await exists(path))) continue;
     const registered = (await list_worktrees(repo.path)).some((entry) => entry.path === path);
     if (registered) {
       if (await detach_at_default(repo, path, forced)) await after_move?.(repo.name);

@@ -42,10 +42,8 @@ export function assistant_extensions(a: AssistantController): Pick<BoardExtensio
       if (a.snapshot().project === project_id) a.forget_project();
       if (project) void remove_assistant_worktrees(a.b.root, project);
     },
-    drop_foreign_assistant_sessions: async (project, board) => {
-      const others = await list_projects(a.b.root);
-      return (await a.sessions.forget_foreign_session_ids(board, project, others)) ?? board;
-    },
+    drop_foreign_assistant_sessions: async (project, board) =>
+      (await a.sessions.forget_foreign_session_ids(board, project, () => list_projects(a.b.root))) ?? board,
   };
 }
 

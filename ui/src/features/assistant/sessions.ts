@@ -340,8 +340,11 @@ export class AssistantSessions {
     }
   }
 
-  /** The board without session ids whose transcript lives under another project; none when nothing changes. */
-  async forget_foreign_session_ids(board: Board, project: Project, others: readonly Project[]): Promise<Board | undefined> {
+  /**
+   * The board without session ids whose transcript lives under another project; none when nothing
+   * changes. The other projects are listed only for an id whose transcript is not the project's own.
+   */
+  async forget_foreign_session_ids(board: Board, project: Project, list_others: () => Promise<readonly Project[]>): Promise<Board | undefined> {
     let assistant = board.assistant;
     for (const [agent, key] of [
       ["claude", "claudeSessionId"],
@@ -351,7 +354,7 @@ export class AssistantSessions {
       if (!id) continue;
       const own = await assistant_transcript_path(this.host.root, project, agent, id);
       if (own && (await exists(own))) continue;
-      for (const other of others) {
+      for (const other of await list_others()) {
         if (other.id === project.id) continue;
         const there = await assistant_transcript_path(this.host.root, other, agent, id);
         if (there && (await exists(there))) {

@@ -48,6 +48,8 @@ export async function refresh_staleness(b: BoardAccess & WithChrome & WithExtens
   );
   const approved = session.board.tasks.filter((card) => card.column === "approved");
   const landed = session.board.tasks.filter((card) => is_custom_column(card.column) && merge_progress(card).complete);
+  // With no card to check, git has nothing to answer.
+  if (approved.length === 0 && landed.length === 0) return;
   const signature = await refresh_signature(session.project, session.board.tasks, approved, landed);
   if (signature.text !== undefined && signature.text === session.staleness_signature && answers_still_shown(b, session, approved, landed)) {
     await for_each_at_most(approved, CARDS_CHECKED_AT_ONCE, (card) => recheck_held_back_work(b, session, card));

@@ -87,13 +87,15 @@ export class LiveStore extends Controller<LiveSnapshot> {
     });
   }
 
-  /** Remembers a listing of sessions, turns and slots, and recounts what runs from it. */
-  set_counts(sessions: ReadonlySet<string>, turns: readonly Turn[], machine: number | null): void {
+  /** Remembers a listing of sessions, turns and slots, and recounts what runs from it; answers whether it differed from the last. */
+  set_counts(sessions: ReadonlySet<string>, turns: readonly Turn[], machine: number | null): boolean {
+    const before = this.snapshot();
     this.update((state) => {
       // A listing like the last one changes nothing, so the board does not redraw every poll.
       if (same_sessions(state.sessions, sessions) && same_list(state.turns, turns) && state.machine === machine) return state;
       return { ...state, sessions, turns, machine, running: running_count(sessions, turns, machine) };
     });
+    return this.snapshot() !== before;
   }
 
   set_other_rows(other_rows: readonly AgentRow[]): void {
@@ -107,7 +109,7 @@ function keep_unchanged(before: ProjectLive, after: Record<string, LiveTaskState
   const kept: Record<string, LiveTaskState> = {};
   for (const [card, record] of Object.entries(after)) {
     const old = Object.hasOwn(before, card) ? before[card] : undefined;
-    const same = old !== undefined && same_live_record(old, record);
+    const same = old !== undefined && (old === record || same_live_record(old, record));
     kept[card] = same ? old : record;
     changed ||= !same;
   }

@@ -1,7 +1,8 @@
 /**
  * The open project's repo watches: one per repo, on its default branch and the bases and
- * targets of the Approved cards there. They are set up anew, and a staleness refresh is
- * asked for, whenever the repo paths, the Approved cards or those branches change.
+ * targets of the Approved cards there. They are set up anew whenever the repo paths or those
+ * branches change, and a staleness refresh is asked for whenever they or the Approved cards do,
+ * and once each opening of a project has read the live state.
  */
 
 import { failure_text } from "../../../bridge/transport";
@@ -30,35 +31,52 @@ export function watched_branches(project: Project, cards: readonly Task[]): Reco
   );
 }
 
-/** What the watches depend on; the end of the project's opening counts too, as it reads the live state afresh. */
-function watch_key(project: Project | undefined, cards: readonly Task[], opened: boolean): string {
+/** What the watches depend on: the repos' paths and the branches watched there. */
+function watch_key(project: Project | undefined, cards: readonly Task[]): string {
+  if (!project) return "";
+  return JSON.stringify([project.repos.map((repo) => repo.path), watched_branches(project, cards)]);
+}
+
+/** What a staleness refresh is asked for: the watches, the project's Approved cards, and the end of its opening, which reads the live state afresh. */
+function refresh_key(project: Project | undefined, cards: readonly Task[], opened: boolean): string {
   if (!project) return "";
   return JSON.stringify([
     project.id,
     opened,
-    project.repos.map((repo) => repo.path),
     cards.filter((card) => card.column === "approved").map((card) => card.id),
-    watched_branches(project, cards),
+    watch_key(project, cards),
   ]);
 }
 
-/** Keeps the watches in step with the open project; answers how to stop them all. */
+/**
+ * Keeps the watches in step with the open project; answers how to stop them all. Projects on the
+ * same repos keep the same watches; a refresh waits for the end of the project's opening.
+ */
 export function follow_repo_refs(b: BoardState & WithChrome & StalenessRefresh & MergeQueue): () => void {
-  let key = "";
+  let watched = "";
+  let asked = "";
   let generation = 0;
   let stops: (() => Promise<void>)[] = [];
   const stop_all = () => {
     for (const stop of stops) void stop().catch(() => undefined);
     stops = [];
   };
+  const refresh = () => void request_staleness_refresh(b).catch(() => undefined);
   const follow = () => {
     const { project, board, opened } = b.snapshot();
-    const next = watch_key(project, board.tasks, opened);
-    if (next === key) return;
-    key = next;
-    generation++;
-    stop_all();
-    if (project) void set_up(b, project, board.tasks, generation, () => generation, (stop) => stops.push(stop));
+    const next_asked = refresh_key(project, board.tasks, opened);
+    const refreshing = next_asked !== asked && opened;
+    asked = next_asked;
+    const next_watched = watch_key(project, board.tasks);
+    if (next_watched !== watched) {
+      watched = next_watched;
+      generation++;
+      stop_all();
+      // The refresh comes once the watches stand, so no move falls between the two.
+      if (project) void set_up(b, project, board.tasks, generation, () => generation, (stop) => stops.push(stop), refreshing ? refresh : undefined);
+      return;
+    }
+    if (refreshing) refresh();
   };
   follow();
   const unsubscribe = b.subscribe(follow);
@@ -76,6 +94,7 @@ async function set_up(
   mine: number,
   current: () => number,
   keep: (stop: () => Promise<void>) => void,
+  then: (() => void) | undefined,
 ): Promise<void> {
   const refresh = () => void request_staleness_refresh(b).catch(() => undefined);
   const branches = watched_branches(project, cards);
@@ -90,5 +109,5 @@ async function set_up(
       }
     }
   }
-  if (mine === current()) refresh();
+  if (mine === current()) then?.();
 }

@@ -1,17 +1,18 @@
 /**
- * Keeping the other projects' live state and agent rows current: a watch over their folders
- * and event logs reads again, soon after a change, only the boards that changed. Where no watch
- * can be set up, every board is read again every 15 s.
+ * Keeping the other projects' live state and agent rows current: a watch over the projects'
+ * folders and event logs reads again, soon after a change of another project, only what changed
+ * (the listing, the boards). Where no watch can be set up, everything is read again every 15 s.
  */
 
 import { watch } from "../../../bridge/fs";
 import { error_text, failure_text } from "../../../bridge/transport";
-import { events_dir, project_dir } from "../../../store/paths";
+import { events_dir, project_dir, projects_dir } from "../../../store/paths";
 import type { BoardAccess } from "../core/board-access";
 import type { WithChrome } from "../core/board-chrome";
 import type { BoardState } from "../core/board-state";
 import type { WithLive, WithStore } from "../core/stores";
 import type { WithOtherBoards } from "../core/other-boards";
+import { folder_changes } from "./project-folder-changes";
 import { refresh_other_projects } from "./session-poll";
 
 const POLL_MS = 15_000;
@@ -31,30 +32,35 @@ export function watch_other_projects(b: BoardAccess & BoardState & WithChrome & 
   let unwatch: (() => Promise<void>) | undefined;
   /** Ends the watch of the last list; a new list's watch is set up first, so no change falls between. */
   const replace_watch = (ending: (() => Promise<void>) | undefined, ids: readonly string[]) => {
-    b.other_boards.watching(ending ? ids : []);
+    b.other_boards.watching(ending ? ids : [], ending !== undefined);
     clearInterval(poll);
     poll = undefined;
     void unwatch?.().catch(() => undefined);
     unwatch = ending;
   };
+  // Every project's folder is watched, the open one's too, so switching projects sets up nothing
+  // and the board just left is known again after one read.
   const rewatch = async () => {
-    const open = b.open_session()?.id;
-    const ids = b.snapshot().projects.map((project) => project.id).filter((id) => id !== open);
+    const ids = b.snapshot().projects.map((project) => project.id);
     const key = ids.join(" ");
     if (key === watched) return;
     watched = key;
     if (ids.length === 0) return replace_watch(undefined, ids);
     try {
+      const root = await projects_dir(b.root);
       const folders = await Promise.all(ids.map(async (id) => ({ id, folder: await project_dir(b.root, id) })));
       const events = await Promise.all(ids.map((id) => events_dir(b.root, id)));
-      const changed_projects = (paths: string[]) => {
-        const found = paths.map((path) => folders.find(({ folder }) => path === folder || path.startsWith(`${folder}/`))?.id);
-        // A path outside every folder as named (one reached through a link) could be any project's.
-        if (found.length === 0 || found.includes(undefined)) b.other_boards.changed_all();
-        else b.other_boards.changed(found as string[]);
-        refresh();
+      const changed = (paths: string[]) => {
+        const found = folder_changes(paths, root, folders);
+        if (!found) b.other_boards.changed_all();
+        else {
+          b.other_boards.changed(found.projects);
+          if (found.listing) b.other_boards.listing_changed();
+        }
+        const open = b.open_session()?.id;
+        if (!found || found.listing || found.projects.some((id) => id !== open)) refresh();
       };
-      const ending = await watch([...folders.map(({ folder }) => folder), ...events], changed_projects, { delayMs: EVENTS_DEBOUNCE_MS });
+      const ending = await watch([root, ...folders.map(({ folder }) => folder), ...events], changed, { delayMs: EVENTS_DEBOUNCE_MS });
       if (watched !== key) return void ending().catch(() => undefined);
       replace_watch(ending, ids);
     } catch (error) {

@@ -1,11 +1,10 @@
 /** Asking the machine which agents run, and keeping the live records and counts in step with it. */
 
-import { turns_running } from "../../../backend/agent-processes";
+import { turns_running, type Turn } from "../../../backend/agent-processes";
 import { has_session, list_sessions, machine_agents } from "../../../backend/sessions";
-import { exists } from "../../../bridge/fs";
+import type { Board } from "../../../store/board-types";
 import { read_hook_state } from "../../../store/events/hooks";
-import { board_file } from "../../../store/paths";
-import { list_projects } from "../../../store/projects";
+import type { Project } from "../../../store/projects";
 import type { BoardAccess } from "../core/board-access";
 import type { StartQueue } from "../core/queues";
 import type { WithSettleTimers } from "../core/settle-timers";
@@ -13,7 +12,7 @@ import type { WithLive, WithStore } from "../core/stores";
 import { foreign_session_rows, project_agent_rows, unseen_agent_rows, type AgentRow } from "../live/agent-rows";
 import { apply_live_patch, gone_patch, observed_live_state, type LiveTaskState } from "../live/live-record";
 import { card_session_name } from "../live/sessions";
-import type { WithOtherBoards } from "../core/other-boards";
+import { listed_projects, stored_board, type WithOtherBoards, type WorkedOut } from "../core/other-boards";
 
 /** How long to wait before each look that confirms a session's end. */
 const CONFIRM_DELAYS_MS = [500, 1000, 1500];
@@ -49,8 +48,8 @@ export async function poll_sessions(b: SessionPolling): Promise<void> {
 /** Reads the running turns and the machine's agent count and recounts what runs. */
 export async function refresh_counts(b: BoardAccess & WithLive & WithStore & WithOtherBoards, listed: ReadonlySet<string>): Promise<void> {
   const [turns, machine] = await Promise.all([turns_running(), machine_agents()]);
-  b.live.set_counts(listed, turns, machine ?? null);
-  if (b.open_session()) await refresh_other_projects(b);
+  // The other projects' records follow from the listing; a change of their files refreshes them on its own.
+  if (b.live.set_counts(listed, turns, machine ?? null) && b.open_session()) await refresh_other_projects(b);
 }
 
 /** Looks again, up to three times, until the card's session is confirmed gone. */
@@ -64,28 +63,37 @@ export async function confirm_session_end(b: SessionPolling, project: string, ca
 
 /**
  * The records and agents-list rows of every project but the open one, from the sessions,
- * turns and agent count of the last listing; only files are read, and of the boards only those
- * not kept since they were last read (see `OtherBoards`).
+ * turns and agent count of the last listing; only files are read, and of the listing and the
+ * boards only what was not kept since it was last read (see `OtherBoards`).
  */
 export async function refresh_other_projects(b: BoardAccess & WithLive & WithStore & WithOtherBoards): Promise<void> {
   const open = b.open_session();
   const { sessions, turns, machine } = b.live.snapshot();
   const known = new Set(open?.board.tasks.map((card) => card.id) ?? []);
   const rows: AgentRow[] = [];
-  for (const project of await list_projects(b.root)) {
-    if (project.id === open?.id || !(await exists(await board_file(b.root, project.id)))) continue;
-    const board = await b.other_boards.board(project.id, () => b.store.boards.load_board(project.id));
-    const records: Record<string, LiveTaskState> = {};
-    for (const card of board.tasks) {
-      known.add(card.id);
-      const session = sessions.has(card_session_name(card.id));
-      const reads_log = session && (card.column === "development" || card.column === "review");
-      const hook = reads_log ? await read_hook_state(b.root, { project: project.id, card: card.id }) : null;
-      records[card.id] = apply_live_patch({}, observed_live_state(card, session, hook)).record;
-    }
-    b.live.replace_live(project.id, records);
-    rows.push(...project_agent_rows(board, project, records, turns, "other"));
+  for (const project of await listed_projects(b)) {
+    if (project.id === open?.id) continue;
+    const board = await stored_board(b, project.id);
+    if (!board) continue;
+    // A board kept unchanged under the same listing gives what it gave last time.
+    const worked = b.other_boards.worked_out(project, board, sessions, turns) ?? (await work_out(b, project, board, sessions, turns));
+    b.other_boards.keep_worked_out(worked);
+    for (const card of board.tasks) known.add(card.id);
+    b.live.replace_live(project.id, worked.records);
+    rows.push(...worked.rows);
   }
   rows.push(...foreign_session_rows(sessions, known), ...unseen_agent_rows(sessions, machine));
   b.live.set_other_rows(rows);
+}
+
+/** Each card's record from the listing and, for a card whose agent works, its log's last hook state; then the project's agent rows. */
+async function work_out(b: BoardAccess, project: Project, board: Board, sessions: ReadonlySet<string>, turns: readonly Turn[]): Promise<WorkedOut> {
+  const records: Record<string, LiveTaskState> = {};
+  for (const card of board.tasks) {
+    const session = sessions.has(card_session_name(card.id));
+    const reads_log = session && (card.column === "development" || card.column === "review");
+    const hook = reads_log ? await read_hook_state(b.root, { project: project.id, card: card.id }) : null;
+    records[card.id] = apply_live_patch({}, observed_live_state(card, session, hook)).record;
+  }
+  return { board, project, sessions, turns, records, rows: project_agent_rows(board, project, records, turns, "other") };
 }

@@ -1,16 +1,14 @@
 /** The Ready column as the queue in front of the agents, served within the cap. */
 
-import { exists } from "../../../bridge/fs";
 import { failure_text } from "../../../bridge/transport";
 import type { Board, Task } from "../../../store/board-types";
-import { board_file } from "../../../store/paths";
-import { list_projects, type Project } from "../../../store/projects";
+import type { Project } from "../../../store/projects";
 import { actor_stamp } from "../board-edits";
-import type { BoardAccess } from "../core/board-access";
 import type { WithChrome } from "../core/board-chrome";
 import type { StartCap, StartQueue } from "../core/queues";
 import type { WithStore } from "../core/stores";
 import type { WithUnreadableBoards } from "../core/unreadable-boards";
+import { listed_projects, stored_board, type WithOtherBoards } from "../core/other-boards";
 import { unfinished_waits } from "../waits";
 import { start_card, type CardStarting } from "./start-card";
 
@@ -25,11 +23,11 @@ interface QueueBoard {
  * One pass: the open project's Ready cards first, then every other project's, each in board
  * order; a slot is looked for before every start and the pass ends when none is free.
  */
-export async function start_queue_pass(b: CardStarting & WithStore & WithUnreadableBoards & StartQueue): Promise<void> {
+export async function start_queue_pass(b: CardStarting & WithStore & WithOtherBoards & WithUnreadableBoards & StartQueue): Promise<void> {
   const session = b.open_session();
   if (!session || session.disposed || !b.slots_free()) return;
   const boards: QueueBoard[] = [{ project: session.project, board: session.board, open: true }];
-  for (const project of await list_projects(b.root)) {
+  for (const project of await listed_projects(b)) {
     if (project.id === session.id) continue;
     const board = await other_board(b, project);
     if (board) boards.push({ project, board, open: false });
@@ -47,14 +45,13 @@ export async function start_queue_pass(b: CardStarting & WithStore & WithUnreada
 }
 
 /**
- * Another project's board as stored, or none when it has no board file. One that cannot be
+ * Another project's board as stored (as last read while nothing changed), or none when it has no board file. One that cannot be
  * read is reported (once while its error stands) and passed over, so the other projects
  * and the open one are still served.
  */
-async function other_board(b: BoardAccess & WithChrome & WithStore & WithUnreadableBoards, project: Project): Promise<Board | undefined> {
+async function other_board(b: WithChrome & WithStore & WithOtherBoards & WithUnreadableBoards, project: Project): Promise<Board | undefined> {
   try {
-    if (!(await exists(await board_file(b.root, project.id)))) return undefined;
-    const board = await b.store.boards.load_board(project.id);
+    const board = await stored_board(b, project.id);
     b.unreadable_boards.read(project.id);
     return board;
   } catch (error) {

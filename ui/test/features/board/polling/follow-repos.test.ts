@@ -24,7 +24,7 @@ describe("watched_branches", () => {
 describe("follow_repo_refs", GIT_STEPS, () => {
   it("refreshes the Approved cards' staleness when a watched base moves", async () => {
     const api = w.project.repos[0].path;
-    await enter(w, [card(A, await approved_card(w, A, ["api"]))]);
+    w.b.mark_opened(await enter(w, [card(A, await approved_card(w, A, ["api"]))]));
     const stop = follow_repo_refs(w.b);
     await vi.waitFor(() => expect(w.b.live.record(w.project.id, A).behind).toBe(0), SETTLES);
 
