@@ -1,7 +1,9 @@
 import { failure_text } from "../../../bridge/transport";
 import type { AppStore } from "../../../store/app-store";
-import { empty_board } from "../../../store/board";
+import { empty_board, type StoredBoard } from "../../../store/board";
+import { same_json } from "../../../store/board-file-merge";
 import type { Board, Task } from "../../../store/board-types";
+import { kept_cards } from "../../../store/kept-cards";
 import type { Project } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
 import { SingleFlight } from "../../../store/single-flight";
@@ -148,6 +150,18 @@ export class BoardController
     this.update((state) => ({ ...state, board }));
   }
 
+  take_loaded(session: ProjectSession, read: StoredBoard, board: Board): Promise<void> {
+    const shown = kept_cards(session.board, board);
+    // A project without a board file gets one.
+    if (read.version === "" || !same_json(board, read.board)) {
+      session.held.reload(read);
+      return this.set_board(session, shown);
+    }
+    session.held.reload({ ...read, board: shown });
+    if (this.session === session && this.snapshot().board !== shown) this.update((state) => ({ ...state, board: shown }));
+    return Promise.resolve();
+  }
+
   mark_opened(session: ProjectSession): void {
     if (this.session !== session || session.disposed) return;
     session.opened = true;
@@ -200,7 +214,13 @@ export class BoardController
    */
   async change_board(project_id: string, change: (board: Board) => Board): Promise<Board> {
     const session = await this.loaded_session_of(project_id);
-    if (!session) return this.store.boards.update_board(project_id, change);
+    if (!session) {
+      try {
+        return await this.store.boards.update_board(project_id, change);
+      } finally {
+        this.other_boards.changed([project_id]);
+      }
+    }
     const board = change(session.board);
     if (board !== session.board) await this.set_board(session, board);
     return board;
@@ -219,7 +239,7 @@ export class BoardController
   // The selection.
 
   set_selection_state(selected: string | undefined, rest: readonly string[]): void {
-    this.update((state) => ({ ...state, selected, rest }));
+    this.update((state) => (state.selected === selected && same_ids(state.rest, rest) ? state : { ...state, selected, rest }));
   }
 
   // Handlers of log lines in flight.
@@ -301,4 +321,8 @@ export class BoardController
   serve_start_queue(): void {
     this.run_start_queue().catch((error) => this.chrome.report_error(`Could not start: ${failure_text(error)}`));
   }
+}
+
+function same_ids(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((id, index) => id === b[index]);
 }

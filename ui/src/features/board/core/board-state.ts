@@ -1,5 +1,6 @@
 /** The board as the window shows it: the open project, its board, the selection and the marks the views draw. */
 
+import type { StoredBoard } from "../../../store/board";
 import type { Board } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
 import type { ProjectSession } from "./project-session";
@@ -52,6 +53,12 @@ export interface BranchMarks {
 export interface SessionSwitch {
   /** Makes a new session the open one; the one it replaces is disposed first. */
   enter(session: ProjectSession): void;
+  /**
+   * The opening read the session's board from its file (`read`): the window shows `board` from now
+   * on, the cards that did not change drawn as they were, and saves it only where it differs from
+   * the file (or there is no file).
+   */
+  take_loaded(session: ProjectSession, read: StoredBoard, board: Board): Promise<void>;
   /** The session's opening has caught up with its logs. */
   mark_opened(session: ProjectSession): void;
 }

@@ -1,6 +1,7 @@
 /** Applying, once, the program events that reached a card's log while nobody read it live. */
 
 import { list_logs, read_new_events, type LogSizes } from "../../../store/events/logs";
+import { event_log_name } from "../../../store/paths";
 import { last_session_id } from "../../../store/events/hooks";
 import { unusable_time } from "../../../store/events/lines";
 import { is_object } from "../../../store/json";
@@ -49,7 +50,8 @@ export async function catch_up_card_log(b: CardEventHandling, session: ProjectSe
 /** Every card's log caught up, in board order; then the asks that were under way are settled. */
 export async function catch_up_board(b: CardEventHandling & AskSettling, session: ProjectSession): Promise<void> {
   const listed = await list_logs(b.root, session.id);
-  for (const card of session.board.tasks) await catch_up_card_log(b, session, card.id, listed);
+  // A card whose log the listing does not hold has nothing to catch up.
+  for (const card of session.board.tasks) if (listed.has(event_log_name(card.id))) await catch_up_card_log(b, session, card.id, listed);
   for (const card of session.board.tasks) {
     if (card.asked) await settle_pending_ask(b, session.project, card.id);
   }

@@ -82,9 +82,12 @@ export async function open_project(b: ProjectOpening, project: Project): Promise
   }
 }
 
-/** The board from its file, cards that ran before `ranAt` existed marked, saved without a selection. */
-async function load_board(b: BoardAccess & WithStore & WithExtensions & Selection, session: ProjectSession): Promise<void> {
-  const read = await b.store.boards.read_board(session.id);
+/**
+ * The board from its file (as kept while a watch saw it unchanged, else read), cards that ran
+ * before `ranAt` existed marked, saved without a selection where that changed it.
+ */
+async function load_board(b: BoardAccess & WithStore & WithOtherBoards & WithExtensions & Selection & SessionSwitch, session: ProjectSession): Promise<void> {
+  const read = b.other_boards.kept(session.id) ?? (await b.store.boards.read_board(session.id));
   const stored = read.board;
   const with_log = new Set<string>();
   for (const card of stored.tasks) {
@@ -94,15 +97,14 @@ async function load_board(b: BoardAccess & WithStore & WithExtensions & Selectio
   const { selected: _selected, ...board } = fill_ran_at(stored, with_log).board;
   b.set_selection_state(undefined, []);
   const cleaned = await b.extensions.drop_foreign_assistant_sessions(session.project, board as Board);
-  session.held.reload(read);
-  await b.set_board(session, cleaned);
+  await b.take_loaded(session, read, cleaned);
   session.mark_loaded();
 }
 
 /** Sessions, worktrees and hook states read from the machine; what contradicts the board is settled. */
 async function reconcile_with_machine(b: BoardAccess & WithChrome & WithLive & WithStore & WithOtherBoards & StalenessRefresh, session: ProjectSession): Promise<void> {
-  const { records, sessions } = await read_live_state(b.root, session.project, session.board, (first) => b.live.replace_live(session.id, first));
-  const ended = await stop_orphan_sessions(b, session.board, session.id);
+  const { records, sessions } = await read_live_state(b.root, session.project, session.board);
+  const ended = await stop_orphan_sessions(b, session.board, session.id, sessions);
   for (const card_id of ended) {
     if (records[card_id]) records[card_id] = { ...records[card_id], session: false };
     sessions.delete(card_session_name(card_id));

@@ -19,12 +19,13 @@ function keeps_session(card: Task): boolean {
  * of the same id (a project folder copied by hand), and its agent is none of this one's
  * business. A session whose card is not on the board is ended (and the card's files deleted)
  * only when the project still holds files of that card. Only names of the form "varnok-" and a
- * card id are card sessions; no other name is ended or used to find files.
+ * card id are card sessions; no other name is ended or used to find files. `listed`, the project's
+ * sessions as just listed, spares listing them again.
  */
-export async function stop_orphan_sessions(b: BoardAccess, board: Board, project_id: string): Promise<string[]> {
+export async function stop_orphan_sessions(b: BoardAccess, board: Board, project_id: string, listed?: ReadonlySet<string>): Promise<string[]> {
   const cards = new Map<string, Task>(board.tasks.map((card) => [card.id, card]));
   const ended: string[] = [];
-  for (const name of await list_sessions(project_id)) {
+  for (const name of listed ?? (await list_sessions(project_id))) {
     const card_id = card_id_of_session(name);
     if (card_id === undefined) continue;
     const card = cards.get(card_id);
