@@ -1,4 +1,4 @@
-import { useSyncExternalStore } from "react";
+import { useRef, useSyncExternalStore } from "react";
 
 /**
  * The base of every controller: a plain object that holds its state as one immutable
@@ -29,4 +29,24 @@ export abstract class Controller<S> {
 /** The controller's current snapshot, re-rendering the component whenever it changes. */
 export function useController<S>(controller: { subscribe(listener: () => void): () => void; snapshot(): S }): S {
   return useSyncExternalStore(controller.subscribe, controller.snapshot);
+}
+
+/**
+ * The part of a controller's snapshot that `pick` takes, re-rendering the component only when a
+ * field of that part changes (each compared by identity), not on every change of the snapshot.
+ */
+export function useControllerPart<S, P extends object>(controller: { subscribe(listener: () => void): () => void; snapshot(): S }, pick: (state: S) => P): P {
+  const last = useRef<P | undefined>(undefined);
+  const part = () => {
+    const next = pick(controller.snapshot());
+    if (last.current !== undefined && same_parts(last.current, next)) return last.current;
+    last.current = next;
+    return next;
+  };
+  return useSyncExternalStore(controller.subscribe, part);
+}
+
+function same_parts<P extends object>(a: P, b: P): boolean {
+  const keys = Object.keys(a) as (keyof P)[];
+  return keys.length === Object.keys(b).length && keys.every((key) => a[key] === b[key]);
 }

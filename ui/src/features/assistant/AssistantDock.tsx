@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type Key
 import { failure_text } from "../../bridge/transport";
 import { save_project } from "../../store/projects";
 import { assistant_scratch_dir } from "../../store/paths";
-import { useController } from "../../ui/controller";
+import { useController, useControllerPart } from "../../ui/controller";
 import { accelerator_symbols } from "../../ui/key-hints";
 import type { CardName } from "../../ui/card-mentions";
 import { AgentPicker, column_label, select_card, type BoardController } from "../board";
@@ -37,7 +37,7 @@ export interface AssistantDockProps {
 
 /** The strip under the board where the person talks to the project assistant. */
 export function AssistantDock({ assistant: a, board: b }: AssistantDockProps) {
-  const { project, board } = useController(b);
+  const { project, board } = useControllerPart(b, (state) => ({ project: state.project, board: state.board }));
   const snapshot = useController(a);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const [text, set_text] = useState("");

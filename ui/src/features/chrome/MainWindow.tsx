@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState, type CSSProperties } from "react";
 import { ready } from "../../bridge/events";
-import { useController } from "../../ui/controller";
+import { useController, useControllerPart } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
 import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
 import { CardActionsBlock, ProjectActionButtons, ProjectRunPanel, WindowActions } from "../actions";
@@ -32,7 +32,7 @@ import { FeatureBoundary } from "../../ui/FeatureBoundary";
  */
 export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
-  const board = useController(app.board);
+  const board = useControllerPart(app.board, (state) => ({ project: state.project, board: state.board, selected: state.selected }));
   const rows = useAgentRows(app);
   const [view] = useState(() => {
     const made = new BoardView(app.board);

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import type { Task } from "../../../store/board-types";
-import { useController } from "../../../ui/controller";
+import { useControllerPart } from "../../../ui/controller";
 import type { BoardController } from "../controller/board-controller";
 import type { LiveTaskState } from "../live/live-record";
 import type { TileSlots } from "../view/CardTile";
@@ -14,7 +14,7 @@ import { StaleNotes } from "./StaleNotes";
 
 /** The recovery buttons of a card, which follow the merge queue's running flag on their own. */
 function CardRecovery({ b, card, live }: { b: BoardController; card: Task; live: LiveTaskState }) {
-  const { merge_queue_running } = useController(b);
+  const { merge_queue_running } = useControllerPart(b, (state) => ({ merge_queue_running: state.merge_queue_running }));
   const buttons = recovery_buttons(card, live, merge_queue_running);
   return buttons.length > 0 ? <RecoveryButtons buttons={buttons} press={(kind) => void recover(b, card, kind)} /> : null;
 }
@@ -26,7 +26,7 @@ function CardRecovery({ b, card, live }: { b: BoardController; card: Task; live:
  * redraws the recovery buttons alone, not every tile.
  */
 export function useMergeSlots(b: BoardController): TileSlots {
-  const { merge_rows_open } = useController(b);
+  const { merge_rows_open } = useControllerPart(b, (state) => ({ merge_rows_open: state.merge_rows_open }));
   return useMemo(() => {
     const live = (card: Task) => b.live.record(b.open_session()?.id ?? "", card.id);
     return {

@@ -4,10 +4,11 @@ import { open_url } from "../../../bridge/opener";
 import { failure_text } from "../../../bridge/transport";
 import { card_scratch_dir } from "../../../store/paths";
 import { accelerator_symbols } from "../../../ui/key-hints";
-import { useController } from "../../../ui/controller";
+import { useController, useControllerPart } from "../../../ui/controller";
 import type { Task } from "../../../store/board-types";
 import { BoardColumns, type BoardHandlers } from "../BoardColumns";
 import type { BoardController } from "../controller/board-controller";
+import type { ProjectLive } from "../live/live-store";
 import { select_only, set_selection } from "../selection";
 import { file_card, type TaskFields } from "../filing/file-card";
 import { save_card_edits } from "../filing/save-card-edits";
@@ -56,6 +57,8 @@ export interface EditorPart {
   report(ready: boolean, save: () => Promise<void>): void;
 }
 
+const NO_RECORDS: ProjectLive = {};
+
 const open_link = (href: string) => void open_url(href).catch(() => undefined);
 
 /**
@@ -65,8 +68,15 @@ const open_link = (href: string) => void open_url(href).catch(() => undefined);
 export function BoardFrame(props: BoardFrameProps) {
   const b = props.board;
   const { view } = props;
-  const { project, board, selected, rest, cap } = useController(b);
-  const live = useController(b.live);
+  const { project, board, selected, rest, cap } = useControllerPart(b, (state) => ({
+    project: state.project,
+    board: state.board,
+    selected: state.selected,
+    rest: state.rest,
+    cap: state.cap,
+  }));
+  // Records of other projects come and go without this board drawing again.
+  const live = useControllerPart(b.live, (state) => ({ records: project ? b.live.project(project.id) : NO_RECORDS, running: state.running, turns: state.turns }));
   const { filter, sheet, referenced } = useController(view);
   const row = useRef<HTMLDivElement>(null);
   const pane = useRef<HTMLDivElement>(null);
@@ -81,7 +91,7 @@ export function BoardFrame(props: BoardFrameProps) {
     [live.turns, running_actions],
   );
   if (!project) return null;
-  const records = Object.hasOwn(live.records, project.id) ? live.records[project.id] : {};
+  const records = live.records;
   const slots_free = live.running < cap;
   const session_id = project.id;
   const scratch_of = (card: string) => () => card_scratch_dir(b.root, { project: session_id, card });

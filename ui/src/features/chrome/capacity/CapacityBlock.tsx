@@ -1,6 +1,6 @@
 import { Minus, Plus } from "lucide-react";
 import { failure_text } from "../../../bridge/transport";
-import { useController } from "../../../ui/controller";
+import { useController, useControllerPart } from "../../../ui/controller";
 import type { AgentRow } from "../../board";
 import type { AppController } from "../app-controller";
 import { show_card } from "../tabs/tab-operations";
@@ -12,8 +12,8 @@ import "./capacity.css";
 /** At the right end of the tab bar: agents running against the cap, the cap's stepper, and the agents list. */
 export function CapacityBlock({ app, rows }: { app: AppController; rows: readonly AgentRow[] }) {
   const { menu } = useController(app);
-  const { cap } = useController(app.board);
-  const { running } = useController(app.board.live);
+  const { cap } = useControllerPart(app.board, (state) => ({ cap: state.cap }));
+  const { running } = useControllerPart(app.board.live, (state) => ({ running: state.running }));
   const needing = rows_needing(rows);
   const choose = (row: { id: string; projectId: string }) => {
     app.close_menus();

@@ -1,5 +1,5 @@
 import { Settings } from "lucide-react";
-import { useController } from "../../../ui/controller";
+import { useController, useControllerPart } from "../../../ui/controller";
 import { accelerator_symbols } from "../../../ui/key-hints";
 import { plural } from "../../../ui/plural";
 import type { AppController } from "../app-controller";
@@ -9,7 +9,7 @@ import { add_tab } from "../tabs/tab-operations";
 /** The add button's menu: every project without a tab, each with its gear, and "New project…". */
 export function ProjectMenu({ app }: { app: AppController }) {
   const { open_tabs } = useController(app);
-  const { projects } = useController(app.board);
+  const { projects } = useControllerPart(app.board, (state) => ({ projects: state.projects }));
   const closed = projects.filter((project) => !open_tabs.includes(project.id));
   return (
     <div className="menu project-menu" onMouseDown={(event) => event.stopPropagation()}>

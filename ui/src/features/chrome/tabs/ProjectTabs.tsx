@@ -1,6 +1,6 @@
 import { Plus, X } from "lucide-react";
 import { useEffect, type MouseEvent } from "react";
-import { useController } from "../../../ui/controller";
+import { useController, useControllerPart } from "../../../ui/controller";
 import type { AgentRow } from "../../board";
 import type { AppController } from "../app-controller";
 import { CapacityBlock } from "../capacity/CapacityBlock";
@@ -17,7 +17,7 @@ import "./tabs.css";
  */
 export function ProjectTabs({ app, rows }: { app: AppController; rows: readonly AgentRow[] }) {
   const { open_tabs, menu } = useController(app);
-  const { projects, project: shown } = useController(app.board);
+  const { projects, project: shown } = useControllerPart(app.board, (state) => ({ projects: state.projects, project: state.project }));
   useEffect(() => {
     const close = () => app.close_menus();
     window.addEventListener("mousedown", close);
