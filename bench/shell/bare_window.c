@@ -1,7 +1,7 @@
-/* The platform's floor for the start-up and interaction figures (bench/shell/startup.py, interaction.py): one GtkWindow at
- * the main window's size holding one WebKitWebView with the app's software-drawing settings, and an
- * inline page whose clicks change what is drawn: the "tile" opens a "pane", the "tab" changes the
- * colour of the "board". Ends when terminated.
+/* The platform's floor for the start-up, interaction and typing figures (bench/shell/startup.py, interaction.py,
+ * typing.bench.mjs): one GtkWindow at the main window's size holding one WebKitWebView with the app's software-drawing
+ * settings, and an inline page whose clicks change what is drawn: the "tile" opens a "pane", the "tab" changes the
+ * colour of the "board"; its text "field" takes typed keys. Ends when terminated.
  * Build: cc bare_window.c $(pkg-config --cflags --libs webkit2gtk-4.1) */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -15,7 +15,9 @@ static const char *page =
     "<div id='tile' style='margin:40px 10px;height:60px;background:#1e3a5f'"
     " onclick=\"pane.style.display = pane.style.display === 'none' ? 'block' : 'none'\">Card</div></div>"
     "<div id='pane' style='display:none;position:absolute;left:700px;top:60px;right:0;bottom:0;background:#1e3a5f'>"
-    "Card pane</div></body></html>";
+    "Card pane</div>"
+    "<textarea id='field' style='position:absolute;left:700px;top:600px;width:400px;height:80px;font:14px sans-serif'></textarea>"
+    "</body></html>";
 
 /* As the app chooses: software drawing when the machine has no render node. */
 static gboolean has_render_node(void) {
