@@ -4,6 +4,7 @@ import { afterAll, describe, expect, test } from "vitest";
 import { ago, card, FILLED, TWO_REPOS, write_board } from "./board-fixture";
 import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
+import { count_redraws, redrawn } from "./redrawn";
 
 afterAll(close_browser);
 
@@ -164,6 +165,29 @@ describe("refusals in the forms", () => {
     await expect.poll(() => page.locator(".review-pane .editor-foot").textContent()).toBe("Complete the required fields to save.");
     await page.waitForTimeout(600);
     expect((await saved_cards(backend))[0].body).toBe("Write the changelog.");
+    await backend.close();
+  });
+});
+
+describe("the card editor of a card that has not run", () => {
+  test("a key typed in its task field draws that field alone", async () => {
+    const backend = await open_page("index.html", BUSY, (home) => write_board(home, TWO_REPOS, FILLED), count_redraws);
+    await backend.page.setViewportSize({ width: 1400, height: 860 });
+    await backend.ready;
+    const page = backend.page;
+    await page.locator('[data-card="b0000001"]').click();
+    const field = page.locator(".review-pane .body-field");
+    await field.click();
+    // Past the first line, which names the task branch.
+    await page.keyboard.press("Control+End");
+    await page.keyboard.press("Enter");
+    await backend.settled();
+    await redrawn(page);
+
+    await page.keyboard.type("more");
+
+    expect(Object.keys(await redrawn(page)).sort()).toEqual(["body-field", "card-editor", "field", "field-hint", "field-label", "task-fields"]);
+    expect(await field.inputValue()).toBe("Write the changelog.\nmore");
     await backend.close();
   });
 });
