@@ -1,7 +1,9 @@
+import type { Page } from "playwright-core";
 import { afterAll, afterEach, describe, expect, test } from "vitest";
 import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 import { card } from "./board-fixture";
+import { count_redraws, redrawn } from "./redrawn";
 import { read_json, state_path, state_root, tabs_of, type ProjectFixture } from "./state-root";
 
 afterAll(close_browser);
@@ -75,5 +77,41 @@ describe("project tabs", () => {
       return window.dispatchEvent(event);
     });
     expect(kept).toBe(true);
+  });
+});
+
+describe("switching projects", () => {
+  const many = (id: string, name: string): ProjectFixture => ({
+    id,
+    name,
+    cards: Array.from({ length: 60 }, (_, i) => card(`${id.slice(4)}${i.toString(16).padStart(4, "0")}`, `${name} card ${i}`)),
+  });
+  const alpha = many("aaaa0011", "Alpha");
+  const beta = many("aaaa0012", "Beta");
+  const show = async (page: Page, name: string) => {
+    await page.locator(".project-tab .tab-name", { hasText: name }).click();
+    await expect.poll(() => page.locator(".card").first().textContent()).toContain(`${name} card 0`);
+    await backend.settled();
+  };
+
+  test("draws the entered board's tiles once, and writes no board the opening left as it was", async () => {
+    backend = await open_page("index.html", {}, state_root({ activeProjectId: alpha.id, openProjectIds: [alpha.id, beta.id] }, [alpha, beta]), count_redraws);
+    await backend.ready;
+    const page = backend.page;
+    await expect.poll(() => tabs_of(page)).toEqual({ names: ["Alpha", "Beta"], shown: "Alpha" });
+    await backend.settled();
+    // There and back first: each board has been shown and read once.
+    await show(page, "Beta");
+    await show(page, "Alpha");
+    await redrawn(page);
+    const before = backend.calls.length;
+
+    await show(page, "Beta");
+
+    // Each tile of the board now shown was drawn once, for the first picture, and none again as the opening read the rest.
+    expect((await redrawn(page)).card).toBe(await page.locator(".card").count());
+    const board_writes = backend.calls.slice(before).filter((call) => call.cmd === "plugin:fs|replace_text_file" && call.args.path.endsWith("board.json"));
+    expect(board_writes).toEqual([]);
+    expect(backend.problems).toEqual([]);
   });
 });

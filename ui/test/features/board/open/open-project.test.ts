@@ -178,6 +178,28 @@ describe("the card logs at open", () => {
     expect((await board_on_disk(w)).tasks.map((one) => one.id)).toContain("0c100001");
   });
 
+  it.each([
+    ["leaves a board file it changes nothing of as it is", {}, 0],
+    ["takes a stored selection off and writes the board without it", { selected: "0f000002" }, 1],
+  ])("%s", async (_case, fields, writes) => {
+    await save_board(w, [card("0f000001"), card("0f000002")], fields);
+    const board_file = path.join(w.f.root, "projects", w.project.id, "board.json");
+    const from = w.f.bridge.calls.length;
+
+    await open();
+
+    const written = w.f.bridge.calls.slice(from).filter((call) => call.cmd === "plugin:fs|replace_text_file" && call.args.path === board_file);
+    expect(written).toHaveLength(writes);
+    expect(await board_on_disk(w)).toEqual({ version: 2, tasks: [card("0f000001"), card("0f000002")] });
+    expect(w.b.snapshot().selected).toBeUndefined();
+  });
+
+  it("a project without a board file gets one", async () => {
+    await fsp.rm(path.join(w.f.root, "projects", w.project.id, "board.json"), { force: true });
+    await open();
+    expect(await board_on_disk(w)).toEqual({ version: 2, tasks: [] });
+  });
+
   it("opened again, reads no log that did not grow, and reads the one that did", async () => {
     const cards = [card("0d000001", { column: "backlog" }), card("0d000002", { column: "backlog" })];
     await save_board(w, cards);

@@ -1,11 +1,12 @@
 import * as path from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { open_project } from "../../../../src/features/board/open/open-project";
 import { watch_other_projects } from "../../../../src/features/board/polling/other-projects-watch";
 import { refresh_other_projects } from "../../../../src/features/board/polling/session-poll";
 import type { Task } from "../../../../src/store/board-types";
 import { save_project, type Project } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
-import { enter, repo_in, save_board, use_board_world, type BoardWorld } from "../support/board-world";
+import { enter, repo_in, save_board, settled, use_board_world, type BoardWorld } from "../support/board-world";
 
 const w = use_board_world();
 const ALPHA = "bbbb0001";
@@ -29,6 +30,8 @@ const board_path = (project: string) => path.join(w.f.root, "projects", project,
 /** How often each project's board file was read. */
 const board_reads = (project: string) =>
   w.f.bridge.calls.filter((call) => call.cmd === "plugin:fs|read_text_file_versioned" && call.args.path === board_path(project)).length;
+/** How often the projects' folder was listed. */
+const listings = () => w.f.bridge.calls.filter((call) => call.cmd === "plugin:fs|read_dir" && call.args.path === path.join(w.f.root, "projects")).length;
 const cards_known = (project: string) => Object.keys(w.b.live.project(project)).sort();
 
 /** The open project and two others, the others followed, their boards read once. */
@@ -59,6 +62,24 @@ describe("following the other projects", () => {
     // A listing of the sessions (as each open of a project makes) reads no board that did not change.
     await refresh_other_projects(w.b);
     expect([board_reads(ALPHA), board_reads(BETA)]).toEqual([2, 2]);
+  });
+
+  it("switching projects reads only the board just left: the one entered, the listing and the others were kept", async () => {
+    await follow_two_others();
+    const [alpha] = w.b.snapshot().projects.filter((project) => project.id === ALPHA);
+    const listed = listings();
+
+    await open_project(w.b, alpha);
+    await settled(w);
+
+    expect([board_reads(ALPHA), board_reads(BETA), board_reads(w.project.id)]).toEqual([1, 1, 1]);
+    expect(listings()).toBe(listed);
+    expect(w.b.snapshot().board.tasks.map((card) => card.id)).toEqual(["ab000001"]);
+    expect(cards_known(w.project.id)).toEqual(["aa000001"]);
+
+    // A project made meanwhile is listed again.
+    w.f.bridge.changed(path.join(w.f.root, "projects", "cccc0003"));
+    await vi.waitFor(() => expect(listings()).toBe(listed + 1));
   });
 
   it.each([

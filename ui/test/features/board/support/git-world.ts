@@ -3,7 +3,7 @@ import * as path from "node:path";
 import type { Task } from "../../../../src/store/board-types";
 import type { Repo } from "../../../../src/store/projects";
 import { git } from "../../../git-backend";
-import { started_fields, worktree_of, type BoardWorld } from "./board-world";
+import { PROJECT, started_fields, worktree_of, type BoardWorld } from "./board-world";
 
 /** Runs git and answers its trimmed output; a failure fails the test's set-up. */
 export function run_git(dir: string, ...args: string[]): string {
@@ -46,9 +46,9 @@ export async function commit_on_origin(w: BoardWorld, bare: string, branch: stri
  * A started card in Approved whose branch has one commit of its own in each repo (the file
  * named after the card), made in its worktree as its agent would.
  */
-export async function approved_card(w: BoardWorld, id: string, repos: string[], fields: Partial<Task> = {}): Promise<Partial<Task>> {
-  const started = await started_fields(w, id, repos);
-  for (const repo of repos) await commit_file(worktree_of(w, id, repo), `${id}.txt`, `${id} in ${repo}\n`, `work of ${id}`);
+export async function approved_card(w: BoardWorld, id: string, repos: string[], fields: Partial<Task> = {}, project = PROJECT): Promise<Partial<Task>> {
+  const started = await started_fields(w, id, repos, project);
+  for (const repo of repos) await commit_file(worktree_of(w, id, repo, project), `${id}.txt`, `${id} in ${repo}\n`, `work of ${id}`);
   return {
     column: "approved",
     repos,
