@@ -198,7 +198,7 @@ export function check_record(raw: unknown, shape: Shape, path = ""): Checked {
   for (const [key, value] of Object.entries(raw)) {
     // A frame's records are checked one by one, each value for its own depth.
     const field: Field | undefined = shape.fields[key];
-    if (is_frame(field) || !nests_deeper(value, DEEPEST_VALUE)) continue;
+    if (typeof value !== "object" || value === null || is_frame(field) || !nests_deeper(value, DEEPEST_VALUE)) continue;
     problems.push({ path: at(key), deeper_than: DEEPEST_VALUE });
     hold(record, key, value, field && "stand_in" in field ? field.stand_in?.() : undefined);
   }

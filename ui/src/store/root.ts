@@ -37,7 +37,8 @@ export class StateRoot {
 
   /** A file in a directory under the root; the directory is created when missing. */
   async home_file(dir_parts: string[], name: string): Promise<string> {
-    return join(await this.home_dir(...dir_parts), name);
+    await this.home_dir(...dir_parts);
+    return this.home_path(...dir_parts, name);
   }
 }
 

@@ -113,7 +113,8 @@ export class AssistantController extends Controller<AssistantSnapshot> {
   }
 
   set(change: Partial<AssistantSnapshot>): void {
-    this.update((state) => ({ ...state, ...change }));
+    // A change that sets every field to what it holds draws nothing again.
+    this.update((state) => (Object.entries(change).every(([key, value]) => state[key as keyof AssistantSnapshot] === value) ? state : { ...state, ...change }));
   }
 
   private new_tracker(): ProposalTracker {

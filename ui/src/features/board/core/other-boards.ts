@@ -4,10 +4,8 @@
  */
 
 import type { Turn } from "../../../backend/agent-processes";
-import { exists } from "../../../bridge/fs";
 import type { StoredBoard } from "../../../store/board";
 import type { Board } from "../../../store/board-types";
-import { board_file } from "../../../store/paths";
 import { list_projects, type Project } from "../../../store/projects";
 import type { AgentRow } from "../live/agent-rows";
 import type { LiveTaskState } from "../live/live-record";
@@ -112,8 +110,10 @@ export function listed_projects(b: WithOtherBoards & WithStore): Promise<Project
 
 /** A project's board as stored, as last read while nothing changed; none when it has no board file. */
 export async function stored_board(b: WithOtherBoards & WithStore, project_id: string): Promise<Board | undefined> {
-  const stored = await b.other_boards.board(project_id, async () =>
-    (await exists(await board_file(b.store.root, project_id))) ? b.store.boards.read_board(project_id) : undefined,
-  );
+  const stored = await b.other_boards.board(project_id, async () => {
+    const read = await b.store.boards.read_board(project_id);
+    // The version of a missing file is empty.
+    return read.version === "" ? undefined : read;
+  });
   return stored?.board;
 }
