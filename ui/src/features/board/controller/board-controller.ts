@@ -130,6 +130,7 @@ export class BoardController
 
   /** Makes a new session the open one; the one it replaces is disposed first. */
   enter(session: ProjectSession): void {
+    this.keep_left_board();
     this.session?.dispose();
     this.session = session;
     session.held.connect(this.store.boards, (board) => {
@@ -140,9 +141,16 @@ export class BoardController
 
   /** Closes the open project without opening another: the window then has no project. */
   leave(): void {
+    this.keep_left_board();
     this.session?.dispose();
     this.session = undefined;
     this.update((state) => ({ ...state, project: undefined, board: empty_board(), opened: false, selected: undefined, rest: [] }));
+  }
+
+  /** The board of the project being left, as its file still holds it when the window wrote nothing to it: no read needs it again. */
+  private keep_left_board(): void {
+    const read = this.session?.file_as_read;
+    if (read) this.other_boards.keep_read(this.session!.id, read.stored, read.changes);
   }
 
   /** Shows a board at once, before the opening has read the file (the one cached from this run). */
@@ -150,16 +158,17 @@ export class BoardController
     this.update((state) => ({ ...state, board }));
   }
 
-  take_loaded(session: ProjectSession, read: StoredBoard, board: Board): Promise<void> {
+  async take_loaded(session: ProjectSession, read: StoredBoard, board: Board): Promise<boolean> {
     const shown = kept_cards(session.board, board);
     // A project without a board file gets one.
     if (read.version === "" || !same_json(board, read.board)) {
       session.held.reload(read);
-      return this.set_board(session, shown);
+      await this.set_board(session, shown);
+      return false;
     }
     session.held.reload({ ...read, board: shown });
     if (this.session === session && this.snapshot().board !== shown) this.update((state) => ({ ...state, board: shown }));
-    return Promise.resolve();
+    return true;
   }
 
   mark_opened(session: ProjectSession): void {
@@ -197,6 +206,7 @@ export class BoardController
    */
   set_board(session: ProjectSession, board: Board): Promise<void> {
     if (session.disposed) return Promise.reject(new Error(`${session.project.name} is no longer open.`));
+    session.file_as_read = undefined;
     const saved = session.held.change(board);
     if (this.session === session) this.update((state) => ({ ...state, board }));
     return saved;

@@ -56,9 +56,9 @@ export interface SessionSwitch {
   /**
    * The opening read the session's board from its file (`read`): the window shows `board` from now
    * on, the cards that did not change drawn as they were, and saves it only where it differs from
-   * the file (or there is no file).
+   * the file (or there is no file). Answers whether the file was left as read.
    */
-  take_loaded(session: ProjectSession, read: StoredBoard, board: Board): Promise<void>;
+  take_loaded(session: ProjectSession, read: StoredBoard, board: Board): Promise<boolean>;
   /** The session's opening has caught up with its logs. */
   mark_opened(session: ProjectSession): void;
 }

@@ -53,6 +53,11 @@ export class OtherBoards {
     }
   }
 
+  /** What their logs say is worked out again when next asked for; their boards stand. */
+  logs_changed(projects: Iterable<string>): void {
+    for (const project of projects) this.worked.delete(project);
+  }
+
   /** The projects are listed again when next asked for. */
   listing_changed(): void {
     this.listing = undefined;
@@ -91,6 +96,19 @@ export class OtherBoards {
 
   keep_worked_out(worked: WorkedOut): void {
     this.worked.set(worked.project.id, worked);
+  }
+
+  /** How many changes of the project's folder were seen so far. */
+  change_count(project: string): number {
+    return this.changes.get(project) ?? 0;
+  }
+
+  /**
+   * A board this window read from the project's file after `changes` changes of its folder were
+   * seen, and has not written since: kept when none came since and the folder is watched.
+   */
+  keep_read(project: string, stored: StoredBoard, changes: number): void {
+    if (this.watched.has(project) && this.change_count(project) === changes) this.boards.set(project, stored);
   }
 
   /** The board kept as the project's file holds it, without reading; none when none is kept. */

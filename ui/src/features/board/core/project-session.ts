@@ -17,6 +17,11 @@ export class ProjectSession {
   readonly drift_cache = new DriftCache();
   /** What the last staleness refresh that ran to the end found its answers on; a refresh finding it again checks no card anew. */
   staleness_signature: string | undefined;
+  /**
+   * The board file as the opening read it, with the count of its folder's changes seen before
+   * that read; none once the window wrote to it. Left unwritten, it is what the file still holds.
+   */
+  file_as_read: { stored: StoredBoard; changes: number } | undefined;
   private disposed_ = false;
   private readonly stops = new Set<() => void>();
   private loaded_ = true;

@@ -87,6 +87,7 @@ export async function open_project(b: ProjectOpening, project: Project): Promise
  * before `ranAt` existed marked, saved without a selection where that changed it.
  */
 async function load_board(b: BoardAccess & WithStore & WithOtherBoards & WithExtensions & Selection & SessionSwitch, session: ProjectSession): Promise<void> {
+  const changes = b.other_boards.change_count(session.id);
   const read = b.other_boards.kept(session.id) ?? (await b.store.boards.read_board(session.id));
   const stored = read.board;
   const with_log = new Set<string>();
@@ -97,7 +98,7 @@ async function load_board(b: BoardAccess & WithStore & WithOtherBoards & WithExt
   const { selected: _selected, ...board } = fill_ran_at(stored, with_log).board;
   b.set_selection_state(undefined, []);
   const cleaned = await b.extensions.drop_foreign_assistant_sessions(session.project, board as Board);
-  await b.take_loaded(session, read, cleaned);
+  if (await b.take_loaded(session, read, cleaned)) session.file_as_read = { stored: { board: session.board, version: read.version }, changes };
   session.mark_loaded();
 }
 

@@ -55,10 +55,11 @@ export function watch_other_projects(b: BoardAccess & BoardState & WithChrome & 
         if (!found) b.other_boards.changed_all();
         else {
           b.other_boards.changed(found.projects);
+          b.other_boards.logs_changed(found.logs);
           if (found.listing) b.other_boards.listing_changed();
         }
         const open = b.open_session()?.id;
-        if (!found || found.listing || found.projects.some((id) => id !== open)) refresh();
+        if (!found || found.listing || [...found.projects, ...found.logs].some((id) => id !== open)) refresh();
       };
       const ending = await watch([root, ...folders.map(({ folder }) => folder), ...events], changed, { delayMs: EVENTS_DEBOUNCE_MS });
       if (watched !== key) return void ending().catch(() => undefined);

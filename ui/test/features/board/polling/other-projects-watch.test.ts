@@ -1,3 +1,4 @@
+import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { open_project } from "../../../../src/features/board/open/open-project";
@@ -55,13 +56,28 @@ describe("following the other projects", () => {
     await vi.waitFor(() => expect(cards_known(ALPHA)).toEqual(["ab000001", "ab000002"]));
     expect([board_reads(ALPHA), board_reads(BETA)]).toEqual([2, 1]);
 
-    w.f.bridge.changed(path.join(w.f.root, "projects", BETA, "events", "bb000001.jsonl"));
-    await vi.waitFor(() => expect(board_reads(BETA)).toBe(2));
-    expect(board_reads(ALPHA)).toBe(2);
-
     // A listing of the sessions (as each open of a project makes) reads no board that did not change.
     await refresh_other_projects(w.b);
-    expect([board_reads(ALPHA), board_reads(BETA)]).toEqual([2, 2]);
+    expect([board_reads(ALPHA), board_reads(BETA)]).toEqual([2, 1]);
+  });
+
+  it("works out again what a changed log says, without reading its project's board", async () => {
+    const alpha = await other_project(w, ALPHA, "Alpha", [card("ab000001", { column: "development" })]);
+    await enter(w, [card("aa000001")]);
+    w.b.set_projects([w.project, alpha]);
+    w.b.live.set_counts(new Set(["varnok-ab000001"]), [], null);
+    stop = watch_other_projects(w.b);
+    await vi.waitFor(() => expect(w.f.bridge.calls.some((call) => call.cmd === "plugin:fs|watch")).toBe(true));
+    await refresh_other_projects(w.b);
+    expect(w.b.live.record(ALPHA, "ab000001")).toMatchObject({ session: true });
+
+    const log = path.join(w.f.root, "projects", ALPHA, "events", "ab000001.jsonl");
+    await fsp.mkdir(path.dirname(log), { recursive: true });
+    await fsp.appendFile(log, JSON.stringify({ at: 1_900_000_000, hook: { hook_event_name: "UserPromptSubmit", session_id: "s1" } }) + "\n");
+    w.f.bridge.changed(log);
+
+    await vi.waitFor(() => expect(w.b.live.record(ALPHA, "ab000001").sub).toBe("working"));
+    expect(board_reads(ALPHA)).toBe(1);
   });
 
   it("switching projects reads only the board just left: the one entered, the listing and the others were kept", async () => {
@@ -76,6 +92,13 @@ describe("following the other projects", () => {
     expect(listings()).toBe(listed);
     expect(w.b.snapshot().board.tasks.map((card) => card.id)).toEqual(["ab000001"]);
     expect(cards_known(w.project.id)).toEqual(["aa000001"]);
+
+    // Back and forth again: a board the window read and did not write is still the file's.
+    await open_project(w.b, w.project);
+    await settled(w);
+    await open_project(w.b, alpha);
+    await settled(w);
+    expect([board_reads(ALPHA), board_reads(BETA), board_reads(w.project.id)]).toEqual([1, 1, 1]);
 
     // A project made meanwhile is listed again.
     w.f.bridge.changed(path.join(w.f.root, "projects", "cccc0003"));
