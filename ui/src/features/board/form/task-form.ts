@@ -242,7 +242,6 @@ export class TaskFormModel {
         ...target_part,
       };
     }
-    const on_board = new Set(inputs.others.map((card) => card.id));
     const typed = this.typed_branch();
     return {
       title: this.heading,
@@ -253,7 +252,7 @@ export class TaskFormModel {
       ...(typed !== undefined ? { branch: typed } : {}),
       repos: [...this.chosen],
       baseByRepo: Object.fromEntries(this.chosen.map((repo) => [repo, this.baseFor(repo)])),
-      startsAfter: state.waits.filter((id) => on_board.has(id)),
+      startsAfter: state.waits.filter((id) => inputs.others.some((card) => card.id === id)),
       ...target_part,
     };
   }

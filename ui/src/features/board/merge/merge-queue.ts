@@ -37,11 +37,14 @@ type MergeLanding = BoardAccess & WithChrome & WithLive & WithExtensions & WithS
 export async function run_merge_queue(b: MergeLanding & MergeQueueRun & StartQueue): Promise<void> {
   const session = b.open_session();
   if (b.merge_queue_running() || !session) return;
-  b.set_merge_queue_running(true);
-  try {
-    await land_cards(b, session);
-  } finally {
-    b.set_merge_queue_running(false);
+  // With no card to land and no landing to finish, the queue is never shown running.
+  if (session.board.tasks.some((card) => card.column === "approved" || card.landingRepo !== undefined)) {
+    b.set_merge_queue_running(true);
+    try {
+      await land_cards(b, session);
+    } finally {
+      b.set_merge_queue_running(false);
+    }
   }
   await b.run_start_queue();
   const now = b.open_session();
