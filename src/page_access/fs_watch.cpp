@@ -84,8 +84,17 @@ Result<void> FsWatch::add(const std::string& path, bool recursive) {
     return {};
 }
 
-// Every folder below, each opened from its parent's handle, not through links.
-void FsWatch::add_folder_tree(int folder_fd, const std::string& folder) {
+namespace {
+
+void note_changed(std::vector<std::string>& changed, const std::string& path) {
+    if (std::find(changed.begin(), changed.end(), path) == changed.end()) changed.push_back(path);
+}
+
+}  // namespace
+
+// Every folder below, each opened from its parent's handle, not through links. With `found`, what
+// the folders hold is noted there as well.
+void FsWatch::add_folder_tree(int folder_fd, const std::string& folder, std::vector<std::string>* found) {
     const int listing_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing_fd < 0) return;
     DIR* listing = fdopendir(listing_fd);
@@ -95,16 +104,29 @@ void FsWatch::add_folder_tree(int folder_fd, const std::string& folder) {
     }
     while (dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || entry->d_type != DT_DIR) continue;
+        if (name == "." || name == "..") continue;
+        const std::string child_path = folder == "/" ? "/" + name : folder + "/" + name;
+        if (found) note_changed(*found, child_path);
+        if (entry->d_type != DT_DIR) continue;
         platform::UniqueFd child(openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!child) continue;
         const int descriptor = inotify_add_watch(inotify_, handle_path(child.get()).c_str(), folder_events | IN_ONLYDIR);
         if (descriptor < 0) continue;
-        const std::string child_path = folder == "/" ? "/" + name : folder + "/" + name;
         targets_.push_back(std::make_unique<Target>(Target{descriptor, child_path, ""}));
-        add_folder_tree(child.get(), child_path);
+        add_folder_tree(child.get(), child_path, found);
     }
     closedir(listing);
+}
+
+// A folder made after the watch began may hold what was written into it before its own watch
+// was added: that counts as changed, and the folders in it are watched too.
+void FsWatch::add_new_folder(const std::string& path, std::vector<std::string>& changed) {
+    platform::UniqueFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return;
+    const int descriptor = inotify_add_watch(inotify_, handle_path(folder.get()).c_str(), folder_events | IN_ONLYDIR);
+    if (descriptor < 0) return;
+    targets_.push_back(std::make_unique<Target>(Target{descriptor, path, ""}));
+    add_folder_tree(folder.get(), path, &changed);
 }
 
 void FsWatch::read_events(std::vector<std::string>& changed) {
@@ -120,11 +142,10 @@ void FsWatch::read_events(std::vector<std::string>& changed) {
                 if (target->descriptor != event->wd) continue;
                 if (!target->only_name.empty() && name != target->only_name) continue;
                 const std::string path = name.empty() ? target->folder : target->folder + "/" + name;
-                if (std::find(changed.begin(), changed.end(), path) == changed.end()) changed.push_back(path);
+                note_changed(changed, path);
+                // Adding to the targets ends this walk over them: leave it at once.
                 if (recursive_ && (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
-                    const int descriptor =
-                        inotify_add_watch(inotify_, path.c_str(), folder_events | IN_ONLYDIR | IN_DONT_FOLLOW);
-                    if (descriptor >= 0) targets_.push_back(std::make_unique<Target>(Target{descriptor, path, ""}));
+                    add_new_folder(path, changed);
                 }
                 break;
             }

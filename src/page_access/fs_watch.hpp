@@ -30,7 +30,8 @@ private:
     struct Target;
     FsWatch(int inotify, int wake, std::chrono::milliseconds delay, OnChange on_change);
     Result<void> add(const std::string& path, bool recursive);
-    void add_folder_tree(int folder_fd, const std::string& folder);
+    void add_folder_tree(int folder_fd, const std::string& folder, std::vector<std::string>* found = nullptr);
+    void add_new_folder(const std::string& path, std::vector<std::string>& changed);
     void run();
     void read_events(std::vector<std::string>& changed);
 

@@ -3,6 +3,7 @@
 #include "support/temp_dir.hpp"
 
 #include <condition_variable>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -74,11 +75,26 @@ TEST(FsWatch, RecursiveWatchesSeeNewFoldersAndStopWhenClosed) {
     ASSERT_TRUE(watch.ok()) << watch.error();
     testing::write_file(folder.path() + "/refs/heads/main", "abc\n");
     ASSERT_TRUE(seen.wait_for(1));
-    fs::create_directories(folder.path() + "/refs/tags");
-    std::this_thread::sleep_for(100ms);
-    testing::write_file(folder.path() + "/refs/tags/v1", "def\n");
-    ASSERT_TRUE(seen.wait_for(3));
-    EXPECT_EQ(seen.batches.back(), std::vector<std::string>{folder.path() + "/refs/tags/v1"});
+    // A folder that comes in already holding a file (made elsewhere and moved in, or written before
+    // the watch could add the new folder): the file is seen all the same.
+    testing::TempDir elsewhere;
+    fs::create_directories(elsewhere.path() + "/tags/nested");
+    testing::write_file(elsewhere.path() + "/tags/nested/v1", "def\n");
+    fs::rename(elsewhere.path() + "/tags", folder.path() + "/refs/tags");
+    const std::string v1 = folder.path() + "/refs/tags/nested/v1";
+    const auto holds_v1 = [&] {
+        std::lock_guard guard(seen.lock);
+        for (const auto& batch : seen.batches) {
+            if (std::find(batch.begin(), batch.end(), v1) != batch.end()) return true;
+        }
+        return false;
+    };
+    for (int tries = 0; tries < 30 && !holds_v1(); ++tries) std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(holds_v1());
+    // The folder's own watch follows what comes later.
+    const size_t seen_before = seen.count();
+    testing::write_file(v1, "ghi\n");
+    ASSERT_TRUE(seen.wait_for(seen_before + 1));
 
     watch->reset();
     const size_t before = seen.count();
