@@ -73,9 +73,10 @@ AppUnderTest::AppUnderTest(AppOptions options)
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    // The bridge listens once the start-up has read the login shell's PATH and loaded the desktop
-    // library, which takes many seconds on a busy machine or under sanitizers: the wait ends when
-    // it listens or the process ends, and the limit only bounds a process that hangs.
+    // The bridge listens once the start-up has loaded the desktop library (the login shell's PATH
+    // is asked meanwhile, in the background), which takes many seconds on a busy machine or under
+    // sanitizers: the wait ends when it listens or the process ends, and the limit only bounds a
+    // process that hangs.
     const auto deadline = std::chrono::steady_clock::now() + start_limit;
     while (socket_ < 0 && std::chrono::steady_clock::now() < deadline) {
         if (auto connected = platform::connect_unix(bridge_path_)) {

@@ -159,6 +159,9 @@ TEST(GitRun, NothingRefusedRunsAndNothingWaitsForAPerson) {
         {{"rebase", "-i", "HEAD~1"}, "", 0, ""},
         {{"fetch", server.url()}, "", 128, "terminal prompts disabled"},
     };
+    // The start-up asks the login shell for its PATH in the background: once it answered, any
+    // process below the app is one a git run left behind.
+    for (int tries = 0; tries < 100 && !descendants(app.pid()).empty(); ++tries) std::this_thread::sleep_for(100ms);
     for (const auto& c : cases) {
         const std::string what = ::testing::PrintToString(c.args);
         auto reply = app.call("git_run", {{"dir", repo.dir.path()}, {"args", c.args}}, 15s);
