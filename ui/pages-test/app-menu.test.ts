@@ -32,7 +32,8 @@ describe("application menu", () => {
   test("shows its rows with their ticks and the capture shortcut in symbols", async () => {
     const menu = await open_menu({ activeProjectId: "aaaa0001" });
     await expect_drawn(menu.locator(".menu-head"));
-    expect(await menu.locator(".menu-head").textContent()).toBe("Varnokv0.19.1");
+    // The version is asked once the first board is drawn: it may come after the menu opens.
+    await expect.poll(() => menu.locator(".menu-head").textContent()).toBe("Varnokv0.19.1");
     await expect.poll(() => rows(menu)).toEqual([
       { name: "Notify when a card needs you", ticked: true, shortcut: null },
       { name: "File a task from anywhere", ticked: true, shortcut: "Ctrl+Alt+Shift+N" },
