@@ -84,11 +84,18 @@ def check_panel_drawn(desk, app, failures, what):
         return
     app.page.wait_drawn(".capture-title")
     app.page.wait_drawn(".capture-act.primary", "Start")
-    [panel] = desk.weston.shown(PANEL)
-    page = tuple(app.page.run(PAGE_SIZE))
-    if panel.size is None or page != panel.size[:2]:
-        failures.append(f"{what}: the panel's page is laid out at {page} in a window of {panel.size}")
-    if panel.min_size != panel.max_size or panel.min_size != panel.size[:2]:
+    # The panel fits its window to the form once drawn: the page and the window agree once that settles.
+    seen = {}
+
+    def page_fills_window():
+        [seen["panel"]] = desk.weston.shown(PANEL)
+        seen["page"] = tuple(app.page.run(PAGE_SIZE))
+        return seen["panel"].size is not None and seen["page"] == seen["panel"].size[:2]
+
+    if not wait_for(page_fills_window, 10):
+        failures.append(f"{what}: the panel's page is laid out at {seen['page']} in a window of {seen['panel'].size}")
+    panel = seen["panel"]
+    if panel.size is None or panel.min_size != panel.max_size or panel.min_size != panel.size[:2]:
         failures.append(f"{what}: the panel may be sized from {panel.min_size} to {panel.max_size}; a tiling compositor tiles it")
     if panel.app_id != desk.main_windows()[0].app_id:
         failures.append(f"{what}: the panel's app id {panel.app_id!r} is not the main window's")
