@@ -108,7 +108,6 @@ void StatusNotifierItem::emit(const char* signal) {
 void StatusNotifierItem::on_method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
                                         GVariant* parameters, GDBusMethodInvocation* invocation, void* self) {
     auto* item = static_cast<StatusNotifierItem*>(self);
-    // The menu is the host's to open from the exported menu; scrolling means nothing here.
     const std::string name = method;
     if (name == "ProvideXdgActivationToken" && item->handlers_.token_provided) {
         const char* token = nullptr;
@@ -116,6 +115,7 @@ void StatusNotifierItem::on_method_call(GDBusConnection*, const char*, const cha
         item->handlers_.token_provided(token);
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
+    // The menu is the host's to open from the exported menu; scrolling means nothing here.
     if ((name == "Activate" || name == "SecondaryActivate") && item->handlers_.activated) item->handlers_.activated();
 }
 
