@@ -1,56 +1,67 @@
 #!/usr/bin/python3
-"""Measures the desktop app's start-up under an X display; see startup.sh."""
+"""Start-up figures of the desktop app beside a bare WebKitGTK window written in C (bare_window.c), in
+one run, the two started in turn: times from exec to pixels on the screen, the memory of the open
+board, the fontconfig matches of the start, and `varnok --mcp` from exec to its initialize reply
+beside /bin/cat echoing a line. See startup.sh.
+
+- first paint: the page's background is on the screen;
+- first content: the app's board strip is drawn on (the bare window's first paint shows its text);
+- the app's own marker: the line it logs once its first board is drawn, seen on its standard error;
+- 200-card board drawn: the tiles of the left column are on the screen;
+- private memory (USS) of all the processes, 1.5 s after the board (the bare window's after its paint);
+- fontconfig matches counted by fontconfig_count.so, at the first paint and once the board is drawn.
+Usage: startup.py VARNOK BARE_WINDOW FONT_COUNTER_LIBRARY
+"""
 import json
 import os
+import select
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import gi
 
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
+from app_machine import descendants, load_average, write_json  # noqa: E402
 
-RUNS = 5
-# The memory is taken once the page has settled after the board, and again once what the
-# start-up does after the board (its remaining reads, the capture panel made ahead with its
-# page loaded) has surely ended, even on a busy machine.
+RUNS = int(os.environ.get("RUNS", 5))
+MCP_RUNS = int(os.environ.get("MCP_RUNS", 300))
 SETTLE_S = 1.5
-SETTLED_S = 5.0
 PAGE_BACKGROUND = (0x0A, 0x19, 0x29)
-# The main window opens at the screen's top left without a window manager. Its first paint
-# shows the page's background (from the page's style sheet); the last project opens with 200
-# cards in Backlog, whose tiles then fill the left column: this strip of it is drawn on.
-# The strip is also drawn on by what stands above the cards (the notices, an error line, the
-# empty board's "New task" button), which arrive before the cards are read: the first change
-# of the strip is kept as the old measure, and the cards are seen by their tiles (below).
+# Both windows open at the screen's top left without a window manager, at 1280x820.
+BACKGROUND_POINT = (600, 400)
+# The app's board strip: drawn on by the first of its content (tab bar, board head, tiles).
 BOARD_STRIP = (100, 200, 1, 200)
-# The tiles of the left column cross this line of pixels, each as an edge of one colour and
+# The tiles of the app's left column cross this line of pixels, each as an edge of one colour and
 # one height, one below the other; nothing else of the window makes three such equal runs.
 TILE_EDGE_X = 10
 TILE_EDGE_ROWS = (30, 80)
 TILES_SEEN = 3
 PROJECT = "b0a1d000"
 CARDS = 200
+CONTENT_MARKER = b"first content drawn"
+INITIALIZE = (json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {
+    "protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "bench", "version": "1"}}}) + "\n").encode()
 
 
 def region(x, y, width, height):
-    root = Gdk.get_default_root_window()
-    shot = Gdk.pixbuf_get_from_window(root, x, y, width, height)
+    shot = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
     pixels = shot.get_pixels()
     stride, channels = shot.get_rowstride(), shot.get_n_channels()
-    return [tuple(pixels[row * stride + col * channels : row * stride + col * channels + 3])
+    return [tuple(pixels[row * stride + col * channels: row * stride + col * channels + 3])
             for row in range(height) for col in range(width)]
 
 
-def page_background_painted():
-    return region(600, 400, 1, 1)[0] == PAGE_BACKGROUND
+def background_painted():
+    return region(*BACKGROUND_POINT, 1, 1)[0] == PAGE_BACKGROUND
 
 
-def board_painted():
-    return any(pixel != PAGE_BACKGROUND for pixel in region(*BOARD_STRIP))
+def strip_drawn():
+    return background_painted() and any(pixel != PAGE_BACKGROUND for pixel in region(*BOARD_STRIP))
 
 
 def cards_painted():
@@ -64,12 +75,6 @@ def cards_painted():
     return any(edges.count(edge) >= TILES_SEEN for edge in edges)
 
 
-def write_json(path, value):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as out:
-        json.dump(value, out)
-
-
 def last_project_open(state):
     """A state root whose last open project, the one to open at start, has 200 cards."""
     project = f"{state}/projects/{PROJECT}"
@@ -80,106 +85,149 @@ def last_project_open(state):
     write_json(f"{state}/active.json", {"activeProjectId": PROJECT, "openProjectIds": [PROJECT], "maxConcurrent": 3})
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-        except OSError:
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    found, queue = [], [pid]
-    while queue:
-        current = queue.pop()
-        found.append(current)
-        queue.extend(children.get(current, []))
-    return found
-
-
-def pss_kib(pid):
+def uss_mb(pid):
     total = 0
     for process in descendants(pid):
         try:
             with open(f"/proc/{process}/smaps_rollup") as rollup:
-                for line in rollup:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                total += sum(int(line.split()[1]) for line in rollup if line.startswith(("Private_Clean:", "Private_Dirty:")))
         except OSError:
             pass
-    return total
+    return total / 1024
 
 
-def wait_until(painted, started, app):
-    return wait_for_each([painted], started, app)[0]
+class FontMatches:
+    """The counter the preloaded library adds to, shared by every process of one run."""
+
+    def __init__(self, directory):
+        self.path = f"{directory}/font-matches"
+
+    def reset(self):
+        with open(self.path, "wb") as counter:
+            counter.write(bytes(8))
+
+    def read(self):
+        with open(self.path, "rb") as counter:
+            return int.from_bytes(counter.read(8), sys.byteorder)
 
 
-# The time from the start to each of the drawings, each seen on its own.
-def wait_for_each(drawings, started, app):
+def wait_for_each(drawings, started, process, limit_s=30):
     seen = [None] * len(drawings)
     while None in seen:
         for index, painted in enumerate(drawings):
             if seen[index] is None and painted():
-                seen[index] = time.monotonic() - started
-        if time.monotonic() - started > 30 or app.poll() is not None:
-            raise RuntimeError("the page was not painted")
-        time.sleep(0.005)
+                seen[index] = (time.monotonic() - started, FONTS.read())
+        if time.monotonic() - started > limit_s or process.poll() is not None:
+            raise RuntimeError(f"the window was not painted (exit status {process.poll()})")
+        time.sleep(0.003)
     return seen
 
 
-def load_average():
-    one, five, fifteen = os.getloadavg()
-    return f"{one:.1f}, {five:.1f}, {fifteen:.1f} on {os.cpu_count()} cores"
+def marker_seen(app, started, found):
+    for line in app.stderr:
+        if CONTENT_MARKER in line and "marker" not in found:
+            found["marker"] = time.monotonic() - started
 
 
-# One run: (first paint of the page, the open project's cards drawn, total PSS in MB, the same
-# settled, the board's strip first drawn on).
-def one_run(binary, environment):
+def app_run(binary, environment):
+    FONTS.reset()
     started = time.monotonic()
-    app = subprocess.Popen([binary], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    app = subprocess.Popen([binary], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    found = {}
+    reader = threading.Thread(target=marker_seen, args=(app, started, found), daemon=True)
+    reader.start()
     try:
-        first_paint = wait_until(page_background_painted, started, app)
-        strip_drawn, cards_drawn = wait_for_each([board_painted, cards_painted], started, app)
+        (paint, paint_fonts), (content, _), (board, board_fonts) = wait_for_each(
+            [background_painted, strip_drawn, cards_painted], started, app)
         time.sleep(SETTLE_S)
-        memory = pss_kib(app.pid) / 1024
-        time.sleep(SETTLED_S - SETTLE_S)
-        return first_paint, cards_drawn, memory, pss_kib(app.pid) / 1024, strip_drawn
+        return {"paint": paint, "content": content, "marker": found.get("marker", float("nan")), "board": board,
+                "uss": uss_mb(app.pid), "paint fonts": paint_fonts, "board fonts": board_fonts}
     finally:
         app.terminate()
         app.wait(10)
 
 
-# The platform's own share: a bare web view's page painted, from the start of its program.
-def bare_page_painted(environment):
+def bare_run(bare, environment):
+    FONTS.reset()
     started = time.monotonic()
-    page = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "bare_page.py")],
-                            env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = subprocess.Popen([bare], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        return wait_until(page_background_painted, started, page)
+        ((paint, paint_fonts),) = wait_for_each([background_painted], started, window)
+        time.sleep(SETTLE_S)
+        return {"paint": paint, "uss": uss_mb(window.pid), "paint fonts": paint_fonts}
     finally:
-        page.terminate()
-        page.wait(10)
+        window.terminate()
+        window.wait(10)
+
+
+def answer_time(argv, environment):
+    """From exec to the first line the program writes back to the one it was given."""
+    to_child, from_us = os.pipe()
+    to_us, from_child = os.pipe()
+    started = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, environment, file_actions=[
+        (os.POSIX_SPAWN_DUP2, to_child, 0), (os.POSIX_SPAWN_DUP2, from_child, 1),
+        (os.POSIX_SPAWN_CLOSE, from_us), (os.POSIX_SPAWN_CLOSE, to_us)])
+    os.close(to_child)
+    os.close(from_child)
+    os.write(from_us, INITIALIZE)
+    answer = b""
+    while not answer.endswith(b"\n"):
+        select.select([to_us], [], [])
+        chunk = os.read(to_us, 65536)
+        if not chunk:
+            raise RuntimeError(f"{argv[0]} ended without answering")
+        answer += chunk
+    elapsed = time.perf_counter() - started
+    os.close(from_us)
+    os.close(to_us)
+    os.waitpid(pid, 0)
+    return elapsed
+
+
+def median(runs, key):
+    return statistics.median(run[key] for run in runs)
+
+
+def row(name, bare, app, unit="s"):
+    ratio = f"{app / bare:.2f}x" if bare else "-"
+    figure = "{:.3f} s" if unit == "s" else "{:.2f} ms" if unit == "ms" else "{:.0f}" if unit == "" else "{:.1f} MB"
+    scale = 1000 if unit == "ms" else 1
+    print(f"{name:<48} {figure.format(bare * scale):>12} {figure.format(app * scale):>12} {ratio:>8}")
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    # The runs share one home, as a person's starts do: the webview keeps its data between them.
+    global FONTS
+    binary, bare, counter_library = (os.path.abspath(path) for path in sys.argv[1:4])
     with tempfile.TemporaryDirectory() as sandbox:
-        environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state")
+        FONTS = FontMatches(sandbox)
+        FONTS.reset()
+        # The runs share one home, as a person's starts do: the webview keeps its data between them.
+        environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
+                           FONT_MATCH_COUNTER=FONTS.path, LD_PRELOAD=counter_library)
         last_project_open(f"{sandbox}/state")
-        load_before = load_average()
-        runs = [one_run(binary, environment) for _ in range(RUNS)]
-        bare = statistics.median(bare_page_painted(environment) for _ in range(RUNS))
-    paint, board, memory, settled, strip = (statistics.median(run[i] for run in runs) for i in range(5))
-    print(f"load average before: {load_before}; after: {load_average()}")
-    print(f"exec to first paint of the main page: {paint:.3f} s (median of {RUNS}; target <= 0.9 s)")
-    print(f"  for comparison, a bare web view whose page is only that background, from the start of its program: {bare:.3f} s (median of {RUNS})")
-    print(f"exec to the last project's board drawn ({CARDS} cards): {board:.3f} s (median of {RUNS})")
-    print(f"  old measure, the board's strip first drawn on (by the notices or the empty board as often as by cards): {strip:.3f} s (median of {RUNS})")
-    print(f"total PSS with the main window open: {memory:.1f} MB (median of {RUNS}; target <= 250 MB)")
-    print(f"total PSS {SETTLED_S:.0f} s after the board, the start-up's later work done: {settled:.1f} MB (median of {RUNS})")
+        print(f"load average before: {load_average()}")
+        apps, bares = [], []
+        for _ in range(RUNS):
+            bares.append(bare_run(bare, environment))
+            apps.append(app_run(binary, environment))
+        mcp_environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state")
+        cat, mcp = [], []
+        for _ in range(MCP_RUNS):
+            cat.append(answer_time(["/bin/cat"], mcp_environment))
+            mcp.append(answer_time([binary, "--mcp"], mcp_environment))
+        print(f"load average after: {load_average()}")
+    print(f"medians of {RUNS} starts each, taken in turn ({MCP_RUNS} for the MCP server); the app's last project has {CARDS} cards")
+    print(f"{'figure':<48} {'bare window':>12} {'Varnok':>12} {'ratio':>8}")
+    bare_paint = median(bares, "paint")
+    row("exec -> first paint", bare_paint, median(apps, "paint"))
+    row("exec -> first content (board strip drawn on)", bare_paint, median(apps, "content"))
+    row("exec -> the app's first-content marker logged", bare_paint, median(apps, "marker"))
+    row(f"exec -> {CARDS}-card board drawn", bare_paint, median(apps, "board"))
+    row("private memory (USS), board open", median(bares, "uss"), median(apps, "uss"), unit="MB")
+    row("fontconfig matches to the first paint", median(bares, "paint fonts"), median(apps, "paint fonts"), unit="")
+    row("fontconfig matches to the board drawn", median(bares, "paint fonts"), median(apps, "board fonts"), unit="")
+    row("`varnok --mcp` exec -> initialize reply (/bin/cat)", statistics.median(cat), statistics.median(mcp), unit="ms")
 
 
 if __name__ == "__main__":

@@ -258,6 +258,12 @@ void WebWindow::on_message(const std::string& text) {
         set_ready();
         return;
     }
+    if (kind == "drawn") {
+        // The start-up figures read this line: the page's first content is on the screen.
+        if (!drawn_logged_) std::fprintf(stderr, "varnok: window %s: first content drawn\n", label_.c_str());
+        drawn_logged_ = true;
+        return;
+    }
     if (kind != "invoke" || !message["id"].is_number_integer() || !message["cmd"].is_string()) return;
     const int64_t id = message["id"].get<int64_t>();
     Json args = message["args"].is_object() ? message["args"] : Json::object();

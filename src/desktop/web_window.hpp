@@ -116,6 +116,7 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     bool hide_on_close_ = true;
+    bool drawn_logged_ = false;
     std::function<void()> on_close_request_;
     std::vector<std::string> dropped_paths_;
 

@@ -31,6 +31,9 @@ const std::string board = R"({"version":2,"selected":"r1","tasks":[
   {"id":"s1","title":"Shipping","column":"ship","archivedAt":""}
 ]})";
 
+// Lists `levels` deep: "[[]]" for 2.
+std::string nested_lists(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
 class CardTools : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -209,14 +212,46 @@ TEST_F(CardTools, CreateTaskFilesACreateEvent) {
               "files the card first.");
 }
 
+// A value nesting lists and objects more than 100 levels deep is held aside by the app, which reads
+// the rest of its board: the tools read the board as it does, however deep the value nests.
+TEST_F(CardTools, AValueNestedTooDeepIsLeftOutAndTheBoardReadsOn) {
+    const struct {
+        size_t levels;
+        bool read;
+    } depths[] = {{100, true}, {101, false}, {127, false}, {50'000, false}};
+    for (const auto& depth : depths) {
+        const std::string deep = nested_lists(depth.levels);
+        // An entry of the cards that is no card, held aside when too deep, is listed otherwise.
+        const std::string no_card = depth.read ? "" : deep + ",";
+        root.write_board(R"({"version":2,"selected":"c1","odd":)" + deep + R"(,"tasks":[)" + no_card +
+                         R"({"id":"c1","title":"Deep","column":"review","draft":)" + deep +
+                         R"(},{"id":"c2","title":"Plain","column":"backlog"}]})");
+        const std::string at = std::to_string(depth.levels) + " levels";
+
+        EXPECT_EQ(listed_ids("{}"), (Ids{"c2", "c1"})) << at;
+        const ToolAnswer card = call("get_task", R"({"id":"c1"})");
+        ASSERT_FALSE(card.is_error) << at << ": " << card.text;
+        const Json detail = Json::parse(card.text);
+        EXPECT_EQ(detail.at("title"), "Deep") << at;
+        EXPECT_EQ(detail.at("comments").dump(), depth.read ? deep : "[]") << at;
+        EXPECT_EQ(Json::parse(call("selected_task", "{}").text).at("title"), "Deep") << at;
+        EXPECT_EQ(Json::parse(call("get_task", R"({"id":"c2"})").text).at("title"), "Plain") << at;
+
+        const ToolAnswer filed = call("create_task", R"({"title":"New","body":"Do it"})");
+        EXPECT_FALSE(filed.is_error) << at << ": " << filed.text;
+    }
+    EXPECT_EQ(logged_events(root.log("r1")).size(), std::size(depths));
+}
+
 // The app writes nothing into a board whose frame it cannot read, so a line filed
 // then would never be applied: every filing tool refuses, naming the file and why.
 TEST_F(CardTools, NothingIsFiledIntoABoardTheAppCannotWrite) {
     const struct {
-        const char* board;
+        std::string board;
         const char* fault;
     } boards[] = {
         {R"({"version":2,"tasks":{"c1":{"id":"c1","title":"Keep me"}}})", R"("tasks" is an object, not a list)"},
+        {R"({"version":2,"tasks":{"c1":{"id":"c1"}},"deep":)" + nested_lists(50'000) + "}", R"("tasks" is an object, not a list)"},
         {R"({"version":2,"tasks":"c1"})", R"("tasks" is a text, not a list)"},
         {R"({"version":2,"tasks":[],"assistant":["s-0"]})", R"("assistant" is a list, not an object)"},
         {R"([{"id":"c1","title":"Keep me"}])", "the board is a list, not an object"},

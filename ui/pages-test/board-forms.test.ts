@@ -21,6 +21,8 @@ async function open_board(tasks = FILLED, handlers: FakeBackend["handlers"] = {}
   await backend.page.setViewportSize({ width: 1400, height: 860 });
   await backend.ready;
   await backend.page.locator(`[data-card="${tasks[0].id}"]`).waitFor();
+  // The tests point at tiles by their place: nothing the start-up adds later may move them.
+  await backend.settled();
   return backend;
 }
 

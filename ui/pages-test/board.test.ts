@@ -17,6 +17,8 @@ async function open_board(tasks = FILLED, handlers = {}, width = 1400): Promise<
   await backend.page.setViewportSize({ width, height: 860 });
   await backend.ready;
   await backend.page.locator(`[data-card="${tasks[0].id}"]`).waitFor();
+  // The tests point at tiles by their place: nothing the start-up adds later may move them.
+  await backend.settled();
   return backend;
 }
 

@@ -40,6 +40,14 @@ export interface FakeBackend {
   problems: string[];
   /** Resolves once the page has signalled ready. */
   ready: Promise<void>;
+  /** Resolves once the page has said its first content is drawn, with the number of calls it had made by then. */
+  content_drawn: Promise<number>;
+  /**
+   * Resolves once the page has asked nothing for `quiet_ms` and has drawn what the last answers
+   * changed: the start-up's later work (the prerequisite check and its notice above the board)
+   * no longer moves what a test is about to point at.
+   */
+  settled(quiet_ms?: number): Promise<void>;
   /** Sends a backend event; held, as the shell holds it, until the page is ready. */
   emit(name: string, payload?: unknown): Promise<void>;
   close(): Promise<void>;
@@ -86,13 +94,17 @@ export async function open_page(
   const machine = node_bridge(home);
   machine.window = name === "panel.html" ? "panel" : "main";
   Object.assign(machine.commands, quiet_backend());
+  // The machine's watches call the page's functions, as the shell does.
+  machine.call_back = (id, payload) => void run_script(`window.__VARNOK_BRIDGE__._callback(${id},${script_literal(payload)});`).catch(() => undefined);
   const context = await (await shared_browser()).newContext();
   const page = await context.newPage();
   const devtools = await context.newCDPSession(page);
   const bridge_script = await readFile(join(dist, "varnok-bridge.js"), "utf8");
   let mark_ready!: () => void;
+  let mark_drawn!: (calls: number) => void;
   let is_ready = false;
   const held: [string, unknown][] = [];
+  let answering = 0;
 
   const backend: FakeBackend = {
     page,
@@ -102,6 +114,17 @@ export async function open_page(
     calls: [],
     problems: [],
     ready: new Promise<void>((resolve) => (mark_ready = resolve)),
+    content_drawn: new Promise<number>((resolve) => (mark_drawn = resolve)),
+    async settled(quiet_ms = 250) {
+      let seen = -1;
+      let quiet_since = Date.now();
+      while (answering > 0 || seen !== backend.calls.length || Date.now() - quiet_since < quiet_ms) {
+        if (answering > 0 || seen !== backend.calls.length) quiet_since = Date.now();
+        seen = backend.calls.length;
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      }
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    },
     async emit(event, payload = null) {
       held.push([event, payload]);
       if (is_ready) await deliver();
@@ -126,6 +149,7 @@ export async function open_page(
 
   async function answer(id: number, cmd: string, args: Record<string, any>) {
     backend.calls.push({ cmd, args });
+    answering += 1;
     let ok = true;
     let value: unknown;
     try {
@@ -137,7 +161,11 @@ export async function open_page(
       ok = false;
       value = error instanceof Error ? error.message : String(error);
     }
-    await run_script(`window.__VARNOK_BRIDGE__._reply(${id},${ok},${script_literal(value)});`);
+    try {
+      await run_script(`window.__VARNOK_BRIDGE__._reply(${id},${ok},${script_literal(value)});`);
+    } finally {
+      answering -= 1;
+    }
   }
 
   // Where the shell's own listener sits, a binding to this process.
@@ -149,6 +177,8 @@ export async function open_page(
       await deliver();
     } else if (message.kind === "invoke") {
       await answer(message.id, message.cmd, message.args);
+    } else if (message.kind === "drawn") {
+      mark_drawn(backend.calls.length);
     }
   });
   await page.addInitScript(bridge_script);

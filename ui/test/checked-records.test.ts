@@ -3,7 +3,9 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { patch_card } from "../src/features/board/board-edits";
 import type { Board, Task } from "../src/store/board-types";
 import { DEEPEST_VALUE, flat_json } from "../src/store/checked-records";
+import { Boards } from "../src/store/board";
 import { HeldBoard } from "../src/store/held-board";
+import { StateRoot } from "../src/store/root";
 import { save_project, scan_projects } from "../src/store/projects";
 import { read_text, use_fixture, write_text } from "./fixture";
 
@@ -79,6 +81,47 @@ describe("a board file with values of the wrong type", () => {
     ]);
     await f.store.boards.update_board("p1", (stored) => ({ ...stored, assistant: { ...stored.assistant, consumedEvents: 4 } }));
     expect(await on_disk()).toEqual({ version: 2, tasks: [good], dockOpen: "yes", assistant: { auto: 1, consumedEvents: 4 } });
+  });
+});
+
+describe("values held aside, when another writer changed the board meanwhile", () => {
+  /** A list `levels` deep: held aside past the limit. */
+  const deep = (levels: number): unknown => JSON.parse("[".repeat(levels) + "]".repeat(levels));
+  const held_card = { ...good, id: "c1", repos: "api", started: "yes", deep: deep(DEEPEST_VALUE + 20) };
+  const file = { version: 2, tasks: ["not a card", held_card, good], dockOpen: "yes", assistant: { auto: 1, consumedEvents: 3 } };
+  const raw_edit = (edit: (board: typeof file) => object) => async () => write_text(board_path, JSON.stringify(edit(structuredClone(file))));
+
+  // What another writer does between the window's read and its write; what the file then holds.
+  const OTHER_WRITERS: [string, () => Promise<unknown>, (board: typeof file) => object][] = [
+    [
+      "changed the card holding values aside, and filed a card",
+      raw_edit((board) => ({ ...board, tasks: [board.tasks[0], { ...held_card, title: "Theirs" }, good, { ...good, id: "c3" }] })),
+      (board) => ({ ...board, tasks: [board.tasks[0], { ...held_card, title: "Theirs", column: "development" }, good, { ...good, id: "c3" }] }),
+    ],
+    [
+      "filed a card through its own store",
+      () => new Boards(new StateRoot(f.root)).update_board("p1", (board) => ({ ...board, tasks: [...board.tasks, { ...good, id: "c3" }], boardWidth: 900 })),
+      (board) => ({ ...board, tasks: [board.tasks[0], { ...held_card, column: "development" }, good, { ...good, id: "c3" }], boardWidth: 900 }),
+    ],
+    [
+      "only put values the app holds aside: an entry that is no card, a deep key, a wrong type",
+      raw_edit((board) => ({ ...board, tasks: [...board.tasks, 7], assistant: { ...board.assistant, auto: "on" }, x: deep(150) })),
+      (board) => ({ ...board, tasks: [board.tasks[0], { ...held_card, column: "development" }, good, 7], assistant: { auto: "on", consumedEvents: 3 }, x: deep(150) }),
+    ],
+  ];
+
+  it.each(OTHER_WRITERS)("another writer %s: the window's writes keep every value held aside", async (_name, other_writer, expected) => {
+    await write_text(board_path, JSON.stringify(file));
+    const stored = await f.store.boards.read_board("p1");
+    const held = new HeldBoard("p1", stored.board, stored);
+    held.connect(f.store.boards, () => undefined);
+    await other_writer();
+
+    await held.change(patch_card(held.board, "c1", { column: "development" }));
+    expect(await on_disk()).toEqual(expected(file));
+    // The board the window holds after the merge keeps them for its next write too.
+    await held.change({ ...held.board, selected: "c2" });
+    expect(await on_disk()).toEqual({ ...expected(file), selected: "c2" });
   });
 });
 

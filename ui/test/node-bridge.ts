@@ -38,6 +38,8 @@ interface Watch {
   delayMs: number;
   onEvent: number;
   timer?: ReturnType<typeof setTimeout>;
+  /** The paths changed since the watch last reported. */
+  changed?: string[];
 }
 
 /** A file's version as the shell's shared files answer it: any text that changes with the content, "" when missing. */
@@ -121,18 +123,27 @@ export function node_bridge(home: string): NodeBridge {
       return home;
     },
     "plugin:fs|exists": (a) => fs.existsSync(scoped("plugin:fs|exists", a.path)),
-    "plugin:fs|read_dir": (a) =>
-      fs.readdirSync(scoped("plugin:fs|read_dir", a.path), { withFileTypes: true }).map((e) => ({
-        name: e.name,
-        isFile: e.isFile(),
-        isDirectory: e.isDirectory(),
-        isSymlink: e.isSymbolicLink(),
-      })),
+    "plugin:fs|read_dir": (a) => {
+      const dir = scoped("plugin:fs|read_dir", a.path);
+      return fs.readdirSync(dir, { withFileTypes: true }).map((e) => {
+        const target = fs.statSync(path.join(dir, e.name), { throwIfNoEntry: false });
+        return {
+          name: e.name,
+          isFile: target?.isFile() ?? false,
+          isDirectory: target?.isDirectory() ?? false,
+          isSymlink: e.isSymbolicLink(),
+          size: target?.isFile() ? target.size : 0,
+        };
+      });
+    },
     "plugin:fs|read_file": (a) => new Uint8Array(fs.readFileSync(scoped("plugin:fs|read_file", a.path))),
     "plugin:fs|read_text_file": (a) => fs.readFileSync(scoped("plugin:fs|read_text_file", a.path), "utf8"),
     "plugin:fs|write_text_file": (a) => {
       const file = scoped("plugin:fs|write_text_file", a.path);
-      return a.options?.append ? fs.appendFileSync(file, a.data) : fs.writeFileSync(file, a.data);
+      if (!a.options?.append) return fs.writeFileSync(file, a.data);
+      fs.appendFileSync(file, a.data);
+      // A window's own line in a log it follows reaches its watch, as the file system tells every watcher.
+      if (a.data !== "") bridge.changed(a.path);
     },
     "plugin:fs|read_text_file_versioned": (a) => {
       const file = scoped("plugin:fs|read_text_file_versioned", a.path);
@@ -254,9 +265,15 @@ export function node_bridge(home: string): NodeBridge {
     changed(changed_path) {
       for (const handle of handles.values()) {
         const watch = handle.watch;
-        if (!watch || !watch.paths.includes(changed_path)) continue;
+        // A watched folder hears of the files in it, as a watch of the file itself does.
+        if (!watch || !(watch.paths.includes(changed_path) || watch.paths.includes(path.dirname(changed_path)))) continue;
         if (watch.timer) clearTimeout(watch.timer);
-        watch.timer = setTimeout(() => callbacks.get(watch.onEvent)?.({ paths: [changed_path] }), watch.delayMs);
+        watch.changed = [...new Set([...(watch.changed ?? []), changed_path])];
+        watch.timer = setTimeout(() => {
+          const paths = watch.changed;
+          watch.changed = undefined;
+          bridge.call_back(watch.onEvent, { paths });
+        }, watch.delayMs);
       }
     },
     emit(event, payload) {

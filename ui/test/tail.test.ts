@@ -22,8 +22,10 @@ function recorder() {
   return { batches, handler, answer_with: (a: unknown) => (answer = a) };
 }
 
+/** Appends to the log; its watch hears of it, as the file system's would tell it. */
 async function append(text: string | Buffer) {
   await fsp.appendFile(log_path(), text);
+  f.bridge.changed(log_path());
 }
 
 describe("tail_events", () => {
@@ -51,33 +53,29 @@ describe("tail_events", () => {
     expect(counts).toEqual([0]);
   });
 
-  it("hands only the lines after the count, on the poll and on a watched change", async () => {
+  it("hands only the lines after the count, on each watched change", async () => {
     await write_text(log_path(), lines(0, 1, 2, 3, 4));
     const r = recorder();
     await start(r.handler, { start_count: 5 });
     expect(r.batches).toEqual([]);
     await append(lines(5));
-    await vi.advanceTimersByTimeAsync(1500);
+    await vi.advanceTimersByTimeAsync(60);
     expect(r.batches).toEqual([{ ns: [5], total: 6 }]);
     await append(lines(6));
-    f.bridge.changed(log_path());
     await vi.advanceTimersByTimeAsync(60);
     expect(r.batches).toEqual([{ ns: [5], total: 6 }, { ns: [6], total: 7 }]);
   });
 
-  it("polls a log that did not change with its size alone, and reads a watched change with its size at once", async () => {
+  it("asks nothing of a watched log at rest, and reads a watched change with its size at once", async () => {
     await write_text(log_path(), lines(0));
     const r = recorder();
     await start(r.handler);
-    const asked = () => f.bridge.calls.filter((call) => call.cmd === "plugin:fs|stat" || call.cmd === "plugin:fs|open").map((call) => call.cmd);
     f.bridge.calls.length = 0;
-    await vi.advanceTimersByTimeAsync(1500);
-    expect(asked()).toEqual(["plugin:fs|stat"]);
-    f.bridge.calls.length = 0;
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(f.bridge.calls).toEqual([]);
     await append(lines(1));
-    f.bridge.changed(log_path());
     await vi.advanceTimersByTimeAsync(60);
-    expect(asked()).toEqual(["plugin:fs|stat", "plugin:fs|open"]);
+    expect(f.bridge.calls.map((call) => call.cmd).filter((cmd) => cmd === "plugin:fs|stat" || cmd === "plugin:fs|open")).toEqual(["plugin:fs|stat", "plugin:fs|open"]);
     expect(r.batches.at(-1)).toEqual({ ns: [1], total: 2 });
   });
 
@@ -100,7 +98,6 @@ describe("tail_events", () => {
     expect(r.batches).toHaveLength(1);
     r.answer_with(undefined);
     await append(lines(5));
-    f.bridge.changed(log_path());
     await vi.advanceTimersByTimeAsync(60);
     expect(r.batches[1]).toEqual({ ns: [3, 4, 5], total: 6 });
   });
@@ -188,6 +185,7 @@ describe("tail_events", () => {
     const r = recorder();
     await start(r.handler, { start_count: 3 });
     await fsp.writeFile(log_path(), lines(0));
+    f.bridge.changed(log_path());
     await vi.advanceTimersByTimeAsync(1500);
     await append(lines(1, 2));
     await vi.advanceTimersByTimeAsync(1500);
@@ -223,6 +221,19 @@ describe("tail_events", () => {
     await vi.advanceTimersByTimeAsync(60);
     expect(batches).toEqual([[0], [1]]);
     expect(most).toBe(1);
+  });
+
+  it("misses no line appended while its watch is being set up", async () => {
+    const r = recorder();
+    // The line lands before the watch is in place, so no change is ever reported for it.
+    f.bridge.commands["plugin:fs|watch"] = async (a) => {
+      await fsp.appendFile(log_path(), lines(0));
+      delete f.bridge.commands["plugin:fs|watch"];
+      return f.bridge.invoke("plugin:fs|watch", a);
+    };
+    await start(r.handler);
+    await vi.advanceTimersByTimeAsync(60);
+    expect(r.batches).toEqual([{ ns: [0], total: 1 }]);
   });
 
   it("falls back to polling when the watch cannot be set up", async () => {

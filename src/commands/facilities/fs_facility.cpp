@@ -152,10 +152,13 @@ Result<Json> read_dir(core::CommandCall& call) {
         const int within = dirfd(listing);
         const bool link = fstatat(within, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
         const bool known = fstatat(within, name.c_str(), &status, 0) == 0;
+        const bool file = known && S_ISREG(status.st_mode);
+        // The size lets a reader of many growing files (the event logs) see which grew in one call.
         entries.push_back({{"name", utf8_lossy(name)},
                            {"isDirectory", known && S_ISDIR(status.st_mode)},
-                           {"isFile", known && S_ISREG(status.st_mode)},
-                           {"isSymlink", link}});
+                           {"isFile", file},
+                           {"isSymlink", link},
+                           {"size", file ? static_cast<int64_t>(status.st_size) : 0}});
     }
     closedir(listing);
     return entries;

@@ -29,7 +29,7 @@ Result<Json> claude_action(CommandCall& call) {
     auto env = call.args.environment("env");
     ClaudeActionArgs given;
     given.mcp = call.args.string("mcp");
-    given.prompt = call.args.string("prompt");
+    auto prompt = call.args.string("prompt");
     given.allow = call.args.strings("allow");
     given.model = call.args.optional_string("model");
     auto turn = read_turn(call.args);
@@ -37,7 +37,8 @@ Result<Json> claude_action(CommandCall& call) {
 
     auto args = claude_action_arguments(given);
     if (!args) return args.failure();
-    return start(call, id, {"claude", std::move(*args), std::nullopt, std::move(turn), &claude_credentials()},
+    // "-p" reads the prompt from the input, which is closed once it is written.
+    return start(call, id, {"claude", std::move(*args), std::move(prompt), std::move(turn), &claude_credentials()},
                  cwd, std::move(env));
 }
 

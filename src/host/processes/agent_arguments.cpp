@@ -63,10 +63,6 @@ Result<std::vector<std::string>> claude_action_arguments(const ClaudeActionArgs&
     args.add("--allowedTools");
     args.add("mcp__varnok__*");
     for (const auto& pattern : given.allow) args.add_checked("tool pattern", pattern);
-    // The prompt is the one operand, after the end of the options, so a prompt
-    // that begins with "-" is not read as one.
-    args.add("--");
-    args.add(given.prompt);
     return args.finish();
 }
 

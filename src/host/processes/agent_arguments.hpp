@@ -1,7 +1,8 @@
 #pragma once
 // The argument lists of the agent processes. Every caller-given value that
 // stands as an argument of its own is refused when it could be read as an
-// option; the prompt of an action turn comes after "--" instead.
+// option. A prompt is never an argument: it goes on the process's input, as a
+// command line holds no more than 128 KiB of it.
 
 #include "base/result.hpp"
 #include "platform/environment.hpp"
@@ -18,7 +19,6 @@ Result<std::string> check_option_value(std::string_view what, std::string_view v
 
 struct ClaudeActionArgs {
     std::string mcp;
-    std::string prompt;
     std::vector<std::string> allow;
     std::optional<std::string> model;
 };

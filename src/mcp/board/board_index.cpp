@@ -3,6 +3,7 @@
 #include "host/env/state_layout.hpp"
 #include "mcp/board/board_scan.hpp"
 #include "mcp/board/readers.hpp"
+#include "mcp/board/state_json.hpp"
 #include "mcp/board/values.hpp"
 #include "mcp/text/json_text.hpp"
 
@@ -44,8 +45,9 @@ Result<BoardIndex> BoardIndex::read(const McpContext& context, std::initializer_
         }
         return index;
     }
-    // Whatever the checker does not take is left to the full reader and its fault texts.
-    auto board = parse_json(*index.text_);
+    // Whatever the checker does not take (values nested deep included) is left to the full reader
+    // and its fault texts.
+    auto board = parse_state_json(*index.text_, board_records);
     if (!board) return fail(path + ": " + board.error());
     const Json& tasks = key_value(*board, "tasks");
     if (tasks.is_array()) {

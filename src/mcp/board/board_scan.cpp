@@ -1,6 +1,7 @@
 #include "mcp/board/board_scan.hpp"
 
 #include "base/utf8.hpp"
+#include "mcp/board/state_json.hpp"
 #include "mcp/text/json_text.hpp"
 
 #include <string>
@@ -11,6 +12,10 @@
 
 namespace varnok::mcp {
 namespace {
+
+// The board's own values start one level down: a text nesting no deeper holds no value that the
+// app holds aside, whatever record it stands in.
+constexpr size_t deepest_scanned = deepest_value + 1;
 
 class BoardScanner {
 public:
@@ -80,7 +85,7 @@ private:
     // An object whose member values `member` reads, given the raw key, with at_ on the value.
     template <class Member>
     bool members(size_t depth, Member&& member) {
-        if (depth > max_json_depth) return false;
+        if (depth > deepest_scanned) return false;
         ++at_;
         skip_space();
         if (at_ < end_ && *at_ == '}') return ++at_, true;
@@ -104,7 +109,7 @@ private:
 
     template <class Element>
     bool elements(size_t depth, Element&& element) {
-        if (depth > max_json_depth) return false;
+        if (depth > deepest_scanned) return false;
         ++at_;
         skip_space();
         if (at_ < end_ && *at_ == ']') return ++at_, true;
@@ -254,6 +259,16 @@ std::string found_value(char start) {
     }
 }
 
+// The first byte of the value's text.
+char first_byte(const Json& value) {
+    if (value.is_object()) return '{';
+    if (value.is_array()) return '[';
+    if (value.is_string()) return '"';
+    if (value.is_boolean()) return value.get<bool>() ? 't' : 'f';
+    if (value.is_null()) return 'n';
+    return '0';
+}
+
 }  // namespace
 
 std::string decoded_key(std::string_view raw_key) {
@@ -263,14 +278,23 @@ std::string decoded_key(std::string_view raw_key) {
 
 std::string board_frame_fault(std::string_view text) {
     BoardScanner scanner(text);
-    // A board the scanner does not take (not plain JSON, nested too deep) is left to the readers.
-    if (!scanner.board()) return {};
-    if (scanner.board_start() != '{') return "the board is " + found_value(scanner.board_start()) + ", not an object";
-    if (scanner.tasks_start() != 0 && scanner.tasks_start() != '[') {
-        return "\"tasks\" is " + found_value(scanner.tasks_start()) + ", not a list";
+    char board_start = 0, tasks_start = 0, assistant_start = 0;
+    if (scanner.board()) {
+        board_start = scanner.board_start();
+        tasks_start = scanner.tasks_start();
+        assistant_start = scanner.assistant_start();
+    } else {
+        // A board the scanner does not take is read whole; one that cannot be read is left to the readers.
+        auto board = parse_state_json(text, board_records);
+        if (!board) return {};
+        board_start = first_byte(*board);
+        tasks_start = board->is_object() && board->contains("tasks") ? first_byte(board->at("tasks")) : 0;
+        assistant_start = board->is_object() && board->contains("assistant") ? first_byte(board->at("assistant")) : 0;
     }
-    if (scanner.assistant_start() != 0 && scanner.assistant_start() != '{') {
-        return "\"assistant\" is " + found_value(scanner.assistant_start()) + ", not an object";
+    if (board_start != '{') return "the board is " + found_value(board_start) + ", not an object";
+    if (tasks_start != 0 && tasks_start != '[') return "\"tasks\" is " + found_value(tasks_start) + ", not a list";
+    if (assistant_start != 0 && assistant_start != '{') {
+        return "\"assistant\" is " + found_value(assistant_start) + ", not an object";
     }
     return {};
 }

@@ -2,8 +2,9 @@
 // board.json checked in one pass without building values, noting where each
 // card and each of its members stand, so that a listing parses only the
 // members it filters on and the cards it shows. It accepts exactly standard
-// JSON (no byte-order mark, nesting to max_json_depth); for anything else the
-// caller falls back to the full reader, whose answer or fault text then stands.
+// JSON (no byte-order mark) that holds no value the app holds aside (nesting to
+// deepest_value + 1 levels); for anything else the caller falls back to the full
+// reader, whose answer or fault text then stands.
 
 #include <optional>
 #include <string>

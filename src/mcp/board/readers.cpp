@@ -3,6 +3,7 @@
 #include "base/os_error.hpp"
 #include "host/env/state_layout.hpp"
 #include "mcp/board/board_index.hpp"
+#include "mcp/board/state_json.hpp"
 #include "mcp/board/values.hpp"
 #include "mcp/session/event_log.hpp"
 #include "mcp/text/json_text.hpp"
@@ -66,6 +67,14 @@ Result<Json> read_json_file(const std::string& path) {
     return value;
 }
 
+Result<Json> read_state_file(const std::string& path, const RecordFrame& frame) {
+    auto text = read_text_file(path);
+    if (!text) return text.failure();
+    auto value = parse_state_json(*text, frame);
+    if (!value) return fail(path + ": " + value.error());
+    return value;
+}
+
 std::vector<Json> array_elements(const Json& value) {
     if (!value.is_array()) return {};
     return std::vector<Json>(value.begin(), value.end());
@@ -81,9 +90,13 @@ std::vector<std::string> custom_columns_after(const Json& columns, std::string_v
 
 }  // namespace
 
-Result<Json> read_board(const McpContext& context) { return read_json_file(env::board_file(context.project)); }
+Result<Json> read_board(const McpContext& context) {
+    return read_state_file(env::board_file(context.project), board_records);
+}
 
-Result<Json> read_project(const McpContext& context) { return read_json_file(env::project_file(context.project)); }
+Result<Json> read_project(const McpContext& context) {
+    return read_state_file(env::project_file(context.project), project_records);
+}
 
 Result<std::vector<std::string>> board_card_ids(const McpContext& context) {
     auto board = BoardIndex::read(context, {"id"});

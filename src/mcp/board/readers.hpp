@@ -21,7 +21,8 @@ constexpr size_t largest_file = size_t{256} << 20;
 // regular file (a device, a FIFO) and for a file larger than largest_file.
 Result<std::string> read_text_file(const std::string& path);
 
-// The project's parsed board.json and project.json; fail with "<path>: <error>".
+// The project's parsed board.json and project.json, without the values the app holds aside
+// (state_json.hpp); fail with "<path>: <error>".
 Result<Json> read_board(const McpContext& context);
 Result<Json> read_project(const McpContext& context);
 

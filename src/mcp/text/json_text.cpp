@@ -58,6 +58,14 @@ Result<Json> parse_json(std::string_view text) {
     }
 }
 
+Result<Json> parse_json_kept(std::string_view text, const Json::parser_callback_t& keep) {
+    try {
+        return Json::parse(text.begin(), text.end(), keep);
+    } catch (const Json::exception& error) {
+        return fail(without_exception_tag(error.what()));
+    }
+}
+
 std::string compact_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string pretty_json(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }

@@ -18,6 +18,10 @@ inline constexpr size_t max_json_depth = 128;
 // The value, or the reader's description of the fault (line and column included).
 Result<Json> parse_json(std::string_view text);
 
+// The value without what `keep` discards while it is read, which is read without recursion
+// however deep it nests: no depth is refused, so `keep` must discard whatever nests too deep.
+Result<Json> parse_json_kept(std::string_view text, const Json::parser_callback_t& keep);
+
 // No white space between tokens; non-ASCII written as UTF-8.
 std::string compact_json(const Json& value);
 

@@ -4,6 +4,7 @@
 #include "support/app_under_test.hpp"
 
 #include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -148,6 +149,23 @@ TEST(ShellBridge, OpenFilesAppendAndReadFromAnOffset) {
     // A handle belongs to the window that opened it.
     expect_error(app.call_as("panel", "plugin:fs|write", {{"rid", reader.value}, {"data", {1}}}),
                  "resource id " + reader.value.dump() + " is invalid", "another window's handle");
+    app.call("plugin:process|exit", {{"code", 0}});
+}
+
+// A folder's listing gives each file's size, so the event logs that grew are known from one call.
+TEST(ShellBridge, AFolderListingGivesEachFilesSize) {
+    AppUnderTest app;
+    ASSERT_TRUE(app.call("varnok_home").ok);
+    const fs::path events = fs::path(app.state_root()) / "events";
+    fs::create_directories(events / "folder");
+    testing::write_file(events / "c1.jsonl", "{\"a\":1}\n");
+    testing::write_file(events / "c2.jsonl", "");
+    fs::create_symlink(events / "c1.jsonl", events / "link.jsonl");
+    auto listed = app.call("plugin:fs|read_dir", {{"path", events.string()}});
+    ASSERT_TRUE(listed.ok) << listed.error;
+    std::map<std::string, Json> sizes;
+    for (const auto& entry : listed.value) sizes[entry["name"]] = entry["size"];
+    EXPECT_EQ(sizes, (std::map<std::string, Json>{{"c1.jsonl", 8}, {"c2.jsonl", 0}, {"folder", 0}, {"link.jsonl", 8}}));
     app.call("plugin:process|exit", {{"code", 0}});
 }
 

@@ -52,7 +52,7 @@ TEST_F(AgentProcesses, ClaudeActionRunsWithItsArgumentsAndReportsLinesTurnsAndEx
     EXPECT_EQ(*fakes.arguments("claude", "k1"),
               (Strings{"--permission-mode", "acceptEdits", "--output-format", "stream-json", "--verbose",
                        "--mcp-config", "/m/mcp.json", "--model", "opus", "-p", "--allowedTools", "mcp__varnok__*",
-                       "Bash(ls)", "Edit", "--", "-rf everything"}));
+                       "Bash(ls)", "Edit"}));
     auto events = kid_events(app, "k1");
     EXPECT_EQ(events.front(), "turns");
     EXPECT_EQ(events.back(), R"(claude:k1:exit {"code":3,"error":null})");
@@ -61,6 +61,19 @@ TEST_F(AgentProcesses, ClaudeActionRunsWithItsArgumentsAndReportsLinesTurnsAndEx
     std::sort(lines.begin(), lines.end());  // the two streams interleave as they are read
     EXPECT_EQ(lines, (Strings{R"(claude:k1 "a")", R"(claude:k1 "b")", R"(claude:k1:err "oops")"}));
     EXPECT_EQ(app.call("turns_running").value, Json::array());
+}
+
+// A command line holds at most 128 KiB of one argument: a longer prompt as an argument never started.
+TEST_F(AgentProcesses, ClaudeActionTakesItsWholePromptOnItsInput) {
+    AppUnderTest app(fakes.app_options());
+    const std::string prompt = "-rf " + std::string(200 * 1024, 'x') + "\nthe end";
+    auto reply = app.call("claude_action", claude_action_args("long", {{"prompt", prompt},
+                                                                       {"env", {{"KID", "long"}, {"FAKE_DO", "cat > \"$FAKE_RECORD/stdin\""}}}}));
+    ASSERT_TRUE(reply.ok) << reply.error;
+    ASSERT_TRUE(app.wait_event("claude:long:exit"));
+    EXPECT_EQ(fakes.arguments("claude", "long")->back(), "mcp__varnok__*");
+    EXPECT_EQ(read_file(fakes.record_dir() + "/stdin"), prompt);
+    EXPECT_EQ(kid_events(app, "long").back(), R"(claude:long:exit {"code":0,"error":null})");
 }
 
 TEST_F(AgentProcesses, RefusedValuesStartNothing) {

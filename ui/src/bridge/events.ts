@@ -21,6 +21,11 @@ export function ready(): void {
   transport().ready?.();
 }
 
+/** Tells the shell the page's first content has been drawn, for the start-up figures. */
+export function first_content_drawn(): void {
+  transport().drawn?.();
+}
+
 /** Sends an event to every window ("plugin:event|emit"). */
 export function emit(event: string, payload: unknown = null): Promise<void> {
   return call<void>("plugin:event|emit", { event, payload });

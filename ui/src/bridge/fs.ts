@@ -11,6 +11,8 @@ export interface DirEntry {
   isFile: boolean;
   isDirectory: boolean;
   isSymlink: boolean;
+  /** A file's size in bytes (0 for anything else); the listing beneath a folder leaves it out. */
+  size?: number;
 }
 
 export interface FileInfo {
@@ -169,15 +171,16 @@ function let_go(rid: number): void {
 
 /**
  * Watches paths (each by itself, not recursively unless asked) and calls `on_change` once
- * per batch of changes, after `delayMs` of quiet. Answers the function that ends the watch.
+ * per batch of changes, after `delayMs` of quiet, with the paths that changed (a file in a
+ * watched folder by its own path). Answers the function that ends the watch.
  */
 export async function watch(
   paths: string[],
-  on_change: () => void,
+  on_change: (changed: string[]) => void,
   options: { delayMs: number; recursive?: boolean },
 ): Promise<() => Promise<void>> {
   const bridge = transport();
-  const onEvent = bridge.callback(() => on_change());
+  const onEvent = bridge.callback((payload) => on_change(changed_paths(payload)));
   let rid: number;
   try {
     rid = await call<number>("plugin:fs|watch", {
@@ -193,6 +196,11 @@ export async function watch(
     bridge.uncallback(onEvent);
     await close_resource(rid);
   };
+}
+
+function changed_paths(payload: unknown): string[] {
+  const paths = (payload as { paths?: unknown } | null)?.paths;
+  return Array.isArray(paths) ? paths.filter((path): path is string => typeof path === "string") : [];
 }
 
 function close_resource(rid: number): Promise<void> {

@@ -58,6 +58,9 @@
       readySent = true;
       post({ kind: "ready" });
     },
+    drawn() {
+      post({ kind: "drawn" });
+    },
     _reply(id, ok, value) {
       const call = pending.get(id);
       if (!call) return;

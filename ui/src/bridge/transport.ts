@@ -17,6 +17,8 @@ export interface BridgeTransport {
   listen?(event: string, fn: (event: { event: string; payload: unknown }) => void): () => void;
   /** Tells the shell the page listens: events held back until now are delivered. */
   ready?(): void;
+  /** Tells the shell the page's first content is on the screen, which the shell logs. */
+  drawn?(): void;
 }
 
 declare global {

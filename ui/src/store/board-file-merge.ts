@@ -8,6 +8,7 @@
  */
 
 import type { Board, Task } from "./board-types";
+import { hold_as_file, same_held } from "./checked-records";
 import { is_object, type JsonObject } from "./json";
 
 /** A value both writers changed: a card's (the card itself when `key` is empty) or the board's. */
@@ -21,7 +22,10 @@ export interface MergedBoard {
   clashes: BoardClash[];
 }
 
-/** Equal as JSON: the same values, whatever the order of keys; a key holding undefined is absent. */
+/**
+ * Equal as JSON: the same values, whatever the order of keys; a key holding undefined is absent.
+ * Records read from a file are equal only when they also hold the same values aside.
+ */
 export function same_json(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
@@ -30,7 +34,7 @@ export function same_json(a: unknown, b: unknown): boolean {
   }
   const left = present_keys(a as JsonObject);
   const right = present_keys(b as JsonObject);
-  return left.length === right.length && left.every((key) => same_json((a as JsonObject)[key], (b as JsonObject)[key]));
+  return left.length === right.length && left.every((key) => same_json((a as JsonObject)[key], (b as JsonObject)[key])) && same_held(a, b);
 }
 
 function present_keys(value: JsonObject): string[] {
@@ -62,7 +66,10 @@ function merge_value(base: unknown, ours: unknown, theirs: unknown, key: string,
   return ours;
 }
 
-/** Keys in the order the file has them, then those this window added; absent ones left out. */
+/**
+ * Keys in the order the file has them, then those this window added; absent ones left out. What
+ * the file holds aside (values of the wrong type, nested too deep) stays held.
+ */
 function merge_object(base: JsonObject, ours: JsonObject, theirs: JsonObject, clash: Clash): JsonObject {
   const merged: JsonObject = {};
   const keys = new Set([...Object.keys(theirs), ...Object.keys(ours), ...Object.keys(base)]);
@@ -70,7 +77,7 @@ function merge_object(base: JsonObject, ours: JsonObject, theirs: JsonObject, cl
     const value = merge_value(base[key], ours[key], theirs[key], key, clash);
     if (value !== undefined) merged[key] = value;
   }
-  return merged;
+  return hold_as_file(merged, ours, theirs);
 }
 
 function merge_cards(base: Task[], ours: Task[], theirs: Task[], clashes: BoardClash[]): Task[] {

@@ -255,6 +255,43 @@ function as_written(value: unknown, put_back: (raw: unknown) => unknown): unknow
   return written;
 }
 
+/**
+ * Whether two records hold the same values aside: the same file values for their held fields and
+ * the same entries left out of their lists. Fields the file left out are not compared: their
+ * stand-ins stand in the records themselves.
+ */
+export function same_held(a: object, b: object): boolean {
+  return held_text(a as Holding) === held_text(b as Holding);
+}
+
+function held_text(record: Holding): string {
+  if (!record[HELD] && !record[LEFT_OUT]) return "";
+  const held = Object.entries(record[HELD] ?? {})
+    .filter(([, { raw }]) => raw !== undefined)
+    .map(([key, { raw }]) => [key, raw])
+    .sort(([a], [b]) => ((a as string) < (b as string) ? -1 : 1));
+  const left_out = Object.entries(record[LEFT_OUT] ?? {}).sort(([a], [b]) => (a < b ? -1 : 1));
+  return flat_json([held, left_out]);
+}
+
+/**
+ * A record a merge made of this window's record (`ours`) and the file's (`theirs`) holds aside
+ * what the file holds: each held field where the merge kept the stand-in either side read (a
+ * value set anew is written as set), and the entries left out of its lists.
+ */
+export function hold_as_file(merged: JsonObject, ours: JsonObject, theirs: JsonObject): JsonObject {
+  const [mine, file, result] = [ours as Holding, theirs as Holding, merged as Holding];
+  const held: Record<string, HeldField> = {};
+  for (const [key, { raw, stand_in }] of Object.entries(file[HELD] ?? {})) {
+    const kept = merged[key];
+    const our_held = mine[HELD]?.[key];
+    if (kept === stand_in || (our_held !== undefined && kept === our_held.stand_in)) held[key] = { raw, stand_in: kept };
+  }
+  if (Object.keys(held).length > 0) result[HELD] = held;
+  if (file[LEFT_OUT]) result[LEFT_OUT] = file[LEFT_OUT];
+  return merged;
+}
+
 /** How the problems read in a message: `"repos" is a text, not a list of texts; ...`. */
 export function problems_text(problems: readonly FieldProblem[]): string {
   return problems

@@ -92,6 +92,11 @@ export const events_dir = async (root: StateRoot, project: string) => root.home_
 /** events/<log>.jsonl */
 export const event_log_file = async (root: StateRoot, { project, log }: ProjectLog) =>
   root.home_file(project_parts(project, "events"), `${component("log name", log)}.jsonl`);
+/** events/<log>.jsonl, built without creating anything (for a log a listing of its folder found). */
+export const event_log_path = async (root: StateRoot, { project, log }: ProjectLog) =>
+  root.home_path(...project_parts(project, "events"), `${component("log name", log)}.jsonl`);
+/** The name of a log's file in the events folder. */
+export const event_log_name = (log: string) => `${component("log name", log)}.jsonl`;
 /** hooks/<card>.json: a Claude Code card's settings. */
 export const hook_settings_file = async (root: StateRoot, { project, card }: ProjectCard) =>
   root.home_file(project_parts(project, "hooks"), `${component("card id", card)}.json`);

@@ -59,13 +59,14 @@ def _claude_start(args):
     output = [value for name, value in options if name == "--output-format"]
     if output and output[-1] == "stream-json" and "--verbose" not in names:
         raise command_lines.StartRefused("Error: When using --print, --output-format=stream-json requires --verbose")
-    if not operands:
+    prompt = operands[0] if operands else sys.stdin.read()
+    if not prompt:
         raise command_lines.StartRefused("Error: Input must be provided either through stdin or as a prompt argument when using --print")
     server = None
     configs = [value for name, value in options if name == "--mcp-config"]
     if configs:
         server = command_lines._claude_server(command_lines._read_json(configs[-1], "MCP config file"))
-    return operands[0], server
+    return prompt, server
 
 
 def _codex_start(args):

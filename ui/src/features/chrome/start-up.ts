@@ -7,6 +7,7 @@
 
 import { billing_env, bundle_kind } from "../../backend/application";
 import { on_agent_quiet, on_turns_changed } from "../../backend/events";
+import { first_content_drawn } from "../../bridge/events";
 import { version } from "../../bridge/app";
 import { failure_text } from "../../bridge/transport";
 import { set_zoom as apply_webview_zoom } from "../../bridge/webview";
@@ -60,28 +61,49 @@ export function start_main_window(app: StartingWindow): () => void {
   let mounted = true;
   const entered = open_sequence(app, () => mounted).catch(() => undefined);
   void entered.finally(() => app.opening_ended());
-  // Taking the shortcut makes the capture panel ahead, whose page load would compete with the first board.
   const board_shown = entered.then(() => first_board_shown(app));
-  undo.push(follow_open_project(app));
+  void board_shown.then(first_content_drawn);
   undo.push(app.pane.follow(app.board));
-  void start_up_batch(app);
-  const capture_settings_read = read_capture_settings(app);
+  // Listeners of events that may come at any time are in place before the page says it is ready.
   undo.push(listen_to_the_machine(app));
-  undo.push(watch_other_projects(app.board));
   undo.push(app.quit_flow.start());
   undo.push(follow_notification_clicks(app));
-  undo.push(follow_repo_refs(app.board));
-  undo.push(follow_taken_over(app.board));
-  undo.push(wire_capture(app, Promise.all([board_shown, capture_settings_read])));
-  undo.push(follow_open_projects(app.assistant));
+  // The capture panel is made ahead once the shortcut is known, and its page load would compete with the first board.
+  undo.push(wire_capture(app, board_shown.then(() => read_capture_settings(app))));
   undo.push(drop_on_unload(app.assistant));
+  // What the first screen does not show waits until its board is drawn, so its calls do not come before the board's own.
+  undo.push(
+    once_shown(board_shown, () => {
+      void start_up_batch(app);
+      return [
+        follow_open_project(app),
+        watch_other_projects(app.board),
+        follow_repo_refs(app.board),
+        follow_taken_over(app.board),
+        follow_open_projects(app.assistant),
+      ];
+    }),
+  );
   return () => {
     mounted = false;
     for (const step of undo) step();
   };
 }
 
-async function open_sequence(app: WindowBoard & WindowStore & ErrorLines & TabBar, mounted: () => boolean): Promise<void> {
+/** Starts what `start` sets going once `shown` settles, unless undone first; answers the undo of both. */
+function once_shown(shown: Promise<void>, start: () => (() => void)[]): () => void {
+  let started: (() => void)[] | undefined;
+  let undone = false;
+  void shown.then(() => {
+    if (!undone) started = start();
+  });
+  return () => {
+    undone = true;
+    for (const step of started ?? []) step();
+  };
+}
+
+async function open_sequence(app: WindowBoard & WindowStore & ErrorLines & TabBar & ShownSettings, mounted: () => boolean): Promise<void> {
   const { store, board } = app;
   const migration = await store.migrate_board_layout().catch((error) => ({ done: false as const, reason: failure_text(error) }));
   if (!migration.done && !QUIET_MIGRATION.includes(migration.reason)) {
@@ -100,6 +122,8 @@ async function open_sequence(app: WindowBoard & WindowStore & ErrorLines & TabBa
     store.settings.get_open_projects(),
     scan_projects(store.root),
   ]);
+  // The zoom is the first screen's: applied before the board is drawn.
+  apply_zoom(app, stored_zoom(settings.zoom));
   const projects = scan.projects;
   if (is_cap(settings.maxConcurrent)) board.set_cap(settings.maxConcurrent);
   else await load_cap(app);
@@ -150,7 +174,6 @@ async function start_up_batch(app: WindowStore & ErrorLines & Prerequisites & No
     app.run_prerequisite_check(false),
     quietly(Promise.all([billing_env(), store.settings.get_pass_levers()]).then(([names, on]) => app.billing_read(names, on))),
     quietly(store.settings.get_notify().then((notify) => app.notify_changed(notify))),
-    quietly(store.settings.read_settings().then((settings) => apply_zoom(app, stored_zoom(settings.zoom)))),
     quietly(Promise.all([version(), bundle_kind()]).then(([v, kind]) => app.version_read(v, kind))),
     app.updates.check_at_start(),
   ]);

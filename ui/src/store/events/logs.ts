@@ -1,6 +1,6 @@
-import { exists, write_text_file } from "../../bridge/fs";
+import { exists, read_dir, write_text_file } from "../../bridge/fs";
 import type { JsonObject } from "../json";
-import { event_log_file, type ProjectCard, type ProjectLog } from "../paths";
+import { event_log_file, event_log_name, event_log_path, events_dir, type ProjectCard, type ProjectLog } from "../paths";
 import type { StateRoot } from "../root";
 import { LogCursor } from "./cursor";
 import { parse_line, type EventLine } from "./lines";
@@ -39,15 +39,35 @@ export interface NewEvents {
   total: number;
 }
 
+/** The files of a project's events folder by name, with their sizes: what one listing tells of every log. */
+export type LogSizes = ReadonlyMap<string, number>;
+
+/** Every log of the project with its size, in one call: a project's opening need not ask after each card's log. */
+export async function list_logs(root: StateRoot, project: string): Promise<LogSizes> {
+  const entries = await read_dir(await events_dir(root, project));
+  return new Map(entries.filter((entry) => !entry.isDirectory).map((entry) => [entry.name, entry.size ?? 0]));
+}
+
 /**
  * The lines of a card's log after `consumed`, or null when there are none. Only those lines
- * are decoded; the ones before are only counted.
+ * are decoded; the ones before are only counted. Given a listing of the project's logs, a log it
+ * does not hold is not asked after, nor one whose size is where this window last read it to,
+ * with every line up to there consumed.
  */
-export async function read_new_events(root: StateRoot, { project, card }: ProjectCard, consumed: number): Promise<NewEvents | null> {
-  const file = await event_log_file(root, { project, log: card });
-  if (!(await exists(file))) return null;
+export async function read_new_events(root: StateRoot, { project, card }: ProjectCard, consumed: number, listed?: LogSizes): Promise<NewEvents | null> {
+  const file = listed ? await listed_log(root, { project, log: card }, consumed, listed) : await event_log_file(root, { project, log: card });
+  if (file === undefined || (!listed && !(await exists(file)))) return null;
   const cursor = new LogCursor(file, consumed, root.log_positions);
   const total = await cursor.advance();
   if (total <= consumed) return null;
   return { lines: cursor.lines_between(consumed, total), total };
+}
+
+/** The path of a listed log that may hold lines after `consumed`. */
+async function listed_log(root: StateRoot, log: ProjectLog, consumed: number, listed: LogSizes): Promise<string | undefined> {
+  const size = listed.get(event_log_name(log.log));
+  if (size === undefined) return undefined;
+  const file = await event_log_path(root, log);
+  const read_to = root.log_positions.get(file);
+  return read_to && read_to.offset === size && read_to.count === consumed ? undefined : file;
 }

@@ -8,6 +8,7 @@ import { LogCursor, type LogPositions } from "./cursor";
 import type { EventLine } from "./lines";
 
 const POLL_MS = 1500;
+const RETRY_MS = 1500;
 const WATCH_DEBOUNCE_MS = 50;
 const HOLD_MS = 30_000;
 /**
@@ -29,10 +30,10 @@ export type TailHandler = (lines: EventLine[], total: number) => unknown;
 
 /**
  * One log followed from a consumed count. Each run hands the handler the lines after the
- * count, batch after batch; a handler that stops early is not offered the same lines again
- * for 30 seconds unless the log's line count changes. Runs never overlap: runs asked for while
- * one is under way make one more after it, since that one may have read the log before their
- * change.
+ * count, batch after batch; a handler that stops early is offered the same lines again after
+ * 30 seconds, or sooner when the log's line count changes. Runs never overlap: runs asked for
+ * while one is under way make one more after it, since that one may have read the log before
+ * their change.
  */
 export class LogTail {
   private held_total = 0;
@@ -41,6 +42,8 @@ export class LogTail {
   /** A change of the log was seen since the last run began. */
   private changed = false;
   private readonly cursor: LogCursor;
+  /** The run that offers held lines again once their hold ends, or tries a failed run again. */
+  private retry: ReturnType<typeof setTimeout> | undefined;
 
   constructor(
     file: string,
@@ -52,6 +55,11 @@ export class LogTail {
     this.cursor = new LogCursor(file, consumed, positions);
   }
 
+  /** Ends the run planned for held lines or after a failure; runs asked for later still happen. */
+  stop(): void {
+    clearTimeout(this.retry);
+  }
+
   /** Reads what is new; `changed` when a watch saw the log change (rather than a poll). */
   run(changed = false): Promise<void> {
     this.changed ||= changed;
@@ -59,6 +67,21 @@ export class LogTail {
   }
 
   private async run_once(): Promise<void> {
+    try {
+      await this.read_and_hand();
+    } catch (error) {
+      // A failed run is tried again after a while, as a poll would, though nothing changes meanwhile.
+      this.run_after(RETRY_MS);
+      throw error;
+    }
+  }
+
+  private run_after(delay: number): void {
+    clearTimeout(this.retry);
+    this.retry = setTimeout(() => void this.run().catch(() => undefined), delay);
+  }
+
+  private async read_and_hand(): Promise<void> {
     const changed = this.changed;
     this.changed = false;
     const total = await this.cursor.advance(changed);
@@ -74,6 +97,7 @@ export class LogTail {
       if (this.consumed < until) {
         this.held_total = total;
         this.hold_until = Date.now() + HOLD_MS;
+        this.run_after(HOLD_MS);
         return;
       }
       if (this.consumed < total) await give_way();
@@ -91,8 +115,9 @@ export interface TailOptions {
 }
 
 /**
- * Follows one log of a project: a first run before it answers, then a run every 1.5 s and
- * 50 ms after each change the file watch reports. Answers the function that stops it.
+ * Follows one log of a project: a first run before it answers, then a run 50 ms after each
+ * change the file watch reports, or every 1.5 s when no watch could be set up. Answers the
+ * function that stops it.
  * A first run that fails makes this fail; later failures end only their own run.
  */
 export async function tail_events(
@@ -105,17 +130,25 @@ export async function tail_events(
   // Appending nothing creates a missing log without truncating one another process just made.
   await write_text_file(file, "", { append: true });
   const tail = new LogTail(file, handler, start_count, observe_count, root.log_positions);
-  await tail.run();
 
-  const timer = setInterval(() => void tail.run().catch(() => undefined), POLL_MS);
+  // The watch is in place before the first run: a line appended between that run's read and
+  // the watch would otherwise wait for the next change, which may never come.
+  let timer: ReturnType<typeof setInterval> | undefined;
   let unwatch: (() => Promise<void>) | undefined;
   try {
     unwatch = await watch_debounced(file, () => void tail.run(true).catch(() => undefined), WATCH_DEBOUNCE_MS);
   } catch (error) {
     report_problem?.(`Live file watching is unavailable (${error_text(error)}). Falling back to polling.`);
+    timer = setInterval(() => void tail.run().catch(() => undefined), POLL_MS);
   }
-  return () => {
+  const stop = () => {
+    tail.stop();
     clearInterval(timer);
     void unwatch?.().catch(() => undefined);
   };
+  await tail.run().catch((error) => {
+    stop();
+    throw error;
+  });
+  return stop;
 }

@@ -16,6 +16,8 @@ import { Outbox, type WithOutbox } from "../core/outbox";
 import type { ProjectSession } from "../core/project-session";
 import type { MergeQueue, MergeQueueRun, StalenessRefresh, StartCap, StartQueue } from "../core/queues";
 import { SettleTimers, type WithSettleTimers } from "../core/settle-timers";
+import { SelectionSave } from "../core/selection-save";
+import { OtherBoards } from "../core/other-boards";
 import type { LogReading, WithLive, WithStore } from "../core/stores";
 import { TurnGrants, type WithTurnGrants } from "../core/turn-grants";
 import { UnreadableBoards, type WithUnreadableBoards } from "../core/unreadable-boards";
@@ -68,6 +70,8 @@ export class BoardController
   readonly turn_grants = new TurnGrants();
   readonly outbox = new Outbox();
   readonly settle_timers = new SettleTimers();
+  readonly selection_save = new SelectionSave();
+  readonly other_boards = new OtherBoards();
   extensions: BoardExtensions = board_alone();
   queue_wanted = false;
   private readonly staleness = new SingleFlight(() => refresh_staleness(this));

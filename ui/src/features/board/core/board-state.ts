@@ -3,6 +3,7 @@
 import type { Board } from "../../../store/board-types";
 import type { Project } from "../../../store/projects";
 import type { ProjectSession } from "./project-session";
+import type { SelectionSave } from "./selection-save";
 
 export interface BoardSnapshot {
   /** The open project, or none while the start screen shows. */
@@ -37,6 +38,7 @@ export interface BoardState {
 
 export interface Selection {
   set_selection_state(selected: string | undefined, rest: readonly string[]): void;
+  readonly selection_save: SelectionSave;
 }
 
 /** What the card pane shows of the selected card's branch. */

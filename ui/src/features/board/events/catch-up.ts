@@ -1,6 +1,6 @@
 /** Applying, once, the program events that reached a card's log while nobody read it live. */
 
-import { read_new_events } from "../../../store/events/logs";
+import { list_logs, read_new_events, type LogSizes } from "../../../store/events/logs";
 import { last_session_id } from "../../../store/events/hooks";
 import { unusable_time } from "../../../store/events/lines";
 import { is_object } from "../../../store/json";
@@ -11,11 +11,14 @@ import { settle_pending_ask, type AskSettling } from "../asks/settle";
 import { handle_card_event, type CardEventHandling } from "./card-events";
 import { skipped_line_text } from "./refused-line";
 
-/** Program events after the card's count, in order, up to the first that fails; hook lines only give the session id. */
-export async function catch_up_card_log(b: CardEventHandling, session: ProjectSession, card_id: string): Promise<void> {
+/**
+ * Program events after the card's count, in order, up to the first that fails; hook lines only
+ * give the session id. `listed`, a listing of the project's logs, spares asking after the card's.
+ */
+export async function catch_up_card_log(b: CardEventHandling, session: ProjectSession, card_id: string, listed?: LogSizes): Promise<void> {
   const card = find_card(session.board, card_id);
   if (!card) return;
-  const news = await read_new_events(b.root, { project: session.id, card: card_id }, card.consumedEvents ?? 0);
+  const news = await read_new_events(b.root, { project: session.id, card: card_id }, card.consumedEvents ?? 0, listed);
   if (!news) return;
   let stop: number | undefined;
   const read = [];
@@ -45,7 +48,8 @@ export async function catch_up_card_log(b: CardEventHandling, session: ProjectSe
 
 /** Every card's log caught up, in board order; then the asks that were under way are settled. */
 export async function catch_up_board(b: CardEventHandling & AskSettling, session: ProjectSession): Promise<void> {
-  for (const card of session.board.tasks) await catch_up_card_log(b, session, card.id);
+  const listed = await list_logs(b.root, session.id);
+  for (const card of session.board.tasks) await catch_up_card_log(b, session, card.id, listed);
   for (const card of session.board.tasks) {
     if (card.asked) await settle_pending_ask(b, session.project, card.id);
   }

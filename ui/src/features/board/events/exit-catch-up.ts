@@ -10,7 +10,7 @@
 import type { Task } from "../../../store/board-types";
 import { last_session_id } from "../../../store/events/hooks";
 import type { EventLine } from "../../../store/events/lines";
-import { read_new_events } from "../../../store/events/logs";
+import { list_logs, read_new_events } from "../../../store/events/logs";
 import { is_object, type JsonObject } from "../../../store/json";
 import type { Project } from "../../../store/projects";
 import { patched, session_key } from "../board-edits";
@@ -89,8 +89,9 @@ export async function catch_up_before_exit(b: BoardAccess & BoardState & LogRead
 async function catch_up_project(b: BoardAccess & BoardState, project: Project): Promise<void> {
   const board = await b.board_of(project.id);
   const news = new Map<string, { lines: EventLine[]; total: number }>();
+  const listed = await list_logs(b.root, project.id);
   for (const card of board.tasks) {
-    const read = await read_new_events(b.root, { project: project.id, card: card.id }, card.consumedEvents ?? 0);
+    const read = await read_new_events(b.root, { project: project.id, card: card.id }, card.consumedEvents ?? 0, listed);
     if (read) news.set(card.id, read);
   }
   if (news.size === 0) return;

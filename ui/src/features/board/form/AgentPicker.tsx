@@ -1,5 +1,5 @@
 import { Check, ChevronDown } from "lucide-react";
-import { useContext, useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useContext, useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { AgentKind } from "../../../store/board-types";
 import { agent_label, chip_model, menu_place, PICKER_AGENTS, section_ticks, typed_row_text, type MenuPlace } from "./agent-picker";
 import { ModelSourceContext } from "./model-source";
@@ -16,7 +16,7 @@ export interface AgentPickerProps {
 type PerAgent<T> = Record<AgentKind, T>;
 
 /** The agent and model chip with its menu; it stores nothing, every choice goes to `pick`. */
-export function AgentPicker({ agent, model, pick, title, disabled }: AgentPickerProps) {
+export const AgentPicker = memo(function AgentPicker({ agent, model, pick, title, disabled }: AgentPickerProps) {
   const source = useContext(ModelSourceContext);
   const [place, set_place] = useState<MenuPlace | undefined>(undefined);
   const [lists, set_lists] = useState<PerAgent<string[]>>({ claude: [], codex: [] });
@@ -134,7 +134,7 @@ export function AgentPicker({ agent, model, pick, title, disabled }: AgentPicker
       )}
     </div>
   );
-}
+});
 
 function Tick({ on }: { on: boolean }) {
   return <span className="tick">{on ? <Check className="mark" aria-hidden /> : null}</span>;

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef } from "react";
 import { failure_text } from "../../../bridge/transport";
 import type { AgentKind, Task } from "../../../store/board-types";
-import type { Project } from "../../../store/projects";
+import type { CustomColumn, Project } from "../../../store/projects";
 import { cost_hint, new_tokens, usage_breakdown } from "../../transcript";
 import type { TaskFields } from "../filing/file-card";
 import type { WaitReference } from "./CardWaitPicker";
@@ -11,6 +11,7 @@ import { useTaskForm } from "./useTaskForm";
 
 // Typing pauses this long before the editor saves.
 const SAVE_AFTER_MS = 400;
+const NO_COLUMNS: readonly CustomColumn[] = [];
 
 /** What the card pane reads of its Task tab: whether the form can be saved, and a way to save it now. */
 export interface EditorStatus {
@@ -88,7 +89,7 @@ export function CardEditor(props: CardEditorProps) {
       )}
       <TaskFieldsForm
         form={form}
-        columns={project.columns ?? []}
+        columns={project.columns ?? NO_COLUMNS}
         reference={props.reference}
         onDropRepo={props.drop_repo}
         open_link={props.open_link}

@@ -1,5 +1,5 @@
 import { ChevronDown, X } from "lucide-react";
-import { useEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from "react";
+import { memo, useEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from "react";
 import type { Task } from "../../../store/board-types";
 import type { CustomColumn } from "../../../store/projects";
 import { column_label } from "../columns";
@@ -27,7 +27,7 @@ interface Props {
 const LIST_HEIGHT = 260;
 
 /** The "Starts after" field: the waited cards as badges and a search for more. */
-export function CardWaitPicker({ waits, offered, columns, reference, onPick, onDrop, whyNot }: Props) {
+export const CardWaitPicker = memo(function CardWaitPicker({ waits, offered, columns, reference, onPick, onDrop, whyNot }: Props) {
   const [typed, set_typed] = useState("");
   const [open, set_open] = useState(false);
   const [highlight, set_highlight] = useState(0);
@@ -170,4 +170,4 @@ export function CardWaitPicker({ waits, offered, columns, reference, onPick, onD
       {error && <div className="field-error">{error}</div>}
     </div>
   );
-}
+});

@@ -1,5 +1,5 @@
 import { Trash2 } from "lucide-react";
-import { useLayoutEffect, useState, type ReactNode } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { CustomColumn } from "../../../store/projects";
 import { fit_text_area } from "../../../ui/fit-text-area";
 import { Markdown } from "../../../ui/Markdown";
@@ -74,8 +74,15 @@ export function TaskFieldsForm({ form, columns, reference, onDropRepo, open_link
     if (form.bodyField.current) fit_text_area(form.bodyField.current);
   }, [state.body]);
 
-  const waited = state.waits.map((id) => inputs.others.find((card) => card.id === id)).filter((card) => card !== undefined);
-  const offered = model.offered;
+  // The wait picker's lists change with the waits, not with each key typed elsewhere in the form.
+  const waited = useMemo(
+    () => state.waits.map((id) => inputs.others.find((card) => card.id === id)).filter((card) => card !== undefined),
+    [inputs.others, state.waits],
+  );
+  const offered = useMemo(() => model.offered, [inputs, state.waits]);
+  const latest_model = useRef(model);
+  latest_model.current = model;
+  const why_not_wait = useCallback((id: string) => latest_model.current.whyNotWait(id), []);
   const droppable = onDropRepo !== undefined && hasRun && (inputs.task?.repos.length ?? 0) > 1;
   const drop_repo = async (repo: string) => set_drop_error(await onDropRepo!(repo));
   const list_id = (kind: string, repo: string) => `${kind}-${inputs.taskId}-${repo}`;
@@ -114,7 +121,7 @@ export function TaskFieldsForm({ form, columns, reference, onDropRepo, open_link
             reference={reference}
             onPick={form.waitFor}
             onDrop={form.stopWaiting}
-            whyNot={(id) => model.whyNotWait(id)}
+            whyNot={why_not_wait}
           />
         </Field>
       )}

@@ -32,18 +32,24 @@ export function useTaskForm(inputs: TaskFormInputs, preferred: AgentKind, scratc
   const model = useMemo(() => new TaskFormModel(inputs, state), [inputs, state]);
   const pasted = attach.items.map((item) => item.path);
   const fields = useMemo(() => model.fields(pasted, preferred), [model, pasted.join("\n"), preferred]);
-  const change = (patch: Partial<TaskFormState>) => set_state((now) => ({ ...now, ...patch }));
+  // The same setters from key to key: a part of the form given only them and values a key leaves alone does not draw again.
+  const setters = useMemo(() => {
+    const change = (patch: Partial<TaskFormState>) => set_state((now) => ({ ...now, ...patch }));
+    return {
+      change,
+      pick: (agent: AgentKind, chosen: string) => change({ agent, model: chosen }),
+      toggle: (repo: string) => set_state((now) => toggle_repo(now, inputs.repos, repo)),
+      setBase: (repo: string, text: string) => set_state((now) => ({ ...now, bases: { ...now.bases, [repo]: text } })),
+      setTarget: (repo: string, text: string) => set_state((now) => ({ ...now, targets: { ...now.targets, [repo]: text } })),
+      waitFor: (id: string) => set_state((now) => (now.waits.includes(id) ? now : { ...now, waits: [...now.waits, id] })),
+      stopWaiting: (id: string) => set_state((now) => ({ ...now, waits: now.waits.filter((known) => known !== id) })),
+    };
+  }, [inputs.repos]);
   return {
     model,
     attach,
     fields,
-    change,
-    pick: (agent, chosen) => change({ agent, model: chosen }),
-    toggle: (repo) => set_state((now) => toggle_repo(now, inputs.repos, repo)),
-    setBase: (repo, text) => set_state((now) => ({ ...now, bases: { ...now.bases, [repo]: text } })),
-    setTarget: (repo, text) => set_state((now) => ({ ...now, targets: { ...now.targets, [repo]: text } })),
-    waitFor: (id) => set_state((now) => (now.waits.includes(id) ? now : { ...now, waits: [...now.waits, id] })),
-    stopWaiting: (id) => set_state((now) => ({ ...now, waits: now.waits.filter((known) => known !== id) })),
+    ...setters,
     bodyField,
     titleField,
   };

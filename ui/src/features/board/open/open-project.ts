@@ -17,6 +17,7 @@ import type { WithChrome } from "../core/board-chrome";
 import type { WithExtensions } from "../core/board-extensions";
 import type { Selection, SessionSwitch } from "../core/board-state";
 import { ProjectSession } from "../core/project-session";
+import type { WithOtherBoards } from "../core/other-boards";
 import type { StalenessRefresh } from "../core/queues";
 import type { WithLive, WithStore } from "../core/stores";
 import { catch_up_board } from "../events/catch-up";
@@ -31,7 +32,7 @@ import { fill_ran_at } from "../ran-at";
 import { stop_orphan_sessions } from "./orphan-sessions";
 
 /** What opening a project uses of the board. */
-export type ProjectOpening = CardLogReading & AskSettling & SessionSwitch & Selection & StalenessRefresh;
+export type ProjectOpening = CardLogReading & AskSettling & SessionSwitch & Selection & StalenessRefresh & WithOtherBoards;
 
 /** The opening was overtaken by the opening of another project. */
 class Overtaken extends Error {}
@@ -99,7 +100,7 @@ async function load_board(b: BoardAccess & WithStore & WithExtensions & Selectio
 }
 
 /** Sessions, worktrees and hook states read from the machine; what contradicts the board is settled. */
-async function reconcile_with_machine(b: BoardAccess & WithChrome & WithLive & WithStore & StalenessRefresh, session: ProjectSession): Promise<void> {
+async function reconcile_with_machine(b: BoardAccess & WithChrome & WithLive & WithStore & WithOtherBoards & StalenessRefresh, session: ProjectSession): Promise<void> {
   const { records, sessions } = await read_live_state(b.root, session.project, session.board, (first) => b.live.replace_live(session.id, first));
   const ended = await stop_orphan_sessions(b, session.board, session.id);
   for (const card_id of ended) {

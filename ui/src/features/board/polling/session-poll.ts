@@ -13,12 +13,13 @@ import type { WithLive, WithStore } from "../core/stores";
 import { foreign_session_rows, project_agent_rows, unseen_agent_rows, type AgentRow } from "../live/agent-rows";
 import { apply_live_patch, gone_patch, observed_live_state, type LiveTaskState } from "../live/live-record";
 import { card_session_name } from "../live/sessions";
+import type { WithOtherBoards } from "../core/other-boards";
 
 /** How long to wait before each look that confirms a session's end. */
 const CONFIRM_DELAYS_MS = [500, 1000, 1500];
 
 /** What looking at the sessions uses of the board. */
-export type SessionPolling = BoardAccess & WithLive & WithStore & WithSettleTimers & StartQueue;
+export type SessionPolling = BoardAccess & WithLive & WithStore & WithOtherBoards & WithSettleTimers & StartQueue;
 
 /**
  * Lists the sessions; an open card whose session is no longer listed (and which the host says
@@ -46,7 +47,7 @@ export async function poll_sessions(b: SessionPolling): Promise<void> {
 }
 
 /** Reads the running turns and the machine's agent count and recounts what runs. */
-export async function refresh_counts(b: BoardAccess & WithLive & WithStore, listed: ReadonlySet<string>): Promise<void> {
+export async function refresh_counts(b: BoardAccess & WithLive & WithStore & WithOtherBoards, listed: ReadonlySet<string>): Promise<void> {
   const [turns, machine] = await Promise.all([turns_running(), machine_agents()]);
   b.live.set_counts(listed, turns, machine ?? null);
   if (b.open_session()) await refresh_other_projects(b);
@@ -63,16 +64,17 @@ export async function confirm_session_end(b: SessionPolling, project: string, ca
 
 /**
  * The records and agents-list rows of every project but the open one, from the sessions,
- * turns and agent count of the last listing; only files are read.
+ * turns and agent count of the last listing; only files are read, and of the boards only those
+ * not kept since they were last read (see `OtherBoards`).
  */
-export async function refresh_other_projects(b: BoardAccess & WithLive & WithStore): Promise<void> {
+export async function refresh_other_projects(b: BoardAccess & WithLive & WithStore & WithOtherBoards): Promise<void> {
   const open = b.open_session();
   const { sessions, turns, machine } = b.live.snapshot();
   const known = new Set(open?.board.tasks.map((card) => card.id) ?? []);
   const rows: AgentRow[] = [];
   for (const project of await list_projects(b.root)) {
     if (project.id === open?.id || !(await exists(await board_file(b.root, project.id)))) continue;
-    const board = await b.store.boards.load_board(project.id);
+    const board = await b.other_boards.board(project.id, () => b.store.boards.load_board(project.id));
     const records: Record<string, LiveTaskState> = {};
     for (const card of board.tasks) {
       known.add(card.id);

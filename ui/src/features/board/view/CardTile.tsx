@@ -9,6 +9,7 @@ import { useReadyMarks } from "./ReadyMarks";
 import { run_chips, type RunChip } from "./run-chips";
 import {
   card_state_word,
+  clock_holds_for,
   clock_text,
   has_state_line,
   state_detail,
@@ -92,7 +93,11 @@ function StateLine({ card, live, untrusted }: { card: Task; live: LiveTaskState;
   const word = card_state_word(card, live, untrusted);
   const detail = state_detail(card, live, word);
   const since = live.since;
-  const clock = useTicking<HTMLSpanElement>((now) => ({ text: live.session && since !== undefined ? clock_text(now - since) : "" }));
+  const clock = useTicking<HTMLSpanElement>((now) =>
+    live.session && since !== undefined
+      ? { text: clock_text(now - since), until: now + clock_holds_for(now - since) }
+      : { text: "", until: Number.POSITIVE_INFINITY },
+  );
   return (
     <>
       <div className={`card-state ${word}`}>

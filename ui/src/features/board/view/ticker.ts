@@ -1,16 +1,20 @@
 /**
- * One 1 s ticker for every card clock and who line on the board: it runs while anything listens
- * and stops with the last listener. Listeners write their own text into the page, and only when
- * it changed, so a tick over a thousand tiles costs no redraw of the board.
+ * One ticker for every card clock and who line on the board: it runs while anything listens and
+ * stops with the last listener. Each listener says when it next needs the time (a text "5m ago"
+ * holds for a minute), by default a tick later, and the ticker wakes only then, so a board whose
+ * texts all hold leaves the page asleep. Listeners write their own text into the page, and only
+ * when it changed, so a tick over a thousand tiles costs no redraw of the board.
  */
 
 import { TICK_MS } from "./limits";
 
-type Listener = (now: number) => void;
+/** Told the time; answers when it next wants to be told (none: a tick from now). */
+type Listener = (now: number) => number | void;
 
 export class Ticker {
-  private readonly listeners = new Set<Listener>();
-  private timer: ReturnType<typeof setInterval> | undefined;
+  private readonly due = new Map<Listener, number>();
+  private timer: ReturnType<typeof setTimeout> | undefined;
+  private timer_at = Number.POSITIVE_INFINITY;
 
   constructor(
     private readonly every_ms: number = TICK_MS,
@@ -21,22 +25,54 @@ export class Ticker {
     return this.timer !== undefined;
   }
 
-  subscribe(listener: Listener): () => void {
-    this.listeners.add(listener);
-    this.timer ??= setInterval(() => this.tick(), this.every_ms);
+  /** Tells the listener the time from `first_at` on (by default a tick from now). */
+  subscribe(listener: Listener, first_at = this.clock() + this.every_ms): () => void {
+    this.wake(listener, first_at);
     return () => {
-      this.listeners.delete(listener);
-      if (this.listeners.size === 0 && this.timer !== undefined) {
-        clearInterval(this.timer);
-        this.timer = undefined;
-      }
+      this.due.delete(listener);
+      if (this.due.size === 0) this.stop_timer();
     };
+  }
+
+  /** Tells the listener the time at `at` (or at the next tick after it, when one comes sooner). */
+  wake(listener: Listener, at: number): void {
+    this.due.set(listener, at);
+    if (at < this.timer_at) this.start_timer();
   }
 
   /** Tells every listener the time once. */
   tick(): void {
     const now = this.clock();
-    for (const listener of this.listeners) listener(now);
+    for (const listener of [...this.due.keys()]) this.tell(listener, now);
+  }
+
+  private tell(listener: Listener, now: number): void {
+    if (!this.due.has(listener)) return;
+    const next = listener(now);
+    if (this.due.has(listener)) this.due.set(listener, typeof next === "number" ? next : now + this.every_ms);
+  }
+
+  private run_due(): void {
+    this.timer = undefined;
+    this.timer_at = Number.POSITIVE_INFINITY;
+    const now = this.clock();
+    for (const [listener, at] of [...this.due]) if (at <= now) this.tell(listener, now);
+    this.start_timer();
+  }
+
+  private start_timer(): void {
+    this.stop_timer();
+    let first = Number.POSITIVE_INFINITY;
+    for (const at of this.due.values()) first = Math.min(first, at);
+    if (first === Number.POSITIVE_INFINITY) return;
+    this.timer_at = first;
+    this.timer = setTimeout(() => this.run_due(), Math.max(0, first - this.clock()));
+  }
+
+  private stop_timer(): void {
+    clearTimeout(this.timer);
+    this.timer = undefined;
+    this.timer_at = Number.POSITIVE_INFINITY;
   }
 }
 
@@ -44,6 +80,8 @@ export class Ticker {
 export interface TickText {
   text: string;
   mark?: string;
+  /** Until when both hold; unset, they may change at any tick. */
+  until?: number;
 }
 
 /** The part of an element that a tick writes: its text and its classes. */
@@ -85,16 +123,21 @@ export function tick_element(
       if (next.mark) element.classList.add(next.mark);
     }
     shown = next;
+    return next.until;
   };
-  const stop = ticker.subscribe((now) => {
-    if (far) stale = true;
-    else write(now);
-  });
+  const listener = (now: number) => {
+    if (!far) return write(now);
+    // Far from the screen, it sleeps until it comes near.
+    stale = true;
+    return Number.POSITIVE_INFINITY;
+  };
+  const stop = ticker.subscribe(listener, shown_first.until);
   const near = (is_near: boolean) => {
     far = !is_near;
     if (is_near && stale) {
       stale = false;
-      write(clock());
+      const until = write(clock());
+      ticker.wake(listener, until ?? clock() + TICK_MS);
     }
   };
   return { stop, near };

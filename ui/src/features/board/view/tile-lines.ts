@@ -49,6 +49,19 @@ export function clock_text(elapsed_ms: number): string {
   return `${Math.floor(minutes / 60)}h ${String(minutes % 60).padStart(2, "0")}m`;
 }
 
+/** How long after `elapsed_ms` the clock's text changes: a second, or from an hour on a minute. */
+export function clock_holds_for(elapsed_ms: number): number {
+  const ms = Math.max(0, elapsed_ms);
+  return ms < HOUR ? SECOND - (ms % SECOND) : MINUTE - (ms % MINUTE);
+}
+
+/** How long after `elapsed_ms` the text of `time_ago` changes: when the unit it counts in next turns. */
+export function time_ago_holds_for(elapsed_ms: number): number {
+  const ms = Math.max(0, elapsed_ms);
+  const unit = ms < MINUTE ? SECOND : ms < HOUR ? MINUTE : ms < DAY ? HOUR : DAY;
+  return unit - (ms % unit);
+}
+
 /** "12s ago", "5m ago", "3h ago", "2d ago". */
 export function time_ago(elapsed_ms: number): string {
   const ms = Math.max(0, elapsed_ms);
@@ -90,14 +103,17 @@ export function who_text(card: Task, custom_column: boolean, now: number): strin
 }
 
 /** The who line of a card as a function of the time, with its age mark; the card's times are read once. */
-export function who_line(card: Task, custom_column: boolean): (now: number) => { text: string; mark?: "aging" | "aged" } {
+export function who_line(card: Task, custom_column: boolean): (now: number) => { text: string; mark?: "aging" | "aged"; until?: number } {
   const label = who_label(card);
   const parsed = Date.parse(reference_time(card, custom_column));
   const since = Number.isNaN(parsed) ? undefined : parsed;
   return (now) => {
     const text = `${label} · ${time_ago(since === undefined ? 0 : now - since)}`;
-    const mark = since === undefined ? undefined : age_of(card.column, custom_column, now - since);
-    return mark ? { text, mark } : { text };
+    if (since === undefined) return { text, until: Number.POSITIVE_INFINITY };
+    // The marks turn at whole days, where the text's unit turns too.
+    const until = now + time_ago_holds_for(now - since);
+    const mark = age_of(card.column, custom_column, now - since);
+    return mark ? { text, mark, until } : { text, until };
   };
 }
 

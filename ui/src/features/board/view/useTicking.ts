@@ -9,8 +9,9 @@ export const TickerContext = createContext<Ticker>(new Ticker());
 export const SightContext = createContext<Sight | undefined>(undefined);
 
 /**
- * The text an element shows now, and a ref that keeps it in step once a second without a
- * redraw. `show` must depend only on what the component's props hold.
+ * The text an element shows now, and a ref that keeps it in step without a redraw, woken when
+ * the text next turns (its `until`) or else each tick. `show` must depend only on what the
+ * component's props hold.
  */
 export function useTicking<E extends HTMLElement>(show: (now: number) => TickText): { ref: React.RefObject<E | null>; now: TickText } {
   const ticker = useContext(TickerContext);

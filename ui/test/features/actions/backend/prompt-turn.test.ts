@@ -63,7 +63,9 @@ describe.skipIf(!BACKEND_BUILT)("prompt turns through the real backend and the f
     expect(w.chrome.toasts).toEqual([{ action: "Notes", reply: "Release notes written." }]);
     const [start] = starts("c3000001");
     expect(start.cwd).toBe(worktree_of(w, "c3000001"));
-    expect(start.argv.slice(-2)).toEqual(["--", "Write notes for 2.0"]);
+    // The prompt goes on the turn's input, never on its command line.
+    expect(start.argv.slice(-2)).toEqual(["--allowedTools", "mcp__varnok__*"]);
+    expect(fs.readFileSync(path.join(backend.agent_dir, "c3000001.log"), "utf8")).toContain(`turn 'Write notes for 2.0'`);
     expect(start.env).toMatchObject({ VARNOK_ROLE: "action", VARNOK_TASK: "c3000001", API_TOKEN: "s3cret-token" });
   }, 90_000);
 

@@ -155,6 +155,44 @@ describe("agents found asking at open", () => {
   });
 });
 
+describe("the card logs at open", () => {
+  const filed = (id: string) => ({ type: "create", id, title: `Filed as ${id}`, body: "", repos: ["api"] });
+
+  /** The commands an opening asked of the events folder and the logs in it, with the file they named. */
+  const log_questions = (from: number) =>
+    w.f.bridge.calls
+      .slice(from)
+      .filter((call) => /events/.test(JSON.stringify(call.args)))
+      .map((call) => `${call.cmd} ${path.basename(String(call.args.path ?? (call.args.paths as string[]).at(-1)))}`);
+
+  it.each([3, 30])("lists the logs of a board of %i cards in one call, and asks after no card's log that is not there", async (count) => {
+    const cards = Array.from({ length: count }, (_, i) => card(`0c${i.toString(16).padStart(6, "0")}`, { column: "backlog" }));
+    await save_board(w, cards);
+    await append_log(w, cards[1].id, [{ at: AT, varnok: filed("0c100001") }]);
+    const from = w.f.bridge.calls.length;
+    await open();
+    const asked = log_questions(from);
+    expect(asked.filter((question) => question === "plugin:fs|read_dir events")).toHaveLength(1);
+    expect(asked.filter((question) => cards.some((one, i) => i !== 1 && question.includes(one.id)))).toEqual([]);
+    expect((await card_on_disk(w, cards[1].id))?.consumedEvents).toBe(1);
+    expect((await board_on_disk(w)).tasks.map((one) => one.id)).toContain("0c100001");
+  });
+
+  it("opened again, reads no log that did not grow, and reads the one that did", async () => {
+    const cards = [card("0d000001", { column: "backlog" }), card("0d000002", { column: "backlog" })];
+    await save_board(w, cards);
+    for (const [i, one] of cards.entries()) await append_log(w, one.id, [{ at: AT, varnok: filed(`0d10000${i}`) }]);
+    await open();
+    await append_log(w, "0d000002", [{ at: AT, varnok: filed("0d100009") }]);
+    const from = w.f.bridge.calls.length;
+    await open();
+    const opened = w.f.bridge.calls.slice(from).filter((call) => call.cmd === "plugin:fs|open").map((call) => path.basename(String(call.args.path)));
+    expect(new Set(opened)).toEqual(new Set(["0d000002.jsonl"]));
+    expect((await card_on_disk(w, "0d000002"))?.consumedEvents).toBe(2);
+    expect((await board_on_disk(w)).tasks.map((one) => one.id)).toContain("0d100009");
+  });
+});
+
 describe("bringing agents back at open", () => {
   const CASES: [string, number, string | undefined, string[], string[]][] = [
     ["stops at the cap without a word", 1, undefined, ["0c000001"], []],

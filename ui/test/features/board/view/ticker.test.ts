@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { Ticker, tick_element, write_text, type TickedElement } from "../../../../src/features/board/view/ticker";
+import { who_line } from "../../../../src/features/board/view/tile-lines";
+import { card } from "../card-fixture";
 
 afterEach(() => vi.useRealTimers());
 
@@ -9,8 +11,8 @@ describe("the shared ticker", () => {
     const ticker = new Ticker(1000, () => Date.now());
     const heard: string[] = [];
     expect(ticker.running).toBe(false);
-    const stop_a = ticker.subscribe(() => heard.push("a"));
-    const stop_b = ticker.subscribe(() => heard.push("b"));
+    const stop_a = ticker.subscribe(() => void heard.push("a"));
+    const stop_b = ticker.subscribe(() => void heard.push("b"));
     expect(vi.getTimerCount()).toBe(1);
     vi.advanceTimersByTime(2000);
     expect(heard).toEqual(["a", "b", "a", "b"]);
@@ -20,6 +22,46 @@ describe("the shared ticker", () => {
     stop_b();
     expect(ticker.running).toBe(false);
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe("a ticker at rest", () => {
+  const DAY = 86_400_000;
+  const quiet_element = () =>
+    ({ firstChild: null, classList: { add: () => undefined, remove: () => undefined }, textContent: "" }) as unknown as TickedElement;
+
+  it.each([
+    { case: "a who line two weeks old", age: 14 * DAY, wakes: 0 },
+    { case: "a who line 30 s old", age: 30_000, wakes: 30 },
+    { case: "a who line 10 min old", age: 10 * 60_000, wakes: 1 },
+  ])("wakes for $case only when its text turns, over a minute", ({ age, wakes }) => {
+    vi.useFakeTimers({ now: 100 * DAY });
+    const ticker = new Ticker();
+    const show = who_line(card("c1", { createdAt: new Date(Date.now() - age).toISOString() }), false);
+    let told = 0;
+    tick_element(ticker, quiet_element(), show(Date.now()), (now) => {
+      told++;
+      return show(now);
+    });
+    vi.advanceTimersByTime(60_000);
+    expect(told).toBe(wakes);
+  });
+
+  it("sleeps while its only element is far from the screen, and goes on once it is near", () => {
+    vi.useFakeTimers({ now: 0 });
+    const ticker = new Ticker();
+    let told = 0;
+    const ticking = tick_element(ticker, quiet_element(), { text: "0s" }, (now) => {
+      told++;
+      return { text: `${Math.floor(now / 1000)}s` };
+    });
+    vi.advanceTimersByTime(1000);
+    ticking.near(false);
+    vi.advanceTimersByTime(60_000);
+    expect(told).toBe(1);
+    ticking.near(true);
+    vi.advanceTimersByTime(3000);
+    expect(told).toBe(5);
   });
 });
 

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   age_mark,
   card_state_word,
+  clock_holds_for,
   clock_text,
   has_state_line,
   start_queue_marks,
@@ -9,6 +10,7 @@ import {
   same_marks,
   state_detail,
   time_ago,
+  time_ago_holds_for,
   waits_badge,
   who_text,
 } from "../../../../src/features/board/view/tile-lines";
@@ -65,6 +67,24 @@ describe("clocks", () => {
   ])("%i ms reads %s and %s", (ms, clock, ago) => {
     expect([clock_text(ms), time_ago(ms)]).toEqual([clock, ago]);
   });
+
+  // A text said to hold must not change before its time, or the tile shows a stale time; and it
+  // must change right then, or the tile wakes for nothing.
+  it.each([0, 999, 59_999, 60_000, 64_321, 3_599_999, 3_600_000, 3_600_000 + 59_999, 86_399_999, 86_400_000 * 2 + 1, 86_400_000 * 3 - 1])(
+    "the clock and the age after %i ms hold exactly until they change",
+    (ms) => {
+      const pairs: [(ms: number) => string, (ms: number) => number][] = [
+        [clock_text, clock_holds_for],
+        [time_ago, time_ago_holds_for],
+      ];
+      for (const [text, holds_for] of pairs) {
+        const lasts = holds_for(ms);
+        expect(lasts).toBeGreaterThan(0);
+        expect(text(ms + lasts - 1)).toBe(text(ms));
+        expect(text(ms + lasts)).not.toBe(text(ms));
+      }
+    },
+  );
 });
 
 describe("who line and age", () => {
