@@ -3,7 +3,8 @@
 under the app id the launcher entry is named by; where no key combination can be taken, the error
 line says so and names the command to bind, never that another app holds it; `varnok --capture`
 opens the capture panel in the running copy, its form drawn at the panel's own size, the window
-held to that size so that a tiling compositor floats it; a second start brings the hidden main
+held to that size so that a tiling compositor floats it, and a title typed there and filed with
+Enter lands on the board; a second start brings the hidden main
 window back. Each start's activation token reaches the window it brings forward (the compositor
 refuses a token it did not issue, so the app's log tells). Then, with a desktop portal that offers
 global shortcuts on the session bus, the shortcut is bound there with the accelerator as its
@@ -21,11 +22,12 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "fakes"))
 from desktop import came_forward_with, wait_for  # noqa: E402
 from harness.script import script  # noqa: E402
-from sandbox import make_repo, write_json  # noqa: E402
+from sandbox import make_repo, read_json, write_json  # noqa: E402
 from shortcuts_portal import BOUND, CANCELLED, REFUSED, ShortcutsPortal  # noqa: E402
 from weston import Weston  # noqa: E402
 
 SHOP = "0a0b0c0d"
+FILED = "Fix the login form"
 PANEL = "File a task"
 ACCELERATOR = "CommandOrControl+Alt+Shift+N"
 # The panel's page lays itself out at the size of the window it is drawn in.
@@ -51,12 +53,15 @@ class Desk:
         self.environment = run.environment(**weston.environment())
         for name in ("VARNOK_HOME", "DISPLAY"):
             self.environment.pop(name, None)
-        state = f"{run.home}/.varnok"
+        self.state = state = f"{run.home}/.varnok"
         shop = make_repo(f"{run.sandbox}/repos/shop")
         write_json(f"{state}/active.json", {"activeProjectId": SHOP, "openProjectIds": [SHOP]})
         write_json(f"{state}/projects/{SHOP}/project.json",
                    {"name": "Shop", "repos": [{"name": "shop", "path": shop, "defaultBranch": "main"}]})
         write_json(f"{state}/projects/{SHOP}/board.json", {"version": 2, "tasks": []})
+
+    def cards(self):
+        return read_json(f"{self.state}/projects/{SHOP}/board.json", {"tasks": []})["tasks"]
 
     def main_windows(self):
         return [window for window in self.weston.toplevels() if window.title != PANEL and not window.destroyed]
@@ -87,7 +92,7 @@ def check_no_shortcut_here(app, failures):
         failures.append(f"the error lines blame another app: {said!r}")
 
 
-def check_panel_drawn(desk, app, failures, what):
+def check_panel_drawn(desk, app, failures, what, file_a_card=False):
     """The panel's window is on the screen, held to one size; its page shows the form drawn at that size."""
     if not wait_for(lambda: desk.weston.shown(PANEL), 20):
         failures.append(f"{what}: no capture panel came up")
@@ -112,10 +117,14 @@ def check_panel_drawn(desk, app, failures, what):
         failures.append(f"{what}: the panel may be sized from {panel.min_size} to {panel.max_size}; a tiling compositor tiles it")
     if panel.app_id != desk.main_windows()[0].app_id:
         failures.append(f"{what}: the panel's app id {panel.app_id!r} is not the main window's")
+    if file_a_card:
+        # Enter in the title files the card, and the panel goes.
+        app.page.type_into(".capture-title", FILED + "\ue007")
+    else:
+        app.bridge.call("panel_close")
     app.page.switch_to("index.html")
-    app.bridge.call("panel_close")
     if not wait_for(lambda: not desk.weston.shown(PANEL), 10):
-        failures.append(f"{what}: panel_close left the panel on the screen")
+        failures.append(f"{what}: the panel stayed on the screen")
 
 
 def check_capture_command(desk, app, failures):
@@ -124,7 +133,9 @@ def check_capture_command(desk, app, failures):
         failures.append(f"`varnok --capture` ended with {status}")
     if not wait_for(lambda: came_forward_with(desk.log_path, "capture-token"), 20):
         failures.append("the panel `varnok --capture` opened came forward without its token")
-    check_panel_drawn(desk, app, failures, "varnok --capture")
+    check_panel_drawn(desk, app, failures, "varnok --capture", file_a_card=True)
+    if not wait_for(lambda: [task.get("title") for task in desk.cards()] == [FILED], 20):
+        failures.append(f"the card typed into the panel is not on the board: {desk.cards()}")
 
 
 def check_second_start_raises(desk, app, failures):
