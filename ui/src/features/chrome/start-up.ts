@@ -2,7 +2,8 @@
  * The main window's start-up: the open sequence (migration, cap, settings, projects, tabs,
  * the project to open) beside a batch of independent reads, then the listeners that keep
  * the window in step with the machine, and the capture shortcut once the first board is
- * drawn. Answers how to undo what it installed.
+ * drawn; the code of the views a first click opens is loaded once the start-up's reads are done.
+ * Answers how to undo what it installed.
  */
 
 import { billing_env, bundle_kind } from "../../backend/application";
@@ -16,6 +17,9 @@ import { scan_projects, type Project } from "../../store/projects";
 import { is_cap } from "../../store/settings";
 import { apply_agent_quiet, follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
 import { drop_on_unload, follow_open_projects } from "../assistant";
+import { ReviewPane } from "../review";
+import { ConfigSheet } from "../settings";
+import { when_idle } from "../../ui/when-idle";
 import { wire_capture } from "./capture-wiring";
 import { FRAME_WAIT_MS } from "./limits";
 import { follow_notification_clicks } from "./notification-click";
@@ -74,8 +78,8 @@ export function start_main_window(app: StartingWindow): () => void {
   // What the first screen does not show waits until its board is drawn, so its calls do not come before the board's own.
   undo.push(
     once_shown(board_shown, () => {
-      void start_up_batch(app);
       return [
+        preload_views_after(start_up_batch(app)),
         follow_open_project(app),
         watch_other_projects(app.board),
         follow_repo_refs(app.board),
@@ -87,6 +91,23 @@ export function start_main_window(app: StartingWindow): () => void {
   return () => {
     mounted = false;
     for (const step of undo) step();
+  };
+}
+
+/** Loads the code of the views a first click opens (the first screen shows neither) once `after` settles and the page is idle; answers what stops it. */
+function preload_views_after(after: Promise<unknown>): () => void {
+  let stopped = false;
+  let cancel = () => {};
+  void after.then(() => {
+    if (stopped) return;
+    cancel = when_idle(() => {
+      ReviewPane.preload();
+      ConfigSheet.preload();
+    });
+  });
+  return () => {
+    stopped = true;
+    cancel();
   };
 }
 
