@@ -83,6 +83,27 @@ describe("the first screen", () => {
     await backend.close();
   });
 
+  test("a card picked on the board drawn before the opening's read stays picked once that read is in", { timeout: 60_000 }, async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let board_reads = 0;
+    let backend!: FakeBackend;
+    const read_versioned = async (args: Record<string, any>) => {
+      if (String(args.path).endsWith(`/${TWO_REPOS.id}/board.json`) && ++board_reads === 2) await held;
+      return backend.machine.invoke("plugin:fs|read_text_file_versioned", args);
+    };
+    backend = await open_page("index.html", { "plugin:fs|read_text_file_versioned": read_versioned }, (home) => write_board(home, TWO_REPOS, CARDS));
+    await backend.content_drawn;
+    await backend.page.locator(`[data-card="${CARDS[1].id}"]`).click();
+    const title = backend.page.locator(".pane-title h2");
+    await expect.poll(() => title.textContent()).toBe(CARDS[1].title);
+    release();
+    await expect.poll(() => backend.calls.some((call) => call.cmd === "versions")).toBe(true);
+    await backend.settled();
+    expect(await title.textContent()).toBe(CARDS[1].title);
+    await backend.close();
+  });
+
   test("its board is drawn by code that holds none of the views it does not show, which load once the page is idle", { timeout: 60_000 }, async () => {
     const all_scripts = (await readdir(join(dist, "assets"))).filter((file) => file.endsWith(".js"));
     expect(await views_in(all_scripts), "every view's text is in the built code").toEqual(LATER_CODE.map(([view]) => view));
