@@ -14,6 +14,8 @@ async function open_menu(settings: Record<string, unknown>, handlers: Record<str
   await backend.ready;
   const { page } = backend;
   await page.locator(".project-tab.on").waitFor();
+  // The tab is drawn before the start-up reads what the menu shows (the version): the menu opens once those are in.
+  await backend.settled();
   await page.locator(".app-badge .badge").dispatchEvent("mousedown");
   return page.locator(".app-menu");
 }

@@ -82,8 +82,11 @@ export async function open_project(b: ProjectOpening, project: Project): Promise
   }
 }
 
-/** The board from its file, cards that ran before `ranAt` existed marked, saved without a selection. */
-async function load_board(b: BoardAccess & WithStore & WithExtensions & Selection, session: ProjectSession): Promise<void> {
+/**
+ * The board from its file, cards that ran before `ranAt` existed marked, saved without a selection.
+ * The window's selection was cleared on entering; a card picked on the board drawn meanwhile stays picked.
+ */
+async function load_board(b: BoardAccess & WithStore & WithExtensions, session: ProjectSession): Promise<void> {
   const read = await b.store.boards.read_board(session.id);
   const stored = read.board;
   const with_log = new Set<string>();
@@ -92,7 +95,6 @@ async function load_board(b: BoardAccess & WithStore & WithExtensions & Selectio
     if (await exists((await card_file_paths(b.root, { project: session.id, card: card.id })).events)) with_log.add(card.id);
   }
   const { selected: _selected, ...board } = fill_ran_at(stored, with_log).board;
-  b.set_selection_state(undefined, []);
   const cleaned = await b.extensions.drop_foreign_assistant_sessions(session.project, board as Board);
   session.held.reload(read);
   await b.set_board(session, cleaned);
