@@ -187,6 +187,13 @@ TEST(ServerState, EachToolsListReadsTheProjectAsItIsThen) {
     EXPECT_NE(server.exchange(request).find(R"("enum":["api","web"])"), std::string::npos);
 }
 
+// The sanitizers' runtime, linked into a sanitized build, maps the maths library itself.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VARNOK_SANITIZED_BUILD 1
+#endif
+#endif
+
 // Agents start the server often: it maps the C library and nothing else (no desktop library, no
 // maths or C++ runtime of the system).
 TEST(ServerState, LoadsOnlyTheCLibrary) {
@@ -199,7 +206,11 @@ TEST(ServerState, LoadsOnlyTheCLibrary) {
         const std::string name = line.substr(line.rfind('/') + 1);
         if (name.find(".so") != std::string::npos) libraries.insert(name);
     }
-    EXPECT_EQ(libraries, (std::set<std::string>{"ld-linux-x86-64.so.2", "libc.so.6"}));
+    std::set<std::string> expected{"ld-linux-x86-64.so.2", "libc.so.6"};
+#ifdef VARNOK_SANITIZED_BUILD
+    expected.insert("libm.so.6");
+#endif
+    EXPECT_EQ(libraries, expected);
 }
 
 TEST(ServerEnd, ClosedInputEndsTheServerWithStatusZero) {
