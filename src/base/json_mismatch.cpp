@@ -33,7 +33,8 @@ std::string debug_quoted(std::string_view text) {
 }
 
 std::string float_text(double value) {
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e16) {
+    // A whole number below 1e16 fits an integer exactly (and the MCP server links no maths library).
+    if (std::fabs(value) < 1e16 && value == static_cast<double>(static_cast<int64_t>(value))) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", value);
         return text;

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkwayland.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace varnok::shell::desktop {
@@ -20,6 +21,10 @@ void keep_activation_token(std::string token) { kept_token() = std::move(token);
 void present_window(GtkWindow* window, guint32 x11_time) {
     const std::string token = std::exchange(kept_token(), {});
     if (!token.empty()) {
+        // A compositor that was not told of the token refuses it without a word: the log says it was used.
+        const char* title = gtk_window_get_title(window);
+        std::fprintf(stderr, "varnok: window \"%s\" comes forward with the activation token %s\n", title ? title : "",
+                     token.c_str());
         GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
         if (GDK_IS_WAYLAND_DISPLAY(display)) {
             // GTK activates the window's surface with it at the present below.

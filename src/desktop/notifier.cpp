@@ -2,6 +2,7 @@
 
 #include "base/json.hpp"
 #include "context/built_in.hpp"
+#include "desktop/activation.hpp"
 
 #include <libnotify/notify.h>
 
@@ -14,8 +15,13 @@ struct ClickTarget {
     std::string card;
 };
 
-void on_clicked(NotifyNotification*, char*, gpointer data) {
+// The server may hand over a token for the window the click brings forward; the page shows the
+// window when it hears the event.
+void on_clicked(NotifyNotification* clicked, char*, gpointer data) {
     auto* target = static_cast<ClickTarget*>(data);
+    if (const char* token = notify_notification_get_activation_token(clicked); token && *token) {
+        keep_activation_token(token);
+    }
     target->app->events().emit("varnok://notification-clicked",
                                Json{{"project", target->project}, {"card", target->card}});
 }

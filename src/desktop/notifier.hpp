@@ -1,6 +1,7 @@
 #pragma once
 // Desktop notifications through the session's notification service; the
-// default action (a click on the notification) brings its card back.
+// default action (a click on the notification) brings its card back, with the
+// activation token the service hands over for it.
 
 #include "core/application.hpp"
 #include "core/desktop.hpp"

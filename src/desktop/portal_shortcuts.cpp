@@ -66,9 +66,8 @@ struct PendingRequest {
     }
 };
 
-std::string portal_refusal(guint32 response) {
-    return response == 1 ? "it was cancelled in the desktop's dialog" : "the desktop portal refused it";
-}
+// The request's response: 1 the person cancelled it, 2 (or anything else) the portal ended it.
+const char* portal_refusal(guint32 response) { return response == 1 ? portal_cancelled : portal_refused; }
 
 void on_response(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
                  gpointer data) {

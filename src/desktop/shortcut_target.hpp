@@ -8,9 +8,15 @@
 
 namespace varnok::shell::desktop {
 
-// What a desktop answers when neither an X11 grab nor a desktop portal can take a combination;
-// the pages tell it from a refusal and offer the command to bind instead.
+// How a combination is refused where no other program holds it, as the pages tell them apart
+// (src/bridge/global-shortcut.ts): neither an X11 grab nor a desktop portal is to be had, the
+// portal refused the binding, or the person cancelled the portal's dialog. The pages offer the
+// command to bind instead.
 inline constexpr const char* no_global_shortcuts = "this desktop lets no app take a key combination";
+inline constexpr const char* portal_refused = "the desktop portal refused it";
+inline constexpr const char* portal_cancelled = "it was cancelled in the desktop's dialog";
+// An X11 grab another client holds.
+inline constexpr const char* held_elsewhere = "the key combination is held elsewhere";
 
 struct ShortcutTarget {
     core::Application* app;

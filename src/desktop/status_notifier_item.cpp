@@ -30,6 +30,7 @@ constexpr const char* item_xml = R"xml(<node><interface name="org.kde.StatusNoti
   <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+  <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
   <signal name="NewTitle"/>
   <signal name="NewIcon"/>
   <signal name="NewToolTip"/>
@@ -105,11 +106,16 @@ void StatusNotifierItem::emit(const char* signal) {
 }
 
 void StatusNotifierItem::on_method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                                        GVariant*, GDBusMethodInvocation* invocation, void* self) {
+                                        GVariant* parameters, GDBusMethodInvocation* invocation, void* self) {
     auto* item = static_cast<StatusNotifierItem*>(self);
+    const std::string name = method;
+    if (name == "ProvideXdgActivationToken" && item->handlers_.token_provided) {
+        const char* token = nullptr;
+        g_variant_get(parameters, "(&s)", &token);
+        item->handlers_.token_provided(token);
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // The menu is the host's to open from the exported menu; scrolling means nothing here.
-    const std::string name = method;
     if ((name == "Activate" || name == "SecondaryActivate") && item->handlers_.activated) item->handlers_.activated();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The tray icon as a StatusNotifierItem of our own on the session bus: its picture, tooltip and
 // menu's path as properties, a primary or middle click (Activate, SecondaryActivate) as a call.
+// A host hands over an activation token (ProvideXdgActivationToken) before such a call or
+// before an event of the item's menu, for the window that comes forward.
 // It registers with the StatusNotifierWatcher whenever one appears, also one that was there
 // before the bus connection, and says whether a watcher holds it.
 
@@ -19,6 +21,7 @@ class StatusNotifierItem {
 public:
     struct Handlers {
         std::function<void()> activated;                 // a primary or middle click on the icon
+        std::function<void(std::string)> token_provided;  // before an activation or a menu event
         // A watcher now holds the item, or none does (said at the start too when there is none).
         std::function<void(bool)> registration_changed;
     };

@@ -2,6 +2,7 @@
 
 #include "context/built_in.hpp"
 #include "core/show_main.hpp"
+#include "desktop/activation.hpp"
 
 #include <gdk/gdkx.h>
 
@@ -14,6 +15,7 @@ TrayIcon::TrayIcon(core::Application& app, const std::string& tooltip, const cor
     // The XEmbed icon shows while no watcher holds the item.
     item_.emplace(std::string(context::identifier), tooltip, ExportedTrayMenu::path,
                   StatusNotifierItem::Handlers{[&app] { core::show_main(app); },
+                                               [](std::string token) { keep_activation_token(std::move(token)); },
                                                [this](bool registered) {
                                                    if (xembed_) xembed_->show(!registered);
                                                }});

@@ -91,7 +91,7 @@ Result<void> x11_take(ShortcutTarget target) {
     x11_release(accelerator);
     auto entry = std::make_unique<Grab>(Grab{std::move(target), *keystring, keycode_of(*keystring)});
     if (!keybinder_bind(keystring->c_str(), on_pressed, entry.get())) {
-        return fail("could not take " + accelerator + ": the key combination is held elsewhere");
+        return fail("could not take " + accelerator + ": " + held_elsewhere);
     }
     grabs()[accelerator] = std::move(entry);
     return {};

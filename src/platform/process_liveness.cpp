@@ -3,13 +3,13 @@
 #include "platform/executable_path.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,11 +31,24 @@ std::string process_executable(pid_t pid) {
     return executable;
 }
 
+// The first line of /proc/<pid>/stat, empty when the process is gone. Read with plain calls: the
+// stream library would bring its locales into the MCP server's start.
+std::string stat_line(pid_t pid) {
+    const int file = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return {};
+    std::string line;
+    char chunk[1024];
+    ssize_t got;
+    while ((got = read(file, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0) line.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(file);
+    return line.substr(0, line.find('\n'));
+}
+
 // The fields of /proc/<pid>/stat after the command name: "S ppid ...", empty when gone.
 std::string stat_after_name(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return {};
+    const std::string line = stat_line(pid);
     // The command name in parentheses may itself hold blanks and parentheses.
     const auto close = line.rfind(')');
     if (close == std::string::npos || close + 4 > line.size()) return {};

@@ -114,6 +114,9 @@ def task_tab_shown(page, failures, how):
 def check_opening_on_the_task_tab(page, failures):
     """Enter on the focused tile, then a double-click on it while the Files tab shows."""
     page.wait_drawn(TILE)
+    # The road puts no agent on PATH: the start-up's check says so above the board, which moves the
+    # tile down. The double-click goes to the tile's place, so it waits for that notice first.
+    page.wait_drawn(".notice.blocking", seconds=30)
     page.run("document.querySelector(arguments[0]).focus()", TILE)
     xdotool("key", "Return")
     task_tab_shown(page, failures, "Enter on the card")

@@ -205,6 +205,13 @@ def holds(condition, seconds):
     return condition()
 
 
+def came_forward_with(log_path, token):
+    """Whether the app's log says a window came forward with this activation token: what the app
+    handed the compositor, which may refuse a token it did not issue."""
+    with open(log_path, errors="replace") as log:
+        return any(line.rstrip().endswith(f"comes forward with the activation token {token}") for line in log)
+
+
 def bridge_call(path, line):
     with socket.socket(socket.AF_UNIX) as bridge:
         bridge.connect(path)

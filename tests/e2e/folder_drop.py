@@ -44,6 +44,9 @@ def drag_and_drop(start, end):
 def folder_drop(folder, app, failures):
     page = app.page
     page.wait_drawn("main.start input")
+    # This home has no agents and no git identity: the notice that says so comes once the start-up
+    # has checked them, after the start screen, and moves the field down. Aim once it is there.
+    page.wait_drawn(".notice button", "Check again")
     manager = subprocess.Popen(["/usr/bin/python3", FILE_MANAGER, folder.repo, *map(str, FILE_MANAGER_AT)])
     try:
         if not wait_for(lambda: windows_named(b"Fake file manager"), 20):

@@ -59,6 +59,12 @@ class PageDriver:
         """Resizes the driven window so that its page is width x height."""
         self._request("POST", f"{self.session}/window/rect", {"width": width, "height": height})
 
+    def type_into(self, selector, text):
+        """Types text into the page's element as the driver's keyboard does, key after key
+        (on any display server, X11's key faking needs none); "\ue007" is Enter."""
+        element = self._request("POST", f"{self.session}/element", {"using": "css selector", "value": selector})
+        self._request("POST", f"{self.session}/element/{next(iter(element.values()))}/value", {"text": text})
+
     def switch_to(self, page):
         """Drives the window whose page is `page` ("index.html", "panel.html"); answers whether one is.
         The driver lists a window once it was shown."""

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+#include <string>
+
 namespace varnok::mcp::testing {
 namespace {
 
@@ -183,15 +187,30 @@ TEST(ServerState, EachToolsListReadsTheProjectAsItIsThen) {
     EXPECT_NE(server.exchange(request).find(R"("enum":["api","web"])"), std::string::npos);
 }
 
-TEST(ServerState, LoadsNothingOfTheDesktop) {
+// The sanitizers' runtime, linked into a sanitized build, maps the maths library itself.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VARNOK_SANITIZED_BUILD 1
+#endif
+#endif
+
+// Agents start the server often: it maps the C library and nothing else (no desktop library, no
+// maths or C++ runtime of the system).
+TEST(ServerState, LoadsOnlyTheCLibrary) {
     StateRoot root;
     InteractiveServer server(root.session("", "c1"));
     server.exchange(R"({"id":1,"method":"tools/list"})");
-    const std::string maps = read_file("/proc/" + std::to_string(server.pid()) + "/maps");
-    ASSERT_NE(maps.find("libc.so"), std::string::npos);
-    for (const char* library : {"libvarnok-desktop", "libgtk", "libwebkit", "libglib", "libgio", "libgobject"}) {
-        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    std::istringstream maps(read_file("/proc/" + std::to_string(server.pid()) + "/maps"));
+    std::set<std::string> libraries;
+    for (std::string line; std::getline(maps, line);) {
+        const std::string name = line.substr(line.rfind('/') + 1);
+        if (name.find(".so") != std::string::npos) libraries.insert(name);
     }
+    std::set<std::string> expected{"ld-linux-x86-64.so.2", "libc.so.6"};
+#ifdef VARNOK_SANITIZED_BUILD
+    expected.insert("libm.so.6");
+#endif
+    EXPECT_EQ(libraries, expected);
 }
 
 TEST(ServerEnd, ClosedInputEndsTheServerWithStatusZero) {

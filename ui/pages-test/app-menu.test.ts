@@ -14,6 +14,8 @@ async function open_menu(settings: Record<string, unknown>, handlers: Record<str
   await backend.ready;
   const { page } = backend;
   await page.locator(".project-tab.on").waitFor();
+  // The tab is drawn before the start-up reads what the menu shows (the version): the menu opens once those are in.
+  await backend.settled();
   await page.locator(".app-badge .badge").dispatchEvent("mousedown");
   return page.locator(".app-menu");
 }
@@ -32,7 +34,8 @@ describe("application menu", () => {
   test("shows its rows with their ticks and the capture shortcut in symbols", async () => {
     const menu = await open_menu({ activeProjectId: "aaaa0001" });
     await expect_drawn(menu.locator(".menu-head"));
-    expect(await menu.locator(".menu-head").textContent()).toBe("Varnokv0.19.1");
+    // The version is asked once the first board is drawn: it may come after the menu opens.
+    await expect.poll(() => menu.locator(".menu-head").textContent()).toBe("Varnokv0.19.1");
     await expect.poll(() => rows(menu)).toEqual([
       { name: "Notify when a card needs you", ticked: true, shortcut: null },
       { name: "File a task from anywhere", ticked: true, shortcut: "Ctrl+Alt+Shift+N" },
@@ -111,20 +114,64 @@ describe("application menu", () => {
     expect(await menu.count()).toBe(0);
   });
 
-  test("where the desktop lets no app take the shortcut, says so under its row with the command to bind, drawn whole", async () => {
+  test.each([
+    [
+      "lets no app take the shortcut",
+      "this desktop lets no app take a key combination",
+      "This desktop lets no app take that key combination.",
+      "This desktop lets no app take Ctrl+Alt+Shift+N for filing a task from anywhere.",
+    ],
+    [
+      "refused it",
+      "the desktop portal refused it",
+      "The desktop refused that key combination.",
+      "The desktop refused Ctrl+Alt+Shift+N for filing a task from anywhere.",
+    ],
+    [
+      "had its dialog cancelled",
+      "it was cancelled in the desktop's dialog",
+      "Binding that key combination was cancelled in the desktop's dialog.",
+      "Binding Ctrl+Alt+Shift+N for filing a task from anywhere was cancelled in the desktop's dialog.",
+    ],
+  ])("where the desktop %s, says so in an error line and under the shortcut's row with the command to bind, drawn whole", async (_, refusal, noted, line) => {
     const menu = await open_menu(
       { activeProjectId: "aaaa0001" },
       {
         "plugin:global-shortcut|register": () => {
-          throw "this desktop lets no app take a key combination";
+          throw refusal;
         },
         mcp_server: () => "/home/ann/My Apps/varnok-0.19.1/varnok",
       },
     );
+    const command = "'/home/ann/My Apps/varnok-0.19.1/varnok' --capture";
     const note = menu.locator(".capture-command");
     await expect_drawn(note.locator("code"));
-    expect(await note.textContent()).toContain("This desktop lets no app take that key combination");
-    expect(await note.locator("code").textContent()).toBe("'/home/ann/My Apps/varnok-0.19.1/varnok' --capture");
+    expect(await note.textContent()).toBe(`${noted} To file a task from anywhere, bind this command to a key in the desktop's keyboard settings: ${command}`);
+    expect(await note.locator("code").textContent()).toBe(command);
     expect(await note.evaluate((element) => element.scrollWidth <= element.clientWidth + 1)).toBe(true);
+    const error = backend.page.locator(".error-line pre");
+    await expect_drawn(error);
+    expect(await error.allTextContents()).toEqual([`${line} To file one from anywhere, bind the command ${command} to a key in the desktop's keyboard settings.`]);
+  });
+
+  test("a shortcut the desktop takes on a later try drops the command to bind", async () => {
+    let refusals = 1;
+    const menu = await open_menu(
+      { activeProjectId: "aaaa0001" },
+      {
+        "plugin:global-shortcut|register": () => {
+          if (refusals-- > 0) throw "it was cancelled in the desktop's dialog";
+        },
+        "plugin:global-shortcut|unregister": () => null,
+        mcp_server: () => "/usr/lib/varnok/varnok",
+      },
+    );
+    await expect_drawn(menu.locator(".capture-command"));
+    const row = menu.locator(".menu-name", { hasText: "File a task from anywhere" });
+    await row.click();
+    await expect.poll(async () => (await rows(menu))[1].ticked).toBe(false);
+    await row.click();
+    await expect.poll(() => menu.locator(".capture-command").count()).toBe(0);
+    expect((await rows(menu))[1].ticked).toBe(true);
   });
 });

@@ -22,6 +22,9 @@ async function open_started_card(
 ): Promise<FakeBackend> {
   const backend = await open_page("index.html", { ...live_session_handlers(), ...handlers }, (home) => prepare(home).then(() => undefined));
   await backend.ready;
+  await backend.page.locator(`[data-card="${CARD}"]`).waitFor();
+  // The tests measure the pane's place: nothing the start-up adds later (the prerequisite notice) may move it.
+  await backend.settled();
   await backend.page.locator(`[data-card="${CARD}"]`).click();
   return backend;
 }

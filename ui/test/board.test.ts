@@ -71,6 +71,28 @@ describe("board file", () => {
     expect(boards().cached_board("p1")).toEqual({ version: 2, tasks: [card("c1")] });
   });
 
+  it("keeps a board's file as its first picture, quietly, leaving the problems to the opening's read and creating nothing", async () => {
+    const reported: string[] = [];
+    boards().report_problem = (text) => reported.push(text);
+    await write_text(board_path("p1"), JSON.stringify({ version: 2, tasks: [card("c1"), { ...card("c2"), repos: "api" }], selected: "c1" }));
+    await boards().keep_first_picture("p1");
+    const picture = boards().cached_board("p1")!;
+    expect([picture.selected, picture.tasks.map((t) => [t.id, t.repos])]).toEqual([undefined, [["c1", ["api"]], ["c2", []]]]);
+    expect(reported).toEqual([]);
+    await boards().load_board("p1");
+    expect(reported).toHaveLength(1);
+    await boards().keep_first_picture("gone");
+    expect(boards().cached_board("gone")).toBeUndefined();
+    expect(await list(path.join(f.root, "projects"))).toEqual(["p1"]);
+  });
+
+  it("keeps a board this window saved over the file's as the picture", async () => {
+    await boards().save_board("p1", { version: 2, tasks: [card("c1")] });
+    await write_text(board_path("p1"), JSON.stringify({ version: 2, tasks: [card("c9")] }));
+    await boards().keep_first_picture("p1");
+    expect(boards().cached_board("p1")?.tasks.map((t) => t.id)).toEqual(["c1"]);
+  });
+
   it("changes another project's board after the saves already queued for it", async () => {
     const queued = boards().save_board("p2", { version: 2, tasks: [card("c1")], dockOpen: true });
     const updated = boards().save_assistant_session("p2", "codex", "s-9");

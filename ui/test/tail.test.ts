@@ -223,6 +223,19 @@ describe("tail_events", () => {
     expect(most).toBe(1);
   });
 
+  it("misses no line appended while its watch is being set up", async () => {
+    const r = recorder();
+    // The line lands before the watch is in place, so no change is ever reported for it.
+    f.bridge.commands["plugin:fs|watch"] = async (a) => {
+      await fsp.appendFile(log_path(), lines(0));
+      delete f.bridge.commands["plugin:fs|watch"];
+      return f.bridge.invoke("plugin:fs|watch", a);
+    };
+    await start(r.handler);
+    await vi.advanceTimersByTimeAsync(60);
+    expect(r.batches).toEqual([{ ns: [0], total: 1 }]);
+  });
+
   it("falls back to polling when the watch cannot be set up", async () => {
     f.bridge.watch_error = "inotify limit reached";
     const problems: string[] = [];

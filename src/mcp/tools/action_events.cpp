@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <limits>
 
 namespace varnok::mcp {
@@ -39,9 +38,10 @@ std::optional<int64_t> comment_line(const Json& line) {
     }
     if (line.is_number_integer()) return line.get<int64_t>();
     if (line.is_number_float()) {
-        const double truncated = std::trunc(line.get<double>());
-        if (!(truncated >= -9.2233720368547758e18 && truncated < 9.2233720368547758e18)) return std::nullopt;
-        return static_cast<int64_t>(truncated);
+        // The conversion truncates; a number that would not fit (NaN too) is no line.
+        const double number = line.get<double>();
+        if (!(number >= -9.2233720368547758e18 && number < 9.2233720368547758e18)) return std::nullopt;
+        return static_cast<int64_t>(number);
     }
     if (line.is_string()) return integer_of_text(line.get_ref<const std::string&>());
     return std::nullopt;

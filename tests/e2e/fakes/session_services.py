@@ -1,6 +1,7 @@
 """Fake desktop services on the session bus, enough for the app: a StatusNotifier watcher that
 records the tray items registering with it, and a notification server that records what it is
-asked to show and can report a click on one."""
+asked to show and can report a click on one. Where a real host or server has an activation token
+for the window a click brings forward, it hands it over first: so can these."""
 import threading
 from collections import namedtuple
 
@@ -31,6 +32,7 @@ NOTIFICATIONS_XML = """<node><interface name="org.freedesktop.Notifications">
     <arg type="s" direction="out"/>
   </method>
   <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+  <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
   <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
 </interface></node>"""
 
@@ -86,9 +88,16 @@ class SessionServices:
         else:
             invocation.return_value(None)
 
-    def click_notification(self, number):
-        self.bus.emit_signal(None, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                             "ActionInvoked", GLib.Variant("(us)", (number, "default")))
+    def click_notification(self, number, token=None):
+        """A click on the notification; the server's activation token for it, when given, comes first."""
+        signals = [("ActivationToken", token)] if token is not None else []
+        for signal, argument in signals + [("ActionInvoked", "default")]:
+            self.bus.emit_signal(None, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", signal,
+                                 GLib.Variant("(us)", (number, argument)))
+
+    def provide_token(self, sender, item_path, token):
+        """A tray host hands an item the activation token it has, before a click on the item or on its menu."""
+        self.call(sender, item_path, "org.kde.StatusNotifierItem", "ProvideXdgActivationToken", (token,), "(s)")
 
     def leave_watcher(self):
         """The watcher's name goes from the bus, as when the desktop's tray host ends."""

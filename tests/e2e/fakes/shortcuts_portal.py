@@ -1,6 +1,7 @@
 """A fake desktop portal on the session bus that offers only GlobalShortcuts, as a Wayland desktop
 does: it records the sessions made and the shortcuts bound in them, answers every request through
-its request object as the portal does, and can press a bound shortcut (Activated, then Deactivated)."""
+its request object as the portal does, and can press a bound shortcut (Activated, then Deactivated).
+Its answer to a binding may be set to the refusal of the desktop or the person's cancelling."""
 import threading
 
 import gi
@@ -31,6 +32,10 @@ SESSION_XML = """<node><interface name="org.freedesktop.portal.Session">
 </interface></node>"""
 
 
+# A request's response codes.
+BOUND, CANCELLED, REFUSED = 0, 1, 2
+
+
 def sender_part(sender):
     return sender.lstrip(":").replace(".", "_")
 
@@ -39,6 +44,7 @@ class ShortcutsPortal:
     def __init__(self):
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.sessions = {}  # session path -> {"sender", "closed", "shortcuts": [(id, {description, preferred_trigger})]}
+        self.binding_answer = BOUND  # how BindShortcuts is answered; only a bound one is recorded
         self._lock = threading.Lock()
         self._session_interface = Gio.DBusNodeInfo.new_for_xml(SESSION_XML).interfaces[0]
         interface = Gio.DBusNodeInfo.new_for_xml(SHORTCUTS_XML).interfaces[0]
@@ -51,11 +57,11 @@ class ShortcutsPortal:
     def _property(self, connection, sender, path, interface, name):
         return GLib.Variant("u", 1)
 
-    def _respond(self, sender, token, results):
+    def _respond(self, sender, token, results, response=BOUND):
         """Answers a request on its object, as the portal does once the request is done."""
         path = f"{PORTAL_PATH}/request/{sender_part(sender)}/{token}"
         GLib.idle_add(lambda: self.bus.emit_signal(sender, path, "org.freedesktop.portal.Request", "Response",
-                                                   GLib.Variant("(ua{sv})", (0, results))) and False)
+                                                   GLib.Variant("(ua{sv})", (response, results))) and False)
         return path
 
     def _call(self, connection, sender, path, interface, method, parameters, invocation):
@@ -69,6 +75,10 @@ class ShortcutsPortal:
             invocation.return_value(GLib.Variant("(o)", (request,)))
         elif method == "BindShortcuts":
             session, shortcuts, _parent, options = parameters.unpack()
+            if self.binding_answer != BOUND:
+                request = self._respond(sender, options["handle_token"], {}, self.binding_answer)
+                invocation.return_value(GLib.Variant("(o)", (request,)))
+                return
             with self._lock:
                 self.sessions[session]["shortcuts"] = shortcuts
             bound = [(name, {"description": GLib.Variant("s", values.get("description", "")),

@@ -4,7 +4,7 @@ import { merge_boards, type BoardClash } from "./board-file-merge";
 import { WriteChain } from "./chain";
 import { check_record, file_json, leave_out, misread_frame, problems_text, refuse_misread } from "./checked-records";
 import { parse_object, pretty_json, type JsonObject } from "./json";
-import { board_file } from "./paths";
+import { board_file, project_path } from "./paths";
 import { BOARD_SHAPE, CARD_SHAPE } from "./record-shapes";
 import type { StateRoot } from "./root";
 
@@ -74,20 +74,33 @@ export class Boards {
     return { board, version };
   }
 
-  private checked_board(file: string, stored: JsonObject): Board {
+  /**
+   * Keeps the board its file holds as the project's quick first picture, unless this window has
+   * one already: an opening draws it at once, before its own read. Nothing is created, and what
+   * is wrong with the file is left for that read to report.
+   */
+  async keep_first_picture(project: string): Promise<void> {
+    const file = await project_path(this.root, project, "board.json");
+    const { content } = await read_text_file_versioned(file);
+    if (content === null || this.last_known.has(project)) return;
+    const { maxConcurrent: _legacy, ...stored } = parse_object(content, file);
+    this.last_known.set(project, this.checked_board(file, { ...empty_board(), ...stored }, false));
+  }
+
+  private checked_board(file: string, stored: JsonObject, report = true): Board {
     const { record, problems } = check_record(stored, BOARD_SHAPE);
     const board = record as Board;
     const misread = misread_frame(board);
     const other = problems.filter((problem) => !misread.includes(problem));
-    if (misread.length > 0) this.report_once(`${file}: ${problems_text(misread)}. The board reads it as unset and does not write the file until that is mended.`);
-    if (other.length > 0) this.report_once(`${file}: ${problems_text(other)}. The board reads it as unset and keeps the file's value until it is changed.`);
+    if (report && misread.length > 0) this.report_once(`${file}: ${problems_text(misread)}. The board reads it as unset and does not write the file until that is mended.`);
+    if (report && other.length > 0) this.report_once(`${file}: ${problems_text(other)}. The board reads it as unset and keeps the file's value until it is changed.`);
     if (!Array.isArray(stored.tasks)) return board;
     const cards: Task[] = [];
     stored.tasks.forEach((raw, index) => {
       const card = check_record(raw, CARD_SHAPE);
       if (card.record) cards.push(card.record as Task);
       else leave_out(board, "tasks", index, raw);
-      if (card.problems.length > 0) this.report_card(file, raw, index, card.record !== undefined, problems_text(card.problems));
+      if (report && card.problems.length > 0) this.report_card(file, raw, index, card.record !== undefined, problems_text(card.problems));
     });
     board.tasks = cards;
     return board;

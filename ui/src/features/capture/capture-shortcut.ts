@@ -4,15 +4,18 @@
  * page began to go away) is undone at once.
  */
 
-import { NO_GLOBAL_SHORTCUTS, register, unregister } from "../../bridge/global-shortcut";
+import { register, shortcut_refusal, unregister } from "../../bridge/global-shortcut";
 import { failure_text } from "../../bridge/transport";
+import { not_taken_text, type BindReason } from "./capture-command";
 
 export interface ShortcutOwner {
   /** Runs on each press (a held key presses once). */
   press(): void;
   report_error(text: string): void;
-  /** The desktop lets no app take a key combination: the person has to bind the command themselves. */
-  none_on_this_desktop(accelerator: string): void;
+  /** The combination cannot be had here, though no other program holds it: the person has to bind the command themselves. */
+  bind_instead(accelerator: string, why: BindReason): void;
+  /** The live accelerator was taken, so no command needs binding (the desktop's dialog may have been cancelled before). */
+  taken(): void;
   /** The accelerator in modifier symbols. */
   symbols(accelerator: string): string;
 }
@@ -35,16 +38,19 @@ export class CaptureShortcut {
       if (event.state === "Pressed") this.owner.press();
     }).then(
       () => {
-        if (this.stopped || this.live !== accelerator) unregister([accelerator]).catch(() => undefined);
-        else this.registered = accelerator;
+        if (this.stopped || this.live !== accelerator) {
+          unregister([accelerator]).catch(() => undefined);
+          return;
+        }
+        this.registered = accelerator;
+        this.owner.taken();
       },
       (error) => {
         const text = failure_text(error);
-        if (text === NO_GLOBAL_SHORTCUTS) this.owner.none_on_this_desktop(accelerator);
-        else
-          this.owner.report_error(
-            `Could not take ${this.owner.symbols(accelerator)} for filing a task from anywhere: ${text}. Another app may already hold it.`,
-          );
+        const refusal = shortcut_refusal(text);
+        if (refusal === undefined || refusal === "held_elsewhere")
+          this.owner.report_error(not_taken_text(this.owner.symbols(accelerator), text, refusal === "held_elsewhere"));
+        else this.owner.bind_instead(accelerator, refusal);
       },
     );
   }

@@ -2,4 +2,4 @@
 export { CapturePanel } from "./CapturePanel";
 export { CaptureGlue, type CaptureHost } from "./capture-glue";
 export { CaptureShortcut, type ShortcutOwner } from "./capture-shortcut";
-export { bind_it_yourself_text, capture_command } from "./capture-command";
+export { bind_it_yourself_note, bind_it_yourself_text, capture_command, type BindReason } from "./capture-command";

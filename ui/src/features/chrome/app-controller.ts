@@ -18,6 +18,7 @@ import * as toasts from "./toasts";
 import { review_anchoring } from "../review";
 import type {
   AppSnapshot,
+  CaptureBinding,
   ConfigurationSheet,
   ErrorLines,
   InitialiseNotice,
@@ -95,7 +96,7 @@ export class AppController
       pass_levers: false,
       notify: true,
       file_anywhere: "",
-      capture_command: "",
+      capture_binding: undefined,
       panel_size: null,
       zoom: 1,
       version: "",
@@ -147,8 +148,8 @@ export class AppController
     this.set({ file_anywhere });
   }
 
-  capture_command_needed(capture_command: string): void {
-    this.set({ capture_command });
+  capture_binding_changed(capture_binding: CaptureBinding | undefined): void {
+    this.set({ capture_binding });
   }
 
   pass_levers_changed(pass_levers: boolean): void {

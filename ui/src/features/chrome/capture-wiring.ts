@@ -38,15 +38,16 @@ export function wire_capture(app: CaptureWindow, entered: Promise<unknown>): () 
     press: () => glue.press(),
     report_error: (text) => app.report_error(text),
     symbols: accelerator_symbols,
-    none_on_this_desktop: (accelerator) =>
+    bind_instead: (accelerator, why) =>
       void mcp_server().then(
         (program) => {
           const command = capture_command(program);
-          app.capture_command_needed(command);
-          app.report_error(bind_it_yourself_text(accelerator_symbols(accelerator), command));
+          app.capture_binding_changed({ command, why });
+          app.report_error(bind_it_yourself_text(why, accelerator_symbols(accelerator), command));
         },
         (error) => app.report_error(`Could not name the command that files a task from anywhere: ${failure_text(error)}`),
       ),
+    taken: () => app.capture_binding_changed(undefined),
   });
   // A start of the program may ask for the panel (`--capture`), before this listens as well as after.
   const take_request = () =>

@@ -1,8 +1,10 @@
 /**
  * The main window's start-up: the open sequence (migration, cap, settings, projects, tabs,
- * the project to open) beside a batch of independent reads, then the listeners that keep
+ * the project to open, whose board it reads meanwhile so that the opening draws it at once)
+ * beside a batch of independent reads, then the listeners that keep
  * the window in step with the machine, and the capture shortcut once the first board is
- * drawn. Answers how to undo what it installed.
+ * drawn; the code of the views a first click opens is loaded once the start-up's reads are done.
+ * Answers how to undo what it installed.
  */
 
 import { billing_env, bundle_kind } from "../../backend/application";
@@ -16,6 +18,9 @@ import { scan_projects, type Project } from "../../store/projects";
 import { is_cap } from "../../store/settings";
 import { apply_agent_quiet, follow_repo_refs, follow_taken_over, open_project, poll_sessions, watch_other_projects } from "../board";
 import { drop_on_unload, follow_open_projects } from "../assistant";
+import { ReviewPane } from "../review";
+import { ConfigSheet } from "../settings";
+import { when_idle } from "../../ui/when-idle";
 import { wire_capture } from "./capture-wiring";
 import { FRAME_WAIT_MS } from "./limits";
 import { follow_notification_clicks } from "./notification-click";
@@ -59,10 +64,11 @@ const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
 export function start_main_window(app: StartingWindow): () => void {
   const undo: (() => void)[] = [];
   let mounted = true;
-  const entered = open_sequence(app, () => mounted).catch(() => undefined);
+  const entered = open_sequence(app, () => mounted).catch(() => false);
   void entered.finally(() => app.opening_ended());
   const board_shown = entered.then(() => first_board_shown(app));
-  void board_shown.then(first_content_drawn);
+  // A board drawn from its first picture is the first content; otherwise the board read is.
+  void entered.then((pictured) => (pictured ? next_frame() : board_shown)).then(first_content_drawn);
   undo.push(app.pane.follow(app.board));
   // Listeners of events that may come at any time are in place before the page says it is ready.
   undo.push(listen_to_the_machine(app));
@@ -74,8 +80,8 @@ export function start_main_window(app: StartingWindow): () => void {
   // What the first screen does not show waits until its board is drawn, so its calls do not come before the board's own.
   undo.push(
     once_shown(board_shown, () => {
-      void start_up_batch(app);
       return [
+        preload_views_after(start_up_batch(app)),
         follow_open_project(app),
         watch_other_projects(app.board),
         follow_repo_refs(app.board),
@@ -87,6 +93,23 @@ export function start_main_window(app: StartingWindow): () => void {
   return () => {
     mounted = false;
     for (const step of undo) step();
+  };
+}
+
+/** Loads the code of the views a first click opens (the first screen shows neither) once `after` settles and the page is idle; answers what stops it. */
+function preload_views_after(after: Promise<unknown>): () => void {
+  let stopped = false;
+  let cancel = () => {};
+  void after.then(() => {
+    if (stopped) return;
+    cancel = when_idle(() => {
+      ReviewPane.preload();
+      ConfigSheet.preload();
+    });
+  });
+  return () => {
+    stopped = true;
+    cancel();
   };
 }
 
@@ -103,22 +126,26 @@ function once_shown(shown: Promise<void>, start: () => (() => void)[]): () => vo
   };
 }
 
-async function open_sequence(app: WindowBoard & WindowStore & ErrorLines & TabBar & ShownSettings, mounted: () => boolean): Promise<void> {
+/** Answers whether the board of the project it opened was drawn at once from a first picture. */
+async function open_sequence(app: WindowBoard & WindowStore & ErrorLines & TabBar & ShownSettings, mounted: () => boolean): Promise<boolean> {
   const { store, board } = app;
   const migration = await store.migrate_board_layout().catch((error) => ({ done: false as const, reason: failure_text(error) }));
   if (!migration.done && !QUIET_MIGRATION.includes(migration.reason)) {
     app.report_error(`Could not move to the project layout: ${migration.reason}`);
   }
-  if (!mounted()) return;
+  if (!mounted()) return false;
   // Settings reads asked together share one read of the file (with the start-up batch's too, when
-  // they are still waiting); the project folders are read meanwhile.
+  // they are still waiting); the project folders are read meanwhile, and so is the board of the
+  // project last open, which the opening then draws at once.
+  const active_read = store.settings.get_active_project();
+  const picture = active_read.then((id) => (id ? store.boards.keep_first_picture(id) : undefined)).catch(() => undefined);
   const [settings, active, open_ids, scan] = await Promise.all([
     store.settings.read_settings().catch((error) => {
       // Unreadable settings end the sequence here, as the cap's read is the first to fail.
       report_cap_failure(app, error);
       throw error;
     }),
-    store.settings.get_active_project(),
+    active_read,
     store.settings.get_open_projects(),
     scan_projects(store.root),
   ]);
@@ -127,22 +154,25 @@ async function open_sequence(app: WindowBoard & WindowStore & ErrorLines & TabBa
   const projects = scan.projects;
   if (is_cap(settings.maxConcurrent)) board.set_cap(settings.maxConcurrent);
   else await load_cap(app);
-  if (!mounted()) return;
+  if (!mounted()) return false;
   board.set_projects(projects);
   const first: Project | undefined = projects.find((project) => project.id === active) ?? projects[0];
   if (!first) {
     report_project_problems(app, scan.problems);
-    return;
+    return false;
   }
   const known = new Set(projects.map((project) => project.id));
   const tabs = open_ids.filter((id) => known.has(id));
   if (!tabs.includes(first.id)) tabs.push(first.id);
   // The opening's own settings write queues behind the tabs' write, so the board need not wait for it.
   void set_open_tabs(app, tabs);
+  await picture;
+  const drawn_at_once = store.boards.cached_board(first.id) !== undefined;
   // The opening goes on by itself and reports its own failure; the start-up is done once it is entered.
   void open_project(board, first);
   // After the opening has cleared the window's error lines, which it does before it waits for anything.
   report_project_problems(app, scan.problems);
+  return drawn_at_once;
 }
 
 /** What is wrong with the project files, one error line each. */

@@ -10,6 +10,7 @@ import type { AgentKind } from "../../store/board-types";
 import type { Project } from "../../store/projects";
 import type { AssistantController } from "../assistant";
 import type { BoardController, DoneRefusal } from "../board";
+import type { BindReason } from "../capture";
 import type { CardPaneController } from "../card";
 import type { Problem } from "../settings";
 import type { UpdateController } from "../update";
@@ -30,6 +31,11 @@ export interface InitialiseNotice {
   fix: string;
 }
 
+export interface CaptureBinding {
+  command: string;
+  why: BindReason;
+}
+
 export interface AppSnapshot {
   errors: ErrorList;
   toasts: ToastList;
@@ -44,8 +50,8 @@ export interface AppSnapshot {
   pass_levers: boolean;
   notify: boolean;
   file_anywhere: string;
-  /** The command to bind in the desktop's keyboard settings where it lets no app take the shortcut; else empty. */
-  capture_command: string;
+  /** Where the desktop would not take the shortcut though no other program holds it: the command to bind in its keyboard settings instead, and why. */
+  capture_binding: CaptureBinding | undefined;
   panel_size: PanelSize | null;
   zoom: number;
   version: string;
@@ -95,8 +101,8 @@ export interface TabBar {
 export interface ShownSettings {
   notify_changed(on: boolean): void;
   file_anywhere_changed(accelerator: string): void;
-  /** The desktop lets no app take the shortcut; `command` is what to bind instead. */
-  capture_command_needed(command: string): void;
+  /** The command to bind instead where the desktop would not take the shortcut; undefined once it took it. */
+  capture_binding_changed(binding: CaptureBinding | undefined): void;
   pass_levers_changed(on: boolean): void;
   panel_size_changed(size: PanelSize | null): void;
   zoom_changed(zoom: number): void;

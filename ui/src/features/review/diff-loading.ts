@@ -11,7 +11,8 @@ import type { Task } from "../../store/board-types";
 import { git_ok, git_raw, git_text } from "../../store/git";
 import type { Repo } from "../../store/projects";
 import { for_each_at_most } from "../../ui/bounded-pool";
-import { EMPTY_DIFF, diff_file_path, diff_result, parse_diff_result, type DiffFile, type DiffResult } from "./diff-records";
+import { parse_diff_result } from "./diff-parse";
+import { EMPTY_DIFF, diff_file_path, diff_result, type DiffFile, type DiffResult } from "./diff-records";
 import { fork_ref } from "../board";
 import { landed_record, type DiffScope } from "./diff-sources";
 import {

@@ -1,9 +1,10 @@
 /**
  * The parsed diff as the review pane uses it: the parser's file, hunk and change records,
- * a card's result with its counts, and the keys and line numbers that comments store.
+ * a card's result with its counts, and the keys and line numbers that comments store. The
+ * parser itself is in diff-parse.ts, loaded with the review pane.
  */
 
-import { parseDiff, type ChangeData, type FileData, type HunkData } from "react-diff-view";
+import type { ChangeData, FileData, HunkData } from "react-diff-view";
 
 export type DiffFile = FileData;
 export type DiffHunk = HunkData;
@@ -65,11 +66,6 @@ function count_changes(file: DiffFile): { added: number; removed: number } {
   return { added, removed };
 }
 
-export function parse_diff_result(text: string): DiffResult {
-  if (text.trim() === "") return EMPTY_DIFF;
-  return diff_result(parseDiff(plain_header_paths(text)));
-}
-
 /** The files with the counts of their lines. */
 export function diff_result(files: DiffFile[]): DiffResult {
   if (files.length === 0) return EMPTY_DIFF;
@@ -81,60 +77,4 @@ export function diff_result(files: DiffFile[]): DiffResult {
     removed += stats.removed;
   }
   return { files, added, removed };
-}
-
-const HEADER_PATH = /^(--- |\+\+\+ |rename from |rename to |copy from |copy to )(.*)$/;
-const ESCAPES: Record<string, number> = { a: 7, b: 8, t: 9, n: 10, v: 11, f: 12, r: 13, '"': 34, "\\": 92 };
-
-/**
- * git writes a path with special or non-ASCII characters in C quotes with octal bytes, and
- * ends a "---"/"+++" path holding a blank with a tab; the parser takes both literally. The
- * header lines of each file (never its hunks' lines) are rewritten with plain paths first.
- */
-export function plain_header_paths(text: string): string {
-  if (!text.includes('"') && !text.includes("\t\n")) return text;
-  let in_header = false;
-  return text
-    .split("\n")
-    .map((line) => {
-      if (line.startsWith("diff --git ")) {
-        in_header = true;
-        return plain_git_line(line);
-      }
-      if (line.startsWith("@@")) in_header = false;
-      if (!in_header) return line;
-      const match = HEADER_PATH.exec(line);
-      if (!match) return line;
-      const path = match[2].startsWith('"') ? unquote_c_path(match[2]) : match[2];
-      return match[1] + (match[1].length <= 4 ? path.replace(/\t$/, "") : path);
-    })
-    .join("\n");
-}
-
-function plain_git_line(line: string): string {
-  if (!line.includes('"')) return line;
-  const quoted = /"(?:[^"\\]|\\.)*"/g;
-  return line.replace(quoted, (path) => unquote_c_path(path));
-}
-
-/** A C-quoted path of git's with its octal bytes decoded as UTF-8. */
-export function unquote_c_path(quoted: string): string {
-  const body = quoted.slice(1, -1);
-  const bytes: number[] = [];
-  const encoder = new TextEncoder();
-  for (let i = 0; i < body.length; i += 1) {
-    if (body[i] !== "\\") {
-      bytes.push(...encoder.encode(body[i]));
-      continue;
-    }
-    const next = body[i + 1] ?? "";
-    if (/[0-7]/.test(next)) {
-      bytes.push(parseInt(body.slice(i + 1, i + 4), 8));
-      i += 3;
-    } else {
-      bytes.push(ESCAPES[next] ?? next.charCodeAt(0));
-      i += 1;
-    }
-  }
-  return new TextDecoder().decode(new Uint8Array(bytes));
 }

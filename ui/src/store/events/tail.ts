@@ -130,11 +130,9 @@ export async function tail_events(
   // Appending nothing creates a missing log without truncating one another process just made.
   await write_text_file(file, "", { append: true });
   const tail = new LogTail(file, handler, start_count, observe_count, root.log_positions);
-  await tail.run().catch((error) => {
-    tail.stop();
-    throw error;
-  });
 
+  // The watch is in place before the first run: a line appended between that run's read and
+  // the watch would otherwise wait for the next change, which may never come.
   let timer: ReturnType<typeof setInterval> | undefined;
   let unwatch: (() => Promise<void>) | undefined;
   try {
@@ -143,9 +141,14 @@ export async function tail_events(
     report_problem?.(`Live file watching is unavailable (${error_text(error)}). Falling back to polling.`);
     timer = setInterval(() => void tail.run().catch(() => undefined), POLL_MS);
   }
-  return () => {
+  const stop = () => {
     tail.stop();
     clearInterval(timer);
     void unwatch?.().catch(() => undefined);
   };
+  await tail.run().catch((error) => {
+    stop();
+    throw error;
+  });
+  return stop;
 }

@@ -1,6 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { NO_GLOBAL_SHORTCUTS } from "../../../src/bridge/global-shortcut";
-import { capture_command, CaptureShortcut } from "../../../src/features/capture";
+import { capture_command, CaptureShortcut, type BindReason } from "../../../src/features/capture";
 import { use_fixture } from "../../fixture";
 
 describe("the capture shortcut", () => {
@@ -8,21 +7,24 @@ describe("the capture shortcut", () => {
   let shortcut: CaptureShortcut;
   let presses: number;
   let errors: string[];
-  let none_here: string[];
+  let bind_instead: [string, BindReason][];
+  let taken: number;
   /** Accelerators held now, with the handler the page gave for each. */
   let held: Map<string, number>;
   let refuse: Set<string>;
-  let desktop_refuses: boolean;
+  /** How the desktop fails every registration, as the shell writes it. */
+  let desktop_fails: string | undefined;
 
   beforeEach(() => {
     presses = 0;
     errors = [];
-    none_here = [];
+    bind_instead = [];
+    taken = 0;
     held = new Map();
     refuse = new Set();
-    desktop_refuses = false;
+    desktop_fails = undefined;
     f.bridge.commands["plugin:global-shortcut|register"] = (args) => {
-      if (desktop_refuses) throw new Error(NO_GLOBAL_SHORTCUTS);
+      if (desktop_fails !== undefined) throw new Error(desktop_fails);
       for (const accelerator of args.shortcuts) {
         if (refuse.has(accelerator)) throw new Error(`could not take ${accelerator}: the key combination is held elsewhere`);
         held.set(accelerator, args.handler);
@@ -33,7 +35,8 @@ describe("the capture shortcut", () => {
       press: () => presses++,
       report_error: (text) => errors.push(text),
       symbols: (accelerator) => `<${accelerator}>`,
-      none_on_this_desktop: (accelerator) => none_here.push(accelerator),
+      bind_instead: (accelerator, why) => bind_instead.push([accelerator, why]),
+      taken: () => taken++,
     });
   });
 
@@ -84,12 +87,33 @@ describe("the capture shortcut", () => {
     expect(errors).toHaveLength(1);
   });
 
-  it("says a desktop that lets no app take a combination is no holder elsewhere", async () => {
-    desktop_refuses = true;
+  it.each<[string, string, BindReason | undefined]>([
+    ["no app may take one here", "this desktop lets no app take a key combination", "none_here"],
+    ["the portal refused it", "the desktop portal refused it", "refused"],
+    ["the person cancelled the portal's dialog", "it was cancelled in the desktop's dialog", "cancelled"],
+    ["the portal failed", "the desktop portal failed: The name is not activatable", undefined],
+  ])("blames no other app where %s, and offers the command where no key can be had", async (_, failure, why) => {
+    desktop_fails = failure;
     shortcut.set("CommandOrControl+Alt+Shift+N");
     await settle();
-    expect(errors).toEqual([]);
-    expect(none_here).toEqual(["CommandOrControl+Alt+Shift+N"]);
+    expect(bind_instead).toEqual(why ? [["CommandOrControl+Alt+Shift+N", why]] : []);
+    expect(errors).toEqual(
+      why ? [] : [`Could not take <CommandOrControl+Alt+Shift+N> for filing a task from anywhere: ${failure}.`],
+    );
+  });
+
+  it("says a combination taken after a cancelled dialog needs no command bound, and only the one still live", async () => {
+    desktop_fails = "it was cancelled in the desktop's dialog";
+    shortcut.set("Ctrl+Alt+A");
+    await settle();
+    desktop_fails = undefined;
+    shortcut.set("");
+    shortcut.set("Ctrl+Alt+A");
+    shortcut.set("Ctrl+Alt+B");
+    await settle();
+    expect(bind_instead).toEqual([["Ctrl+Alt+A", "cancelled"]]);
+    expect(taken).toBe(1);
+    expect([...held.keys()]).toEqual(["Ctrl+Alt+B"]);
   });
 });
 

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { comment_order, match_change, place_in_diff, place_in_file, ready_comments } from "../../../src/features/review/comment-placing";
-import { change_key, parse_diff_result } from "../../../src/features/review/diff-records";
+import { parse_diff_result } from "../../../src/features/review/diff-parse";
+import { change_key } from "../../../src/features/review/diff-records";
 import type { ReviewComment } from "../../../src/store/board-types";
 
 const diff = parse_diff_result(

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { change_key, change_line, diff_file_path, parse_diff_result, split_lines, type DiffFile } from "../../../src/features/review/diff-records";
+import { parse_diff_result } from "../../../src/features/review/diff-parse";
+import { change_key, change_line, diff_file_path, split_lines, type DiffFile } from "../../../src/features/review/diff-records";
 
 describe("diff records", () => {
   it("splits lines without a last empty line for a final line feed", () => {

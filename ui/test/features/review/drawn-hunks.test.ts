@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { parse_diff_result } from "../../../src/features/review/diff-records";
+import { parse_diff_result } from "../../../src/features/review/diff-parse";
 import { change_count, first_changes } from "../../../src/features/review/drawn-hunks";
 
 it("draws a diff's first changes: whole hunks, then the start of the next", () => {

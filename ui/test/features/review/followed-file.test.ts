@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { parse_diff_result } from "../../../src/features/review/diff-records";
+import { parse_diff_result } from "../../../src/features/review/diff-parse";
 import { followed_file } from "../../../src/features/review/followed-file";
 
 it("keeps the chosen file while the diff holds it, else opens the diff's first", () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parse_diff_result } from "../../../src/features/review/diff-records";
+import { parse_diff_result } from "../../../src/features/review/diff-parse";
 import { language_for_path } from "../../../src/features/review/highlight";
 import { author_state, bar_hint, file_row_detail, foot_note, nothing_open, read_only_reason, type PaneFacts } from "../../../src/features/review/pane-texts";
 import type { ReviewComment, Task } from "../../../src/store/board-types";

@@ -84,9 +84,10 @@ export async function open_project(b: ProjectOpening, project: Project): Promise
 
 /**
  * The board from its file (as kept while a watch saw it unchanged, else read), cards that ran
- * before `ranAt` existed marked, saved without a selection where that changed it.
+ * before `ranAt` existed marked, saved without a selection where that changed it. The window's
+ * selection was cleared on entering; a card picked on the board drawn meanwhile stays picked.
  */
-async function load_board(b: BoardAccess & WithStore & WithOtherBoards & WithExtensions & Selection & SessionSwitch, session: ProjectSession): Promise<void> {
+async function load_board(b: BoardAccess & WithStore & WithOtherBoards & WithExtensions & SessionSwitch, session: ProjectSession): Promise<void> {
   const changes = b.other_boards.change_count(session.id);
   const read = b.other_boards.kept(session.id) ?? (await b.store.boards.read_board(session.id));
   const stored = read.board;
@@ -96,7 +97,6 @@ async function load_board(b: BoardAccess & WithStore & WithOtherBoards & WithExt
     if (await exists((await card_file_paths(b.root, { project: session.id, card: card.id })).events)) with_log.add(card.id);
   }
   const { selected: _selected, ...board } = fill_ran_at(stored, with_log).board;
-  b.set_selection_state(undefined, []);
   const cleaned = await b.extensions.drop_foreign_assistant_sessions(session.project, board as Board);
   if (await b.take_loaded(session, read, cleaned)) session.file_as_read = { stored: { board: session.board, version: read.version }, changes };
   session.mark_loaded();

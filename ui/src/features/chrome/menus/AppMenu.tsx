@@ -2,6 +2,7 @@ import { Check } from "lucide-react";
 import type { ReactNode } from "react";
 import { DEFAULT_FILE_ANYWHERE } from "../../../store/settings";
 import { useController } from "../../../ui/controller";
+import { bind_it_yourself_note } from "../../capture";
 import type { AppController } from "../app-controller";
 import { open_legal } from "../legal/legal-documents";
 import { accelerator_symbols } from "../../../ui/key-hints";
@@ -31,7 +32,7 @@ function Row({ ticked = false, disabled = false, shortcut, act, children }: RowP
 
 /** The logo badge's menu: notifications, the capture shortcut, updates, the legal documents and feedback. */
 export function AppMenu({ app }: { app: AppController }) {
-  const { notify, file_anywhere, capture_command, version, update_check } = useController(app);
+  const { notify, file_anywhere, capture_binding, version, update_check } = useController(app);
   const closing = (act: () => void) => () => {
     app.close_menus();
     act();
@@ -53,10 +54,9 @@ export function AppMenu({ app }: { app: AppController }) {
         >
           File a task from anywhere
         </Row>
-        {capture_command !== "" && (
+        {capture_binding !== undefined && (
           <p className="menu-note capture-command">
-            This desktop lets no app take that key combination. To file a task from anywhere, bind this command to a key
-            in the desktop&apos;s keyboard settings: <code>{capture_command}</code>
+            {bind_it_yourself_note(capture_binding.why)} <code>{capture_binding.command}</code>
           </p>
         )}
         <Row disabled={update_check === "checking"} act={() => void check_for_update(app)}>
