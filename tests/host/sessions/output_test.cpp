@@ -239,9 +239,11 @@ TEST(ViewSender, NeverHoldsTheReader) {
     auto reading = std::async(std::launch::async, [output] {
         OutputFeed feed(output);
         const std::string chunk(8192, 'y');
-        for (int i = 0; i < 4096; ++i) feed.take(chunk);  // 32 MiB
+        for (int i = 0; i < 1024; ++i) feed.take(chunk);  // 8 MiB, eight times the backlog's limit
     });
-    EXPECT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    // A held reader never ends; a free one ends in well under a second, but a sanitized build on a
+    // machine under full load took 28 s for 32 MiB: the wait is long enough not to count speed.
+    EXPECT_EQ(reading.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     release.set_value();
     std::lock_guard guard(output->lock);
     EXPECT_LE(output->views[0].backlog.size(), view_backlog_limit);
