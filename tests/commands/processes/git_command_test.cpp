@@ -84,7 +84,8 @@ TEST(GitRun, RunsGitInTheDirectoryWithTheArgumentsAsGiven) {
 TEST(GitRun, OutputPastTheAnswersLimitEndsGitAndTheAnswerSaysSo) {
     FakePrograms fakes{"git"};
     AppUnderTest app(fakes.app_options({{"FAKE_DO", "head -c 34000000 /dev/zero | tr '\\0' x; exit 0"}}));
-    auto reply = app.call("git_run", {{"dir", "/some/repo"}, {"args", Strings{"diff"}}}, 120s);
+    // Some 32 MiB through a pipe, which a sanitized build on a machine under full load took minutes to read.
+    auto reply = app.call("git_run", {{"dir", "/some/repo"}, {"args", Strings{"diff"}}}, 600s);
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.value["stdout"].get<std::string>().size(), size_t{32} << 20);
     EXPECT_NE(reply.value["code"], 0);

@@ -239,7 +239,8 @@ TEST(TerminalViews, AViewOpenedOnAFullScreenStreamIsNotBlank) {
 
 TEST(TerminalViews, WritesNeverBlockWhetherTheProgramStoppedReadingOrEnded) {
     HostApp host;
-    ASSERT_EQ(open_window(host, "deaf", "stty raw -echo; echo raw; sleep 30").value, nullptr);
+    // It lives through the writes however slow the machine: an ended program's writes are taken.
+    ASSERT_EQ(open_window(host, "deaf", "stty raw -echo; echo raw; sleep 900").value, nullptr);
     ASSERT_TRUE(eventually([&] {
         return host.call("capture", {{"at", window_at("deaf")}}).value.get<std::string>().find("raw") !=
                std::string::npos;
