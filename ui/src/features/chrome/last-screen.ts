@@ -17,8 +17,8 @@ const TRANSIENT = [".toasts", "section.error", ".sheet-backdrop", "dialog", "[ro
 /** Elements the shell refuses in the copy. */
 const REFUSED = ["script", "style", "link", "meta", "base", "iframe", "frame", "object", "embed", "form"];
 
-/** Those of them that draw nothing and change nothing drawn: the copy goes without them. */
-const DRAWS_NOTHING = "script, meta, base, link:not([rel~=stylesheet i])";
+/** Those of them that draw nothing and change nothing drawn (a link but a style sheet's): the copy goes without them. */
+const DRAWS_NOTHING = "script, meta, base, link";
 
 const REFUSED_TAG = new RegExp(`<\\/?(?:${REFUSED.join("|")})[\\s/>]`, "i");
 
@@ -39,12 +39,16 @@ export function screen_copy(root: Element): string | undefined {
   const copy = root.cloneNode(true) as Element;
   copy.querySelectorAll(TRANSIENT.join(", ")).forEach((part) => part.remove());
   copy.querySelectorAll("img").forEach((image) => own_asset(image.getAttribute("src")) || image.remove());
-  copy.querySelectorAll(DRAWS_NOTHING).forEach((part) => part.remove());
+  copy.querySelectorAll(DRAWS_NOTHING).forEach((part) => is_style_sheet(part) || part.remove());
   if (copy.querySelector(REFUSED.join(", "))) return undefined;
   const html = copy.innerHTML;
   // An attribute's value is written as it is, so a card's title could still spell a refused tag.
   if (REFUSED_TAG.test(html) || new TextEncoder().encode(html).length >= LARGEST_LAST_SCREEN) return undefined;
   return html;
+}
+
+function is_style_sheet(element: Element): boolean {
+  return /(^|\s)stylesheet(\s|$)/i.test(element.getAttribute("rel") ?? "");
 }
 
 function own_asset(src: string | null): boolean {
