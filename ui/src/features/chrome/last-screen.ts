@@ -60,8 +60,8 @@ function own_asset(src: string | null): boolean {
 type KeepingWindow = WindowBoard & WindowStore & ChromeState<"zoom">;
 
 /**
- * Keeps the last screen while the window runs: each change of the open project's board (or of
- * the project) arms a pause; at its end, once the page is idle, the screen is copied and written
+ * Keeps the last screen while the window runs: the first screen and each change of the open
+ * project's board (or of the project) arm a pause; at its end, once the page is idle, the screen is copied and written
  * when the file would say something new. Answers what stops it.
  */
 export function keep_last_screen(app: KeepingWindow): () => void {
@@ -103,6 +103,8 @@ export function keep_last_screen(app: KeepingWindow): () => void {
     shown = next;
     arm();
   });
+  // The screen as first drawn: a start that changes nothing still leaves its copy (the first start has none).
+  arm();
   return () => {
     stopped = true;
     stop_following();

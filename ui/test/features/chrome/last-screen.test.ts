@@ -107,7 +107,6 @@ describe("keep_last_screen", () => {
   it("writes the board once it has stayed the same, with its version, and runs nothing at rest", async () => {
     const w = fake_window();
     const stop = keep_last_screen(w.app);
-    expect(vi.getTimerCount()).toBe(0);
     w.change({ board: { tasks: ["c1", "c2"] } });
     await vi.advanceTimersByTimeAsync(LAST_SCREEN_PAUSE_MS - 1);
     w.change({ board: { tasks: ["c1", "c2", "c3"] } });
@@ -122,6 +121,16 @@ describe("keep_last_screen", () => {
     w.change({ selected: "c1" });
     expect(vi.getTimerCount()).toBe(0);
     stop();
+  });
+
+  it("writes the screen a start first draws, unchanged, once the pause is over", async () => {
+    const w = fake_window();
+    keep_last_screen(w.app);
+    await vi.advanceTimersByTimeAsync(LAST_SCREEN_PAUSE_MS - 1);
+    expect(written).toEqual([]);
+    await vi.advanceTimersByTimeAsync(10);
+    expect(files().map(([, file]) => file.html)).toEqual([`<main class="app"><div class="tile">c1</div></main>`]);
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it("writes an unchanged screen again only when its version changed", async () => {
@@ -160,7 +169,7 @@ describe("keep_last_screen", () => {
     const w = fake_window();
     keep_last_screen(w.app);
     w.change({ board: { tasks: ["<style>"] } });
-    document.querySelector(".app")!.append(document.createElement("iframe"));
+    document.querySelector(".app")!.append(document.createElement("form"));
     await pause();
     expect(written).toEqual([]);
   });
