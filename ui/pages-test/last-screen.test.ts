@@ -63,6 +63,20 @@ describe("the last screen", () => {
     await backend.close();
   });
 
+  test("hides itself after a while when the page's code never draws its own screen", { timeout: 60_000 }, async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const backend = await open_page("index.html", { "plugin:fs|read_text_file_versioned": () => held }, (home) => write_board(home, TWO_REPOS, CARDS), undefined, with_last_screen);
+    await backend.ready;
+    const overlay = backend.page.locator("#last-screen");
+    expect(await overlay.evaluate((element) => getComputedStyle(element).visibility)).toBe("visible");
+    // Ten seconds on: the page is still waiting for its board.
+    await overlay.evaluate((element) => element.getAnimations().forEach((animation) => (animation.currentTime = 10_000)));
+    expect(await overlay.evaluate((element) => getComputedStyle(element).visibility)).toBe("hidden");
+    release();
+    await backend.close();
+  });
+
   test("goes when there is no project to open", { timeout: 60_000 }, async () => {
     const backend = await open_page("index.html", {}, undefined, undefined, with_last_screen);
     await backend.content_drawn;
