@@ -69,9 +69,14 @@ class PageDriver:
         """Drives the window whose page is `page` ("index.html", "panel.html"); answers whether one is.
         The driver lists a window once it was shown."""
         for handle in self._request("GET", f"{self.session}/window/handles"):
-            self._request("POST", f"{self.session}/window", {"handle": handle})
-            if self.run("return location.pathname") == f"/{page}":
-                return True
+            try:
+                self._request("POST", f"{self.session}/window", {"handle": handle})
+                if self.run("return location.pathname") == f"/{page}":
+                    return True
+            except RuntimeError as error:
+                # A window that closed since the listing (the panel, once it filed its card) is not the one.
+                if '"no such window"' not in str(error):
+                    raise
         return False
 
     def wait_for(self, script, seconds=30, *args):
