@@ -14,6 +14,9 @@ import type { ChromeState, WindowBoard, WindowStore } from "./window-core";
 /** What a start clears or does not draw again: toasts, error lines, sheets, dialogs, menus, tooltips, the terminal's live view, a failed part. */
 const TRANSIENT = [".toasts", "section.error", ".sheet-backdrop", "dialog", "[role=dialog]", ".menu", "[role=menu]", "[role=tooltip]", ".xterm", ".feature-failed"];
 
+/** The card pane: a start opens with no card picked, so the copy keeps the pane's box and none of its card. */
+const CARD_PANE = ".review-pane";
+
 /** Elements the shell refuses in the copy. */
 const REFUSED = ["script", "style", "link", "meta", "base", "iframe", "frame", "object", "embed", "form"];
 
@@ -38,6 +41,7 @@ export function remove_last_screen(): void {
 export function screen_copy(root: Element): string | undefined {
   const copy = root.cloneNode(true) as Element;
   copy.querySelectorAll(TRANSIENT.join(", ")).forEach((part) => part.remove());
+  copy.querySelectorAll(CARD_PANE).forEach((pane) => pane.replaceChildren());
   copy.querySelectorAll("img").forEach((image) => own_asset(image.getAttribute("src")) || image.remove());
   copy.querySelectorAll(DRAWS_NOTHING).forEach((part) => is_style_sheet(part) || part.remove());
   if (copy.querySelector(REFUSED.join(", "))) return undefined;

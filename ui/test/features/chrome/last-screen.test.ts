@@ -29,6 +29,7 @@ describe("screen_copy", () => {
     ["drops sheets and dialogs", `${BOARD}<div class="sheet-backdrop"><div class="sheet" role="dialog">New task</div></div><dialog open="">Legal</dialog>`, BOARD],
     ["drops menus and tooltips", `${BOARD}<div class="menu app-menu">Quit</div><div class="card-menu" role="menu">Delete</div><span role="tooltip">Hint</span>`, BOARD],
     ["drops a terminal's live view", `<div class="pane">${'<div class="xterm"><canvas></canvas></div>'}</div>`, `<div class="pane"></div>`],
+    ["keeps the card pane's box without its card, as a start opens with none picked", `${BOARD}<section class="review-pane"><h2>Card one</h2><div class="pane-body">Do it</div></section>`, `${BOARD}<section class="review-pane"></section>`],
     ["drops a part that failed, which a start draws anew", `<div class="feature-failed" role="alert">The board failed</div>${BOARD}`, BOARD],
     ["keeps our own images, drops pasted and foreign ones", `<img src="/varnok-logo.svg"><img src="blob:http://localhost/1"><img src="https://example.org/x.png"><img src="data:image/png;base64,AA"><img>`, `<img src="/varnok-logo.svg">`],
     ["drops what draws nothing", `<script>alert(1)</script><meta name="x"><base href="/"><link rel="icon" href="/x.svg">${BOARD}`, BOARD],
