@@ -19,6 +19,8 @@ constexpr std::size_t file_limit = 6 * html_limit + 4096;
 constexpr std::size_t small_file_limit = 1 << 20;
 constexpr std::size_t board_limit = 64 << 20;
 constexpr std::string_view root_element = "<div id=\"root\"></div>";
+// Shows the copy once the page's faces have loaded (ui/public/last-screen.js).
+constexpr std::string_view shower = "<script src=\"/last-screen.js\"></script>";
 
 constexpr std::array<std::string_view, 10> forbidden_elements = {"script", "style", "link",   "meta",  "base",
                                                                  "iframe", "frame", "object", "embed", "form"};
@@ -95,11 +97,12 @@ std::string with_last_screen(std::string_view page, std::string_view html) {
     if (at == std::string_view::npos) return std::string(page);
     const std::size_t after = at + root_element.size();
     std::string shown;
-    shown.reserve(page.size() + html.size() + 64);
+    shown.reserve(page.size() + html.size() + 128);
     shown.append(page.substr(0, after));
     shown.append("<div id=\"last-screen\" inert aria-hidden=\"true\">");
     shown.append(html);
     shown.append("</div>");
+    shown.append(shower);
     shown.append(page.substr(after));
     return shown;
 }

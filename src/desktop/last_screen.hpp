@@ -18,8 +18,9 @@ namespace varnok::shell::desktop {
 // unreadable or stale one, a zoomed window, a forbidden element).
 std::optional<std::string> shown_last_screen(const std::string& root);
 
-// The main page with the last screen put right after its root element; the
-// page unchanged when it has no root element.
+// The main page with the last screen put right after its root element, with
+// the script that shows it once the page's faces have loaded; the page
+// unchanged when it has no root element.
 std::string with_last_screen(std::string_view page, std::string_view html);
 
 // Whether the HTML holds no element that runs, styles from elsewhere, loads,

@@ -101,7 +101,8 @@ TEST(InertMarkup, AdmitsOnlyWhatNeitherRunsNorLoads) {
 
 TEST(LastScreenInPage, FollowsTheRootElementAndLeavesAPageWithoutOneAsItIs) {
     EXPECT_EQ(with_last_screen("<body><div id=\"root\"></div></body>", "<p>Board</p>"),
-              "<body><div id=\"root\"></div><div id=\"last-screen\" inert aria-hidden=\"true\"><p>Board</p></div></body>");
+              "<body><div id=\"root\"></div><div id=\"last-screen\" inert aria-hidden=\"true\"><p>Board</p></div>"
+              "<script src=\"/last-screen.js\"></script></body>");
     EXPECT_EQ(with_last_screen("<body><div id=\"panel\"></div></body>", "<p>Board</p>"),
               "<body><div id=\"panel\"></div></body>");
 }

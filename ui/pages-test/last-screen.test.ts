@@ -9,11 +9,11 @@ afterAll(close_browser);
 
 const CARDS = [card("c0000001", "Mend the login"), card("c0000002", "Count the visits")];
 
-/** A last screen as the shell serves it, right after the root: one block where the board's tiles would be. */
+/** A last screen as the shell serves it, right after the root, with the script that shows it: one block where the board's tiles would be. */
 const with_last_screen = (html: string) =>
   html.replace(
     '<div id="root"></div>',
-    `<div id="root"></div><div id="last-screen" inert aria-hidden="true"><main class="app"><div class="shot-mark" style="margin: 100px; width: 80px; height: 80px; background: red"></div></main></div>`,
+    `<div id="root"></div><div id="last-screen" inert aria-hidden="true"><main class="app"><div class="shot-mark" style="margin: 100px; width: 80px; height: 80px; background: red"></div></main></div><script src="/last-screen.js"></script>`,
   );
 
 describe("the last screen", () => {
@@ -31,8 +31,9 @@ describe("the last screen", () => {
     await page.setViewportSize({ width: 1280, height: 820 });
     await backend.ready;
     // The page's own frame is drawn beneath it, without a board.
+    // Shown once the page's faces have loaded.
     const overlay = page.locator("#last-screen");
-    expect(await overlay.boundingBox()).toEqual({ x: 0, y: 0, width: 1280, height: 820 });
+    await expect.poll(() => overlay.boundingBox()).toEqual({ x: 0, y: 0, width: 1280, height: 820 });
     // It is inert and takes no pointer events, which a hit test passes over: it is looked for as if it took them.
     const hit_testable = (on: boolean) =>
       overlay.evaluate((element: HTMLElement, on) => {
@@ -69,6 +70,8 @@ describe("the last screen", () => {
     const backend = await open_page("index.html", { "plugin:fs|read_text_file_versioned": () => held }, (home) => write_board(home, TWO_REPOS, CARDS), undefined, with_last_screen);
     await backend.ready;
     const overlay = backend.page.locator("#last-screen");
+    // Shown once the page's faces have loaded; then its expiry runs.
+    await expect.poll(() => overlay.evaluate((element) => getComputedStyle(element).display)).toBe("block");
     expect(await overlay.evaluate((element) => getComputedStyle(element).visibility)).toBe("visible");
     // Ten seconds on: the page is still waiting for its board.
     await overlay.evaluate((element) => element.getAnimations().forEach((animation) => (animation.currentTime = 10_000)));
