@@ -10,6 +10,7 @@ beside /bin/cat echoing a line. See startup.sh.
 - 200-card board drawn: the tiles of the left column are on the screen;
 - private memory (USS) of all the processes, 1.5 s after the board (the bare window's after its paint);
 - fontconfig matches counted by fontconfig_count.so, at the first paint and once the board is drawn.
+The measured starts follow one that ran until its window kept the screen it drew, as a person's do.
 Usage: startup.py VARNOK BARE_WINDOW FONT_COUNTER_LIBRARY
 """
 import json
@@ -147,6 +148,21 @@ def app_run(binary, environment):
         app.wait(10)
 
 
+def earlier_session(binary, environment, state, limit_s=30):
+    """A start before the measured ones, as a person's starts follow a session of use: it runs until
+    the window has kept the screen it drew (last-screen.json), which the next start shows at once."""
+    app = subprocess.Popen([binary], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + limit_s
+        while not os.path.exists(f"{state}/last-screen.json"):
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"the app kept no last screen in {limit_s} s")
+            time.sleep(0.1)
+    finally:
+        app.terminate()
+        app.wait(10)
+
+
 def bare_run(bare, environment):
     FONTS.reset()
     started = time.monotonic()
@@ -206,6 +222,7 @@ def main():
         environment = dict(os.environ, HOME=f"{sandbox}/home", VARNOK_HOME=f"{sandbox}/state",
                            FONT_MATCH_COUNTER=FONTS.path, LD_PRELOAD=counter_library)
         last_project_open(f"{sandbox}/state")
+        earlier_session(binary, environment, f"{sandbox}/state")
         print(f"load average before: {load_average()}")
         apps, bares = [], []
         for _ in range(RUNS):

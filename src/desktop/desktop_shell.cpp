@@ -35,7 +35,8 @@ DesktopShell::DesktopShell(core::Application& app, const context::AppContext& co
                            bool automation)
     : app_(app), context_(context), invoke_(std::move(invoke)) {
     WebKitWebContext* web_context = webkit_web_context_get_default();
-    register_asset_scheme(web_context, context_.assets);
+    auto root = env::state_home(platform::Environment::process());
+    register_asset_scheme(web_context, context_.assets, root ? std::optional<std::string>(*root) : std::nullopt);
     // The pages come from the embedded asset table and are never revisited through history:
     // caching them again would hold memory for nothing.
     webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

@@ -51,18 +51,6 @@ Result<LockedFolder> lock_folder(const std::string& path, const std::string& sho
     return LockedFolder{std::move(directory), std::move(parent->name)};
 }
 
-// FNV-1a over the bytes, as 16 hexadecimal digits: a version that tells one
-// content from another, not a safeguard against forgery.
-std::string version_of(std::string_view content) {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char byte : content) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
 
 Result<std::optional<std::string>> read_content(const LockedFolder& folder, const std::string& shown) {
     UniqueFd file(openat(folder.directory.get(), folder.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -123,6 +111,18 @@ std::string temporary_name(const std::string& name) {
 }
 
 }  // namespace
+
+// FNV-1a over the bytes, as 16 hexadecimal digits.
+std::string version_of(std::string_view content) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : content) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 Result<FileIdentity> write_and_rename(int directory, const std::string& name, std::string_view content,
                                       const std::string& shown, std::optional<mode_t> mode) {

@@ -34,6 +34,10 @@ struct Replacement {
     std::string version;
 };
 
+// The version read_versioned answers for this content: a hash that tells one
+// content from another, not a safeguard against forgery.
+std::string version_of(std::string_view content);
+
 // `path` is absolute, normalised and without links (as the scope check
 // answers it); failures read "<shown>: <system error>".
 Result<VersionedContent> read_versioned(const std::string& path, const std::string& shown,

@@ -88,6 +88,8 @@ export async function open_page(
   prepare?: (home: string) => Promise<void>,
   /** Runs in the page before any of its own scripts (instruments for the benchmarks). */
   init?: () => void,
+  /** Changes the page's HTML as the shell serves it. */
+  served_html?: (html: string) => string,
 ): Promise<FakeBackend> {
   const home = await mkdtemp(join(tmpdir(), "varnok-page-"));
   await prepare?.(home);
@@ -193,7 +195,8 @@ export async function open_page(
   await page.route(`${origin}/**`, async (route) => {
     const path = normalize(decodeURIComponent(new URL(route.request().url()).pathname));
     try {
-      const body = await readFile(join(dist, path));
+      let body = await readFile(join(dist, path));
+      if (served_html && extname(path) === ".html") body = Buffer.from(served_html(body.toString("utf8")));
       await route.fulfill({ body, contentType: content_types[extname(path)] ?? "application/octet-stream" });
     } catch {
       await route.fulfill({ status: 404, body: "" });

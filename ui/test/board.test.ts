@@ -93,6 +93,26 @@ describe("board file", () => {
     expect(boards().cached_board("p1")?.tasks.map((t) => t.id)).toEqual(["c1"]);
   });
 
+  it("knows the file's version of each read and write, and none while a write of that project waits or runs", async () => {
+    const version_now = async (project: string) => (await f.bridge.invoke("plugin:fs|read_text_file_versioned", { path: board_path(project) }) as { version: string }).version;
+    expect(boards().known_version("p1")).toBeUndefined();
+    await write_text(board_path("p1"), JSON.stringify({ version: 2, tasks: [card("c1")] }));
+    await boards().keep_first_picture("p1");
+    expect(boards().known_version("p1")).toBe(await version_now("p1"));
+    await boards().read_board("p2");
+    expect(boards().known_version("p2")).toBe("");
+    const queued = [boards().save_board("p2", { version: 2, tasks: [card("c2")] }), boards().save_board("p1", { version: 2, tasks: [card("c3")] })];
+    expect([boards().known_version("p1"), boards().known_version("p2")]).toEqual([undefined, undefined]);
+    await queued[0];
+    expect([boards().known_version("p1"), boards().known_version("p2")]).toEqual([undefined, await version_now("p2")]);
+    await queued[1];
+    expect(boards().known_version("p1")).toBe(await version_now("p1"));
+    f.bridge.fail = (cmd) => (cmd === "plugin:fs|replace_text_file" ? "disk full" : undefined);
+    const before = boards().known_version("p1");
+    await expect(boards().save_board("p1", { version: 2, tasks: [] })).rejects.toThrow("disk full");
+    expect(boards().known_version("p1")).toBe(before);
+  });
+
   it("changes another project's board after the saves already queued for it", async () => {
     const queued = boards().save_board("p2", { version: 2, tasks: [card("c1")], dockOpen: true });
     const updated = boards().save_assistant_session("p2", "codex", "s-9");

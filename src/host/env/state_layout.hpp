@@ -5,6 +5,7 @@
 //
 //   <root>/active.json                      the active project and the settings
 //   <root>/window.json                      the main window's size, place and maximised state
+//   <root>/last-screen.json                 what the main window last drew, shown at the next start
 //   <root>/running/<pid>                    one marker per running instance
 //   <root>/codex/, <root>/codex-action/     the Codex homes of cards and of actions
 //   <root>/projects/<project id>/           a project:
@@ -24,6 +25,7 @@ std::string join_path(std::string_view directory, std::string_view name);
 
 std::string active_file(std::string_view root);
 std::string window_file(std::string_view root);
+std::string last_screen_file(std::string_view root);
 std::string running_directory(std::string_view root);
 std::string card_codex_home(std::string_view root);
 std::string action_codex_home(std::string_view root);

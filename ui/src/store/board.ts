@@ -47,6 +47,10 @@ const WRITE_TRIES = 5;
 export class Boards {
   private readonly chain = new WriteChain();
   private readonly last_known = new Map<string, Board>();
+  /** The file's version at the last read or write of each project's board. */
+  private readonly versions = new Map<string, string>();
+  /** How many writes of each project's board are queued or running. */
+  private readonly writing = new Map<string, number>();
   /** Told where a write kept this window's value over another writer's. */
   on_clashes: (project: string, clashes: BoardClash[], board: Board) => void = () => undefined;
   /** Hears each problem with a board file once, with the card it is about. */
@@ -67,6 +71,7 @@ export class Boards {
   async read_board(project: string): Promise<StoredBoard & { version: string }> {
     const file = await board_file(this.root, project);
     const { content, version } = await read_text_file_versioned(file);
+    this.versions.set(project, version);
     if (content === null) return { board: empty_board(), version };
     const { maxConcurrent: _legacy, ...stored } = parse_object(content, file);
     const board = this.checked_board(file, { ...empty_board(), ...stored });
@@ -81,10 +86,11 @@ export class Boards {
    */
   async keep_first_picture(project: string): Promise<void> {
     const file = await project_path(this.root, project, "board.json");
-    const { content } = await read_text_file_versioned(file);
+    const { content, version } = await read_text_file_versioned(file);
     if (content === null || this.last_known.has(project)) return;
     const { maxConcurrent: _legacy, ...stored } = parse_object(content, file);
     this.last_known.set(project, this.checked_board(file, { ...empty_board(), ...stored }, false));
+    this.versions.set(project, version);
   }
 
   private checked_board(file: string, stored: JsonObject, report = true): Board {
@@ -134,7 +140,7 @@ export class Boards {
    */
   async save_board(project: string, board: Board): Promise<void> {
     const ours = JSON.parse(pretty_json(board)) as Board;
-    await this.run_write(() => this.merge_into_file(project, { board: empty_board(), ours }));
+    await this.run_write(project, () => this.merge_into_file(project, { board: empty_board(), ours }));
   }
 
   /**
@@ -142,16 +148,36 @@ export class Boards {
    * write chain, so no earlier save still queued for that project is lost. Answers the board saved.
    */
   update_board(project: string, change: (board: Board) => Board | Promise<Board>): Promise<Board> {
-    return this.run_write(async () => {
+    return this.run_write(project, async () => {
       const stored = await this.read_board(project);
       const ours = await change(stored.board);
       return (await this.merge_into_file(project, { ...stored, ours })).board;
     });
   }
 
-  /** Runs a step on the window's one chain of board writes. */
-  run_write<T>(step: () => Promise<T>): Promise<T> {
-    return this.chain.run(step);
+  /** Runs a step writing the project's board on the window's one chain of board writes. */
+  async run_write<T>(project: string, step: () => Promise<T>): Promise<T> {
+    this.writing.set(project, (this.writing.get(project) ?? 0) + 1);
+    try {
+      return await this.chain.run(step);
+    } finally {
+      const left = this.writing.get(project)! - 1;
+      if (left === 0) this.writing.delete(project);
+      else this.writing.set(project, left);
+    }
+  }
+
+  /** Settles once every board write queued so far has finished, whether it succeeded or failed. */
+  async writes_done(): Promise<void> {
+    await this.chain.run(async () => undefined);
+  }
+
+  /**
+   * The version of the project's board file as this window last read or wrote it; none before
+   * any read, and none while a write of it is queued or running (what the window shows is then ahead of the file).
+   */
+  known_version(project: string): string | undefined {
+    return this.writing.has(project) ? undefined : this.versions.get(project);
   }
 
   /**
@@ -192,6 +218,7 @@ export class Boards {
 
   private written(project: string, written: WrittenBoard): WrittenBoard {
     this.last_known.set(project, written.board);
+    this.versions.set(project, written.version);
     if (written.clashes.length > 0) this.on_clashes(project, written.clashes, written.board);
     return written;
   }

@@ -53,7 +53,7 @@ export class HeldBoard {
     const boards = this.boards;
     if (!boards) throw new Error("The board is not connected to its file.");
     const write: PendingWrite = { done: Promise.resolve() };
-    write.done = boards.run_write(() => this.write(boards, write));
+    write.done = boards.run_write(this.project, () => this.write(boards, write));
     return write;
   }
 

@@ -22,3 +22,10 @@ export const QUIT_PASS_MS = 5_000;
 
 // A hidden window draws no frames: what waits for the first board to be drawn waits this long at most.
 export const FRAME_WAIT_MS = 250;
+
+// The main window's last screen is copied once its board has stayed the same this long, so a
+// burst of changes (an opening, a drag, an agent's run of hook lines) is copied once, at its end.
+export const LAST_SCREEN_PAUSE_MS = 3_000;
+
+// The shell shows no copy larger than this; past it the copy is not written.
+export const LARGEST_LAST_SCREEN = 1024 * 1024;

@@ -22,6 +22,7 @@ import { ReviewPane } from "../review";
 import { ConfigSheet } from "../settings";
 import { when_idle } from "../../ui/when-idle";
 import { wire_capture } from "./capture-wiring";
+import { keep_last_screen, remove_last_screen } from "./last-screen";
 import { FRAME_WAIT_MS } from "./limits";
 import { follow_notification_clicks } from "./notification-click";
 import { follow_open_project } from "./open-project-effects";
@@ -56,7 +57,7 @@ type StartingWindow = WindowBoard &
   StartUpFacts &
   Quitting &
   OwnedParts &
-  ChromeState<"open_tabs" | "branches" | "panel_size" | "file_anywhere" | "problems" | "checking">;
+  ChromeState<"open_tabs" | "branches" | "panel_size" | "file_anywhere" | "problems" | "checking" | "zoom">;
 
 /** Migration answers that need no word to the person. */
 const QUIET_MIGRATION = ["nothing to migrate", "already migrated"];
@@ -67,8 +68,11 @@ export function start_main_window(app: StartingWindow): () => void {
   const entered = open_sequence(app, () => mounted).catch(() => false);
   void entered.finally(() => app.opening_ended());
   const board_shown = entered.then(() => first_board_shown(app));
-  // A board drawn from its first picture is the first content; otherwise the board read is.
-  void entered.then((pictured) => (pictured ? next_frame() : board_shown)).then(first_content_drawn);
+  // A board drawn from its first picture is the first content; otherwise the board read is, or
+  // the start screen or a failure: the last screen's copy goes then in every case.
+  const content_drawn = entered.then((pictured) => (pictured ? next_frame() : board_shown)).finally(remove_last_screen);
+  void content_drawn.then(first_content_drawn);
+  undo.push(once_shown(content_drawn, () => [keep_last_screen(app)]));
   undo.push(app.pane.follow(app.board));
   // Listeners of events that may come at any time are in place before the page says it is ready.
   undo.push(listen_to_the_machine(app));

@@ -1,0 +1,122 @@
+/**
+ * The main window's last screen: a copy of what it drew, kept in the state root, which the shell
+ * shows over the window at the next start until the page's own board is drawn. The copy is taken
+ * once the open project's board has stayed the same for a while and the page is idle, and is written
+ * only with the version of the board file it shows; reading it is the shell's job.
+ */
+
+import { write_atomic } from "../../store/atomic";
+import { last_screen_file } from "../../store/paths";
+import { when_idle } from "../../ui/when-idle";
+import { LAST_SCREEN_PAUSE_MS, LARGEST_LAST_SCREEN } from "./limits";
+import type { ChromeState, WindowBoard, WindowStore } from "./window-core";
+
+/** What a start clears or does not draw again: toasts, error lines, sheets, dialogs, menus, tooltips, the terminal's live view, a failed part. */
+const TRANSIENT = [".toasts", "section.error", ".sheet-backdrop", "dialog", "[role=dialog]", ".menu", "[role=menu]", "[role=tooltip]", ".xterm", ".feature-failed"];
+
+/** The card pane: a start opens with no card picked, so the copy keeps the pane's box and none of its card. */
+const CARD_PANE = ".review-pane";
+
+/** Elements the shell refuses in the copy. */
+const REFUSED = ["script", "style", "link", "meta", "base", "iframe", "frame", "object", "embed", "form"];
+
+/** Those of them that draw nothing and change nothing drawn (a link but a style sheet's): the copy goes without them. */
+const DRAWS_NOTHING = "script, meta, base, link";
+
+const REFUSED_TAG = new RegExp(`<\\/?(?:${REFUSED.join("|")})[\\s/>]`, "i");
+
+/** The overlay the shell puts after the root, holding the last screen. */
+export const LAST_SCREEN_ID = "last-screen";
+
+/** Takes the shell's copy of the last screen off the window. */
+export function remove_last_screen(): void {
+  document.getElementById(LAST_SCREEN_ID)?.remove();
+}
+
+/**
+ * The inner HTML of a copy of `root` without what a start does not draw again, and without
+ * images the copy cannot show (pasted ones, others not among our own assets); none when the copy
+ * would need an element the shell refuses, or would be too large for it.
+ */
+export function screen_copy(root: Element): string | undefined {
+  const copy = root.cloneNode(true) as Element;
+  copy.querySelectorAll(TRANSIENT.join(", ")).forEach((part) => part.remove());
+  copy.querySelectorAll(CARD_PANE).forEach((pane) => pane.replaceChildren());
+  copy.querySelectorAll("img").forEach((image) => own_asset(image.getAttribute("src")) || image.remove());
+  copy.querySelectorAll(DRAWS_NOTHING).forEach((part) => is_style_sheet(part) || part.remove());
+  if (copy.querySelector(REFUSED.join(", "))) return undefined;
+  const html = copy.innerHTML;
+  // An attribute's value is written as it is, so a card's title could still spell a refused tag.
+  if (REFUSED_TAG.test(html) || new TextEncoder().encode(html).length >= LARGEST_LAST_SCREEN) return undefined;
+  return html;
+}
+
+function is_style_sheet(element: Element): boolean {
+  return /(^|\s)stylesheet(\s|$)/i.test(element.getAttribute("rel") ?? "");
+}
+
+function own_asset(src: string | null): boolean {
+  if (!src) return false;
+  const url = new URL(src, location.href);
+  return url.origin === location.origin && url.protocol !== "blob:";
+}
+
+type KeepingWindow = WindowBoard & WindowStore & ChromeState<"zoom">;
+
+/**
+ * Keeps the last screen while the window runs: the first screen and each change of the open
+ * project's board (or of the project) arm a pause; at its end, once the page is idle, the screen is copied and written
+ * when the file would say something new. Answers what stops it.
+ */
+export function keep_last_screen(app: KeepingWindow): () => void {
+  let last_text: string | undefined;
+  let shown = app.board.snapshot();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let cancel_idle = () => {};
+  let stopped = false;
+
+  const write = () => {
+    const session = app.board.open_session();
+    const root = document.getElementById("root");
+    if (stopped || !session || !session.is_loaded || !root) return;
+    const version = app.store.boards.known_version(session.id);
+    if (version === undefined) {
+      // A write of the board is under way: the screen shows what the file will hold once it is done.
+      void app.store.boards.writes_done().then(() => app.store.boards.known_version(session.id) !== undefined && arm());
+      return;
+    }
+    const html = screen_copy(root);
+    if (html === undefined) return;
+    const text = JSON.stringify({ project: session.id, board: version, zoom: app.snapshot().zoom, html });
+    if (text === last_text) return;
+    last_text = text;
+    // A cache: a failed write is not the person's concern, and the next change tries again.
+    write_last_screen(app, text).catch(() => (last_text = undefined));
+  };
+
+  const arm = () => {
+    if (stopped) return;
+    clearTimeout(timer);
+    cancel_idle();
+    timer = setTimeout(() => (cancel_idle = when_idle(write)), LAST_SCREEN_PAUSE_MS);
+  };
+
+  const stop_following = app.board.subscribe(() => {
+    const next = app.board.snapshot();
+    if (next.board === shown.board && next.project === shown.project) return;
+    shown = next;
+    arm();
+  });
+  // The screen as first drawn: a start that changes nothing still leaves its copy (the first start has none).
+  arm();
+  return () => {
+    stopped = true;
+    stop_following();
+    clearTimeout(timer);
+    cancel_idle();
+  };
+}
+
+async function write_last_screen(app: WindowStore, text: string): Promise<void> {
+  await write_atomic(await last_screen_file(app.store.root), text);
+}
