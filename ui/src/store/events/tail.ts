@@ -98,6 +98,11 @@ export class LogTail {
     return this.run();
   }
 
+  /** Whether the last run handed every line and no change was seen since. */
+  get read_to_end(): boolean {
+    return this.total !== undefined && this.consumed === this.total && !this.changed;
+  }
+
   /** No one reads the log until the next `hand_to`; given a reader, only when it still reads the log. */
   let_go(reader?: TailReader): void {
     if (reader && reader !== this.reader) return;
@@ -199,10 +204,13 @@ export async function tail_events(
   return stop;
 }
 
-/** A log followed while its project keeps a tab: its watch, and the tail each opening of the project reads. */
+const log_key = (log: ProjectLog) => `${log.project}/${log.log}`;
+
+/** A log followed while its project keeps a tab: its watch, the tail each opening of the project reads, and what its last reader noted of it. */
 interface KeptLog {
   tail: LogTail;
   unwatch: () => Promise<void>;
+  noted?: unknown;
 }
 
 /**
@@ -222,7 +230,7 @@ export class KeptLogs {
    * followed as `tail_events` follows it, for this reader alone.
    */
   async follow(log: ProjectLog, handler: TailHandler, options: TailOptions = {}): Promise<() => void> {
-    const key = `${log.project}/${log.log}`;
+    const key = log_key(log);
     let entry = this.kept.get(key);
     if (!entry) {
       entry = { project: log.project, log: this.start(log) };
@@ -234,12 +242,29 @@ export class KeptLogs {
     const kept = await entry.log;
     if (!kept) return tail_events(this.root, log, handler, options);
     const reader = { handler, observe_count: options.observe_count };
+    kept.noted = undefined;
     const let_go = () => kept.tail.let_go(reader);
     await kept.tail.hand_to(reader, options.start_count ?? 0).catch((error) => {
       let_go();
       throw error;
     });
     return let_go;
+  }
+
+  /** Keeps what a reader made of the whole log as it is now (read to its end), for the next reader to take while the log stays so. */
+  note(log: ProjectLog, value: unknown): void {
+    void this.kept.get(log_key(log))?.log.then((kept) => {
+      if (kept?.tail.read_to_end) kept.noted = value;
+    });
+  }
+
+  /** What the last reader noted of the log, when nothing changed since; it is given once. */
+  async take_noted<T>(log: ProjectLog): Promise<T | undefined> {
+    const kept = await this.kept.get(log_key(log))?.log.catch(() => undefined);
+    if (!kept) return undefined;
+    const noted = kept.noted;
+    kept.noted = undefined;
+    return kept.tail.read_to_end ? (noted as T | undefined) : undefined;
   }
 
   /** Ends the following of the logs of every project not named. */
