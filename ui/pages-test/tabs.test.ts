@@ -139,6 +139,8 @@ describe("switching projects", () => {
     expect(files_read(calls)).toEqual([]);
     // No watch is set up, and none ended (nor any file handle closed).
     expect(calls.filter(({ cmd }) => set_up.has(cmd) || cmd === "plugin:resources|close")).toEqual([]);
+    // Both projects are on the same repository, whose worktrees git listed before.
+    expect(calls.filter(({ cmd }) => cmd === "git_run")).toEqual([]);
     // The settings are written over the text last written, not read first.
     expect(calls.filter(({ file }) => file.endsWith("active.json"))).toEqual([{ cmd: "plugin:fs|replace_text_file", file: ".varnok/active.json" }]);
 

@@ -19,7 +19,7 @@ import type { Selection, SessionSwitch } from "../core/board-state";
 import { ProjectSession } from "../core/project-session";
 import type { WithOtherBoards } from "../core/other-boards";
 import type { StalenessRefresh } from "../core/queues";
-import type { WithLive, WithStore } from "../core/stores";
+import type { WithLive, WithStore, WithWorktreeLists } from "../core/stores";
 import { catch_up_board } from "../events/catch-up";
 import { read_card_logs, type CardLogReading } from "../events/card-logs";
 import { read_project_log } from "../events/project-log";
@@ -32,7 +32,7 @@ import { fill_ran_at } from "../ran-at";
 import { stop_orphan_sessions } from "./orphan-sessions";
 
 /** What opening a project uses of the board. */
-export type ProjectOpening = CardLogReading & AskSettling & SessionSwitch & Selection & StalenessRefresh & WithOtherBoards;
+export type ProjectOpening = CardLogReading & AskSettling & SessionSwitch & Selection & StalenessRefresh & WithOtherBoards & WithWorktreeLists;
 
 /** The opening was overtaken by the opening of another project. */
 class Overtaken extends Error {}
@@ -103,8 +103,11 @@ async function load_board(b: BoardAccess & WithStore & WithOtherBoards & WithExt
 }
 
 /** Sessions, worktrees and hook states read from the machine; what contradicts the board is settled. */
-async function reconcile_with_machine(b: BoardAccess & WithChrome & WithLive & WithStore & WithOtherBoards & StalenessRefresh, session: ProjectSession): Promise<void> {
-  const { records, sessions } = await read_live_state(b.root, session.project, session.board);
+async function reconcile_with_machine(
+  b: BoardAccess & WithChrome & WithLive & WithWorktreeLists & WithStore & WithOtherBoards & StalenessRefresh,
+  session: ProjectSession,
+): Promise<void> {
+  const { records, sessions } = await read_live_state(b.root, session.project, session.board, b.worktree_lists);
   const ended = await stop_orphan_sessions(b, session.board, session.id, sessions);
   for (const card_id of ended) {
     if (records[card_id]) records[card_id] = { ...records[card_id], session: false };
