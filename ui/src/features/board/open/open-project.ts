@@ -4,6 +4,7 @@
  * before its logs are read live.
  */
 
+import { list_sessions } from "../../../backend/sessions";
 import { exists } from "../../../bridge/fs";
 import { failure_text } from "../../../bridge/transport";
 import { empty_board } from "../../../store/board";
@@ -109,14 +110,14 @@ async function reconcile_with_machine(
 ): Promise<void> {
   const { records, sessions } = await read_live_state(b.root, session.project, session.board, b.worktree_lists);
   const ended = await stop_orphan_sessions(b, session.board, session.id, sessions);
-  for (const card_id of ended) {
-    if (records[card_id]) records[card_id] = { ...records[card_id], session: false };
-    sessions.delete(card_session_name(card_id));
-  }
+  for (const card_id of ended) if (records[card_id]) records[card_id] = { ...records[card_id], session: false };
   if (ended.length > 0) b.chrome.add_toast("Launch", `Stopped ${plural(ended.length, "session")} no card owned.`, true);
   report_never_ran_worktrees(b, session.board.tasks, records);
   b.live.replace_live(session.id, records);
-  await refresh_counts(b, sessions);
+  // The counts and the other projects' records take every project's sessions, not this one's alone.
+  const everyone = new Set(await list_sessions());
+  for (const card_id of ended) everyone.delete(card_session_name(card_id));
+  await refresh_counts(b, everyone);
   b.queue_wanted = false;
   await settle_finished_cards(b, session, records);
 }
