@@ -322,6 +322,20 @@ describe("kept logs", () => {
     expect(next.batches).toEqual([{ ns: [1, 2], total: 3 }]);
   });
 
+  it("follow anew a kept log that was removed meanwhile, made again", async () => {
+    await write_text(log_path(), lines(0));
+    (await f.store.kept_logs.follow(c1_log, recorder().handler, { start_count: 1 }))();
+    await fsp.rm(log_path());
+    f.bridge.changed(log_path());
+    await vi.advanceTimersByTimeAsync(60);
+    const next = recorder();
+    await f.store.kept_logs.follow(c1_log, next.handler);
+    expect(await read_text(log_path())).toBe("");
+    await append(lines(0));
+    await vi.advanceTimersByTimeAsync(60);
+    expect(next.batches).toEqual([{ ns: [0], total: 1 }]);
+  });
+
   it("end the watch of a project left without a tab; a reader let go of after another took the log leaves it read", async () => {
     await write_text(log_path(), "");
     const first = recorder();

@@ -206,6 +206,12 @@ export async function tail_events(
 
 const log_key = (log: ProjectLog) => `${log.project}/${log.log}`;
 
+/** A log kept for its project, once its watch is set up; none when it could not be watched. */
+interface KeptEntry {
+  project: string;
+  log: Promise<KeptLog | undefined>;
+}
+
 /** A log followed while its project keeps a tab: its watch, the tail each opening of the project reads, and what its last reader noted of it. */
 interface KeptLog {
   tail: LogTail;
@@ -220,14 +226,15 @@ interface KeptLog {
  * did not change, and sets up nothing.
  */
 export class KeptLogs {
-  private readonly kept = new Map<string, { project: string; log: Promise<KeptLog | undefined> }>();
+  private readonly kept = new Map<string, KeptEntry>();
 
   constructor(private readonly root: StateRoot) {}
 
   /**
    * Reads the log for this handler from its count, then follows it until the answered function
-   * lets go of it; a first run that fails makes this fail. Where the log cannot be watched, it is
-   * followed as `tail_events` follows it, for this reader alone.
+   * lets go of it; a first run that fails makes this fail. Where the log cannot be watched, or a
+   * kept log could not be read (removed meanwhile, say), it is followed as `tail_events` follows
+   * it, for this reader alone, and the next reader tries to keep it again.
    */
   async follow(log: ProjectLog, handler: TailHandler, options: TailOptions = {}): Promise<() => void> {
     const key = log_key(log);
@@ -236,19 +243,21 @@ export class KeptLogs {
       entry = { project: log.project, log: this.start(log) };
       this.kept.set(key, entry);
       const started = entry;
-      // A log that could not be watched is tried again by its next reader.
-      void started.log.then((kept) => !kept && this.kept.get(key) === started && this.kept.delete(key), () => this.kept.delete(key));
+      void started.log.then((kept) => !kept && this.end(key, started), () => this.end(key, started));
     }
     const kept = await entry.log;
-    if (!kept) return tail_events(this.root, log, handler, options);
-    const reader = { handler, observe_count: options.observe_count };
-    kept.noted = undefined;
-    const let_go = () => kept.tail.let_go(reader);
-    await kept.tail.hand_to(reader, options.start_count ?? 0).catch((error) => {
-      let_go();
-      throw error;
-    });
-    return let_go;
+    if (kept) {
+      const reader = { handler, observe_count: options.observe_count };
+      kept.noted = undefined;
+      try {
+        await kept.tail.hand_to(reader, options.start_count ?? 0);
+        return () => kept.tail.let_go(reader);
+      } catch {
+        kept.tail.let_go(reader);
+        this.end(key, entry);
+      }
+    }
+    return tail_events(this.root, log, handler, options);
   }
 
   /** Keeps what a reader made of the whole log as it is now (read to its end), for the next reader to take while the log stays so. */
@@ -269,14 +278,19 @@ export class KeptLogs {
 
   /** Ends the following of the logs of every project not named. */
   keep_only(projects: ReadonlySet<string>): void {
-    for (const [key, entry] of this.kept) {
-      if (projects.has(entry.project)) continue;
-      this.kept.delete(key);
-      void entry.log.then((kept) => {
+    for (const [key, entry] of this.kept) if (!projects.has(entry.project)) this.end(key, entry);
+  }
+
+  /** Ends the following of a kept log, unless another entry took its place meanwhile. */
+  private end(key: string, entry: KeptEntry): void {
+    if (this.kept.get(key) !== entry) return;
+    this.kept.delete(key);
+    void entry.log
+      .then((kept) => {
         kept?.tail.let_go();
         return kept?.unwatch();
-      }).catch(() => undefined);
-    }
+      })
+      .catch(() => undefined);
   }
 
   private async start(log: ProjectLog): Promise<KeptLog | undefined> {
