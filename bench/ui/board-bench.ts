@@ -106,7 +106,7 @@ async function bench_hook_lines(board: BoardController, session: ProjectSession,
   write_log(file, 0);
   fs.writeFileSync(file, Array.from({ length: count }, (_, i) => hook_line(i, i % 50 === 0 ? "Stop" : "PostToolUse")).join(""));
   board.live.set_live(PROJECT, card_id(0), { session: true, sub: "working" });
-  const tail = new LogTail(file, (lines, total) => apply_card_lines(board, session, card_id(0), lines, total), 0);
+  const tail = new LogTail(file, { handler: (lines, total) => apply_card_lines(board, session, card_id(0), lines, total) }, 0);
   const start = performance.now();
   await tail.run();
   const seconds = (performance.now() - start) / 1000;

@@ -54,7 +54,7 @@ async function bench_tail(root: StateRoot, bridge: ReturnType<typeof node_bridge
   fs.closeSync(fd);
 
   let handed = 0;
-  const tail = new LogTail(file, (batch) => void (handed += batch.length), lines);
+  const tail = new LogTail(file, { handler: (batch) => void (handed += batch.length) }, lines);
   let start = performance.now();
   await tail.run();
   const first = performance.now() - start;

@@ -13,7 +13,7 @@ void grant(PermissionTable& table, std::string_view facility, unsigned windows,
     }
 }
 
-// The agents' own configuration files the main window may test for and read as text.
+// The agents' own configuration files the main window may test for, read as text and watch.
 std::vector<std::string> agent_configuration_files() {
     return {"$HOME/.claude.json", "$HOME/.claude/settings.json", "$HOME/.codex/config.toml"};
 }
@@ -41,6 +41,7 @@ PermissionTable permission_table() {
     grant(table, "fs", both_windows, {"exists", "mkdir", "open", "remove", "write", "write_file"});
     table.grants.push_back(Grant{"plugin:fs|exists", main_window, agent_configuration_files()});
     table.grants.push_back(Grant{"plugin:fs|read_text_file", main_window, agent_configuration_files()});
+    table.grants.push_back(Grant{"plugin:fs|watch", main_window, agent_configuration_files()});
     grant(table, "global-shortcut", main_window, {"register", "unregister"});
     grant(table, "opener", main_window, {"open_url", "reveal_item_in_dir"});
     grant(table, "path", main_window, {"basename", "dirname", "extname", "is_absolute", "normalize", "resolve"});

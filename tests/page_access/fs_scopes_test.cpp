@@ -25,6 +25,8 @@ TEST(FsScopes, DecidesByWindowCommandAndPath) {
         {"main", "plugin:fs|read_text_file", "/home/u/.claude/projects/x/t.jsonl", true},
         {"main", "plugin:fs|read_text_file", "/home/u/.claude.json", true},  // its grant's own scope
         {"main", "plugin:fs|exists", "/home/u/.codex/config.toml", true},
+        {"main", "plugin:fs|watch", "/home/u/.claude.json", true},
+        {"main", "plugin:fs|watch", "/home/u/.codex/auth.json", false},
         {"main", "plugin:fs|read_file", "/home/u/.claude.json", false},  // not as bytes
         {"main", "plugin:fs|write_text_file", "/home/u/.claude.json", false},
         {"main", "plugin:fs|read_text_file", "/home/u/.codex/auth.json", false},

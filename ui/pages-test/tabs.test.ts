@@ -4,6 +4,8 @@ import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend } from "./fake-backend";
 import { card } from "./board-fixture";
 import { count_redraws, redrawn } from "./redrawn";
+import { appendFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
 import { read_json, state_path, state_root, tabs_of, type ProjectFixture } from "./state-root";
 
 afterAll(close_browser);
@@ -112,6 +114,47 @@ describe("switching projects", () => {
     expect((await redrawn(page)).card).toBe(await page.locator(".card").count());
     const board_writes = backend.calls.slice(before).filter((call) => call.cmd === "plugin:fs|replace_text_file" && call.args.path.endsWith("board.json"));
     expect(board_writes).toEqual([]);
+    expect(backend.problems).toEqual([]);
+  });
+
+  test("back on a tab, sets up nothing and reads no file it read before; a file that changed meanwhile is read", async () => {
+    backend = await open_page("index.html", {}, state_root({ activeProjectId: alpha.id, openProjectIds: [alpha.id, beta.id] }, [alpha, beta]));
+    await backend.ready;
+    const page = backend.page;
+    await expect.poll(() => tabs_of(page)).toEqual({ names: ["Alpha", "Beta"], shown: "Alpha" });
+    await backend.settled();
+    await show(page, "Beta");
+    await show(page, "Alpha");
+    const reads = new Set(["plugin:fs|read_text_file", "plugin:fs|read_text_file_versioned", "plugin:fs|read_file", "plugin:fs|read", "plugin:fs|open"]);
+    const set_up = new Set(["plugin:fs|watch", "plugin:fs|write_text_file"]);
+    const switch_to = async (name: string) => {
+      const before = backend.calls.length;
+      await show(page, name);
+      return backend.calls.slice(before).map(({ cmd, args }) => ({ cmd, file: String(args.path ?? "").split("/").slice(-2).join("/") }));
+    };
+
+    const files_read = (calls: { cmd: string; file: string }[]) => [...new Set(calls.filter(({ cmd, file }) => reads.has(cmd) && file !== "").map(({ file }) => file))];
+
+    const calls = await switch_to("Beta");
+    expect(files_read(calls)).toEqual([]);
+    // No watch is set up, and none ended (nor any file handle closed).
+    expect(calls.filter(({ cmd }) => set_up.has(cmd) || cmd === "plugin:resources|close")).toEqual([]);
+    // Both projects are on the same repository, whose worktrees git listed before.
+    expect(calls.filter(({ cmd }) => cmd === "git_run")).toEqual([]);
+    // The settings are written over the text last written, not read first.
+    expect(calls.filter(({ file }) => file.endsWith("active.json"))).toEqual([{ cmd: "plugin:fs|replace_text_file", file: ".varnok/active.json" }]);
+
+    // While Alpha is away, its run log grows and Claude Code's file changes: both are read again, nothing else.
+    const run_log = state_path(backend.home, "projects", alpha.id, "events", "_project.jsonl");
+    await appendFile(run_log, `${JSON.stringify({ at: 1, varnok: { type: "freed" } })}\n`);
+    backend.machine.changed(run_log);
+    const claude_config = join(backend.home, ".claude.json");
+    await writeFile(claude_config, JSON.stringify({ projects: {} }));
+    backend.machine.changed(claude_config);
+    await expect.poll(() => backend.calls.filter(({ cmd, args }) => cmd === "plugin:fs|read_text_file" && args.path === claude_config).length).toBe(1);
+    const back = await switch_to("Alpha");
+    expect(files_read(back)).toEqual(["events/_project.jsonl"]);
+    expect(back.filter(({ cmd }) => set_up.has(cmd))).toEqual([]);
     expect(backend.problems).toEqual([]);
   });
 });

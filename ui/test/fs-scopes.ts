@@ -10,11 +10,12 @@ import * as fs from "node:fs";
 export type WindowLabel = "main" | "panel";
 
 const STATE_ROOT_PATTERNS = ["$HOME/.varnok", "$HOME/.varnok/**", "$HOME/.claude/projects/**"];
-/** The agents' own configuration files, which the main window may test for and read as text. */
+/** The agents' own configuration files, which the main window may test for, read as text and watch. */
 const AGENT_CONFIGURATION_FILES = ["$HOME/.claude.json", "$HOME/.claude/settings.json", "$HOME/.codex/config.toml"];
 const MAIN_GRANT_PATTERNS: Record<string, string[]> = {
   "plugin:fs|exists": AGENT_CONFIGURATION_FILES,
   "plugin:fs|read_text_file": AGENT_CONFIGURATION_FILES,
+  "plugin:fs|watch": AGENT_CONFIGURATION_FILES,
 };
 /** The capture panel reaches only the cards' scratch folders below each state root. */
 const PANEL_BELOW_ROOT = ["projects/*/work/*/_scratch", "projects/*/work/*/_scratch/**"];

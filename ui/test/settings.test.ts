@@ -1,3 +1,4 @@
+import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
 import { list, read_text, use_fixture, write_text } from "./fixture";
@@ -52,7 +53,7 @@ describe("settings", () => {
 
   it("read the file once for reads asked together, and again after a change queued between them or once the read ended", async () => {
     await write_text(settings_path(), '{"zoom": 1.2, "notify": false}');
-    const reads = () => f.bridge.calls.filter((call) => call.cmd === "plugin:fs|read_text_file").length;
+    const reads = () => f.bridge.calls.filter((call) => call.cmd.startsWith("plugin:fs|read_text_file")).length;
     const before = reads();
     const together = await Promise.all([settings().get_zoom(), settings().get_notify(), settings().read_settings()]);
     expect(together).toEqual([1.2, false, { zoom: 1.2, notify: false }]);
@@ -63,6 +64,23 @@ describe("settings", () => {
 
     await write_text(settings_path(), '{"zoom": 1.8}');
     expect(await settings().get_zoom()).toBe(1.8);
+  });
+
+  it("write a setter's change over the file as last read or written without reading it, and over another writer's change read again", async () => {
+    await write_text(settings_path(), '{"zoom": 1.2}');
+    expect(await settings().get_zoom()).toBe(1.2);
+    const before = f.bridge.calls.length;
+    await settings().set_active_project("aaaa0001");
+    await settings().set_open_projects(["aaaa0001"]);
+    expect(f.bridge.calls.slice(before).map((call) => call.cmd)).toEqual(["plugin:fs|replace_text_file", "plugin:fs|replace_text_file"]);
+
+    await write_text(settings_path(), '{"notify": false, "activeProjectId": "aaaa0001"}');
+    await settings().set_active_project("aaaa0002");
+    expect(JSON.parse(await read_text(settings_path()))).toEqual({ notify: false, activeProjectId: "aaaa0002" });
+
+    await fsp.rm(settings_path());
+    await settings().set_zoom(2);
+    expect(JSON.parse(await read_text(settings_path()))).toEqual({ zoom: 2 });
   });
 
   it("give every reader its own copy of a read they share", async () => {

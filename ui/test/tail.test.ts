@@ -279,3 +279,79 @@ describe("tail_events", () => {
     expect(r.batches).toEqual([]);
   });
 });
+
+describe("kept logs", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    f.store.kept_logs.keep_only(new Set());
+    vi.useRealTimers();
+  });
+  const asked = () => f.bridge.calls.length;
+
+  it("hand a log to the next reader without asking anything when it did not change, and only its new lines when it did", async () => {
+    await write_text(log_path(), lines(0, 1));
+    const first = recorder();
+    const let_go = await f.store.kept_logs.follow(c1_log, first.handler, { start_count: 1 });
+    expect(first.batches).toEqual([{ ns: [1], total: 2 }]);
+    let_go();
+
+    const before = asked();
+    const counts: number[] = [];
+    const second = recorder();
+    const again = await f.store.kept_logs.follow(c1_log, second.handler, { start_count: 2, observe_count: (n) => counts.push(n) });
+    expect(asked()).toBe(before);
+    expect([second.batches, counts]).toEqual([[], [2]]);
+    again();
+
+    // Appended while no one reads it: only noted, then read by the next reader.
+    await append(lines(2));
+    await vi.advanceTimersByTimeAsync(60);
+    expect(asked()).toBe(before);
+    const third = recorder();
+    await f.store.kept_logs.follow(c1_log, third.handler, { start_count: 2 });
+    expect([first.batches.length, second.batches, third.batches]).toEqual([1, [], [{ ns: [2], total: 3 }]]);
+  });
+
+  it("read from the next reader's own count, and offer it the lines the last reader stopped at at once", async () => {
+    await write_text(log_path(), lines(0, 1, 2));
+    const stopping = recorder();
+    stopping.answer_with(1);
+    (await f.store.kept_logs.follow(c1_log, stopping.handler))();
+    const next = recorder();
+    await f.store.kept_logs.follow(c1_log, next.handler, { start_count: 1 });
+    expect(next.batches).toEqual([{ ns: [1, 2], total: 3 }]);
+  });
+
+  it("follow anew a kept log that was removed meanwhile, made again", async () => {
+    await write_text(log_path(), lines(0));
+    (await f.store.kept_logs.follow(c1_log, recorder().handler, { start_count: 1 }))();
+    await fsp.rm(log_path());
+    f.bridge.changed(log_path());
+    await vi.advanceTimersByTimeAsync(60);
+    const next = recorder();
+    await f.store.kept_logs.follow(c1_log, next.handler);
+    expect(await read_text(log_path())).toBe("");
+    await append(lines(0));
+    await vi.advanceTimersByTimeAsync(60);
+    expect(next.batches).toEqual([{ ns: [0], total: 1 }]);
+  });
+
+  it("end the watch of a project left without a tab; a reader let go of after another took the log leaves it read", async () => {
+    await write_text(log_path(), "");
+    const first = recorder();
+    const let_go_first = await f.store.kept_logs.follow(c1_log, first.handler);
+    const second = recorder();
+    await f.store.kept_logs.follow(c1_log, second.handler);
+    let_go_first();
+    await append(lines(0));
+    await vi.advanceTimersByTimeAsync(60);
+    expect([first.batches, second.batches]).toEqual([[], [{ ns: [0], total: 1 }]]);
+
+    f.store.kept_logs.keep_only(new Set(["p2"]));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(f.bridge.calls.at(-1)?.cmd).toBe("plugin:resources|close");
+    await append(lines(1));
+    await vi.advanceTimersByTimeAsync(60);
+    expect(second.batches).toEqual([{ ns: [0], total: 1 }]);
+  });
+});

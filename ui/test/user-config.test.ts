@@ -1,6 +1,6 @@
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
-import { AgentModels, claude_trusted_folders, claude_user_model, codex_user_defaults, default_model } from "../src/store/agent/user-config";
+import { AgentModels, ClaudeTrust, claude_trusted_folders, claude_user_model, codex_user_defaults, default_model } from "../src/store/agent/user-config";
 import { use_fixture, write_text } from "./fixture";
 
 const f = use_fixture();
@@ -76,6 +76,32 @@ describe("the user's agent configuration", () => {
       JSON.stringify({ projects: { "/a": { hasTrustDialogAccepted: true }, "/b": { hasTrustDialogAccepted: false }, "/c": {} } }),
     );
     expect(await claude_trusted_folders()).toEqual(new Set(["/a"]));
+  });
+
+  it("keeps the trusted folders until Claude Code's file changes, and reads them each time where it cannot be watched", async () => {
+    const config = path.join(f.home, ".claude.json");
+    const trust_it = (folder: string) => write_text(config, JSON.stringify({ projects: { [folder]: { hasTrustDialogAccepted: true } } }));
+    const reads = () => f.bridge.calls.filter((call) => call.cmd === "plugin:fs|read_text_file" && call.args.path === config).length;
+    await trust_it("/a");
+    let heard!: () => void;
+    const trust = new ClaudeTrust(() => heard());
+    expect(await trust.folders()).toEqual(new Set(["/a"]));
+    expect(await trust.folders()).toEqual(new Set(["/a"]));
+    expect(reads()).toBe(1);
+
+    await trust_it("/b");
+    const told = new Promise<void>((resolve) => (heard = resolve));
+    f.bridge.changed(config);
+    await told;
+    expect(await trust.folders()).toEqual(new Set(["/b"]));
+    expect(reads()).toBe(2);
+    trust.stop();
+
+    f.bridge.watch_error = "no watches here";
+    const unwatched = new ClaudeTrust(() => undefined);
+    await unwatched.folders();
+    await unwatched.folders();
+    expect(reads()).toBe(4);
   });
 
   it("offers Codex's listed models by priority, asking Codex once per window", async () => {

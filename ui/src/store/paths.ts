@@ -72,6 +72,8 @@ function action_folder(action: string): string {
 const repo_name = (repo: string) => component("repository name", repo);
 
 export const settings_file = (root: StateRoot) => root.home_file([], "active.json");
+/** The settings file's path, its folder not made. */
+export const settings_path = (root: StateRoot) => root.home_path("active.json");
 export const last_screen_file = (root: StateRoot) => root.home_file([], "last-screen.json");
 export const mcp_config_file = (root: StateRoot) => root.home_file([], "mcp.json");
 export const instructions_file = (root: StateRoot) => root.home_file([], "agent-instructions.md");

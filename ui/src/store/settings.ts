@@ -1,9 +1,8 @@
 import type { PanelSize } from "../backend/desktop";
-import { exists, read_text_file } from "../bridge/fs";
-import { write_atomic } from "./atomic";
+import { exists, read_text_file, read_text_file_versioned, replace_text_file } from "../bridge/fs";
 import { WriteChain } from "./chain";
 import { parse_object, pretty_json, type JsonObject } from "./json";
-import { board_file, settings_file } from "./paths";
+import { board_file, settings_file, settings_path } from "./paths";
 import { scan_projects } from "./projects";
 import type { StateRoot } from "./root";
 
@@ -28,10 +27,11 @@ export function is_cap(value: unknown): value is number {
 export const DEFAULT_FILE_ANYWHERE = "CommandOrControl+Alt+Shift+N";
 const DEFAULT_MAX_CONCURRENT = 3;
 
-/** The settings file's text, none when there is no file. */
+/** The settings file's text, none when there is no file, and its version (empty for none). */
 interface SettingsText {
   file: string;
   text: string | undefined;
+  version: string;
 }
 
 function parse_settings({ file, text }: SettingsText): AppSettings {
@@ -46,13 +46,16 @@ function with_key(settings: AppSettings, key: string, value: unknown): AppSettin
 /**
  * active.json, as one window reads and writes it. Every read-change-write runs on one chain,
  * so overlapping setters never lose one another's change; reads queue behind the writes
- * already asked for. There is no copy in memory: every getter reads the file again, or
- * takes the text of a read still waiting to end.
+ * already asked for. Every getter reads the file again, or takes the text of a read still
+ * waiting to end. A setter changes the text this window last read or wrote, written only
+ * while the file still holds it; when another writer changed it since, it is read again.
  */
 export class Settings {
   private readonly chain = new WriteChain();
   /** The read queued last, until it ends or a change is queued after it: reads asked meanwhile take its text. */
   private queued_read: Promise<SettingsText> | undefined;
+  /** The file as this window last read or wrote it. */
+  private last_seen: SettingsText | undefined;
 
   constructor(private readonly root: StateRoot) {}
 
@@ -124,7 +127,21 @@ export class Settings {
   }
 
   private setter<K extends keyof AppSettings & string>(key: K) {
-    return (value: AppSettings[K]): Promise<void> => this.run(async () => this.write_file(with_key(await this.read_file(), key, value)));
+    return (value: AppSettings[K]): Promise<void> => this.run(() => this.change_file((settings) => with_key(settings, key, value)));
+  }
+
+  /** Writes the change over the text last seen while the file still holds it; otherwise reads the file and changes that. */
+  private async change_file(change: (settings: AppSettings) => AppSettings): Promise<void> {
+    const seen = this.last_seen;
+    if (seen?.text !== undefined) {
+      const text = pretty_json(change(parse_settings(seen)));
+      const written = await replace_text_file(seen.file, text, seen.version).catch(() => undefined);
+      if (written?.replaced) {
+        this.last_seen = { file: seen.file, text, version: written.version };
+        return;
+      }
+    }
+    await this.write_file(change(await this.read_file()));
   }
 
   /** Queues a step that may change the file: reads asked after it read again. */
@@ -142,13 +159,19 @@ export class Settings {
   }
 
   private async read_text(): Promise<SettingsText> {
-    const file = await settings_file(this.root);
-    return { file, text: (await exists(file)) ? await read_text_file(file) : undefined };
+    const file = await settings_path(this.root);
+    const { content, version } = await read_text_file_versioned(file);
+    this.last_seen = { file, text: content ?? undefined, version };
+    return this.last_seen;
   }
 
   /** Written through a temporary file and a rename, so a reader never sees half a file. */
   private async write_file(settings: AppSettings): Promise<void> {
-    await write_atomic(await settings_file(this.root), pretty_json(settings));
+    const file = await settings_file(this.root);
+    const text = pretty_json(settings);
+    this.last_seen = undefined;
+    const { version } = await replace_text_file(file, text);
+    this.last_seen = { file, text, version };
   }
 
   private async largest_legacy_cap(unreadable?: (file: string, error: unknown) => void): Promise<number | undefined> {

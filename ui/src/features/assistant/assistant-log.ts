@@ -7,7 +7,6 @@
 import { failure_text } from "../../bridge/transport";
 import { program_event, unusable_time, type EventLine } from "../../store/events/lines";
 import { read_log } from "../../store/events/logs";
-import { tail_events } from "../../store/events/tail";
 import type { JsonObject } from "../../store/json";
 import { ASSISTANT_LOG } from "../../store/paths";
 import { file_created_card, handle_card_event, RefusedLine, select_card, skipped_line_text, type ProjectSession } from "../board";
@@ -116,15 +115,20 @@ export async function apply_assistant_lines(a: AssistantController, session: Pro
   return consumed;
 }
 
-/** Reads the log, then tails it from the board's consumed count until the project is left. */
+/**
+ * Reads the log (or takes its events as they were when the project was last left, when the log
+ * did not change since), then tails it from the board's consumed count until the project is left;
+ * its watch stays while the project has a tab.
+ */
 export async function follow_assistant_log(a: AssistantController, session: ProjectSession): Promise<void> {
+  const log = { project: session.id, log: ASSISTANT_LOG };
   const consumed = session.board.assistant?.consumedEvents ?? 0;
-  const all = await read_log(a.b.root, { project: session.id, log: ASSISTANT_LOG });
+  const kept = await a.b.store.kept_logs.take_noted<KeptEvents>(log);
+  const events = kept?.consumed === consumed ? kept.events : (await read_log(a.b.root, log)).slice(0, consumed).map(program_event);
   // Lines past the consumed count join the cache as the tail hands them over.
-  a.reset_for(session.id, all.slice(0, consumed).map(program_event), consumed);
-  const stop = await tail_events(
-    a.b.root,
-    { project: session.id, log: ASSISTANT_LOG },
+  a.reset_for(session.id, events, consumed);
+  const stop = await a.b.store.kept_logs.follow(
+    log,
     (lines, total) => {
       const run = apply_assistant_lines(a, session, lines, total);
       a.b.track_log_handler(run);
@@ -138,5 +142,14 @@ export async function follow_assistant_log(a: AssistantController, session: Proj
       },
     },
   );
-  session.own(stop);
+  session.own(() => {
+    stop();
+    if (a.b.open_session() === session) a.b.store.kept_logs.note(log, { events: a.events, consumed: session.board.assistant?.consumedEvents ?? 0 });
+  });
+}
+
+/** The events of a project's assistant log as the window held them when it left the project. */
+interface KeptEvents {
+  events: JsonObject[];
+  consumed: number;
 }

@@ -166,10 +166,6 @@ export class AppController
 
   // What follows the open project.
 
-  forget_trusted_folders(): void {
-    this.set({ trusted: undefined });
-  }
-
   trusted_folders_read(trusted: ReadonlySet<string>): void {
     this.set({ trusted });
   }

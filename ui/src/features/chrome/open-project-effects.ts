@@ -2,7 +2,7 @@
 
 import { set_title } from "../../bridge/window";
 import { failure_text } from "../../bridge/transport";
-import { claude_trusted_folders } from "../../store/agent/user-config";
+import { ClaudeTrust } from "../../store/agent/user-config";
 import { git_raw, repo_branches } from "../../store/git";
 import type { Project } from "../../store/projects";
 import type { ErrorLines, ProjectFacts, WindowBoard } from "./window-core";
@@ -23,12 +23,32 @@ export function window_title(project: Project | undefined): string {
   return project ? `Varnok — ${project.name}` : "Varnok";
 }
 
-/** Keeps the title, trusted folders, branch lists and initials in step with the open project. */
+/**
+ * Keeps the title, trusted folders, branch lists and initials in step with the open project. The
+ * trusted folders are read for the first project shown, and again when Claude Code's file
+ * changes (or, where it cannot be watched, for each project shown).
+ */
 export function follow_open_project(app: WindowBoard & ProjectFacts & ErrorLines): () => void {
   let title: string | undefined;
   let trusted_for: string | undefined;
+  let trusted: ReadonlySet<string> | undefined;
   let repos_key: string | undefined;
   let branch_reads = 0;
+  let trust_reads = 0;
+  const read_trust = () => {
+    const read = ++trust_reads;
+    trust.folders().then(
+      (folders) => {
+        if (read !== trust_reads || folders === trusted || !app.board.snapshot().project) return;
+        trusted = folders;
+        app.trusted_folders_read(folders);
+      },
+      (error) => app.report_error(`Could not read which repos Claude Code trusts: ${failure_text(error)}`),
+    );
+  };
+  const trust = new ClaudeTrust(() => {
+    if (app.board.snapshot().project) read_trust();
+  });
   const follow = () => {
     const project = app.board.snapshot().project;
     const next_title = window_title(project);
@@ -38,13 +58,7 @@ export function follow_open_project(app: WindowBoard & ProjectFacts & ErrorLines
     }
     if (project?.id !== trusted_for) {
       trusted_for = project?.id;
-      app.forget_trusted_folders();
-      if (project) {
-        claude_trusted_folders().then(
-          (trusted) => trusted_for === project.id && app.trusted_folders_read(trusted),
-          (error) => app.report_error(`Could not read which repos Claude Code trusts: ${failure_text(error)}`),
-        );
-      }
+      if (project) read_trust();
     }
     const key = JSON.stringify(project?.repos.map((repo) => [repo.name, repo.path]) ?? []);
     if (key !== repos_key) {
@@ -53,7 +67,11 @@ export function follow_open_project(app: WindowBoard & ProjectFacts & ErrorLines
     }
   };
   follow();
-  return app.board.subscribe(follow);
+  const unsubscribe = app.board.subscribe(follow);
+  return () => {
+    unsubscribe();
+    trust.stop();
+  };
 }
 
 async function read_branches(app: ProjectFacts, project: Project, read: number, latest: () => number): Promise<void> {

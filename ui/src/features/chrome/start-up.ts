@@ -81,6 +81,11 @@ export function start_main_window(app: StartingWindow): () => void {
   // The capture panel is made ahead once the shortcut is known, and its page load would compete with the first board.
   undo.push(wire_capture(app, board_shown.then(() => read_capture_settings(app))));
   undo.push(drop_on_unload(app.assistant));
+  // What is kept watched across the projects' openings ends with the window.
+  undo.push(() => {
+    app.board.worktree_lists.stop();
+    app.store.kept_logs.keep_only(new Set());
+  });
   // What the first screen does not show waits until its board is drawn, so its calls do not come before the board's own.
   undo.push(
     once_shown(board_shown, () => {

@@ -129,7 +129,6 @@ export interface UpdateRow {
 
 /** What follows the open project: the folders Claude Code trusts, the repos' branches. */
 export interface ProjectFacts {
-  forget_trusted_folders(): void;
   trusted_folders_read(trusted: ReadonlySet<string>): void;
   /** Each repo's branches by repo name, and the initials of the first repo's git user. */
   branches_read(branches: Readonly<Record<string, readonly string[]>>, initials: string): void;

@@ -2,6 +2,7 @@ import { exists, read_text_file } from "../../bridge/fs";
 import { codex_models } from "../../backend/codex-home";
 import { home_directory, join } from "../../bridge/path";
 import { is_object } from "../json";
+import { watch_debounced } from "../watch";
 import type { CodexDefaults } from "./codex-config";
 
 /** Readers of the user's own agent configuration (in the home directory, not the state root). */
@@ -10,6 +11,9 @@ async function user_file(...parts: string[]): Promise<string | undefined> {
   const file = await join(await home_directory(), ...parts);
   return (await exists(file)) ? read_text_file(file) : undefined;
 }
+
+/** How long the writes of ~/.claude.json must pause before the change is told. */
+const CLAUDE_CONFIG_QUIET_MS = 1000;
 
 const CODEX_SETTING = /^(model|model_reasoning_effort|openai_base_url|model_provider)\s*=\s*"([^"]*)"/;
 const DEFAULT_KEYS = { model: "model", model_reasoning_effort: "effort", openai_base_url: "base_url", model_provider: "provider" } as const;
@@ -100,6 +104,48 @@ export async function claude_trusted_folders(): Promise<Set<string>> {
       .filter(([, entry]) => is_object(entry) && entry.hasTrustDialogAccepted === true)
       .map(([folder]) => folder),
   );
+}
+
+/**
+ * The folders Claude Code trusts, kept while a watch on ~/.claude.json sees no change: a person's
+ * copy can be megabytes, and Claude Code writes it only now and then. `changed` hears each change
+ * after the kept folders were dropped. Where the file cannot be watched, every ask reads it.
+ */
+export class ClaudeTrust {
+  private kept: Set<string> | undefined;
+  /** Counts the changes seen, so a read that a change overtook is not kept. */
+  private changes = 0;
+  private watch: Promise<(() => Promise<void>) | undefined> | undefined;
+  private stopped = false;
+
+  constructor(private readonly changed: () => void) {}
+
+  async folders(): Promise<Set<string>> {
+    const watched = (await (this.watch ??= this.start_watch())) !== undefined;
+    if (this.kept) return this.kept;
+    const before = this.changes;
+    const folders = await claude_trusted_folders();
+    if (watched && this.changes === before) this.kept = folders;
+    return folders;
+  }
+
+  stop(): void {
+    this.stopped = true;
+    void this.watch?.then((unwatch) => unwatch?.()).catch(() => undefined);
+  }
+
+  /** The watch is in place before the first read, so no change falls between the two. */
+  private async start_watch(): Promise<(() => Promise<void>) | undefined> {
+    const file = await join(await home_directory(), ".claude.json");
+    return watch_debounced(file, () => this.change_seen(), CLAUDE_CONFIG_QUIET_MS).catch(() => undefined);
+  }
+
+  private change_seen(): void {
+    if (this.stopped) return;
+    this.changes++;
+    this.kept = undefined;
+    this.changed();
+  }
 }
 
 const CLAUDE_MODELS = ["sonnet", "opus", "haiku", "fable", "best", "sonnet[1m]", "opus[1m]", "fable[1m]", "opusplan"];

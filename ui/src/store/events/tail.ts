@@ -28,12 +28,19 @@ const give_way = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
  */
 export type TailHandler = (lines: EventLine[], total: number) => unknown;
 
+/** Who reads a followed log: the handler of its lines, and what hears its line count on every run. */
+interface TailReader {
+  handler: TailHandler;
+  observe_count?: (total: number) => void;
+}
+
 /**
  * One log followed from a consumed count. Each run hands the handler the lines after the
  * count, batch after batch; a handler that stops early is offered the same lines again after
  * 30 seconds, or sooner when the log's line count changes. Runs never overlap: runs asked for
  * while one is under way make one more after it, since that one may have read the log before
- * their change.
+ * their change. The reader can be handed on (`hand_to`) or let go (`let_go`): without one,
+ * changes are only noted, and nothing is read until the next reader comes.
  */
 export class LogTail {
   private held_total = 0;
@@ -44,12 +51,15 @@ export class LogTail {
   private readonly cursor: LogCursor;
   /** The run that offers held lines again once their hold ends, or tries a failed run again. */
   private retry: ReturnType<typeof setTimeout> | undefined;
+  /** The line count the last run found; none before the first run. */
+  private total: number | undefined;
+  /** Counts the readers: a run begun for one reader changes nothing once another has the log. */
+  private turn = 0;
 
   constructor(
     file: string,
-    private readonly handler: TailHandler,
+    private reader: TailReader | undefined,
     private consumed: number,
-    private readonly observe_count?: (total: number) => void,
     positions?: LogPositions,
   ) {
     this.cursor = new LogCursor(file, consumed, positions);
@@ -63,7 +73,42 @@ export class LogTail {
   /** Reads what is new; `changed` when a watch saw the log change (rather than a poll). */
   run(changed = false): Promise<void> {
     this.changed ||= changed;
+    if (!this.reader) return Promise.resolve();
     return this.flight.run();
+  }
+
+  /**
+   * Gives the log to another reader, from its own consumed count. It reads only when that count
+   * is not where the last reader left off with every line handed, or the log changed since.
+   */
+  hand_to(reader: TailReader, consumed: number): Promise<void> {
+    this.turn++;
+    this.reader = reader;
+    this.held_total = 0;
+    this.hold_until = 0;
+    const read_to_end = this.total !== undefined && this.consumed === this.total && consumed === this.consumed;
+    if (consumed !== this.consumed) {
+      this.consumed = consumed;
+      this.cursor.forget_before(consumed);
+    }
+    if (read_to_end && !this.changed) {
+      reader.observe_count?.(this.total!);
+      return Promise.resolve();
+    }
+    return this.run();
+  }
+
+  /** Whether the last run handed every line and no change was seen since. */
+  get read_to_end(): boolean {
+    return this.total !== undefined && this.consumed === this.total && !this.changed;
+  }
+
+  /** No one reads the log until the next `hand_to`; given a reader, only when it still reads the log. */
+  let_go(reader?: TailReader): void {
+    if (reader && reader !== this.reader) return;
+    this.turn++;
+    this.reader = undefined;
+    this.stop();
   }
 
   private async run_once(): Promise<void> {
@@ -71,7 +116,7 @@ export class LogTail {
       await this.read_and_hand();
     } catch (error) {
       // A failed run is tried again after a while, as a poll would, though nothing changes meanwhile.
-      this.run_after(RETRY_MS);
+      if (this.reader) this.run_after(RETRY_MS);
       throw error;
     }
   }
@@ -82,15 +127,21 @@ export class LogTail {
   }
 
   private async read_and_hand(): Promise<void> {
+    const reader = this.reader;
+    if (!reader) return;
+    const turn = this.turn;
     const changed = this.changed;
     this.changed = false;
     const total = await this.cursor.advance(changed);
-    this.observe_count?.(total);
+    if (turn !== this.turn) return;
+    this.total = total;
+    reader.observe_count?.(total);
     if (total <= this.consumed) return;
     if (total === this.held_total && Date.now() < this.hold_until) return;
     while (this.consumed < total) {
       const until = Math.min(total, this.consumed + BATCH_LINES);
-      const answer = await this.handler(this.cursor.lines_between(this.consumed, until), until);
+      const answer = await reader.handler(this.cursor.lines_between(this.consumed, until), until);
+      if (turn !== this.turn) return;
       if (typeof answer === "number") this.consumed = Math.max(0, Math.min(answer, until));
       else if (answer !== false) this.consumed = until;
       this.cursor.forget_before(this.consumed);
@@ -129,7 +180,7 @@ export async function tail_events(
   const file = await event_log_file(root, log);
   // Appending nothing creates a missing log without truncating one another process just made.
   await write_text_file(file, "", { append: true });
-  const tail = new LogTail(file, handler, start_count, observe_count, root.log_positions);
+  const tail = new LogTail(file, { handler, observe_count }, start_count, root.log_positions);
 
   // The watch is in place before the first run: a line appended between that run's read and
   // the watch would otherwise wait for the next change, which may never come.
@@ -151,4 +202,107 @@ export async function tail_events(
     throw error;
   });
   return stop;
+}
+
+const log_key = (log: ProjectLog) => `${log.project}/${log.log}`;
+
+/** A log kept for its project, once its watch is set up; none when it could not be watched. */
+interface KeptEntry {
+  project: string;
+  log: Promise<KeptLog | undefined>;
+}
+
+/** A log followed while its project keeps a tab: its watch, the tail each opening of the project reads, and what its last reader noted of it. */
+interface KeptLog {
+  tail: LogTail;
+  unwatch: () => Promise<void>;
+  noted?: unknown;
+}
+
+/**
+ * The project logs this window follows across the openings of their projects, one watch each,
+ * kept while their project keeps a tab (`keep_only`). Each opening hands a log to its reader;
+ * between readers a change is only noted, so a project shown again reads nothing of a log that
+ * did not change, and sets up nothing.
+ */
+export class KeptLogs {
+  private readonly kept = new Map<string, KeptEntry>();
+
+  constructor(private readonly root: StateRoot) {}
+
+  /**
+   * Reads the log for this handler from its count, then follows it until the answered function
+   * lets go of it; a first run that fails makes this fail. Where the log cannot be watched, or a
+   * kept log could not be read (removed meanwhile, say), it is followed as `tail_events` follows
+   * it, for this reader alone, and the next reader tries to keep it again.
+   */
+  async follow(log: ProjectLog, handler: TailHandler, options: TailOptions = {}): Promise<() => void> {
+    const key = log_key(log);
+    let entry = this.kept.get(key);
+    if (!entry) {
+      entry = { project: log.project, log: this.start(log) };
+      this.kept.set(key, entry);
+      const started = entry;
+      void started.log.then((kept) => !kept && this.end(key, started), () => this.end(key, started));
+    }
+    const kept = await entry.log;
+    if (kept) {
+      const reader = { handler, observe_count: options.observe_count };
+      kept.noted = undefined;
+      try {
+        await kept.tail.hand_to(reader, options.start_count ?? 0);
+        return () => kept.tail.let_go(reader);
+      } catch {
+        kept.tail.let_go(reader);
+        this.end(key, entry);
+      }
+    }
+    return tail_events(this.root, log, handler, options);
+  }
+
+  /** Keeps what a reader made of the whole log as it is now (read to its end), for the next reader to take while the log stays so. */
+  note(log: ProjectLog, value: unknown): void {
+    void this.kept.get(log_key(log))?.log.then((kept) => {
+      if (kept?.tail.read_to_end) kept.noted = value;
+    });
+  }
+
+  /** What the last reader noted of the log, when nothing changed since; it is given once. */
+  async take_noted<T>(log: ProjectLog): Promise<T | undefined> {
+    const kept = await this.kept.get(log_key(log))?.log.catch(() => undefined);
+    if (!kept) return undefined;
+    const noted = kept.noted;
+    kept.noted = undefined;
+    return kept.tail.read_to_end ? (noted as T | undefined) : undefined;
+  }
+
+  /** Ends the following of the logs of every project not named. */
+  keep_only(projects: ReadonlySet<string>): void {
+    for (const [key, entry] of this.kept) if (!projects.has(entry.project)) this.end(key, entry);
+  }
+
+  /** Ends the following of a kept log, unless another entry took its place meanwhile. */
+  private end(key: string, entry: KeptEntry): void {
+    if (this.kept.get(key) !== entry) return;
+    this.kept.delete(key);
+    void entry.log
+      .then((kept) => {
+        kept?.tail.let_go();
+        return kept?.unwatch();
+      })
+      .catch(() => undefined);
+  }
+
+  private async start(log: ProjectLog): Promise<KeptLog | undefined> {
+    const file = await event_log_file(this.root, log);
+    // Appending nothing creates a missing log without truncating one another process just made.
+    await write_text_file(file, "", { append: true });
+    const tail = new LogTail(file, undefined, 0, this.root.log_positions);
+    try {
+      const unwatch = await watch_debounced(file, () => void tail.run(true).catch(() => undefined), WATCH_DEBOUNCE_MS);
+      return { tail, unwatch };
+    } catch {
+      return undefined;
+    }
+  }
 }

@@ -274,4 +274,24 @@ describe("the assistant log", () => {
     const said = (await log_events(w)).filter((e) => e.type === "said").map((e) => e.text);
     expect(said).toContain("The project was changed before this was answered.");
   });
+
+  it("takes the log's events as the project was left when it is shown again, reading none of the log unless it changed", async () => {
+    await open([card("c1")]);
+    await append(w, [propose("p0000001", "move_task", { tasks: ["c1"], column: "review" })]);
+    await consumed(1);
+    const log_calls = (from: number) => w.f.bridge.calls.slice(from).filter((call) => String(call.args.path).endsWith("assistant.jsonl"));
+
+    let before = w.f.bridge.calls.length;
+    await open([card("c1")], false, 1);
+    expect(log_calls(before)).toEqual([]);
+    expect(a.snapshot().open.map((proposal) => proposal.id)).toEqual(["p0000001"]);
+
+    w.b.leave();
+    await append(w, [propose("p0000002", "move_task", { tasks: ["c1"], column: "ready" })]);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    before = w.f.bridge.calls.length;
+    await open([card("c1")], false, 1);
+    expect(log_calls(before).length).toBeGreaterThan(0);
+    await vi.waitFor(() => expect(a.snapshot().open.map((proposal) => proposal.id)).toEqual(["p0000001", "p0000002"]));
+  });
 });

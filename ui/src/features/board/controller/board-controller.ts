@@ -20,12 +20,13 @@ import type { MergeQueue, MergeQueueRun, StalenessRefresh, StartCap, StartQueue 
 import { SettleTimers, type WithSettleTimers } from "../core/settle-timers";
 import { SelectionSave } from "../core/selection-save";
 import { OtherBoards } from "../core/other-boards";
-import type { LogReading, WithLive, WithStore } from "../core/stores";
+import type { LogReading, WithLive, WithStore, WithWorktreeLists } from "../core/stores";
 import { TurnGrants, type WithTurnGrants } from "../core/turn-grants";
 import { UnreadableBoards, type WithUnreadableBoards } from "../core/unreadable-boards";
 import { EventChain } from "../events/event-chain";
 import { refresh_staleness } from "../landing/staleness";
 import { LiveStore } from "../live/live-store";
+import { WorktreeLists } from "../live/worktree-lists";
 import { run_merge_queue } from "../merge/merge-queue";
 import { start_queue_pass } from "../start/start-queue";
 import { report_clashes } from "./write-clashes";
@@ -58,6 +59,7 @@ export class BoardController
     WithExtensions,
     WithStore,
     WithLive,
+    WithWorktreeLists,
     LogReading,
     WithCardStarts,
     WithOutbox,
@@ -66,6 +68,7 @@ export class BoardController
     WithUnreadableBoards
 {
   readonly live = new LiveStore();
+  readonly worktree_lists = new WorktreeLists();
   readonly events = new EventChain();
   readonly cards_starting = new CardStarts();
   readonly unreadable_boards = new UnreadableBoards();

@@ -88,10 +88,13 @@ export class OtherBoards {
     return board;
   }
 
-  /** What was last worked out from the project's board, when it was worked out from these. */
+  /**
+   * What was last worked out from the project's board, when it was worked out from these: the
+   * same cards (a board the window opened and left unchanged is another object holding them).
+   */
   worked_out(project: Project, board: Board, sessions: ReadonlySet<string>, turns: readonly Turn[]): WorkedOut | undefined {
     const last = this.worked.get(project.id);
-    return last?.board === board && last.project === project && last.sessions === sessions && last.turns === turns ? last : undefined;
+    return last?.board.tasks === board.tasks && last.project === project && last.sessions === sessions && last.turns === turns ? last : undefined;
   }
 
   keep_worked_out(worked: WorkedOut): void {

@@ -3,6 +3,7 @@
 import type { AppStore } from "../../../store/app-store";
 import type { EventChain } from "../events/event-chain";
 import type { LiveStore } from "../live/live-store";
+import type { WorktreeLists } from "../live/worktree-lists";
 
 /** The window's state files: other projects' stored boards, the settings. */
 export interface WithStore {
@@ -12,6 +13,11 @@ export interface WithStore {
 /** The live state of every project's cards. */
 export interface WithLive {
   readonly live: LiveStore;
+}
+
+/** The repositories' worktree listings, kept while git's records of them stand. */
+export interface WithWorktreeLists {
+  readonly worktree_lists: WorktreeLists;
 }
 
 /** The one chain of event-log operations, and the handlers of log lines in flight. */

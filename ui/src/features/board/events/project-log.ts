@@ -1,18 +1,17 @@
 /** The project-level runs' log, read while the project is open: only the deaths of their windows matter here. */
 
 import { PROJECT_LOG } from "../../../store/paths";
-import { tail_events } from "../../../store/events/tail";
 import { unusable_time, type EventLine } from "../../../store/events/lines";
 import { is_object } from "../../../store/json";
 import type { BoardAccess } from "../core/board-access";
 import type { WithChrome } from "../core/board-chrome";
 import { died_event, type WithExtensions } from "../core/board-extensions";
 import type { ProjectSession } from "../core/project-session";
-import type { LogReading } from "../core/stores";
+import type { LogReading, WithStore } from "../core/stores";
 import { skipped_line_text } from "./refused-line";
 
 /** What reading the project's run log uses of the board. */
-export type ProjectLogReading = BoardAccess & WithChrome & WithExtensions & LogReading;
+export type ProjectLogReading = BoardAccess & WithChrome & WithExtensions & LogReading & WithStore;
 
 async function apply_project_lines(b: ProjectLogReading, session: ProjectSession, lines: readonly EventLine[], total: number): Promise<number | false | undefined> {
   if (session.disposed) return false;
@@ -40,10 +39,9 @@ async function apply_project_lines(b: ProjectLogReading, session: ProjectSession
   return stop;
 }
 
-/** Follows "_project" from the board's count until the project is left. */
+/** Follows "_project" from the board's count until the project is left; its watch stays while the project has a tab. */
 export async function read_project_log(b: ProjectLogReading, session: ProjectSession): Promise<void> {
-  const stop = await tail_events(
-    b.root,
+  const stop = await b.store.kept_logs.follow(
     { project: session.id, log: PROJECT_LOG },
     (lines, total) => {
       const run = apply_project_lines(b, session, lines, total);

@@ -3,13 +3,13 @@
 import { list_sessions, quiet_sessions } from "../../../backend/sessions";
 import type { Board } from "../../../store/board-types";
 import { read_hook_state } from "../../../store/events/hooks";
-import { worktree_paths } from "../../../store/git";
 import { project_path } from "../../../store/paths";
 import type { Project } from "../../../store/projects";
 import type { StateRoot } from "../../../store/root";
 import { worktree_path } from "../moves/done";
 import { apply_live_patch, observed_live_state, type LiveTaskState } from "./live-record";
 import { card_session_name } from "./sessions";
+import type { WorktreeLists } from "./worktree-lists";
 
 export interface ReadLiveState {
   records: Record<string, LiveTaskState>;
@@ -22,10 +22,10 @@ export interface ReadLiveState {
  * open at the time. Until they are stored, the board shows the records the other projects'
  * refresh last gave its cards.
  */
-export async function read_live_state(root: StateRoot, project: Project, board: Board): Promise<ReadLiveState> {
+export async function read_live_state(root: StateRoot, project: Project, board: Board, worktree_lists: WorktreeLists): Promise<ReadLiveState> {
   const sessions = new Set(await list_sessions(project.id));
   const alive = (id: string) => sessions.has(card_session_name(id));
-  const worktrees = await worktree_paths(project.repos);
+  const worktrees = await worktree_lists.paths(project.repos);
   // Every card's worktree lies in the project's work folder: with none there, no card's path need be built.
   const work = await project_path(root, project.id, "work");
   const cards_have_worktrees = [...worktrees].some((path) => path.startsWith(`${work}/`));

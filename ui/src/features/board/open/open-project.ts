@@ -4,6 +4,7 @@
  * before its logs are read live.
  */
 
+import { list_sessions } from "../../../backend/sessions";
 import { exists } from "../../../bridge/fs";
 import { failure_text } from "../../../bridge/transport";
 import { empty_board } from "../../../store/board";
@@ -19,7 +20,7 @@ import type { Selection, SessionSwitch } from "../core/board-state";
 import { ProjectSession } from "../core/project-session";
 import type { WithOtherBoards } from "../core/other-boards";
 import type { StalenessRefresh } from "../core/queues";
-import type { WithLive, WithStore } from "../core/stores";
+import type { WithLive, WithStore, WithWorktreeLists } from "../core/stores";
 import { catch_up_board } from "../events/catch-up";
 import { read_card_logs, type CardLogReading } from "../events/card-logs";
 import { read_project_log } from "../events/project-log";
@@ -32,7 +33,7 @@ import { fill_ran_at } from "../ran-at";
 import { stop_orphan_sessions } from "./orphan-sessions";
 
 /** What opening a project uses of the board. */
-export type ProjectOpening = CardLogReading & AskSettling & SessionSwitch & Selection & StalenessRefresh & WithOtherBoards;
+export type ProjectOpening = CardLogReading & AskSettling & SessionSwitch & Selection & StalenessRefresh & WithOtherBoards & WithWorktreeLists;
 
 /** The opening was overtaken by the opening of another project. */
 class Overtaken extends Error {}
@@ -103,17 +104,20 @@ async function load_board(b: BoardAccess & WithStore & WithOtherBoards & WithExt
 }
 
 /** Sessions, worktrees and hook states read from the machine; what contradicts the board is settled. */
-async function reconcile_with_machine(b: BoardAccess & WithChrome & WithLive & WithStore & WithOtherBoards & StalenessRefresh, session: ProjectSession): Promise<void> {
-  const { records, sessions } = await read_live_state(b.root, session.project, session.board);
+async function reconcile_with_machine(
+  b: BoardAccess & WithChrome & WithLive & WithWorktreeLists & WithStore & WithOtherBoards & StalenessRefresh,
+  session: ProjectSession,
+): Promise<void> {
+  const { records, sessions } = await read_live_state(b.root, session.project, session.board, b.worktree_lists);
   const ended = await stop_orphan_sessions(b, session.board, session.id, sessions);
-  for (const card_id of ended) {
-    if (records[card_id]) records[card_id] = { ...records[card_id], session: false };
-    sessions.delete(card_session_name(card_id));
-  }
+  for (const card_id of ended) if (records[card_id]) records[card_id] = { ...records[card_id], session: false };
   if (ended.length > 0) b.chrome.add_toast("Launch", `Stopped ${plural(ended.length, "session")} no card owned.`, true);
   report_never_ran_worktrees(b, session.board.tasks, records);
   b.live.replace_live(session.id, records);
-  await refresh_counts(b, sessions);
+  // The counts and the other projects' records take every project's sessions, not this one's alone.
+  const everyone = new Set(await list_sessions());
+  for (const card_id of ended) everyone.delete(card_session_name(card_id));
+  await refresh_counts(b, everyone);
   b.queue_wanted = false;
   await settle_finished_cards(b, session, records);
 }

@@ -9,11 +9,13 @@ import { tab_neighbour } from "./tabs";
 export type TabWindow = TabBar & WindowBoard & WindowStore & ChromeState<"open_tabs">;
 
 /**
- * Shows the tabs at once, then stores them as `openProjectIds`. A failed write is not
- * reported: the tabs in memory stand, and the next start reads whatever the file holds.
+ * Shows the tabs at once, then stores them as `openProjectIds`; the logs of projects without a
+ * tab are no longer followed. A failed write is not reported: the tabs in memory stand, and the
+ * next start reads whatever the file holds.
  */
 export async function set_open_tabs(app: TabBar & WindowStore, tabs: readonly string[]): Promise<void> {
   app.open_tabs_changed(tabs);
+  app.store.kept_logs.keep_only(new Set(tabs));
   await app.store.settings.set_open_projects([...tabs]).catch(() => undefined);
 }
 

@@ -3,7 +3,7 @@ import * as path from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { open_project } from "../../../../src/features/board/open/open-project";
 import { watch_other_projects } from "../../../../src/features/board/polling/other-projects-watch";
-import { refresh_other_projects } from "../../../../src/features/board/polling/session-poll";
+import { poll_sessions, refresh_other_projects } from "../../../../src/features/board/polling/session-poll";
 import type { Task } from "../../../../src/store/board-types";
 import { save_project, type Project } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
@@ -103,6 +103,22 @@ describe("following the other projects", () => {
     // A project made meanwhile is listed again.
     w.f.bridge.changed(path.join(w.f.root, "projects", "cccc0003"));
     await vi.waitFor(() => expect(listings()).toBe(listed + 1));
+  });
+
+  it("an opening keeps the other projects' running agents: their cards keep their sessions and rows", async () => {
+    const alpha = await other_project(w, ALPHA, "Alpha", [card("ab000001", { column: "development", started: true })]);
+    await enter(w, [card("aa000001")]);
+    w.b.set_projects([w.project, alpha]);
+    w.host.sessions.add("varnok-ab000001");
+    w.host.owners.set("varnok-ab000001", ALPHA);
+    await poll_sessions(w.b);
+    expect(w.b.live.record(ALPHA, "ab000001").session).toBe(true);
+
+    await open_project(w.b, w.project);
+    await settled(w);
+
+    expect(w.b.live.record(ALPHA, "ab000001").session).toBe(true);
+    expect(w.b.live.snapshot().other_rows.map((row) => row.id)).toEqual(["ab000001"]);
   });
 
   it.each([
