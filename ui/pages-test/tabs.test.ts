@@ -95,16 +95,20 @@ describe("switching projects", () => {
     await expect.poll(() => page.locator(".card").first().textContent()).toContain(`${name} card 0`);
     await backend.settled();
   };
-
-  test("draws the entered board's tiles once, and writes no board the opening left as it was", async () => {
-    backend = await open_page("index.html", {}, state_root({ activeProjectId: alpha.id, openProjectIds: [alpha.id, beta.id] }, [alpha, beta]), count_redraws);
+  /** Both projects open on Alpha, each board shown and read once (there and back). */
+  const opened_both = async (init?: () => void) => {
+    backend = await open_page("index.html", {}, state_root({ activeProjectId: alpha.id, openProjectIds: [alpha.id, beta.id] }, [alpha, beta]), init);
     await backend.ready;
     const page = backend.page;
     await expect.poll(() => tabs_of(page)).toEqual({ names: ["Alpha", "Beta"], shown: "Alpha" });
     await backend.settled();
-    // There and back first: each board has been shown and read once.
     await show(page, "Beta");
     await show(page, "Alpha");
+    return page;
+  };
+
+  test("draws the entered board's tiles once, and writes no board the opening left as it was", async () => {
+    const page = await opened_both(count_redraws);
     await redrawn(page);
     const before = backend.calls.length;
 
@@ -118,13 +122,7 @@ describe("switching projects", () => {
   });
 
   test("back on a tab, sets up nothing and reads no file it read before; a file that changed meanwhile is read", async () => {
-    backend = await open_page("index.html", {}, state_root({ activeProjectId: alpha.id, openProjectIds: [alpha.id, beta.id] }, [alpha, beta]));
-    await backend.ready;
-    const page = backend.page;
-    await expect.poll(() => tabs_of(page)).toEqual({ names: ["Alpha", "Beta"], shown: "Alpha" });
-    await backend.settled();
-    await show(page, "Beta");
-    await show(page, "Alpha");
+    const page = await opened_both();
     const reads = new Set(["plugin:fs|read_text_file", "plugin:fs|read_text_file_versioned", "plugin:fs|read_file", "plugin:fs|read", "plugin:fs|open"]);
     const set_up = new Set(["plugin:fs|watch", "plugin:fs|write_text_file"]);
     const switch_to = async (name: string) => {
