@@ -77,9 +77,14 @@ def cards_painted():
 
 
 def last_project_open(state):
-    """A state root whose last open project, the one to open at start, has 200 cards."""
+    """A state root whose last open project, the one to open at start, has 200 cards on a repository."""
+    repo = f"{state}/../repo"
+    os.makedirs(repo)
+    git = ["git", "-C", repo, "-c", "user.name=Bench", "-c", "user.email=bench@example.invalid"]
+    subprocess.run([*git, "init", "-q", "-b", "main"], check=True)
+    subprocess.run([*git, "commit", "-q", "--allow-empty", "-m", "start"], check=True)
     project = f"{state}/projects/{PROJECT}"
-    write_json(f"{project}/project.json", {"name": "Bench", "repos": [{"name": "api", "path": "/tmp", "defaultBranch": "main"}]})
+    write_json(f"{project}/project.json", {"name": "Bench", "repos": [{"name": "api", "path": os.path.abspath(repo), "defaultBranch": "main"}]})
     cards = [{"id": f"{i:08x}", "title": f"Card {i}", "body": "A card of the start-up benchmark.", "column": "backlog",
               "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"}} for i in range(CARDS)]
     write_json(f"{project}/board.json", {"version": 2, "tasks": cards})
@@ -150,13 +155,15 @@ def app_run(binary, environment):
 
 def earlier_session(binary, environment, state, limit_s=30):
     """A start before the measured ones, as a person's starts follow a session of use: it runs until
-    the window has kept the screen it drew (last-screen.json), which the next start shows at once."""
+    the window has kept the screen it drew (last-screen.json) and its picture (last-screen.png), which
+    the next start shows at once."""
     app = subprocess.Popen([binary], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    kept = [f"{state}/last-screen.json", f"{state}/last-screen.png"]
     try:
         deadline = time.monotonic() + limit_s
-        while not os.path.exists(f"{state}/last-screen.json"):
+        while not all(os.path.exists(path) for path in kept):
             if time.monotonic() > deadline:
-                raise RuntimeError(f"the app kept no last screen in {limit_s} s")
+                raise RuntimeError(f"the app kept no last screen and picture in {limit_s} s")
             time.sleep(0.1)
     finally:
         app.terminate()

@@ -3,6 +3,7 @@
 #include "core/show_main.hpp"
 #include "desktop/asset_scheme.hpp"
 #include "desktop/gpu.hpp"
+#include "desktop/last_picture.hpp"
 #include "desktop/window_icon.hpp"
 #include "desktop/windows.hpp"
 #include "host/env/state_layout.hpp"
@@ -66,6 +67,10 @@ void DesktopShell::open_main_window(WindowSpec spec) {
     if (auto root = env::state_home(platform::Environment::process())) {
         main_memory_.emplace(env::window_file(*root));
         main_memory_->restore_into(spec);
+        if (GdkPixbuf* picture = shown_last_picture(*root)) spec.first_picture.reset(picture, g_object_unref);
+        spec.on_screen_kept = [root = *root](WebKitWebView* view, std::optional<BlankedBox> blank) {
+            keep_picture_of(view, root, blank);
+        };
     }
     auto window = open_window(spec);
     if (main_memory_) main_memory_->follow(window->widget());

@@ -3,6 +3,7 @@
 #include "desktop/activation.hpp"
 #include "desktop/asset_scheme.hpp"
 #include "desktop/opener.hpp"
+#include "desktop/picture_cover.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -26,6 +27,8 @@ constexpr const char* forward_script = R"JS((() => {
 // Events held for a page that has not signalled ready yet, or is still
 // running the last script of events, at most.
 constexpr size_t max_pending = 4096;
+
+constexpr unsigned longest_cover_after_load_s = 5;
 
 std::string js_value(const Json& value) { return core::json_text(value); }
 
@@ -61,6 +64,7 @@ WebWindow::~WebWindow() { destroy(); }
 void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
     hide_on_close_ = spec.hide_on_close;
     on_close_request_ = spec.on_close_request;
+    on_screen_kept_ = spec.on_screen_kept;
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     add_user_script(manager, setup.bridge_script, nullptr);
     add_user_script(manager, forward_script, bridge_world);
@@ -101,8 +105,18 @@ void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
     gtk_window_set_resizable(GTK_WINDOW(window_), spec.resizable);
     if (spec.on_every_desktop) gtk_window_stick(GTK_WINDOW(window_));
     if (spec.position) gtk_window_move(GTK_WINDOW(window_), spec.position->first, spec.position->second);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    if (spec.first_picture) cover_ = covered_view(GTK_WIDGET(view_), spec.first_picture.get(), label_);
+    gtk_container_add(GTK_CONTAINER(window_), cover_ ? cover_ : GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    // A page that cannot draw must not stay hidden under its picture.
+    g_signal_connect_swapped(view_, "web-process-terminated", G_CALLBACK(+[](WebWindow* self) { self->uncover(); }),
+                             this);
+    g_signal_connect_swapped(view_, "load-failed",
+                             G_CALLBACK(+[](WebWindow* self) -> gboolean {
+                                 self->uncover();
+                                 return FALSE;
+                             }),
+                             this);
 
     webkit_web_view_load_uri(view_, (std::string(own_origin) + "/" + spec.page).c_str());
     if (!spec.shown) return;
@@ -120,6 +134,7 @@ void WebWindow::destroy() {
     g_object_unref(view_);
     window_ = nullptr;
     view_ = nullptr;
+    cover_ = nullptr;
 }
 
 void WebWindow::show_and_focus() {
@@ -262,6 +277,11 @@ void WebWindow::on_message(const std::string& text) {
         // The start-up figures read this line: the page's first content is on the screen.
         if (!drawn_logged_) std::fprintf(stderr, "varnok: window %s: first content drawn\n", label_.c_str());
         drawn_logged_ = true;
+        uncover();
+        return;
+    }
+    if (kind == "kept") {
+        if (on_screen_kept_ && view_) on_screen_kept_(view_, blanked_box(message["blank"]));
         return;
     }
     if (kind != "invoke" || !message["id"].is_number_integer() || !message["cmd"].is_string()) return;
@@ -332,7 +352,25 @@ int WebWindow::on_decide_policy(WebKitWebView*, void* decision_pointer, int type
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, int event, void* self) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(self)->on_page_started();
+    auto* window = static_cast<WebWindow*>(self);
+    if (event == WEBKIT_LOAD_COMMITTED) window->on_page_started();
+    // A loaded page that has not said its content is drawn in this long has failed to draw it.
+    if (event == WEBKIT_LOAD_FINISHED && window->cover_) {
+        g_timeout_add_seconds_full(
+            G_PRIORITY_DEFAULT, longest_cover_after_load_s,
+            [](gpointer weak) -> gboolean {
+                if (auto alive = static_cast<std::weak_ptr<WebWindow>*>(weak)->lock()) alive->uncover();
+                return G_SOURCE_REMOVE;
+            },
+            new std::weak_ptr<WebWindow>(window->weak_from_this()),
+            [](gpointer weak) { delete static_cast<std::weak_ptr<WebWindow>*>(weak); });
+    }
+}
+
+void WebWindow::uncover() {
+    if (!cover_) return;
+    uncover_view(cover_);
+    cover_ = nullptr;
 }
 
 }  // namespace varnok::shell::desktop

@@ -7,6 +7,7 @@
 #include "core/dispatcher.hpp"
 #include "core/events.hpp"
 #include "core/main_loop.hpp"
+#include "desktop/last_picture.hpp"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ typedef struct _GdkDragContext GdkDragContext;
 typedef struct _GtkSelectionData GtkSelectionData;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace varnok::shell::desktop {
 
@@ -44,6 +46,10 @@ struct WindowSpec {
     // A window whose page this one's shares a web process with, when it is open: a second
     // process would cost about as much memory again as the page itself.
     std::string shares_process_with = "";
+    // Shown over the page from the window's first frame until the page has drawn its content.
+    std::shared_ptr<GdkPixbuf> first_picture = nullptr;
+    // Called when the page has kept a copy of its screen, with the box it asks to be left out of a picture of it.
+    std::function<void(WebKitWebView*, std::optional<BlankedBox>)> on_screen_kept = nullptr;
 };
 
 struct WebViewSetup {
@@ -107,6 +113,7 @@ private:
     static int on_delete(GtkWidget* widget, void* event, void* self);
     static int on_decide_policy(WebKitWebView* view, void* decision, int type, void* self);
     static void on_load_changed(WebKitWebView* view, int event, void* self);
+    void uncover();
     static void on_drag_data_received(GtkWidget* view, GdkDragContext* context, int x, int y,
                                       GtkSelectionData* data, unsigned info, unsigned time, void* self);
 
@@ -117,7 +124,9 @@ private:
     WebKitWebView* view_ = nullptr;
     bool hide_on_close_ = true;
     bool drawn_logged_ = false;
+    GtkWidget* cover_ = nullptr;  // the overlay holding the view under its first picture, while it does
     std::function<void()> on_close_request_;
+    std::function<void(WebKitWebView*, std::optional<BlankedBox>)> on_screen_kept_;
     std::vector<std::string> dropped_paths_;
 
     std::mutex lock_;  // guards the members below

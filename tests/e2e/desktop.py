@@ -36,6 +36,12 @@ def save_screen(path):
     Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(path, "png", [], [])
 
 
+def whole_screen():
+    """The screen's box (x, y, width, height)."""
+    root = Gdk.get_default_root_window()
+    return (0, 0, root.get_width(), root.get_height())
+
+
 def screen_pixels(box):
     """The pixels of the screen's box (x, y, width, height), as bytes."""
     x, y, width, height = box

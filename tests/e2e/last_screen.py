@@ -1,19 +1,25 @@
 #!/usr/bin/python3
 """The main window's last screen in the real app: the page keeps what it drew of the open board,
-with the version of the board file it drew; at the next start the main page the shell serves
-carries it, and the page takes it away once its own board is drawn.
+with the version of the board file it drew, and the shell a picture of the window beside it; at the
+next start the picture is drawn over the window before the page's first content, the main page the
+shell serves carries the copy, and both go once the page's own board is drawn.
 
 Run on a display with a session bus: on_virtual_display.sh last_screen.py VARNOK
 """
 import os
 
-from desktop import wait_for
+from desktop import screen_pixels, wait_for, wait_redrawn, whole_screen
+from gi.repository import GdkPixbuf
 from harness.script import script
 from sandbox import make_repo, read_json, write_json
 
 PROJECT = "5c4ee700"
 TITLES = ["Draw the first screen", "Keep the last one", "Show it at the next start"]
 TILE = '[data-card="c0000002"]'
+PANE_TITLE = ".review-pane h2"
+# The card pane's box inside its border, which the copy keeps empty.
+PANE_BOX = """const pane = document.querySelector('.review-pane'), box = pane.getBoundingClientRect();
+return [Math.ceil(box.left + pane.clientLeft), Math.ceil(box.top + pane.clientTop), Math.floor(pane.clientWidth), Math.floor(pane.clientHeight)];"""
 SERVED_PAGE = "const done = arguments[arguments.length - 1]; fetch('/index.html').then((r) => r.text()).then(done, (e) => done(String(e)));"
 
 
@@ -52,6 +58,56 @@ def kept_screen_problem(state, board):
     return f"the kept screen lacks {missing}" if missing else None
 
 
+def kept_picture_problem(state):
+    """What is wrong with the picture the first start left beside its copy, or None."""
+    path = f"{state}/last-screen.png"
+    if not os.path.exists(path):
+        return "the shell kept no picture of the window"
+    mode = os.stat(path).st_mode & 0o777
+    return None if mode == 0o600 else f"the window's picture is readable by others ({oct(mode)})"
+
+
+def colours_in(path, box):
+    """The colours of a box (x, y, width, height) of the PNG file."""
+    x, y, width, height = box
+    picture = GdkPixbuf.Pixbuf.new_from_file(path)
+    pixels, stride, channels = picture.get_pixels(), picture.get_rowstride(), picture.get_n_channels()
+    return {bytes(pixels[row * stride + column * channels: row * stride + column * channels + 3])
+            for row in range(y, y + height) for column in range(x, x + width)}
+
+
+def picture_with_card_shown(run, app, board):
+    """Picks a card, changes the board behind it, and answers the colours of the card pane's box in
+    the picture kept of the window then."""
+    picture = f"{run.state}/last-screen.png"
+    app.page.run(f"document.querySelector('{TILE}').click()")
+    app.page.wait_drawn(PANE_TITLE, TITLES[1])
+    pane = app.page.run(PANE_BOX)
+    taken = os.stat(picture).st_mtime_ns
+    cards = read_json(board)
+    cards["tasks"][0]["body"] = "Draw it sooner."
+    write_json(board, cards)
+    if not wait_for(lambda: kept_screen_problem(run.state, board) is None and os.stat(picture).st_mtime_ns != taken, 30):
+        return None
+    return colours_in(picture, pane)
+
+
+def logged_since(path, offset):
+    with open(path, "rb") as log:
+        log.seek(offset)
+        return log.read().decode(errors="replace")
+
+
+def picture_order_problem(log):
+    """Whether the picture was drawn before the page's first content, as the log tells."""
+    picture, content = log.find("window main: last picture drawn"), log.find("window main: first content drawn")
+    if picture < 0:
+        return "the second start drew no picture of the window"
+    if content < 0 or content < picture:
+        return "the page's first content came before the window's picture"
+    return None
+
+
 def main():
     with script() as run:
         board = set_up(run)
@@ -60,6 +116,15 @@ def main():
             app.page.wait_drawn(TILE, TITLES[1])
             if not wait_for(lambda: kept_screen_problem(run.state, board) is None, 30):
                 run.failures.append(kept_screen_problem(run.state, board))
+            if not wait_for(lambda: kept_picture_problem(run.state) is None, 30):
+                run.failures.append(kept_picture_problem(run.state))
+            # A start shows no card: the picture has the pane's box in its colour alone, as the copy does.
+            colours = picture_with_card_shown(run, app, board)
+            if colours is None:
+                run.failures.append("no picture was kept of the board changed with a card shown")
+            elif len(colours) != 1:
+                run.failures.append(f"the picture shows the card pane's card ({len(colours)} colours in its box)")
+        second_start = os.path.getsize(run.evidence.app_log)
         with run.start(environment) as app:
             served = app.page.run_async(SERVED_PAGE)
             if 'id="last-screen"' not in served or TITLES[2] not in served:
@@ -67,6 +132,14 @@ def main():
             app.page.wait_drawn(TILE, TITLES[1])
             if not wait_for(lambda: app.page.run("return document.getElementById('last-screen') === null"), 10):
                 run.failures.append("the last screen stayed over the page after its board was drawn")
+            if not wait_for(lambda: picture_order_problem(logged_since(run.evidence.app_log, second_start)) is None, 10):
+                run.failures.append(picture_order_problem(logged_since(run.evidence.app_log, second_start)))
+            # The picture is off the window: what the page draws next is on the screen.
+            screen = whole_screen()
+            before = screen_pixels(screen)
+            app.page.run(f"document.querySelector('{TILE}').click()")
+            if not wait_redrawn(screen, before):
+                run.failures.append("the screen did not change when a card was picked: the picture stayed over the page")
 
 
 if __name__ == "__main__":

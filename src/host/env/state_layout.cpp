@@ -12,6 +12,8 @@ std::string join_path(std::string_view directory, std::string_view name) {
 std::string active_file(std::string_view root) { return join_path(root, "active.json"); }
 std::string window_file(std::string_view root) { return join_path(root, "window.json"); }
 std::string last_screen_file(std::string_view root) { return join_path(root, "last-screen.json"); }
+
+std::string last_picture_file(std::string_view root) { return join_path(root, "last-screen.png"); }
 std::string running_directory(std::string_view root) { return join_path(root, "running"); }
 std::string card_codex_home(std::string_view root) { return join_path(root, "codex"); }
 std::string action_codex_home(std::string_view root) { return join_path(root, "codex-action"); }

@@ -26,6 +26,7 @@ std::string join_path(std::string_view directory, std::string_view name);
 std::string active_file(std::string_view root);
 std::string window_file(std::string_view root);
 std::string last_screen_file(std::string_view root);
+std::string last_picture_file(std::string_view root);
 std::string running_directory(std::string_view root);
 std::string card_codex_home(std::string_view root);
 std::string action_codex_home(std::string_view root);

@@ -1,4 +1,4 @@
-import { call, transport } from "./transport";
+import { call, transport, type BlankedBox } from "./transport";
 
 /**
  * The shell's event bus: backend events and the events the windows send each other.
@@ -24,6 +24,11 @@ export function ready(): void {
 /** Tells the shell the page's first content has been drawn, for the start-up figures. */
 export function first_content_drawn(): void {
   transport().drawn?.();
+}
+
+/** Tells the shell the page has kept a copy of what it shows: the shell keeps a picture of the window beside it, `blank` painted over. */
+export function screen_kept(blank?: BlankedBox): void {
+  transport().kept?.(blank);
 }
 
 /** Sends an event to every window ("plugin:event|emit"). */

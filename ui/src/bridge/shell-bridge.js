@@ -61,6 +61,9 @@
     drawn() {
       post({ kind: "drawn" });
     },
+    kept(blank) {
+      post({ kind: "kept", blank: blank ?? null });
+    },
     _reply(id, ok, value) {
       const call = pending.get(id);
       if (!call) return;

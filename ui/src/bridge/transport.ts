@@ -19,6 +19,17 @@ export interface BridgeTransport {
   ready?(): void;
   /** Tells the shell the page's first content is on the screen, which the shell logs. */
   drawn?(): void;
+  /** Tells the shell the page kept a copy of its screen, which the shell may take a picture of, `blank` painted over. */
+  kept?(blank?: BlankedBox): void;
+}
+
+/** A box of the page, in its pixels, painted over in a colour. */
+export interface BlankedBox {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  colour: [number, number, number];
 }
 
 declare global {

@@ -5,6 +5,8 @@
  * only with the version of the board file it shows; reading it is the shell's job.
  */
 
+import { screen_kept } from "../../bridge/events";
+import type { BlankedBox } from "../../bridge/transport";
 import { write_atomic } from "../../store/atomic";
 import { last_screen_file } from "../../store/paths";
 import { when_idle } from "../../ui/when-idle";
@@ -51,6 +53,41 @@ export function screen_copy(root: Element): string | undefined {
   return html;
 }
 
+/**
+ * What the shell's picture of the window needs to show what the copy does: the card pane's box
+ * painted over when it shows a card; undefined when the picture could not be true to the copy (a part
+ * a start does not draw again, or an image the copy goes without, is on the screen beside the pane).
+ */
+export function picture_request(root: Element, card_shown: boolean): { blank?: BlankedBox } | undefined {
+  const pane = card_shown ? root.querySelector(CARD_PANE) : null;
+  // A closed dialog or an empty toast stack is in the page, but draws nothing.
+  const drawn_beside_pane = (part: Element) => !pane?.contains(part) && has_box(part);
+  if (Array.from(root.querySelectorAll(TRANSIENT.join(", "))).some(drawn_beside_pane)) return undefined;
+  if (Array.from(root.querySelectorAll("img")).some((image) => drawn_beside_pane(image) && !own_asset(image.getAttribute("src")))) return undefined;
+  if (!pane) return {};
+  const colour = opaque_background(pane);
+  if (!colour) return undefined;
+  // The pane's box inside its border, which the copy keeps.
+  const box = pane.getBoundingClientRect();
+  const x = Math.floor(box.left + pane.clientLeft);
+  const y = Math.floor(box.top + pane.clientTop);
+  return { blank: { x, y, width: Math.ceil(box.left + pane.clientLeft + pane.clientWidth) - x, height: Math.ceil(box.top + pane.clientTop + pane.clientHeight) - y, colour } };
+}
+
+function has_box(element: Element): boolean {
+  const box = element.getBoundingClientRect();
+  return box.width > 0 && box.height > 0;
+}
+
+/** The colour drawn behind `element`: its own background, else the first opaque one around it. */
+function opaque_background(element: Element): [number, number, number] | undefined {
+  for (let at: Element | null = element; at; at = at.parentElement) {
+    const channels = /rgba?\(([^)]*)\)/.exec(getComputedStyle(at).backgroundColor)?.[1].split(/[\s,/]+/).filter(Boolean).map(Number);
+    if (channels && channels.length >= 3 && (channels.length === 3 || channels[3] === 1)) return [channels[0], channels[1], channels[2]];
+  }
+  return undefined;
+}
+
 function is_style_sheet(element: Element): boolean {
   return /(^|\s)stylesheet(\s|$)/i.test(element.getAttribute("rel") ?? "");
 }
@@ -70,6 +107,8 @@ type KeepingWindow = WindowBoard & WindowStore & ChromeState<"zoom">;
  */
 export function keep_last_screen(app: KeepingWindow): () => void {
   let last_text: string | undefined;
+  // The copy the shell last took a picture with.
+  let pictured_text: string | undefined;
   let shown = app.board.snapshot();
   let timer: ReturnType<typeof setTimeout> | undefined;
   let cancel_idle = () => {};
@@ -88,10 +127,16 @@ export function keep_last_screen(app: KeepingWindow): () => void {
     const html = screen_copy(root);
     if (html === undefined) return;
     const text = JSON.stringify({ project: session.id, board: version, zoom: app.snapshot().zoom, html });
-    if (text === last_text) return;
+    const picture = picture_request(root, app.board.snapshot().selected !== undefined);
+    const ask_picture = () => {
+      if (!picture || pictured_text === text) return;
+      pictured_text = text;
+      screen_kept(picture.blank);
+    };
+    if (text === last_text) return ask_picture();
     last_text = text;
     // A cache: a failed write is not the person's concern, and the next change tries again.
-    write_last_screen(app, text).catch(() => (last_text = undefined));
+    write_last_screen(app, text).then(ask_picture, () => (last_text = undefined));
   };
 
   const arm = () => {

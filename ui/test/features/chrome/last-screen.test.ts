@@ -16,7 +16,12 @@ vi.mock("../../../src/ui/when-idle", () => ({
   },
 }));
 
-const { keep_last_screen, remove_last_screen, screen_copy } = await import("../../../src/features/chrome/last-screen");
+const pictures: unknown[] = [];
+vi.mock("../../../src/bridge/events", () => ({
+  screen_kept: (blank?: unknown) => pictures.push(blank ?? "whole"),
+}));
+
+const { keep_last_screen, picture_request, remove_last_screen, screen_copy } = await import("../../../src/features/chrome/last-screen");
 const { LAST_SCREEN_PAUSE_MS, LARGEST_LAST_SCREEN } = await import("../../../src/features/chrome/limits");
 
 const BOARD = `<main class="app"><div class="board-pane"><div class="tile" data-card="c1">Card one</div></div></main>`;
@@ -47,6 +52,35 @@ describe("screen_copy", () => {
     expect(screen_copy(root)).toBe(expected);
     // The window itself keeps all it drew.
     expect(root.innerHTML).toBe(html);
+  });
+});
+
+/** Lays the page out as drawn (the test page has no layout): what is hidden has no box, the rest one of 100 by 20. */
+function lay_out() {
+  vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+    return this.closest("[hidden]") ? new DOMRect(0, 0, 0, 0) : new DOMRect(0, 0, 100, 20);
+  });
+}
+
+describe("picture_request", () => {
+  beforeEach(lay_out);
+  afterEach(() => vi.restoreAllMocks());
+  const PANE = `<section class="review-pane" style="background-color: rgb(19, 47, 76)"><h2>Card one</h2><div class="xterm"></div></section>`;
+  it.each<[string, string, boolean, "whole" | "blank" | undefined]>([
+    ["the window as it is, with no card shown", `${BOARD}<section class="review-pane"><p>No task selected.</p></section>`, false, "whole"],
+    ["the card pane painted over when it shows a card, its terminal with it", `${BOARD}${PANE}`, true, "blank"],
+    ["the window as it is when a card is picked but no pane is drawn", BOARD, true, "whole"],
+    ["the window as it is beside a closed dialog and an empty toast stack", `${BOARD}<dialog hidden>Legal</dialog><div class="toasts" hidden></div>`, false, "whole"],
+    ["none while a toast is on the screen", `${BOARD}<div class="toasts"><div class="toast">Pushed.</div></div>`, false, undefined],
+    ["none while a menu is open beside a shown card", `${BOARD}${PANE}<div class="menu app-menu">Quit</div>`, true, undefined],
+    ["none while a terminal beside the pane is drawn", `<div class="dock"><div class="xterm"></div></div>${BOARD}`, false, undefined],
+    ["none while a pasted image beside the pane is drawn", `${BOARD}<img src="blob:http://localhost/1">`, false, undefined],
+    ["none when nothing behind the pane has a colour to paint it in", `${BOARD}<section class="review-pane"><h2>Card one</h2></section>`, true, undefined],
+  ])("%s", (_, html, card_shown, expected) => {
+    document.body.innerHTML = `<div id="root">${html}</div>`;
+    const request = picture_request(document.getElementById("root")!, card_shown);
+    expect(request === undefined ? undefined : request.blank ? "blank" : "whole").toBe(expected);
+    if (request?.blank) expect(request.blank.colour).toEqual([19, 47, 76]);
   });
 });
 
@@ -101,9 +135,14 @@ describe("keep_last_screen", () => {
   beforeEach(() => {
     vi.useFakeTimers();
     written.length = 0;
+    pictures.length = 0;
     refuse_write = false;
+    lay_out();
   });
-  afterEach(() => vi.useRealTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
 
   it("writes the board once it has stayed the same, with its version, and runs nothing at rest", async () => {
     const w = fake_window();
@@ -185,6 +224,41 @@ describe("keep_last_screen", () => {
     w.change({ board: { tasks: ["c1"] } });
     await pause();
     expect(written).toHaveLength(1);
+  });
+
+  it("asks the shell for a picture once a copy is written, and once per copy", async () => {
+    const w = fake_window();
+    keep_last_screen(w.app);
+    await pause();
+    expect(pictures).toEqual(["whole"]);
+    w.change({ board: { tasks: ["c1"] } });
+    await pause();
+    expect(pictures).toHaveLength(1);
+    w.versions.now = "v2";
+    w.change({ board: { tasks: ["c1"] } });
+    await pause();
+    expect(pictures).toHaveLength(2);
+  });
+
+  it("asks for no picture while a passing part is on the screen, and for one of the same copy once it has gone", async () => {
+    const w = fake_window();
+    keep_last_screen(w.app);
+    document.querySelector(".app")!.insertAdjacentHTML("afterend", `<div class="toasts">Pushed.</div>`);
+    await pause();
+    expect(written).toHaveLength(1);
+    expect(pictures).toEqual([]);
+    w.change({ board: { tasks: ["c1"] } });
+    await pause();
+    expect(written).toHaveLength(1);
+    expect(pictures).toEqual(["whole"]);
+  });
+
+  it("asks for no picture of a copy that was not written", async () => {
+    const w = fake_window();
+    refuse_write = true;
+    keep_last_screen(w.app);
+    await pause();
+    expect(pictures).toEqual([]);
   });
 
   it("once stopped, writes nothing and leaves no timer", async () => {
