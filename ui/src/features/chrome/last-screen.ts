@@ -16,6 +16,12 @@ import type { ChromeState, WindowBoard, WindowStore } from "./window-core";
 /** What a start clears or does not draw again: toasts, error lines, sheets, dialogs, menus, tooltips, the terminal's live view, a failed part. */
 const TRANSIENT = [".toasts", "section.error", ".sheet-backdrop", "dialog", "[role=dialog]", ".menu", "[role=menu]", "[role=tooltip]", ".xterm", ".feature-failed"];
 
+/**
+ * What the shell's picture leaves the window without: the transient parts but the error lines, which
+ * a start mostly draws again as they were (a missing agent, a key combination the desktop cannot bind).
+ */
+const NOT_PICTURED = TRANSIENT.filter((part) => part !== "section.error");
+
 /** The card pane: a start opens with no card picked, so the copy keeps the pane's box and none of its card. */
 const CARD_PANE = ".review-pane";
 
@@ -55,14 +61,14 @@ export function screen_copy(root: Element): string | undefined {
 
 /**
  * What the shell's picture of the window needs to show what the copy does: the card pane's box
- * painted over when it shows a card; undefined when the picture could not be true to the copy (a part
- * a start does not draw again, or an image the copy goes without, is on the screen beside the pane).
+ * painted over when it shows a card; undefined when a passing part (a toast, a menu, a sheet, a terminal)
+ * or an image the copy goes without is on the screen beside the pane.
  */
 export function picture_request(root: Element, card_shown: boolean): { blank?: BlankedBox } | undefined {
   const pane = card_shown ? root.querySelector(CARD_PANE) : null;
   // A closed dialog or an empty toast stack is in the page, but draws nothing.
   const drawn_beside_pane = (part: Element) => !pane?.contains(part) && has_box(part);
-  if (Array.from(root.querySelectorAll(TRANSIENT.join(", "))).some(drawn_beside_pane)) return undefined;
+  if (Array.from(root.querySelectorAll(NOT_PICTURED.join(", "))).some(drawn_beside_pane)) return undefined;
   if (Array.from(root.querySelectorAll("img")).some((image) => drawn_beside_pane(image) && !own_asset(image.getAttribute("src")))) return undefined;
   if (!pane) return {};
   const colour = opaque_background(pane);

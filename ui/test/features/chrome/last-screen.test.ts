@@ -71,6 +71,7 @@ describe("picture_request", () => {
     ["the card pane painted over when it shows a card, its terminal with it", `${BOARD}${PANE}`, true, "blank"],
     ["the window as it is when a card is picked but no pane is drawn", BOARD, true, "whole"],
     ["the window as it is beside a closed dialog and an empty toast stack", `${BOARD}<dialog hidden>Legal</dialog><div class="toasts" hidden></div>`, false, "whole"],
+    ["the window with its error lines, which a start mostly draws again", `<section class="error"><div class="error-lines">Install Claude Code</div></section>${BOARD}`, false, "whole"],
     ["none while a toast is on the screen", `${BOARD}<div class="toasts"><div class="toast">Pushed.</div></div>`, false, undefined],
     ["none while a menu is open beside a shown card", `${BOARD}${PANE}<div class="menu app-menu">Quit</div>`, true, undefined],
     ["none while a terminal beside the pane is drawn", `<div class="dock"><div class="xterm"></div></div>${BOARD}`, false, undefined],
