@@ -2,6 +2,7 @@
 
 #include "base/json.hpp"
 #include "page_access/shared_file.hpp"
+#include "active_project.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -43,10 +44,7 @@ std::string png_bytes(GdkPixbuf* picture) {
 class KeptPicture : public ::testing::Test {
 protected:
     void SetUp() override {
-        mkdir((root / "projects").c_str(), 0755);
-        mkdir((root / "projects/alpha").c_str(), 0755);
-        write_file(root / "projects/alpha/board.json", pictured_board);
-        write_file(root / "active.json", R"({"activeProjectId":"alpha"})");
+        make_active_project(root, pictured_board);
         keep_copy("<div data-card=\"c1\">Ship it</div>");
     }
 

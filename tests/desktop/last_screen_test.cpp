@@ -2,6 +2,7 @@
 
 #include "base/json.hpp"
 #include "page_access/shared_file.hpp"
+#include "active_project.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,7 @@ constexpr const char* screen = R"(<nav class="project-tabs">Alpha</nav><div data
 class KeptScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        mkdir((root / "projects").c_str(), 0755);
-        mkdir((root / "projects/alpha").c_str(), 0755);
-        write_file(root / "projects/alpha/board.json", board_text);
-        write_file(root / "active.json", R"({"activeProjectId":"alpha"})");
+        make_active_project(root, board_text);
         kept = Json{{"project", "alpha"}, {"board", page_access::version_of(board_text)}, {"zoom", 1}, {"html", screen}};
     }
 
