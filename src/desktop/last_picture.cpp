@@ -77,6 +77,27 @@ void paint_over(GdkPixbuf* picture, const BlankedBox& box, int scale) {
     g_object_unref(part);
 }
 
+// Encoding the picture and writing it (with a sync to the disk) take tens of milliseconds: not on the
+// window's loop. The picture is not changed once taken, so a worker may read it.
+void keep_in_background(std::string root, GdkPixbuf* picture) {
+    struct Keeping {
+        std::string root;
+        GdkPixbuf* picture;
+    };
+    GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+    g_task_set_task_data(task, new Keeping{std::move(root), picture}, [](gpointer data) {
+        auto* keeping = static_cast<Keeping*>(data);
+        g_object_unref(keeping->picture);
+        delete keeping;
+    });
+    g_task_run_in_thread(task, [](GTask*, gpointer, gpointer data, GCancellable*) {
+        auto* keeping = static_cast<Keeping*>(data);
+        // A cache: a picture not kept (no copy to show with it, a failed write) is no one's concern.
+        keep_last_picture(keeping->root, keeping->picture);
+    });
+    g_object_unref(task);
+}
+
 struct PictureRequest {
     std::string root;
     std::optional<BlankedBox> blank;
@@ -101,9 +122,7 @@ void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
     cairo_surface_destroy(surface);
     if (!picture) return;
     if (request->blank) paint_over(picture, *request->blank, static_cast<int>(scale));
-    // A cache: a picture not kept (no copy to show with it, a failed write) is no one's concern.
-    keep_last_picture(request->root, picture);
-    g_object_unref(picture);
+    keep_in_background(std::move(request->root), picture);
 }
 
 std::optional<int> whole_number(const Json& value, const char* key, int least) {
