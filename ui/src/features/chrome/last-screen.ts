@@ -104,6 +104,9 @@ function own_asset(src: string | null): boolean {
   return url.origin === location.origin && url.protocol !== "blob:";
 }
 
+/** What the person does that puts the copy off: taking it, and the shell's picture, costs the page a frame or two. */
+const INPUT_EVENTS = ["keydown", "pointerdown", "wheel"] as const;
+
 type KeepingWindow = WindowBoard & WindowStore & ChromeState<"zoom">;
 
 /**
@@ -119,11 +122,16 @@ export function keep_last_screen(app: KeepingWindow): () => void {
   let timer: ReturnType<typeof setTimeout> | undefined;
   let cancel_idle = () => {};
   let stopped = false;
+  let last_input = -Infinity;
+  const note_input = () => (last_input = Date.now());
+  for (const kind of INPUT_EVENTS) window.addEventListener(kind, note_input, { capture: true, passive: true });
 
   const write = () => {
     const session = app.board.open_session();
     const root = document.getElementById("root");
     if (stopped || !session || !session.is_loaded || !root) return;
+    // Not while the person types or points: once they rest as long as the pause.
+    if (Date.now() - last_input < LAST_SCREEN_PAUSE_MS) return arm();
     const version = app.store.boards.known_version(session.id);
     if (version === undefined) {
       // A write of the board is under way: the screen shows what the file will hold once it is done.
@@ -165,6 +173,7 @@ export function keep_last_screen(app: KeepingWindow): () => void {
     stop_following();
     clearTimeout(timer);
     cancel_idle();
+    for (const kind of INPUT_EVENTS) window.removeEventListener(kind, note_input, { capture: true });
   };
 }
 

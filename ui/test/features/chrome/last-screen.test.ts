@@ -227,6 +227,25 @@ describe("keep_last_screen", () => {
     expect(written).toHaveLength(1);
   });
 
+  it("waits while the person types or points, and writes once they have rested as long as the pause", async () => {
+    const w = fake_window();
+    const stop = keep_last_screen(w.app);
+    for (const input of [new KeyboardEvent("keydown", { key: "a" }), new PointerEvent("pointerdown"), new WheelEvent("wheel")]) {
+      await vi.advanceTimersByTimeAsync(LAST_SCREEN_PAUSE_MS - 100);
+      document.body.dispatchEvent(input);
+    }
+    await vi.advanceTimersByTimeAsync(LAST_SCREEN_PAUSE_MS - 10);
+    expect(written).toEqual([]);
+    expect(pictures).toEqual([]);
+    await pause();
+    expect(written).toHaveLength(1);
+    expect(pictures).toHaveLength(1);
+    // Once stopped, it follows no input.
+    stop();
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it("asks the shell for a picture once a copy is written, and once per copy", async () => {
     const w = fake_window();
     keep_last_screen(w.app);
