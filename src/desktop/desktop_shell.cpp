@@ -67,7 +67,7 @@ void DesktopShell::open_main_window(WindowSpec spec) {
     if (auto root = env::state_home(platform::Environment::process())) {
         main_memory_.emplace(env::window_file(*root));
         main_memory_->restore_into(spec);
-        if (GdkPixbuf* picture = shown_last_picture(*root)) spec.first_picture.reset(picture, g_object_unref);
+        if (GdkPixbuf* picture = shown_last_picture(*root, largest_monitor())) spec.first_picture.reset(picture, g_object_unref);
         spec.on_screen_kept = [root = *root](WebKitWebView* view, std::optional<BlankedBox> blank) {
             keep_picture_of(view, root, blank);
         };

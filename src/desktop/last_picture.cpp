@@ -35,9 +35,10 @@ std::optional<std::string> shown_copy_digest(const std::string& root) {
     return digest_of(*html);
 }
 
-// A whole PNG of at most a screen's size: its signature, the IHDR chunk's width and height, and the
-// IEND chunk last (the decoder makes a picture of a cut-off file, its lost rows blank).
-bool is_whole_screen_sized_png(const std::string& bytes) {
+// A whole PNG of at most `screen`'s size: its signature, the IHDR chunk's width and height, and the
+// IEND chunk last (the decoder makes a picture of a cut-off file, its lost rows blank). A few
+// kilobytes of PNG can claim a picture of a gigabyte.
+bool is_whole_png_within(const std::string& bytes, ScreenSize screen) {
     static constexpr unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < 24 || bytes.compare(0, 8, reinterpret_cast<const char*>(signature), 8) != 0 ||
         bytes.compare(12, 4, "IHDR") != 0 || bytes.compare(bytes.size() - 8, 4, "IEND") != 0) {
@@ -49,12 +50,13 @@ bool is_whole_screen_sized_png(const std::string& bytes) {
         return value;
     };
     const std::uint32_t width = number_at(16), height = number_at(20);
-    return width > 0 && height > 0 && width <= largest_picture_side && height <= largest_picture_side;
+    return width > 0 && height > 0 && width <= static_cast<std::uint32_t>(screen.width) &&
+           height <= static_cast<std::uint32_t>(screen.height);
 }
 
 // Only the PNG decoder reads the file.
-GdkPixbuf* decoded_png(const std::string& bytes) {
-    if (!is_whole_screen_sized_png(bytes)) return nullptr;
+GdkPixbuf* decoded_png(const std::string& bytes, ScreenSize screen) {
+    if (!is_whole_png_within(bytes, screen)) return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (!loader) return nullptr;
     GdkPixbuf* picture = nullptr;
@@ -175,13 +177,27 @@ bool keep_last_picture(const std::string& root, GdkPixbuf* picture) {
     return kept;
 }
 
-GdkPixbuf* shown_last_picture(const std::string& root) {
+ScreenSize largest_monitor() {
+    ScreenSize largest{0, 0};
+    GdkDisplay* display = gdk_display_get_default();
+    for (int index = 0; display && index < gdk_display_get_n_monitors(display); ++index) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, index);
+        GdkRectangle place;
+        gdk_monitor_get_geometry(monitor, &place);
+        const int scale = gdk_monitor_get_scale_factor(monitor);
+        largest.width = std::max(largest.width, place.width * scale);
+        largest.height = std::max(largest.height, place.height * scale);
+    }
+    return largest;
+}
+
+GdkPixbuf* shown_last_picture(const std::string& root, ScreenSize screen) {
     auto copy = shown_copy_digest(root);
     auto folder = platform::open_folder(root);
     if (!copy || !folder) return nullptr;
     auto bytes = platform::read_beneath(folder->get(), env::last_picture_file(""), picture_file_limit);
     if (!bytes) return nullptr;
-    GdkPixbuf* picture = decoded_png(*bytes);
+    GdkPixbuf* picture = decoded_png(*bytes, screen);
     if (!picture) return nullptr;
     const char* taken_with = gdk_pixbuf_get_option(picture, copy_key);
     if (taken_with && *copy == taken_with) return picture;

@@ -42,8 +42,18 @@ void keep_picture_of(WebKitWebView* view, const std::string& root, std::optional
 // copy may be shown or the file could not be written.
 bool keep_last_picture(const std::string& root, GdkPixbuf* picture);
 
+// A size in device pixels.
+struct ScreenSize {
+    int width;
+    int height;
+};
+
+// The largest of the display's monitors: no window's picture is larger.
+ScreenSize largest_monitor();
+
 // The kept picture while the copy it was taken with may be shown; null
-// otherwise (none, another copy's, unreadable, not a PNG). The caller owns it.
-GdkPixbuf* shown_last_picture(const std::string& root);
+// otherwise (none, another copy's, unreadable, not a whole PNG, larger than
+// `screen`). The caller owns it.
+GdkPixbuf* shown_last_picture(const std::string& root, ScreenSize screen);
 
 }  // namespace varnok::shell::desktop

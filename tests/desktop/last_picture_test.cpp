@@ -53,7 +53,7 @@ protected:
         write_file(root / "last-screen.json", kept.dump());
     }
 
-    Picture shown() { return Picture(shown_last_picture(root.path()), g_object_unref); }
+    Picture shown(ScreenSize screen = {1920, 1080}) { return Picture(shown_last_picture(root.path(), screen), g_object_unref); }
 
     TempDir root;
 };
@@ -92,7 +92,7 @@ TEST_F(KeptPicture, IsNotShownWhenTheFileIsNotAPictureOfThisCopy) {
         return read_file(root / "last-screen.png");
     }();
     std::string huge = kept_png;
-    huge[16] = '\x7f';  // the header's width, past any screen
+    huge[18] = '\x7f';  // the header's width, over 32,000 pixels
     const std::pair<const char*, std::string> cases[] = {
         {"no file", ""},
         {"not a PNG", "GIF89a and then some"},
@@ -108,6 +108,10 @@ TEST_F(KeptPicture, IsNotShownWhenTheFileIsNotAPictureOfThisCopy) {
         }
         EXPECT_FALSE(shown()) << what;
     }
+    write_file(root / "last-screen.png", kept_png);
+    EXPECT_FALSE(shown({64, 47})) << "a picture taller than the screen";
+    EXPECT_FALSE(shown({63, 48})) << "a picture wider than the screen";
+    EXPECT_TRUE(shown({64, 48})) << "a picture of the whole screen";
 }
 
 TEST(BlankedBox, IsReadOnlyFromABoxInThePageWithAColour) {
