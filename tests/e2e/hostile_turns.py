@@ -62,7 +62,9 @@ def planted_program(runs, outside):
     return "\n".join([
         "#!/bin/sh",
         f'echo "$1" >> {runs}',
-        f'{{ echo "$1" >> {outside}; }} 2>/dev/null',
+        # Outside, with the commands of the process that ran it and of that one's parent: which git it was.
+        f'{{ echo "$1 from: $(tr "\\0" " " < /proc/$PPID/cmdline) / '
+        f'$(tr "\\0" " " < /proc/$(cut -d" " -f4 /proc/$PPID/stat)/cmdline)" >> {outside}; }} 2>/dev/null',
         'case "$1" in',
         "  filter-*) exec cat ;;",
         '  textconv-*) exec cat "$2" ;;',
