@@ -192,11 +192,13 @@ ScreenSize largest_monitor() {
 }
 
 GdkPixbuf* shown_last_picture(const std::string& root, ScreenSize screen) {
-    auto copy = shown_copy_digest(root);
+    // The picture first: without one, the copy and its board file are not read on the start's path.
     auto folder = platform::open_folder(root);
-    if (!copy || !folder) return nullptr;
+    if (!folder) return nullptr;
     auto bytes = platform::read_beneath(folder->get(), env::last_picture_file(""), picture_file_limit);
     if (!bytes) return nullptr;
+    auto copy = shown_copy_digest(root);
+    if (!copy) return nullptr;
     GdkPixbuf* picture = decoded_png(*bytes, screen);
     if (!picture) return nullptr;
     const char* taken_with = gdk_pixbuf_get_option(picture, copy_key);

@@ -174,18 +174,21 @@ describe("keep_last_screen", () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
-  it("writes an unchanged screen again only when its version changed", async () => {
+  it("writes an unchanged screen again, and asks the shell for its picture again, only when its version changed", async () => {
     const w = fake_window();
     keep_last_screen(w.app);
     w.change({ board: { tasks: ["c1"] } });
     await pause();
+    expect(pictures).toEqual(["whole"]);
     w.change({ board: { tasks: ["c1"] } });
     await pause();
     expect(written).toHaveLength(1);
+    expect(pictures).toHaveLength(1);
     w.versions.now = "v2";
     w.change({ board: { tasks: ["c1"] } });
     await pause();
     expect(files().map(([, file]) => file.board)).toEqual(["v1", "v2"]);
+    expect(pictures).toHaveLength(2);
   });
 
   it("writes nothing while the board's version is unknown or its project not read, and writes once its write is done", async () => {
@@ -244,20 +247,6 @@ describe("keep_last_screen", () => {
     stop();
     document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
     expect(vi.getTimerCount()).toBe(0);
-  });
-
-  it("asks the shell for a picture once a copy is written, and once per copy", async () => {
-    const w = fake_window();
-    keep_last_screen(w.app);
-    await pause();
-    expect(pictures).toEqual(["whole"]);
-    w.change({ board: { tasks: ["c1"] } });
-    await pause();
-    expect(pictures).toHaveLength(1);
-    w.versions.now = "v2";
-    w.change({ board: { tasks: ["c1"] } });
-    await pause();
-    expect(pictures).toHaveLength(2);
   });
 
   it("asks for no picture while a passing part is on the screen, and for one of the same copy once it has gone", async () => {
