@@ -104,6 +104,34 @@ describe("the new-task sheet", () => {
   });
 });
 
+describe("the card pane's menus", () => {
+  // The pane's body is a contained box: a menu placed by window coordinates must still open where its control is.
+  test("the agent menu and the wait list open drawn beside their controls", async () => {
+    const backend = await open_board();
+    const page = backend.page;
+    await page.locator(`[data-card="${FILLED[0].id}"]`).click();
+    const pane = page.locator(".review-pane");
+    const opened = [
+      { control: pane.locator(".agent-chip"), menu: page.locator(".agent-menu"), open: () => pane.locator(".agent-chip").click() },
+      { control: pane.locator(".wait-picker"), menu: page.locator(".wait-list"), open: () => pane.locator(".card-caret").click() },
+    ];
+    for (const { control, menu, open } of opened) {
+      await control.waitFor();
+      await open();
+      await expect_drawn(menu);
+      const [at, list] = [(await control.boundingBox())!, (await menu.boundingBox())!];
+      expect(Math.abs(list.x - at.x)).toBeLessThan(1);
+      // Below the control, or above it where the window has no room below.
+      const gap = Math.max(list.y - (at.y + at.height), at.y - (list.y + list.height));
+      expect(gap).toBeGreaterThanOrEqual(0);
+      expect(gap).toBeLessThan(8);
+      await page.keyboard.press("Escape");
+      await expect.poll(() => menu.count()).toBe(0);
+    }
+    await backend.close();
+  });
+});
+
 describe("refusals in the forms", () => {
   // e1 is being edited: it waits for e2; e3 waits for e1; e4 is in Done; e5 is free.
   const cards = [

@@ -1,6 +1,7 @@
 import { Check, ChevronDown } from "lucide-react";
 import { memo, useContext, useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { AgentKind } from "../../../store/board-types";
+import { FloatingMenu } from "../../../ui/FloatingMenu";
 import { agent_label, chip_model, menu_place, PICKER_AGENTS, section_ticks, typed_row_text, type MenuPlace } from "./agent-picker";
 import { ModelSourceContext } from "./model-source";
 
@@ -95,42 +96,44 @@ export const AgentPicker = memo(function AgentPicker({ agent, model, pick, title
         <ChevronDown className="chip-caret mark" aria-hidden />
       </button>
       {place && (
-        <div className="menu agent-menu" ref={menu} onKeyDown={escape} style={{ position: "fixed", ...place }}>
-          {PICKER_AGENTS.map(({ agent: of, label, placeholder }) => {
-            const text = typed_row_text(of, agent, model, lists[of], typed[of]);
-            const ticks = section_ticks(of, agent, model, text);
-            return (
-              <section className="agent-section" key={of}>
-                <div className="menu-label">{label}</div>
-                <button type="button" className="row" onClick={() => choose(of, "")}>
-                  <Tick on={ticks.default} />
-                  <span className="menu-name">Default</span>
-                  <span className="menu-meta">{defaults[of] ?? ""}</span>
-                </button>
-                {lists[of].map((name) => (
-                  <button type="button" className="row" key={name} onClick={() => choose(of, name)}>
-                    <Tick on={ticks.model(name)} />
-                    <span className="menu-name">{name}</span>
+        <FloatingMenu>
+          <div className="menu agent-menu" ref={menu} onKeyDown={escape} style={{ position: "fixed", ...place }}>
+            {PICKER_AGENTS.map(({ agent: of, label, placeholder }) => {
+              const text = typed_row_text(of, agent, model, lists[of], typed[of]);
+              const ticks = section_ticks(of, agent, model, text);
+              return (
+                <section className="agent-section" key={of}>
+                  <div className="menu-label">{label}</div>
+                  <button type="button" className="row" onClick={() => choose(of, "")}>
+                    <Tick on={ticks.default} />
+                    <span className="menu-name">Default</span>
+                    <span className="menu-meta">{defaults[of] ?? ""}</span>
                   </button>
-                ))}
-                <label className="row">
-                  <Tick on={ticks.typed} />
-                  <input
-                    className="menu-typed"
-                    placeholder={placeholder}
-                    spellCheck={false}
-                    value={text}
-                    onChange={(event) => {
-                      const value = event.target.value;
-                      set_typed((known) => ({ ...known, [of]: value }));
-                      pick(of, value);
-                    }}
-                  />
-                </label>
-              </section>
-            );
-          })}
-        </div>
+                  {lists[of].map((name) => (
+                    <button type="button" className="row" key={name} onClick={() => choose(of, name)}>
+                      <Tick on={ticks.model(name)} />
+                      <span className="menu-name">{name}</span>
+                    </button>
+                  ))}
+                  <label className="row">
+                    <Tick on={ticks.typed} />
+                    <input
+                      className="menu-typed"
+                      placeholder={placeholder}
+                      spellCheck={false}
+                      value={text}
+                      onChange={(event) => {
+                        const value = event.target.value;
+                        set_typed((known) => ({ ...known, [of]: value }));
+                        pick(of, value);
+                      }}
+                    />
+                  </label>
+                </section>
+              );
+            })}
+          </div>
+        </FloatingMenu>
       )}
     </div>
   );

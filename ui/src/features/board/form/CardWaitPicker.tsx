@@ -2,6 +2,7 @@ import { ChevronDown, X } from "lucide-react";
 import { memo, useEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from "react";
 import type { Task } from "../../../store/board-types";
 import type { CustomColumn } from "../../../store/projects";
+import { FloatingMenu } from "../../../ui/FloatingMenu";
 import { column_label } from "../columns";
 import { list_place, type MenuPlace } from "./agent-picker";
 import { matching_cards } from "./task-form";
@@ -149,23 +150,25 @@ export const CardWaitPicker = memo(function CardWaitPicker({ waits, offered, col
         </button>
       </div>
       {open && place && (
-        <ul className="menu wait-list" ref={list} style={{ position: "fixed", width, ...place }}>
-          {rows.length === 0 ? (
-            <li className="wait-none">{offered.length > 0 ? "No card by that name." : "No other card to wait for."}</li>
-          ) : (
-            rows.map((card, index) => (
-              <li
-                key={card.id}
-                className={`row${index === highlight ? " on" : ""}`}
-                onMouseDown={(event) => event.preventDefault()}
-                onClick={() => take(card.id)}
-              >
-                <span className="menu-name">{card.title}</span>
-                <span className="menu-meta">{column_label(card.column, columns)}</span>
-              </li>
-            ))
-          )}
-        </ul>
+        <FloatingMenu>
+          <ul className="menu wait-list" ref={list} style={{ position: "fixed", width, ...place }}>
+            {rows.length === 0 ? (
+              <li className="wait-none">{offered.length > 0 ? "No card by that name." : "No other card to wait for."}</li>
+            ) : (
+              rows.map((card, index) => (
+                <li
+                  key={card.id}
+                  className={`row${index === highlight ? " on" : ""}`}
+                  onMouseDown={(event) => event.preventDefault()}
+                  onClick={() => take(card.id)}
+                >
+                  <span className="menu-name">{card.title}</span>
+                  <span className="menu-meta">{column_label(card.column, columns)}</span>
+                </li>
+              ))
+            )}
+          </ul>
+        </FloatingMenu>
       )}
       {error && <div className="field-error">{error}</div>}
     </div>
