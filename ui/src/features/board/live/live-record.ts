@@ -53,7 +53,12 @@ export type LivePatch = { [K in keyof LiveTaskState]?: LiveTaskState[K] | undefi
 export type SessionChange = 1 | -1 | 0;
 
 function without_absent(record: LivePatch): LiveTaskState {
-  return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined)) as LiveTaskState;
+  const present: Record<string, unknown> = {};
+  for (const key in record) {
+    const value = record[key as keyof LivePatch];
+    if (value !== undefined) present[key] = value;
+  }
+  return present as LiveTaskState;
 }
 
 function session_change(old: LiveTaskState, patch: LivePatch): SessionChange {
@@ -78,9 +83,15 @@ export function apply_live_patch(old: LiveTaskState, patch: LivePatch): { record
 
 /** Whether two records say the same: their keys equal, one level into the objects they hold. */
 export function same_live_record(a: LiveTaskState, b: LiveTaskState): boolean {
-  const keys = Object.keys(a) as (keyof LiveTaskState)[];
-  if (keys.length !== Object.keys(b).length) return false;
-  return keys.every((key) => Object.hasOwn(b, key) && (a[key] === b[key] || same_fields(a[key], b[key])));
+  // Walked key by key, not through lists of keys: a project's opening compares every card's record.
+  let count = 0;
+  for (const key in a) {
+    const name = key as keyof LiveTaskState;
+    if (!Object.hasOwn(b, name) || (a[name] !== b[name] && !same_fields(a[name], b[name]))) return false;
+    count++;
+  }
+  for (const _ in b) count--;
+  return count === 0;
 }
 
 /** Whether two values are objects with the same own keys holding the same values. */

@@ -107,7 +107,8 @@ export class LiveStore extends Controller<LiveSnapshot> {
 function keep_unchanged(before: ProjectLive, after: Record<string, LiveTaskState>): ProjectLive {
   let changed = Object.keys(before).length !== Object.keys(after).length;
   const kept: Record<string, LiveTaskState> = {};
-  for (const [card, record] of Object.entries(after)) {
+  for (const card in after) {
+    const record = after[card];
     const old = Object.hasOwn(before, card) ? before[card] : undefined;
     const same = old !== undefined && (old === record || same_live_record(old, record));
     kept[card] = same ? old : record;

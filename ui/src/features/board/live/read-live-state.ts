@@ -1,7 +1,7 @@
 /** The live state of a project's cards as the machine has it when the project opens. */
 
 import { list_sessions, quiet_sessions } from "../../../backend/sessions";
-import type { Board } from "../../../store/board-types";
+import type { Board, Task } from "../../../store/board-types";
 import { read_hook_state } from "../../../store/events/hooks";
 import { project_path } from "../../../store/paths";
 import type { Project } from "../../../store/projects";
@@ -29,17 +29,19 @@ export async function read_live_state(root: StateRoot, project: Project, board: 
   // Every card's worktree lies in the project's work folder: with none there, no card's path need be built.
   const work = await project_path(root, project.id, "work");
   const cards_have_worktrees = [...worktrees].some((path) => path.startsWith(`${work}/`));
+  const read_card = async (card: Task) => {
+    const session = alive(card.id);
+    const hook = session ? await read_hook_state(root, { project: project.id, card: card.id }) : null;
+    let left = 0;
+    if (cards_have_worktrees) for (const repo of card.repos) if (worktrees.has(await worktree_path(root, project.id, card.id, repo))) left++;
+    // A card without worktrees reads as the other projects' records read it, so its tile need not draw again.
+    const worktree_facts = left === 0 ? {} : { worktree: left === card.repos.length, worktreesLeft: left };
+    const patch = { ...observed_live_state(card, session, hook), ...worktree_facts };
+    return [card.id, patch] as const;
+  };
+  // Most cards have neither a session nor a worktree: they are read at once, without a wait of their own for nothing.
   const entries = await Promise.all(
-    board.tasks.map(async (card) => {
-      const session = alive(card.id);
-      const hook = session ? await read_hook_state(root, { project: project.id, card: card.id }) : null;
-      let left = 0;
-      if (cards_have_worktrees) for (const repo of card.repos) if (worktrees.has(await worktree_path(root, project.id, card.id, repo))) left++;
-      // A card without worktrees reads as the other projects' records read it, so its tile need not draw again.
-      const worktree_facts = left === 0 ? {} : { worktree: left === card.repos.length, worktreesLeft: left };
-      const patch = { ...observed_live_state(card, session, hook), ...worktree_facts };
-      return [card.id, patch] as const;
-    }),
+    board.tasks.map((card) => (alive(card.id) || cards_have_worktrees ? read_card(card) : ([card.id, observed_live_state(card, false, null)] as const))),
   );
   const quiet = await quiet_sessions(project.id);
   const records = entries.map(([id, patch]) => {
