@@ -3,6 +3,7 @@
 #include "desktop/last_screen.hpp"
 #include "host/env/state_layout.hpp"
 #include "platform/files_beneath.hpp"
+#include "platform/freed_memory.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
@@ -86,16 +87,20 @@ void keep_in_background(std::string root, GdkPixbuf* picture) {
         std::string root;
         GdkPixbuf* picture;
     };
-    GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+    // Back on the loop once the worker is done with the picture and its encoding.
+    auto kept = [](GObject*, GAsyncResult*, gpointer) { platform::return_freed_memory(); };
+    GTask* task = g_task_new(nullptr, nullptr, kept, nullptr);
     g_task_set_task_data(task, new Keeping{std::move(root), picture}, [](gpointer data) {
         auto* keeping = static_cast<Keeping*>(data);
-        g_object_unref(keeping->picture);
+        g_clear_object(&keeping->picture);
         delete keeping;
     });
-    g_task_run_in_thread(task, [](GTask*, gpointer, gpointer data, GCancellable*) {
+    g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
         auto* keeping = static_cast<Keeping*>(data);
         // A cache: a picture not kept (no copy to show with it, a failed write) is no one's concern.
         keep_last_picture(keeping->root, keeping->picture);
+        g_clear_object(&keeping->picture);
+        g_task_return_boolean(task, TRUE);
     });
     g_object_unref(task);
 }

@@ -1,5 +1,7 @@
 #include "desktop/picture_cover.hpp"
 
+#include "platform/freed_memory.hpp"
+
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -62,6 +64,8 @@ void uncover_view(GtkWidget* overlay) {
     g_object_set_data(G_OBJECT(overlay), image_key, nullptr);
     g_object_set_data(G_OBJECT(overlay), picture_key, nullptr);
     gtk_widget_destroy(image);
+    // The picture and its surface were the largest blocks of the start.
+    platform::return_freed_memory();
 }
 
 }  // namespace varnok::shell::desktop
