@@ -39,7 +39,7 @@ export async function read_live_state(root: StateRoot, project: Project, board: 
     const patch = { ...observed_live_state(card, session, hook), ...worktree_facts };
     return [card.id, patch] as const;
   };
-  // Most cards have neither a session nor a worktree: they are read at once, without a wait of their own for nothing.
+  // Most cards have neither a session nor a worktree: nothing of theirs is read, so none waits on its own.
   const entries = await Promise.all(
     board.tasks.map((card) => (alive(card.id) || cards_have_worktrees ? read_card(card) : ([card.id, observed_live_state(card, false, null)] as const))),
   );
