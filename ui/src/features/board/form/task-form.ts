@@ -103,13 +103,20 @@ export class TaskFormModel {
     this.ticket_branch = ticket_branch(inputs.ticketBranch ?? "", state.ticket);
   }
 
+  // Worked out once per model, which is made anew at each key: several parts of the form read them,
+  // and the body they come from may run to pages.
+  private heading_text: string | undefined;
+  private effective_text: string | undefined;
+
   get heading(): string {
-    return this.hasRun ? this.state.title.trim() : heading_of(this.state.body);
+    this.heading_text ??= this.hasRun ? this.state.title.trim() : heading_of(this.state.body);
+    return this.heading_text;
   }
 
   /** The branch text in effect: as typed once edited, else the title's slug. */
   get effective(): string {
-    return this.state.branchEdited ? this.state.branch : slug(this.heading);
+    this.effective_text ??= this.state.branchEdited ? this.state.branch : slug(this.heading);
+    return this.effective_text;
   }
 
   get chosen(): readonly string[] {
