@@ -113,7 +113,10 @@ def check_shortcut_held_elsewhere(app, failures):
             failures.append(f"registering a held combination answered {taken}")
     finally:
         x11.XCloseDisplay(display)
-    if app.call("plugin:global-shortcut|register", {"shortcuts": [accelerator], "handler": 1}) != ("ok", None):
+    # The X server lets go of a closed client's grabs once it reads that client's end, which on a busy
+    # machine may come after the app's next request: the app is given a few tries, as a person would.
+    register = lambda: app.call("plugin:global-shortcut|register", {"shortcuts": [accelerator], "handler": 1})  # noqa: E731
+    if not wait_for(lambda: register() == ("ok", None), 5):
         failures.append("the combination could not be taken once the other program let go")
 
 
