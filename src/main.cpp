@@ -1,9 +1,11 @@
 // The mode switch: "--mcp" as the first argument serves MCP on standard input
-// and output; anything else starts the desktop application, which lives in a
-// library of its own so the MCP mode never loads the desktop's libraries.
+// and output; "--https-transfer" runs one of the desktop's HTTPS transfers;
+// anything else starts the desktop application. The desktop and the transfer
+// live in libraries of their own, so no mode loads another's libraries.
 
 #include "mcp/serve_stdio.hpp"
 #include "platform/environment.hpp"
+#include "transfer/protocol.hpp"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -33,26 +35,30 @@ std::string directory_of_executable() {
     return executable.substr(0, executable.rfind('/'));
 }
 
-int run_desktop(int argc, char** argv) {
-    const std::string library = directory_of_executable() + "/" + desktop_library;
+// Runs `entry` of the library beside the executable; `what` names it in a failure.
+int run_library(const char* library_name, const char* entry, const char* what, int argc, char** argv) {
+    const std::string library = directory_of_executable() + "/" + library_name;
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        std::fprintf(stderr, "could not load the desktop application: %s\n", dlerror());
+        std::fprintf(stderr, "could not load %s: %s\n", what, dlerror());
         return 1;
     }
-    auto run_app = reinterpret_cast<int (*)(int, char**)>(dlsym(handle, desktop_entry));
-    if (!run_app) {
-        std::fprintf(stderr, "could not load the desktop application: %s\n", dlerror());
+    auto run = reinterpret_cast<int (*)(int, char**)>(dlsym(handle, entry));
+    if (!run) {
+        std::fprintf(stderr, "could not load %s: %s\n", what, dlerror());
         return 1;
     }
-    return run_app(argc, argv);
+    return run(argc, argv);
 }
 
 int program_entry(int argc, char** argv) {
     // The environment copy is taken here, before any thread exists.
     varnok::platform::Environment::process();
     if (argc > 1 && std::strcmp(argv[1], "--mcp") == 0) return serve_mcp();
-    return run_desktop(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], varnok::transfer::mode_argument) == 0) {
+        return run_library(varnok::transfer::library, varnok::transfer::entry, "the HTTPS transfer", argc, argv);
+    }
+    return run_library(desktop_library, desktop_entry, "the desktop application", argc, argv);
 }
 
 }  // namespace

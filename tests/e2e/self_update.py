@@ -33,10 +33,11 @@ SERVED_BYTES_PER_SECOND = 2 * 1024 * 1024
 
 
 def copy_of_the_app(folder, varnok, library, marker=None):
-    """A copy as it is unpacked: the program and its desktop library side by side."""
+    """A copy as it is unpacked: the program, its desktop library and its HTTPS transfer's side by side."""
     os.makedirs(folder)
     shutil.copy2(varnok, f"{folder}/varnok")
     shutil.copy2(library, f"{folder}/libvarnok-desktop.so")
+    shutil.copy2(f"{os.path.dirname(varnok)}/libvarnok-transfer.so", f"{folder}/libvarnok-transfer.so")
     if marker:
         with open(f"{folder}/RELEASE", "w") as out:
             out.write(marker)

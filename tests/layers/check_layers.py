@@ -31,11 +31,15 @@ ALLOWED = {
     "commands/facilities": BELOW_CORE | {"core", "commands/facilities"},
     "commands/processes": BELOW_CORE | {"core", "commands/processes"},
     "commands/sessions": BELOW_CORE | {"core", "commands/sessions"},
-    "desktop": BELOW_CORE | {"core", "desktop"},
+    # The updater speaks to the HTTPS transfer's process, never loads its library.
+    "desktop": BELOW_CORE | {"core", "desktop", "transfer/protocol"},
     "assembly": BELOW_CORE | {"core", "commands", "desktop", "assembly"},
     # The MCP server stands apart from the desktop program.
     "mcp": GROUND | {"host/env", "mcp"},
-    "main.cpp": GROUND | {"mcp"},
+    # The HTTPS transfer runs in a process of its own: only main.cpp loads it, by its protocol.
+    "transfer/protocol": set(),
+    "transfer": {"base", "transfer"},
+    "main.cpp": GROUND | {"mcp", "transfer/protocol"},
 }
 PARTS = sorted((part for parts in ALLOWED.values() for part in parts | set(ALLOWED)), key=len, reverse=True)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -64,7 +64,8 @@ def file_problems(root, identifier):
     icons = {f"/usr/share/icons/hicolor/{size}x{size}/apps/{identifier}.png": "0o644" for size in ICON_SIZES}
     icons[f"/usr/share/icons/hicolor/scalable/apps/{identifier}.svg"] = "0o644"
     expected = {"/usr/bin/varnok": "link", "/usr/lib/varnok/varnok": "0o755",
-                "/usr/lib/varnok/libvarnok-desktop.so": "0o644", "/usr/lib/varnok/install-kind": "0o644",
+                "/usr/lib/varnok/libvarnok-desktop.so": "0o644", "/usr/lib/varnok/libvarnok-transfer.so": "0o644",
+                "/usr/lib/varnok/install-kind": "0o644",
                 f"/usr/share/applications/{identifier}.desktop": "0o644", **icons,
                 f"/usr/share/metainfo/{identifier}.metainfo.xml": "0o644",
                 "/usr/share/doc/varnok/copyright": "0o644", "/usr/share/doc/varnok/changelog.gz": "0o644",

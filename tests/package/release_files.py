@@ -52,7 +52,7 @@ def check_tarball(path, failures):
         members = {member.name: member for member in tarball.getmembers()}
     found = sorted((name, oct(member.mode), member.type) for name, member in members.items())
     expected = [(".", "0o755", tarfile.DIRTYPE), ("./libvarnok-desktop.so", "0o644", tarfile.REGTYPE),
-                ("./varnok", "0o755", tarfile.REGTYPE)]
+                ("./libvarnok-transfer.so", "0o644", tarfile.REGTYPE), ("./varnok", "0o755", tarfile.REGTYPE)]
     if found != expected:
         failures.append(f"the tarball holds {found}, not the copy's folder {expected}")
 

@@ -1,139 +1,130 @@
 #include "desktop/updater/https_fetch.hpp"
 
 #include "base/os_error.hpp"
-#include "desktop/updater/updater_limits.hpp"
+#include "platform/environment.hpp"
+#include "platform/spawn/spawn.hpp"
+#include "transfer/protocol.hpp"
 
-#include <curl/curl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <mutex>
+#include <cstring>
 
 namespace varnok::shell::desktop {
 namespace {
 
-struct Transfer {
-    Transfer(const HttpsOptions& options, CURL* curl) : options(options), curl(curl) {}
-    const HttpsOptions& options;
-    CURL* curl;
-    // Where the body goes; answers false to stop the transfer.
-    std::function<bool(const char*, size_t)> sink;
-    uint64_t total = 0;
-    std::optional<std::string> refusal;  // why the transfer was stopped by us
-};
+// The length line is a few bytes; more before a newline is not the transfer speaking.
+constexpr size_t longest_length_line = 64;
+// The transfer's failure is one line.
+constexpr size_t longest_failure = 4096;
 
-std::string too_large(const HttpsOptions& options) {
-    return "the download is larger than " + std::to_string(options.largest_body) + " bytes";
+// Where the body goes: answers false, with its reason, to stop the transfer.
+using BodySink = std::function<Result<void>(const char*, size_t)>;
+
+ssize_t read_some(int fd, char* buffer, size_t size) {
+    ssize_t got;
+    do got = read(fd, buffer, size);
+    while (got < 0 && errno == EINTR);
+    return got;
 }
 
-size_t write_body(char* data, size_t size, size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const size_t length = size * count;
-    transfer.total += length;
-    // A server that gave no length, or a wrong one, is stopped here.
-    if (transfer.total > transfer.options.largest_body) {
-        transfer.refusal = too_large(transfer.options);
-        return 0;
+// Reads the length line, then passes the rest of standard output to `sink`;
+// answers whether the length line came.
+Result<bool> read_body(int out, const std::function<void(std::optional<uint64_t>)>& started, const BodySink& sink) {
+    std::string head;
+    bool in_body = false;
+    char buffer[64 * 1024];
+    for (ssize_t got; (got = read_some(out, buffer, sizeof buffer)) != 0;) {
+        if (got < 0) return fail(os_failure("could not read the HTTPS transfer", errno));
+        const char* data = buffer;
+        size_t length = static_cast<size_t>(got);
+        if (!in_body) {
+            const char* newline = static_cast<const char*>(memchr(data, '\n', length));
+            const size_t taken = newline ? static_cast<size_t>(newline - data) : length;
+            head.append(data, taken);
+            if (head.size() > longest_length_line) return fail("the HTTPS transfer sent no length line");
+            if (!newline) continue;
+            auto parsed = transfer::parse_length_line(head);
+            if (!parsed) return fail("the HTTPS transfer sent no length line");
+            started(*parsed);
+            in_body = true;
+            data += taken + 1;
+            length -= taken + 1;
+        }
+        if (length == 0) continue;
+        if (auto passed = sink(data, length); !passed) return passed.failure();
     }
-    return transfer.sink(data, length) ? length : 0;
+    return in_body;
 }
 
-using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-
-CurlHandle new_handle() {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return CurlHandle(curl_easy_init(), curl_easy_cleanup);
-}
-
-void configure(CURL* curl, const std::string& url, Transfer& transfer, char* error_buffer) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, updater_limits::redirects);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!transfer.options.certificate_authorities.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, transfer.options.certificate_authorities.c_str());
+std::string read_failure(int err) {
+    std::string text;
+    char buffer[1024];
+    for (ssize_t got; text.size() < longest_failure && (got = read_some(err, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<size_t>(got));
     }
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.options.largest_body));
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, updater_limits::connect_seconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, updater_limits::stalled_seconds);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "varnok-updater");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    text.resize(std::min(text.size(), longest_failure));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
 }
 
-Result<void> run(const std::string& url, Transfer& transfer) {
-    if (!url.starts_with("https://")) return fail("refused an address that is not HTTPS: " + url);
-    char error_buffer[CURL_ERROR_SIZE] = "";
-    configure(transfer.curl, url, transfer, error_buffer);
-    const CURLcode code = curl_easy_perform(transfer.curl);
-    if (code == CURLE_OK) return {};
-    if (transfer.refusal) return fail(*transfer.refusal);
-    if (code == CURLE_FILESIZE_EXCEEDED) return fail(too_large(transfer.options));
-    // Only a redirect can lead to another protocol: the first address was checked above.
-    if (code == CURLE_UNSUPPORTED_PROTOCOL) return fail("refused a redirect to an address that is not HTTPS");
-    return fail(error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code)));
-}
-
-bool write_all(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, data, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        length -= static_cast<size_t>(written);
+Result<void> run_transfer(const std::string& url, const HttpsOptions& options,
+                          const std::function<void(std::optional<uint64_t>)>& started, const BodySink& sink) {
+    platform::SpawnOptions spawn_options;
+    spawn_options.program = options.transfer_program;
+    spawn_options.args = {transfer::mode_argument, url, std::to_string(options.largest_body),
+                          options.certificate_authorities};
+    // The user's proxy settings reach the transfer through its environment.
+    spawn_options.environment = platform::Environment::process().for_child();
+    auto child = platform::spawn(spawn_options);
+    if (!child) return fail("could not start the HTTPS transfer: " + child.error());
+    auto body = read_body(child->stdout_pipe.get(), started, sink);
+    // A body that went wrong on our side leaves nothing for the transfer to do.
+    if (!body) kill(child->pid, SIGKILL);
+    const std::string failure = read_failure(child->stderr_pipe.get());
+    auto status = platform::wait_for_exit(child->pid);
+    if (!body) return body.failure();
+    if (!status) return fail("could not wait for the HTTPS transfer: " + status.error());
+    const int code = platform::exit_code_of(*status);
+    if (code != 0) {
+        return fail(failure.empty() ? "the HTTPS transfer ended with exit code " + std::to_string(code) : failure);
     }
-    return true;
+    if (!*body) return fail("the HTTPS transfer sent no length line");
+    return {};
 }
 
 }  // namespace
 
 Result<std::string> fetch_text(const std::string& url, const HttpsOptions& options) {
-    auto curl = new_handle();
-    if (!curl) return fail("could not start an HTTPS transfer");
     std::string body;
-    Transfer transfer{options, curl.get()};
-    transfer.sink = [&body](const char* data, size_t length) {
+    auto done = run_transfer(url, options, [](std::optional<uint64_t>) {}, [&body](const char* data, size_t length) {
         body.append(data, length);
-        return true;
-    };
-    if (auto done = run(url, transfer); !done) return done.failure();
+        return Result<void>{};
+    });
+    if (!done) return done.failure();
     return body;
 }
 
 Result<void> download_to(const std::string& url, int fd, const HttpsOptions& options,
                          const DownloadObserver& observer) {
-    auto curl = new_handle();
-    if (!curl) return fail("could not start an HTTPS transfer");
-    bool started = false;
-    Transfer transfer{options, curl.get()};
-    auto start = [&] {
-        if (started) return;
-        started = true;
-        curl_off_t length = -1;
-        curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        observer.started(length >= 0 ? std::optional<uint64_t>(static_cast<uint64_t>(length)) : std::nullopt);
-    };
-    transfer.sink = [&](const char* data, size_t length) {
-        start();
-        if (!write_all(fd, data, length)) {
-            transfer.refusal = os_failure("could not write the download", errno);
-            return false;
+    auto write_block = [&](const char* data, size_t length) -> Result<void> {
+        while (length > 0) {
+            const ssize_t written = write(fd, data, length);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return fail(os_failure("could not write the download", written < 0 ? errno : EIO));
+            data += written;
+            length -= static_cast<size_t>(written);
         }
-        observer.received(length);
-        return true;
+        return {};
     };
-    if (auto done = run(url, transfer); !done) return done.failure();
-    start();  // an empty body still starts
-    return {};
+    auto pass_on = [&](const char* data, size_t length) -> Result<void> {
+        if (auto written = write_block(data, length); !written) return written;
+        observer.received(length);
+        return {};
+    };
+    return run_transfer(url, options, observer.started, pass_on);
 }
 
 }  // namespace varnok::shell::desktop

@@ -1,6 +1,6 @@
 #pragma once
-// HTTPS transfers for the updater: certificate verification always on, no
-// other protocol, and no redirect to anything but HTTPS.
+// HTTPS transfers for the updater, each run by `varnok --https-transfer` in a
+// process of its own (transfer/), so the TLS libraries never load into this one.
 
 #include "base/result.hpp"
 
@@ -16,6 +16,9 @@ struct HttpsOptions {
     // empty for the system's.
     std::string certificate_authorities;
     uint64_t largest_body;
+    // The program with the transfer mode: this very one, even when a package
+    // upgrade has replaced its file on the disk.
+    std::string transfer_program = "/proc/self/exe";
 };
 
 struct DownloadObserver {

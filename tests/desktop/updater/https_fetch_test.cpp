@@ -2,26 +2,34 @@
 #include "desktop/updater/https_fetch.hpp"
 
 #include "platform/spawn/spawn.hpp"
+#include "support/forked_child.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace varnok::shell::desktop {
 namespace {
 
 class UpdateServer {
 public:
-    UpdateServer() {
+    // `bytes_per_second`: the pace files are sent at; 0 for as fast as it goes.
+    explicit UpdateServer(int bytes_per_second = 0) {
         std::filesystem::create_directories(root());
         platform::SpawnOptions options;
         options.program = "/usr/bin/python3";
-        options.args = {HTTPS_UPDATE_SERVER, root(), dir / "certs"};
+        options.args = {HTTPS_UPDATE_SERVER, root(), dir / "certs", "0", std::to_string(bytes_per_second)};
         auto child = platform::spawn(options);
         if (!child) throw std::runtime_error(child.error());
         child_ = std::move(*child);
@@ -36,7 +44,7 @@ public:
     }
     std::string root() const { return dir / "root"; }
     std::string url(const std::string& path) const { return "https://127.0.0.1:" + port_ + "/" + path; }
-    HttpsOptions options(uint64_t largest = 1 << 20) const { return {dir / "certs/ca.pem", largest}; }
+    HttpsOptions options(uint64_t largest = 1 << 20) const { return {dir / "certs/ca.pem", largest, VARNOK_PROGRAM}; }
 
     testing::TempDir dir;
 
@@ -66,7 +74,7 @@ TEST(HttpsFetch, RefusesWhatIsNotVerifiedHttps) {
     } cases[] = {
         {"plain HTTP", "http://127.0.0.1:9/latest.json", server.options(), "refused an address that is not HTTPS"},
         {"redirect to plain HTTP", server.url("moved"), server.options(), "refused a redirect to an address that is not HTTPS"},
-        {"unknown authority", server.url("latest.json"), {"", 1 << 20}, "certificate"},
+        {"unknown authority", server.url("latest.json"), {"", 1 << 20, VARNOK_PROGRAM}, "certificate"},
         {"too large", server.url("big"), server.options(1000), "the download is larger than 1000 bytes"},
     };
     for (const auto& c : cases) {
@@ -95,6 +103,94 @@ TEST(HttpsFetch, StreamsADownloadIntoTheFileAndReportsItsLength) {
     EXPECT_EQ(length, body.size());
     EXPECT_EQ(received, body.size());
     EXPECT_EQ(testing::read_file(target), body);
+}
+
+// Whether the process has ended (gone, or a zombie nobody reaped yet).
+bool has_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto state = line.find(") ");
+    return state != std::string::npos && line[state + 2] == 'Z';
+}
+
+bool ends_within(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!has_ended(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The transfer runs in a process of its own: nothing may leave it running on.
+TEST(HttpsFetch, ADownloadThatCannotBeWrittenStopsItsTransfer) {
+    // Sent over 20 s: only a transfer that is stopped ends well before.
+    UpdateServer server(256 * 1024);
+    testing::write_file(server.root() + "/varnok.tar.gz", std::string(5 * 1024 * 1024, 'a'));
+    const std::string target = server.dir / "download";
+    testing::write_file(target, "");
+    const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    DownloadObserver observer{[](std::optional<uint64_t>) {}, [](uint64_t) {}};
+    const auto began = std::chrono::steady_clock::now();
+    auto done = download_to(server.url("varnok.tar.gz"), fd, server.options(10 * 1024 * 1024), observer);
+    close(fd);
+    ASSERT_FALSE(done.ok());
+    EXPECT_NE(done.error().find("could not write the download"), std::string::npos) << done.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+}
+
+// A server that takes the connection and never answers: its transfer writes
+// nothing, so no closed pipe would end it.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 4) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("could not listen");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(fd_); }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/latest.json"; }
+
+private:
+    int fd_;
+    int port_;
+};
+
+TEST(HttpsFetch, TheTransferEndsWithTheProgramThatStartedIt) {
+    SilentServer server;
+    int pids[2];
+    ASSERT_EQ(pipe(pids), 0);
+    const std::string url = server.url();
+    // A stand-in for the desktop program: it starts a transfer, then is killed while it waits.
+    testing::ForkedChild program([&] {
+        platform::SpawnOptions options;
+        options.program = VARNOK_PROGRAM;
+        options.args = {"--https-transfer", url, "1000", ""};
+        // Out of the stand-in's group, which the test kills whole.
+        options.new_process_group = true;
+        auto transfer = platform::spawn(options);
+        const pid_t pid = transfer ? transfer->pid : -1;
+        (void)!write(pids[1], &pid, sizeof pid);
+        pause();
+    });
+    close(pids[1]);
+    pid_t transfer = -1;
+    ASSERT_EQ(read(pids[0], &transfer, sizeof transfer), static_cast<ssize_t>(sizeof transfer));
+    close(pids[0]);
+    ASSERT_GT(transfer, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(has_ended(transfer)) << "the transfer ended before its program";
+    program.kill();
+    EXPECT_TRUE(ends_within(transfer, std::chrono::seconds(5)));
+    kill(transfer, SIGKILL);  // should it have outlived its program
 }
 
 }  // namespace

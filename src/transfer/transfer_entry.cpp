@@ -1,0 +1,56 @@
+// `varnok --https-transfer`: one transfer for the desktop program that started
+// it, spoken as transfer/protocol.hpp says.
+
+#include "transfer/https_transfer.hpp"
+#include "transfer/protocol.hpp"
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool write_all(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(fd, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+int failed(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return 1;
+}
+
+int run(int argc, char** argv) {
+    // A transfer nobody reads any more ends with the program that asked for it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc != 5) return failed("usage: varnok --https-transfer URL LARGEST_BODY CERTIFICATE_AUTHORITIES");
+    varnok::transfer::HttpsRequest request{argv[2], argv[4], 0};
+    const char* largest = argv[3];
+    const auto [end, error] = std::from_chars(largest, largest + std::strlen(largest), request.largest_body);
+    if (error != std::errc() || *end != '\0') return failed(std::string("not a byte count: ") + largest);
+    varnok::transfer::BodyReceiver receiver{
+        [](std::optional<uint64_t> length) {
+            const std::string line = varnok::transfer::length_line(length);
+            write_all(STDOUT_FILENO, line.data(), line.size());
+        },
+        [](const char* data, size_t length) { return write_all(STDOUT_FILENO, data, length); }};
+    auto done = varnok::transfer::https_transfer(request, receiver);
+    return done ? 0 : failed(done.error());
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int varnok_https_transfer(int argc, char** argv) {
+    return run(argc, argv);
+}
