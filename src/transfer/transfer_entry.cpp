@@ -1,13 +1,13 @@
 // `varnok --https-transfer`: one transfer for the desktop program that started
 // it, spoken as transfer/protocol.hpp says.
 
+#include "platform/files_beneath.hpp"
 #include "transfer/https_transfer.hpp"
 #include "transfer/protocol.hpp"
 
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -15,15 +15,8 @@
 
 namespace {
 
-bool write_all(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, data, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
+bool write_out(std::string_view bytes) {
+    return varnok::platform::write_all(STDOUT_FILENO, bytes, "standard output").ok();
 }
 
 int failed(const std::string& text) {
@@ -41,10 +34,9 @@ int run(int argc, char** argv) {
     if (error != std::errc() || *end != '\0') return failed(std::string("not a byte count: ") + largest);
     varnok::transfer::BodyReceiver receiver{
         [](std::optional<uint64_t> length) {
-            const std::string line = varnok::transfer::length_line(length);
-            write_all(STDOUT_FILENO, line.data(), line.size());
+            write_out(varnok::transfer::length_line(length));
         },
-        [](const char* data, size_t length) { return write_all(STDOUT_FILENO, data, length); }};
+        [](const char* data, size_t length) { return write_out({data, length}); }};
     auto done = varnok::transfer::https_transfer(request, receiver);
     return done ? 0 : failed(done.error());
 }

@@ -38,7 +38,7 @@ ALLOWED = {
     "mcp": GROUND | {"host/env", "mcp"},
     # The HTTPS transfer runs in a process of its own: only main.cpp loads it, by its protocol.
     "transfer/protocol": set(),
-    "transfer": {"base", "transfer"},
+    "transfer": GROUND | {"transfer"},
     "main.cpp": GROUND | {"mcp", "transfer/protocol"},
 }
 PARTS = sorted((part for parts in ALLOWED.values() for part in parts | set(ALLOWED)), key=len, reverse=True)

@@ -2,6 +2,7 @@
 
 #include "base/os_error.hpp"
 #include "platform/environment.hpp"
+#include "platform/files_beneath.hpp"
 #include "platform/spawn/spawn.hpp"
 #include "transfer/protocol.hpp"
 
@@ -20,7 +21,7 @@ constexpr size_t longest_length_line = 64;
 // The transfer's failure is one line.
 constexpr size_t longest_failure = 4096;
 
-// Where the body goes: answers false, with its reason, to stop the transfer.
+// Where the body goes: a failure stops the transfer.
 using BodySink = std::function<Result<void>(const char*, size_t)>;
 
 ssize_t read_some(int fd, char* buffer, size_t size) {
@@ -59,13 +60,13 @@ Result<bool> read_body(int out, const std::function<void(std::optional<uint64_t>
     return in_body;
 }
 
+// Standard error to its end (so the transfer never waits on a full pipe), its start kept.
 std::string read_failure(int err) {
     std::string text;
     char buffer[1024];
-    for (ssize_t got; text.size() < longest_failure && (got = read_some(err, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = read_some(err, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, std::min(static_cast<size_t>(got), longest_failure - std::min(text.size(), longest_failure)));
     }
-    text.resize(std::min(text.size(), longest_failure));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
@@ -109,18 +110,8 @@ Result<std::string> fetch_text(const std::string& url, const HttpsOptions& optio
 
 Result<void> download_to(const std::string& url, int fd, const HttpsOptions& options,
                          const DownloadObserver& observer) {
-    auto write_block = [&](const char* data, size_t length) -> Result<void> {
-        while (length > 0) {
-            const ssize_t written = write(fd, data, length);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) return fail(os_failure("could not write the download", written < 0 ? errno : EIO));
-            data += written;
-            length -= static_cast<size_t>(written);
-        }
-        return {};
-    };
     auto pass_on = [&](const char* data, size_t length) -> Result<void> {
-        if (auto written = write_block(data, length); !written) return written;
+        if (auto written = platform::write_all(fd, {data, length}, "could not write the download"); !written) return written;
         observer.received(length);
         return {};
     };
