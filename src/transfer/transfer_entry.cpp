@@ -27,6 +27,8 @@ int failed(const std::string& text) {
 int run(int argc, char** argv) {
     // A transfer nobody reads any more ends with the program that asked for it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Started as /proc/self/exe, it would be listed as "exe".
+    prctl(PR_SET_NAME, "varnok-transfer");
     if (argc != 5) return failed("usage: varnok --https-transfer URL LARGEST_BODY CERTIFICATE_AUTHORITIES");
     varnok::transfer::HttpsRequest request{argv[2], argv[4], 0};
     const char* largest = argv[3];
