@@ -8,10 +8,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -30,10 +28,9 @@ int run(int argc, char** argv) {
     // Started as /proc/self/exe, it would be listed as "exe".
     prctl(PR_SET_NAME, "varnok-transfer");
     if (argc != 5) return failed("usage: varnok --https-transfer URL LARGEST_BODY CERTIFICATE_AUTHORITIES");
-    varnok::transfer::HttpsRequest request{argv[2], argv[4], 0};
-    const char* largest = argv[3];
-    const auto [end, error] = std::from_chars(largest, largest + std::strlen(largest), request.largest_body);
-    if (error != std::errc() || *end != '\0') return failed(std::string("not a byte count: ") + largest);
+    const auto largest_body = varnok::transfer::parse_count(argv[3]);
+    if (!largest_body) return failed(std::string("not a byte count: ") + argv[3]);
+    const varnok::transfer::HttpsRequest request{argv[2], argv[4], *largest_body};
     varnok::transfer::BodyReceiver receiver{
         [](std::optional<uint64_t> length) {
             write_out(varnok::transfer::length_line(length));

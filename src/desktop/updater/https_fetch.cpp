@@ -65,7 +65,7 @@ std::string read_failure(int err) {
     std::string text;
     char buffer[1024];
     for (ssize_t got; (got = read_some(err, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, std::min(static_cast<size_t>(got), longest_failure - std::min(text.size(), longest_failure)));
+        if (text.size() < longest_failure) text.append(buffer, std::min(static_cast<size_t>(got), longest_failure - text.size()));
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
