@@ -49,6 +49,8 @@ describe("the new-task sheet", () => {
     await sheet.locator(".base-toggle", { hasText: "web" }).click();
     expect(await sheet.locator(".sheet-where").textContent()).toBe("api · main");
     expect(await sheet.locator(".branch-input").inputValue()).toBe("fix-login");
+    await expect_drawn(sheet.locator(".branch-input"));
+    await expect_drawn(sheet.locator(".branch-marker"));
     await sheet.locator(".agent-chip").click();
     await page.locator(".agent-menu .row", { hasText: "opus" }).first().click();
     await sheet.locator(".body-field").focus();
