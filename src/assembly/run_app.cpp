@@ -14,6 +14,7 @@
 #include "desktop/desktop_shell.hpp"
 #include "desktop/glib_main_loop.hpp"
 #include "desktop/gpu.hpp"
+#include "desktop/script_engine.hpp"
 #include "desktop/start_failure.hpp"
 #include "host/env/adopt.hpp"
 #include "host/env/state_root.hpp"
@@ -168,6 +169,7 @@ int run_app(int argc, char** argv) {
     // class, and names the launcher's entry, so the desktop groups the windows under that entry.
     g_set_prgname(std::string(context::identifier).c_str());
     shell::desktop::draw_without_gl_unless_a_gpu();
+    shell::desktop::collect_page_garbage_on_two_threads();
     const bool has_display = gtk_init_check(&argc, &argv);
     if (!has_display) std::fprintf(stderr, "varnok: no display; running without windows\n");
     gdk_set_program_class(std::string(context::identifier).c_str());

@@ -1,5 +1,7 @@
 #include "desktop/gpu.hpp"
 
+#include "desktop/toolkit_settings.hpp"
+
 #include <glib.h>
 
 namespace varnok::shell::desktop {
@@ -37,13 +39,13 @@ bool has_render_node() {
 
 void draw_without_gl_unless_a_gpu() {
     if (has_render_node()) return;
-    g_setenv("GDK_GL", "disable", FALSE);
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    set_for_own_toolkits("GDK_GL", "disable");
+    set_for_own_toolkits("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
     // Unless told which render node its web process should use, WebKit asks an EGL display of
     // its own, which loads the software GL driver into this process too (about 20 MB). On
     // Wayland, told of none, every view after the first lays its page out at a size of its
     // own (1965 x 941 in a 520 x 249 window) and draws nothing of it where it shows.
-    if (!toolkit_on_wayland()) g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", no_render_node, FALSE);
+    if (!toolkit_on_wayland()) set_for_own_toolkits("WEBKIT_WEB_RENDER_DEVICE_FILE", no_render_node);
 }
 
 }  // namespace varnok::shell::desktop

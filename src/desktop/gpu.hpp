@@ -10,9 +10,7 @@ bool has_render_node();
 // Without a render node: the toolkit probes no GL, WebKit keeps its frames in shared memory
 // instead of DMA buffers and does not look for a render node through EGL. Each would only load
 // the software GL driver into this process (most of a second and many megabytes at start) for
-// drawing that happens on the CPU anyway. Settings the person made in the environment stay.
-// Call before the toolkit starts, after the children's environment has been copied, so that no
-// agent inherits them.
+// drawing that happens on the CPU anyway. Set as toolkit_settings.hpp says.
 void draw_without_gl_unless_a_gpu();
 
 }  // namespace varnok::shell::desktop

@@ -1,5 +1,7 @@
 #include "desktop/opener.hpp"
 
+#include "desktop/toolkit_settings.hpp"
+
 #include <gio/gio.h>
 
 namespace varnok::shell::desktop {
@@ -12,7 +14,10 @@ bool is_external_address(const std::string& uri) {
 }
 
 void open_with_default_application(const std::string& uri) {
-    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
+    // A browser on WebKitGTK would otherwise draw and collect garbage as the app's pages are told to.
+    GAppLaunchContext* context = launch_context_without_own_settings();
+    g_app_info_launch_default_for_uri_async(uri.c_str(), context, nullptr, nullptr, nullptr);
+    g_object_unref(context);
 }
 
 }  // namespace varnok::shell::desktop
