@@ -122,7 +122,7 @@ def check_two_start(road, app, failures):
             failures.append(f"{card}'s agent has the environment {first['env'].get('VARNOK_TASK')}")
         # What the app tells its own toolkits (on a machine without a GPU) and its pages' script engine stays with the app.
         elif {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE", "JSC_numberOfGCMarkers"} & first["env"].keys():
-            failures.append(f"{card}'s agent inherited the app's drawing settings")
+            failures.append(f"{card}'s agent inherited the app's settings for its own toolkits")
     ports = {board[card].get("port") for card in started}
     if ports != {14200, 14201}:
         failures.append(f"the started cards hold the ports {ports}")
