@@ -8,7 +8,10 @@ beside /bin/cat echoing a line. See startup.sh.
 - first content: the app's board strip is drawn on (the bare window's first paint shows its text);
 - the app's own marker: the line it logs once its first board is drawn, seen on its standard error;
 - 200-card board drawn: the tiles of the left column are on the screen;
-- private memory (USS) of all the processes, 1.5 s after the board (the bare window's after its paint);
+- private memory of all the processes, 1.5 s after the board (the bare window's after its paint): USS,
+  and its dirty part. USS also counts the library pages only these processes have mapped, which turn
+  shared once another program maps the same libraries (any other WebKit window on the machine); the
+  dirty part, what the processes wrote themselves, is the same whatever else runs;
 - fontconfig matches counted by fontconfig_count.so, at the first paint and once the board is drawn.
 The measured starts follow one that ran until its window kept the screen it drew, as a person's do.
 Usage: startup.py VARNOK BARE_WINDOW FONT_COUNTER_LIBRARY
@@ -91,15 +94,19 @@ def last_project_open(state):
     write_json(f"{state}/active.json", {"activeProjectId": PROJECT, "openProjectIds": [PROJECT], "maxConcurrent": 3})
 
 
-def uss_mb(pid):
+def private_mb(pid, kinds=("Private_Clean:", "Private_Dirty:")):
     total = 0
     for process in descendants(pid):
         try:
             with open(f"/proc/{process}/smaps_rollup") as rollup:
-                total += sum(int(line.split()[1]) for line in rollup if line.startswith(("Private_Clean:", "Private_Dirty:")))
+                total += sum(int(line.split()[1]) for line in rollup if line.startswith(kinds))
         except OSError:
             pass
     return total / 1024
+
+
+def memory(pid):
+    return {"uss": private_mb(pid), "dirty": private_mb(pid, ("Private_Dirty:",))}
 
 
 class FontMatches:
@@ -147,7 +154,7 @@ def app_run(binary, environment):
             [background_painted, strip_drawn, cards_painted], started, app)
         time.sleep(SETTLE_S)
         return {"paint": paint, "content": content, "marker": found.get("marker", float("nan")), "board": board,
-                "uss": uss_mb(app.pid), "paint fonts": paint_fonts, "board fonts": board_fonts}
+                **memory(app.pid), "paint fonts": paint_fonts, "board fonts": board_fonts}
     finally:
         app.terminate()
         app.wait(10)
@@ -177,7 +184,7 @@ def bare_run(bare, environment):
     try:
         ((paint, paint_fonts),) = wait_for_each([background_painted], started, window)
         time.sleep(SETTLE_S)
-        return {"paint": paint, "uss": uss_mb(window.pid), "paint fonts": paint_fonts}
+        return {"paint": paint, **memory(window.pid), "paint fonts": paint_fonts}
     finally:
         window.terminate()
         window.wait(10)
@@ -249,6 +256,7 @@ def main():
     row("exec -> the app's first-content marker logged", bare_paint, median(apps, "marker"))
     row(f"exec -> {CARDS}-card board drawn", bare_paint, median(apps, "board"))
     row("private memory (USS), board open", median(bares, "uss"), median(apps, "uss"), unit="MB")
+    row("private dirty memory, board open", median(bares, "dirty"), median(apps, "dirty"), unit="MB")
     row("fontconfig matches to the first paint", median(bares, "paint fonts"), median(apps, "paint fonts"), unit="")
     row("fontconfig matches to the board drawn", median(bares, "paint fonts"), median(apps, "board fonts"), unit="")
     row("`varnok --mcp` exec -> initialize reply (/bin/cat)", statistics.median(cat), statistics.median(mcp), unit="ms")
