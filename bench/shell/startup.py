@@ -94,19 +94,20 @@ def last_project_open(state):
     write_json(f"{state}/active.json", {"activeProjectId": PROJECT, "openProjectIds": [PROJECT], "maxConcurrent": 3})
 
 
-def private_mb(pid, kinds=("Private_Clean:", "Private_Dirty:")):
-    total = 0
+def private_memory(pid):
+    """USS and its dirty part, in MB, of the process and everything below it: both from one reading."""
+    clean = dirty = 0
     for process in descendants(pid):
         try:
             with open(f"/proc/{process}/smaps_rollup") as rollup:
-                total += sum(int(line.split()[1]) for line in rollup if line.startswith(kinds))
+                for line in rollup:
+                    if line.startswith("Private_Clean:"):
+                        clean += int(line.split()[1])
+                    elif line.startswith("Private_Dirty:"):
+                        dirty += int(line.split()[1])
         except OSError:
             pass
-    return total / 1024
-
-
-def memory(pid):
-    return {"uss": private_mb(pid), "dirty": private_mb(pid, ("Private_Dirty:",))}
+    return {"uss": (clean + dirty) / 1024, "dirty": dirty / 1024}
 
 
 class FontMatches:
@@ -154,7 +155,7 @@ def app_run(binary, environment):
             [background_painted, strip_drawn, cards_painted], started, app)
         time.sleep(SETTLE_S)
         return {"paint": paint, "content": content, "marker": found.get("marker", float("nan")), "board": board,
-                **memory(app.pid), "paint fonts": paint_fonts, "board fonts": board_fonts}
+                **private_memory(app.pid), "paint fonts": paint_fonts, "board fonts": board_fonts}
     finally:
         app.terminate()
         app.wait(10)
@@ -184,7 +185,7 @@ def bare_run(bare, environment):
     try:
         ((paint, paint_fonts),) = wait_for_each([background_painted], started, window)
         time.sleep(SETTLE_S)
-        return {"paint": paint, **memory(window.pid), "paint fonts": paint_fonts}
+        return {"paint": paint, **private_memory(window.pid), "paint fonts": paint_fonts}
     finally:
         window.terminate()
         window.wait(10)
