@@ -36,8 +36,12 @@ def app_sandbox(prefix=None, seconds=5):
 
 
 def git(directory, *args):
-    """Runs git in the directory; answers its output without the trailing line feed."""
-    return subprocess.run(["git", "-C", directory, *args], check=True, capture_output=True, text=True).stdout.strip()
+    """Runs git in the directory; answers its output without the trailing line feed. A failure
+    carries what git said, which the road's report then shows."""
+    done = subprocess.run(["git", "-C", directory, *args], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise RuntimeError(f"git {' '.join(args)} in {directory} ended with {done.returncode}: {done.stderr.strip()}")
+    return done.stdout.strip()
 
 
 def make_repo(path):

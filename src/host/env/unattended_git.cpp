@@ -12,6 +12,9 @@ platform::SpawnOptions unattended_git(const platform::Environment& environment, 
     settings.emplace_back("GIT_EDITOR", "true");
     settings.emplace_back("GIT_SEQUENCE_EDITOR", "true");
     settings.emplace_back("GIT_TERMINAL_PROMPT", "0");
+    // Our reads run beside the person's and the agents' own git: a status that took the index's
+    // lock to save what it refreshed would make a commit made at that moment fail.
+    settings.emplace_back("GIT_OPTIONAL_LOCKS", "0");
 
     platform::SpawnOptions options;
     options.program = which("git", environment);

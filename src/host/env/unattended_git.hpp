@@ -4,7 +4,8 @@
 // editors that accept what they are given, and terminal prompts turned off, so
 // a command that wants a person (a commit without a message, an interactive
 // rebase, a credential prompt) fails or goes on by itself instead of waiting
-// forever. The user's own git configuration applies otherwise.
+// forever. It takes no lock it can do without, so it never holds the index when
+// somebody else commits. The user's own git configuration applies otherwise.
 
 #include "platform/environment.hpp"
 #include "platform/spawn/spawn.hpp"

@@ -72,10 +72,8 @@ const ShortOptions* short_options_of(std::string_view subcommand) {
 }  // namespace
 
 Result<void> check_git_arguments(const std::vector<std::string>& args) {
-    auto first = std::find_if(args.begin(), args.end(), [](const std::string& arg) {
-        return arg != "--no-optional-locks";
-    });
-    if (first == args.end()) return fail("git is not given an empty command");
+    if (args.empty()) return fail("git is not given an empty command");
+    auto first = args.begin();
     const std::string& subcommand = *first;
     if (subcommand.starts_with("-")) return fail("git is not given " + subcommand);
     if (std::find(allowed_subcommands.begin(), allowed_subcommands.end(), subcommand) == allowed_subcommands.end()) {

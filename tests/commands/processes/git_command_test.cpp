@@ -28,8 +28,7 @@ TEST(GitAllowList, RefusesAndAllowsAsTheTableSays) {
     };
     const std::vector<Case> cases = {
         {{}, "git is not given an empty command"},
-        {{"--no-optional-locks"}, "git is not given an empty command"},
-        {{"--no-optional-locks", "status"}, ""},
+        {{"--no-optional-locks", "status"}, "git is not given --no-optional-locks"},
         {{"-c", "core.pager=x", "status"}, "git is not given -c"},
         {{"gc"}, "git gc is not one the app runs"},
         {{"Status"}, "git Status is not one the app runs"},
@@ -73,10 +72,10 @@ TEST(GitAllowList, RefusesAndAllowsAsTheTableSays) {
 TEST(GitRun, RunsGitInTheDirectoryWithTheArgumentsAsGiven) {
     FakePrograms fakes{"git"};
     AppUnderTest app(fakes.app_options({{"FAKE_DO", "echo out; echo err >&2; exit 5"}}));
-    auto reply = app.call("git_run", {{"dir", "/some/repo"}, {"args", Strings{"--no-optional-locks", "status"}}});
+    auto reply = app.call("git_run", {{"dir", "/some/repo"}, {"args", Strings{"status", "--porcelain"}}});
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.value, (Json{{"code", 5}, {"stdout", "out\n"}, {"stderr", "err\n"}}));
-    EXPECT_EQ(*fakes.arguments("git", "run"), (Strings{"-C", "/some/repo", "--no-optional-locks", "status"}));
+    EXPECT_EQ(*fakes.arguments("git", "run"), (Strings{"-C", "/some/repo", "status", "--porcelain"}));
     EXPECT_EQ(app.call("git_run", {{"dir", "/r"}, {"args", Strings{"gc"}}}).error, "git gc is not one the app runs");
 }
 
@@ -194,6 +193,20 @@ TEST(GitRun, GitHasNoTerminalAndNoEditorToWaitFor) {
                                       std::pair{"GIT_TERMINAL_PROMPT", "0"}}) {
         EXPECT_EQ(fakes.environment_value("git", "run", name), std::optional<std::string>(value)) << name;
     }
+}
+
+// A status that found a file touched since the index was written leaves the index as it was: saving
+// the refresh would take the index's lock, and a commit the person made at that moment would fail.
+TEST(GitRun, AStatusLeavesTheIndexToWhoeverCommits) {
+    Repository repo;
+    const std::string index = repo.dir / ".git/index";
+    const std::string before = read_file(index);
+    std::filesystem::last_write_time(repo.dir / "a", std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    AppUnderTest app;
+    auto reply = app.call("git_run", {{"dir", repo.dir.path()}, {"args", Strings{"status", "--porcelain"}}});
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value["stdout"], "");
+    EXPECT_EQ(read_file(index), before);
 }
 
 TEST(GitRun, AMissingDirectoryIsGitsOwnAnswer) {

@@ -47,7 +47,7 @@ export async function repo_signature(repo_path: string, branches: readonly strin
   const [listed, head, status] = await Promise.all([
     refs.length > 0 ? git_raw(repo_path, ["for-each-ref", "--format=%(objectname) %(refname)", "--end-of-options", ...refs]) : undefined,
     git_raw(repo_path, ["symbolic-ref", "--quiet", "--short", "HEAD"]),
-    git_raw(repo_path, ["--no-optional-locks", "status", "--porcelain", "--untracked-files=no"]),
+    git_raw(repo_path, ["status", "--porcelain", "--untracked-files=no"]),
   ]);
   if ((listed && listed.code !== 0) || status.code !== 0) return undefined;
   return [listed?.stdout ?? "", head.stdout, status.stdout].join("\0");
