@@ -100,11 +100,9 @@ def private_memory(pid):
     for process in descendants(pid):
         try:
             with open(f"/proc/{process}/smaps_rollup") as rollup:
-                for line in rollup:
-                    if line.startswith("Private_Clean:"):
-                        clean += int(line.split()[1])
-                    elif line.startswith("Private_Dirty:"):
-                        dirty += int(line.split()[1])
+                fields = dict(line.split()[:2] for line in rollup if line.startswith("Private_"))
+            clean += int(fields.get("Private_Clean:", 0))
+            dirty += int(fields.get("Private_Dirty:", 0))
         except OSError:
             pass
     return {"uss": (clean + dirty) / 1024, "dirty": dirty / 1024}

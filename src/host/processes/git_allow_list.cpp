@@ -73,21 +73,20 @@ const ShortOptions* short_options_of(std::string_view subcommand) {
 
 Result<void> check_git_arguments(const std::vector<std::string>& args) {
     if (args.empty()) return fail("git is not given an empty command");
-    auto first = args.begin();
-    const std::string& subcommand = *first;
+    const std::string& subcommand = args.front();
     if (subcommand.starts_with("-")) return fail("git is not given " + subcommand);
     if (std::find(allowed_subcommands.begin(), allowed_subcommands.end(), subcommand) == allowed_subcommands.end()) {
         return fail("git " + subcommand + " is not one the app runs");
     }
     const bool config = subcommand == "config";
     const ShortOptions* letters = short_options_of(subcommand);
-    for (auto arg = first + 1; arg != args.end(); ++arg) {
+    for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
         if (refused_by(*arg, refused_options) || (config && refused_by(*arg, refused_config_options)) ||
             (letters && cluster_holds_refused(*arg, *letters))) {
             return fail("git is not given " + *arg);
         }
     }
-    if (config && args.end() - first > 2) return fail("git config only reads here");
+    if (config && args.size() > 2) return fail("git config only reads here");
     return {};
 }
 
