@@ -2,6 +2,7 @@
 
 #include "desktop/activation.hpp"
 #include "desktop/asset_scheme.hpp"
+#include "desktop/held_page_world.hpp"
 #include "desktop/opener.hpp"
 #include "desktop/picture_cover.hpp"
 
@@ -19,6 +20,7 @@ constexpr const char* bridge_world = "varnok-bridge";
 constexpr const char* message_handler = "varnok";
 constexpr const char* forward_script = R"JS((() => {
   if (location.origin !== "varnok://localhost") return;
+  window.webkit.messageHandlers.hold.postMessage(null);
   document.addEventListener("varnok:post", (event) => {
     if (typeof event.detail === "string") window.webkit.messageHandlers.varnok.postMessage(event.detail);
   });
@@ -71,6 +73,7 @@ void WebWindow::build(const WindowSpec& spec, const WebViewSetup& setup) {
     g_signal_connect(manager, (std::string("script-message-received::") + message_handler).c_str(),
                      G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, message_handler, bridge_world);
+    held_world_ = std::make_unique<HeldPageWorld>(manager, bridge_world);
 
     // The view is made with its settings: a page made in a shared web process with the default
     // (accelerated) policy and switched afterwards crashes that process when shown before it loads.
@@ -129,6 +132,7 @@ void WebWindow::destroy() {
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
     g_signal_handlers_disconnect_by_data(window_, this);
+    held_world_.reset();
     gtk_widget_destroy(window_);
     g_object_unref(window_);
     g_object_unref(view_);

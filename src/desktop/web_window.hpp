@@ -62,6 +62,8 @@ struct WebViewSetup {
 
 using InvokeHandler = std::function<void(core::Invocation)>;
 
+class HeldPageWorld;
+
 class WebWindow : public std::enable_shared_from_this<WebWindow> {
 public:
     // Creates the window (hidden when its WindowSpec::shown is false) and starts loading its page. Loop thread.
@@ -124,6 +126,7 @@ private:
     WebKitWebView* view_ = nullptr;
     bool hide_on_close_ = true;
     bool drawn_logged_ = false;
+    std::unique_ptr<HeldPageWorld> held_world_;
     GtkWidget* cover_ = nullptr;  // the overlay holding the view under its first picture, while it does
     std::function<void()> on_close_request_;
     std::function<void(WebKitWebView*, std::optional<BlankedBox>)> on_screen_kept_;
