@@ -30,12 +30,28 @@ std::string bridge_script(const context::WebAssetTable& assets) {
     return script->bytes;
 }
 
+// The pages' web process measures its own memory on a timer, by reading the whole of its mapping
+// table: 1,700 mappings, about 20 ms of its main thread, every 30 s by default. That stall fell
+// wherever the person was, in a drag or a project switch, and was most of the app's CPU at rest.
+// Our pages stay far below the limits the measurement guards, so it runs every five minutes.
+constexpr double page_memory_check_s = 300;
+
+// Lives as long as the process, as the default context would.
+WebKitWebContext* pages_context() {
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(memory, page_memory_check_s);
+    auto* context =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
+    return context;
+}
+
 }  // namespace
 
 DesktopShell::DesktopShell(core::Application& app, const context::AppContext& context, InvokeHandler invoke,
                            bool automation)
     : app_(app), context_(context), invoke_(std::move(invoke)) {
-    WebKitWebContext* web_context = webkit_web_context_get_default();
+    WebKitWebContext* web_context = pages_context();
     auto root = env::state_home(platform::Environment::process());
     register_asset_scheme(web_context, context_.assets, root ? std::optional<std::string>(*root) : std::nullopt);
     // The pages come from the embedded asset table and are never revisited through history:
