@@ -32,7 +32,7 @@ std::string bridge_script(const context::WebAssetTable& assets) {
 
 // The pages' web process measures its own memory on a timer, by reading the whole of its mapping
 // table: 1,700 mappings, about 20 ms of its main thread, every 30 s by default. That stall fell
-// wherever the person was, in a drag or a project switch, and was most of the app's CPU at rest.
+// wherever the person was, in a drag or a project switch, and was a third of the app's CPU at rest.
 // Our pages stay far below the limits the measurement guards, so it runs every five minutes.
 constexpr double page_memory_check_s = 300;
 

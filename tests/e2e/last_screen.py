@@ -92,12 +92,6 @@ def picture_with_card_shown(run, app, board):
     return colours_in(picture, pane)
 
 
-def logged_since(path, offset):
-    with open(path, "rb") as log:
-        log.seek(offset)
-        return log.read().decode(errors="replace")
-
-
 def picture_order_problem(log):
     """Whether the picture was drawn before the page's first content, as the log tells."""
     picture, content = log.find("window main: last picture drawn"), log.find("window main: first content drawn")
@@ -132,8 +126,8 @@ def main():
             app.page.wait_drawn(TILE, TITLES[1])
             if not wait_for(lambda: app.page.run("return document.getElementById('last-screen') === null"), 10):
                 run.failures.append("the last screen stayed over the page after its board was drawn")
-            if not wait_for(lambda: picture_order_problem(logged_since(run.evidence.app_log, second_start)) is None, 10):
-                run.failures.append(picture_order_problem(logged_since(run.evidence.app_log, second_start)))
+            if not wait_for(lambda: picture_order_problem(run.evidence.app_log_since(second_start)) is None, 10):
+                run.failures.append(picture_order_problem(run.evidence.app_log_since(second_start)))
             # The picture is off the window: what the page draws next is on the screen.
             screen = whole_screen()
             before = screen_pixels(screen)

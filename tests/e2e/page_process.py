@@ -49,12 +49,6 @@ def set_up(run):
                                             "openProjectIds": list(PROJECTS)})
 
 
-def logged_since(path, offset):
-    with open(path, "rb") as log:
-        log.seek(offset)
-        return log.read().decode(errors="replace")
-
-
 def web_processes(app_pid):
     found = []
     for pid in children(app_pid):
@@ -79,7 +73,7 @@ def bytes_read(pids):
 def check_switches(run, app):
     names = list(PROJECTS.values())
     # The engine tidies the heap in full once, some seconds after the start, on a timer of its own.
-    if not wait_for(lambda: FULL_COLLECTION in logged_since(run.evidence.app_log, 0), FIRST_FULL_S):
+    if not wait_for(lambda: FULL_COLLECTION in run.evidence.app_log_since(0), FIRST_FULL_S):
         run.failures.append(f"no full collection came in the {FIRST_FULL_S} s after the start: "
                             "the engine's collection log is not in the app's log, or it collects otherwise")
         return
@@ -90,7 +84,7 @@ def check_switches(run, app):
             run.failures.append(f"switch {switch + 1} did not show the board of {name}")
             return
         time.sleep(AFTER_SWITCH_S)
-    full = logged_since(run.evidence.app_log, before).count(FULL_COLLECTION)
+    full = run.evidence.app_log_since(before).count(FULL_COLLECTION)
     if full:
         run.failures.append(f"{SWITCHES} project switches were followed by {full} full collections of the page's heap")
 

@@ -25,6 +25,12 @@ class Evidence:
         """The app's output, and its page driver's, for one start; the starts of a script follow each other."""
         return open(self.app_log, "ab")
 
+    def app_log_since(self, offset):
+        """What the app's log holds from this byte on."""
+        with open(self.app_log, "rb") as log:
+            log.seek(offset)
+            return log.read().decode(errors="replace")
+
     def shoot(self):
         """The screen now, saved; answers where, or why it could not be."""
         if self.shots >= SHOTS_KEPT:
