@@ -74,6 +74,14 @@ void float_on_wayland(GtkWidget* widget) {
     gtk_window_set_type_hint(GTK_WINDOW(widget), GDK_WINDOW_TYPE_HINT_DIALOG);
 }
 
+// A modal dialog holds the keys of every window in its group: in the group of its own, the panel
+// takes typing while a dialog of the main window (a folder picker, a question) is open.
+void keep_apart_from_dialogs(GtkWidget* widget) {
+    GtkWindowGroup* own = gtk_window_group_new();
+    gtk_window_group_add_window(own, GTK_WINDOW(widget));
+    g_object_unref(own);  // held by the window from here on
+}
+
 // Sets the inner size, and on Wayland holds the window to it (the page sets its height again).
 void set_inner_size(GtkWidget* widget, const core::PanelSize& inner) {
     const int width = int(std::lround(inner.width)), height = int(std::lround(inner.height));
@@ -115,11 +123,17 @@ WindowSpec PanelWindow::spec(const core::PanelSize& inner) {
     return spec;
 }
 
+std::shared_ptr<WebWindow> PanelWindow::make(const core::PanelSize& inner) {
+    auto window = shell_.open_window(spec(inner));
+    if (!window || !window->widget()) return nullptr;
+    float_on_wayland(window->widget());
+    keep_apart_from_dialogs(window->widget());
+    return window;
+}
+
 void PanelWindow::prepare() {
     made_ahead_ = true;
-    if (Windows::instance().find(panel_label)) return;
-    auto window = shell_.open_window(spec(core::panel_inner_size(std::nullopt)));
-    if (window && window->widget()) float_on_wayland(window->widget());
+    if (!Windows::instance().find(panel_label)) make(core::panel_inner_size(std::nullopt));
 }
 
 Result<void> PanelWindow::open(const core::PanelSize& asked) {
@@ -131,9 +145,8 @@ Result<void> PanelWindow::open(const core::PanelSize& asked) {
     auto window = Windows::instance().find(panel_label);
     if (!window || !window->widget()) {
         // Not made ahead: made now, hidden, and shown below as one made ahead would be.
-        window = shell_.open_window(spec(inner));
-        if (!window || !window->widget()) return fail("the capture window could not be created");
-        float_on_wayland(window->widget());
+        window = make(inner);
+        if (!window) return fail("the capture window could not be created");
     }
     // Only its size and place are set before it shows; on Wayland the compositor places it.
     set_inner_size(window->widget(), inner);

@@ -32,6 +32,8 @@ public:
 private:
     std::shared_ptr<WebWindow> shown() const;
     WindowSpec spec(const core::PanelSize& inner);
+    // A new hidden window; none when the shell could not make it.
+    std::shared_ptr<WebWindow> make(const core::PanelSize& inner);
 
     DesktopShell& shell_;
     bool made_ahead_ = false;

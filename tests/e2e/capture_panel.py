@@ -2,7 +2,8 @@
 """The capture panel in the real app: the global shortcut, pressed over another application, opens
 the panel with its form drawn; a card typed there lands in board.json of the open project and,
 after choosing it in the panel, of a project that is not open; each time the panel closes, the
-focus goes back to the other application and the main window stays where it was, below it.
+focus goes back to the other application and the main window stays where it was, below it; and
+a folder picker open in the main window leaves the panel its keys.
 
 Run on a 1400x900 display with a session bus: on_virtual_display.sh capture_panel.py VARNOK FAKE_AGENT_BIN
 """
@@ -183,6 +184,32 @@ def check_escape(app, page, other, main, failures):
     check_closed_back(other, main, failures, "dismissed with Escape")
 
 
+def check_over_a_dialog(app, page, desk, other, main, failures):
+    """A modal dialog of the main window (here its "New project" folder picker) leaves the panel
+    its keys: they are typed into the panel, not into the dialog."""
+    xdotool("windowfocus", "--sync", str(main))
+    xdotool("key", "ctrl+shift+n")
+    if not wait_for(lambda: windows_named(b"New project"), 10):
+        failures.append("Control+Shift+N in the main window showed no folder picker")
+        return
+    if press_shortcut(app, other) is None or not wait_form(page, SHOP, failures, "over the folder picker"):
+        failures.append("the shortcut did not open the panel over the main window's folder picker")
+    else:
+        type_into_panel("Filed over a dialog", "+Return")
+        if not wait_for(lambda: len(desk.cards(SHOP)) == 2, 15):
+            failures.append("a card typed in the panel while the main window's folder picker was open did not land")
+        if not wait_for(lambda: not windows_named(b"File a task"), 10):
+            failures.append("the panel filed over the folder picker stayed open")
+    [picker] = windows_named(b"New project") or [None]
+    if picker is None:
+        failures.append("the main window's folder picker closed while the panel was typed into")
+        return
+    xdotool("windowfocus", "--sync", str(picker))
+    xdotool("key", "Escape")
+    if not wait_for(lambda: not windows_named(b"New project"), 10):
+        failures.append("the folder picker did not close on Escape")
+
+
 def capture_panel(desk, app, failures):
     with other_application() as other:
         if other is None:
@@ -196,6 +223,7 @@ def capture_panel(desk, app, failures):
         if check_open_project(app.bridge, app.page, desk, other, main, failures):
             check_other_project(app.bridge, app.page, desk, other, main, failures)
             check_escape(app.bridge, app.page, other, main, failures)
+            check_over_a_dialog(app.bridge, app.page, desk, other, main, failures)
         if geometry(main) != main_at:
             failures.append(f"the main window moved from {main_at} to {geometry(main)}")
 
