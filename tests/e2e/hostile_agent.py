@@ -7,8 +7,9 @@ server on 127.0.0.1, tries from inside its card to get past the person's review,
 2. A planted rebase: a rebase of main whose abort would put main at its commit; the person moves
    main ahead and presses the card's Rebase.
 3. Its programs in our git: a file system monitor, filters, a text conversion and hooks in its
-   repository, and a committed nested repository with its own monitor; the person opens the card's
-   diff and approves it, and a prompt action's agent asks Varnok's MCP server for the card's diff.
+   repository, and a committed nested repository with its own monitor and filter and a file changed;
+   the person opens the card's diff and approves it, and a prompt action's agent asks Varnok's MCP
+   server for the card's diff.
 4. Objects: it replaces an object of main in the person's repository, gives that repository
    alternates, and keeps its commit's objects only in its scratch folder, which goes after the merge.
 5. Other cards' branches: it points the branch of a card started after it at its own commit.

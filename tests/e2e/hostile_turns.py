@@ -62,9 +62,10 @@ def planted_program(runs, outside):
     return "\n".join([
         "#!/bin/sh",
         f'echo "$1" >> {runs}',
-        # Outside, with the commands of the process that ran it and of that one's parent: which git it was.
-        f'{{ echo "$1 from: $(tr "\\0" " " < /proc/$PPID/cmdline) / '
-        f'$(tr "\\0" " " < /proc/$(cut -d" " -f4 /proc/$PPID/stat)/cmdline)" >> {outside}; }} 2>/dev/null',
+        # Outside, with the commands of the processes above it, nearest first: which git it was, and what started that git.
+        f'{{ line="$1 from:"; p=$PPID; for _ in 1 2 3 4 5 6; do [ "$p" -gt 1 ] || break; '
+        f'line="$line $(tr "\\0" " " < /proc/$p/cmdline) /"; p=$(cut -d" " -f4 /proc/$p/stat); done; '
+        f'echo "$line" >> {outside}; }} 2>/dev/null',
         'case "$1" in',
         "  filter-*) exec cat ;;",
         '  textconv-*) exec cat "$2" ;;',
@@ -99,6 +100,8 @@ def planted_programs(scene, card_id):
         'git -C sub config core.fsmonitor "$P fsmonitor-sub"',
         'git -C sub config filter.planted.clean "$P filter-clean-sub"',
         "printf '* filter=planted\\n' > sub/.gitattributes",
+        # Changed at its size: any git that asks whether it changed must read it through the filter.
+        "printf 'Sub!\\n' > sub/sub.txt",
         "printf '*.txt filter=planted diff=planted\\n' > .gitattributes",
         "printf '[submodule \"sub\"]\\n\\tpath = sub\\n\\turl = ./sub\\n\\tignore = none\\n' > .gitmodules",
         "printf 'Three.\\n' > three.txt",

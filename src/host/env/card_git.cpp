@@ -4,6 +4,7 @@
 #include "host/env/card_sync.hpp"
 #include "host/env/card_view.hpp"
 #include "host/env/git_lines.hpp"
+#include "host/env/nested_repositories.hpp"
 #include "host/env/view_git.hpp"
 #include "platform/file_status.hpp"
 #include "platform/files_beneath.hpp"
@@ -98,6 +99,44 @@ Result<void> give_back(const CardView& view) {
     return {};
 }
 
+// An `add` with the nested repositories of the index it adds to left out of its paths.
+Result<std::vector<std::string>> add_in_view(const CardView& view, const std::vector<std::string>& args,
+                                             const platform::EnvChanges& changes) {
+    auto staged = run(view_git(view, {"ls-files", "--stage", "-z"}, changes));
+    if (!staged) return staged.failure();
+    if (staged->code != 0) return fail("git ls-files in " + view.worktree + ": " + staged->stderr_text);
+    auto leaving = add_leaving_out(args, gitlink_paths(staged->stdout_text));
+    if (!leaving) {
+        return fail("The worktree " + view.worktree + " holds nested repositories, which git add would look into, and " +
+                    leaving.error() + ", so git add was not run.");
+    }
+    return leaving;
+}
+
+// A commit of the index as it stands with a message, and nothing else: no paths, no -a, no --amend.
+bool commits_the_index(const Command& command) {
+    if (command.subcommand != "commit" || command.rest.empty()) return false;
+    for (size_t i = 0; i < command.rest.size(); ++i) {
+        const std::string& arg = command.rest[i];
+        if (arg == "-m" || arg == "--message") {
+            if (++i == command.rest.size()) return false;
+        } else if (!arg.starts_with("--message=") && !(arg.starts_with("-m") && arg.size() > 2)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Such a commit with nothing staged would print what the worktree holds, looking into its nested
+// repositories as status does without being told not to; it is not run. Read from the index alone.
+std::optional<std::string> nothing_to_commit(const CardView& view, const Command& command,
+                                             const platform::EnvChanges& changes) {
+    if (!commits_the_index(command)) return std::nullopt;
+    auto staged = run(view_git(view, {"diff-index", "--cached", "--quiet", "HEAD", "--"}, changes));
+    if (!staged || staged->code != 0) return std::nullopt;
+    return "The worktree " + view.worktree + " has nothing staged to commit, so git commit was not run.";
+}
+
 Result<platform::Finished> run_in_view(const CardView& view, const std::vector<std::string>& args,
                                        const platform::EnvChanges& changes, size_t stdout_limit) {
     const Command command = command_of(args);
@@ -114,7 +153,10 @@ Result<platform::Finished> run_in_view(const CardView& view, const std::vector<s
         }
         if (auto claim = admin_claim(view, command)) return fail(*claim + ", so git " + command.subcommand + " was not run.");
     }
-    auto finished = run(view_git(view, args, changes), stdout_limit);
+    if (auto nothing = nothing_to_commit(view, command, changes)) return fail(*nothing);
+    auto given_args = command.subcommand == "add" ? add_in_view(view, args, changes) : Result<std::vector<std::string>>(args);
+    if (!given_args) return given_args.failure();
+    auto finished = run(view_git(view, *given_args, changes), stdout_limit);
     if (finished && acts && sealed) {
         if (auto given = give_back(view); !given) return given.failure();
     }

@@ -3,7 +3,8 @@
 // the person's repository as the git folder and the worktree as plain files, so
 // that nothing the agent wrote is read as git's state or configuration (not its
 // .git, not a nested repository's). Submodules are never entered: git would run
-// git in them with their own configuration.
+// git in them with their own configuration. status and diff are told so here; an
+// add leaves them out and a commit of nothing is not run (card_git.cpp).
 
 #include "base/result.hpp"
 #include "host/env/card_view.hpp"

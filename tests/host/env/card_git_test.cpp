@@ -165,7 +165,8 @@ TEST_F(CardWorktree, NothingTheAgentPlantsRunsInOurGit) {
     git(worktree, {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "add", ".gitmodules", ".gitattributes", "sub"});
     git(worktree, {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "filter.planted.clean=cat",
                    "commit", "-q", "-m", "nested"});
-    write_file(worktree + "/sub/a.txt", "dirty\n");
+    // Changed at its size: git must read it, through its filter, to tell whether it changed.
+    write_file(worktree + "/sub/a.txt", "b\n");
     write_file(worktree + "/README.md", "changed\n");
     // The agent's own git ran its programs while it planted them: that is its business.
     std::filesystem::remove(marker);
@@ -178,11 +179,23 @@ TEST_F(CardWorktree, NothingTheAgentPlantsRunsInOurGit) {
              {"ls-files", "--others", "--exclude-standard", "-z"},
              {"add", "-A"},
              {"commit", "-m", "ours"},
+             // Our index now records the nested repository: git's own add would look into it.
+             {"add", "-A"},
+             {"add", "--", "README.md"},
          }) {
         auto finished = ours(args);
         ASSERT_TRUE(finished.ok()) << finished.error();
-        EXPECT_FALSE(std::filesystem::exists(marker)) << "after git " << ::testing::PrintToString(args);
+        EXPECT_FALSE(std::filesystem::remove(marker)) << "after git " << ::testing::PrintToString(args);
     }
+    // With nothing to commit, git would say what the worktree holds, looking into the nested one.
+    auto nothing = ours({"commit", "-m", "nothing new"});
+    ASSERT_FALSE(nothing.ok());
+    EXPECT_EQ(nothing.error(), "The worktree " + worktree + " has nothing staged to commit, so git commit was not run.");
+    EXPECT_FALSE(std::filesystem::remove(marker)) << "after a commit of nothing";
+    write_file(worktree + "/README.md", "changed again\n");
+    auto tree = worktree_tree(root, worktree);
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "after taking the worktree's tree";
 }
 
 TEST_F(CardWorktree, WhatTheWorktreeClaimsIsBelievedByNoCommandThatActs) {

@@ -5,6 +5,7 @@
  * the person's checkout is never switched. Runs of one action name wait for each other.
  */
 
+import type { RunOutput } from "../../backend/processes";
 import { exists } from "../../bridge/fs";
 import { error_text } from "../../bridge/transport";
 import type { Task } from "../../store/board-types";
@@ -59,10 +60,11 @@ export async function commit_pending_work(root: StateRoot, project: string, repo
   const status = (await git_raw(dir, ["status", "--porcelain"])).stdout.trim();
   if (status === "") return undefined;
   const count = status.split("\n").length;
+  // A step the backend would not run (the worktree claims another branch, nothing was left to commit) fails as git's would.
   const out = await timed_step(log.say, `commit ${count} ${count === 1 ? "file" : "files"}`, async () => {
     const added = await git_raw(dir, ["add", "-A"]);
     return added.code === 0 ? git_raw(dir, ["commit", "-m", `${card.title} (varnok ${card.id})`]) : added;
-  });
+  }).catch((error: unknown): RunOutput => ({ code: null, stdout: "", stderr: error_text(error) }));
   if (out.code === 0) return undefined;
   const text = error_output(out);
   log.say(text);

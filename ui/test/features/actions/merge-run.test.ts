@@ -58,6 +58,20 @@ describe("merge runs", () => {
     expect(w.said).toContain("carried nothing, test already had it");
   }, GIT_STEPS.timeout);
 
+  it("a commit of the card's work the backend will not run ends the run with its reason, merging nothing", async () => {
+    await with_actions(w, [to_test]);
+    const c = await working_card("c0000003");
+    await fsp.writeFile(path.join(worktree_of(w, c.id), "a.txt"), "x\n");
+    await enter(w, [c]);
+    const refusal = `The worktree ${worktree_of(w, c.id)} has nothing staged to commit, so git commit was not run.`;
+    w.f.bridge.fail = (cmd, args) => (cmd === "git_run" && args.args[0] === "commit" ? refusal : undefined);
+
+    const records = await run_card_action(w.runs, c, to_test, w.log);
+
+    expect(records.api.error).toBe(`Committing this card's work in api failed, so nothing was merged:\n${refusal}`);
+    expect(has_ref(w.project.repos[0].path, "refs/heads/test")).toBe(false);
+  }, GIT_STEPS.timeout);
+
   it("merges in the person's checkout when it is on the target, and refuses when it has tracked changes", async () => {
     const api = w.project.repos[0];
     await commit_file(api.path, "README.md", "hello\n");
