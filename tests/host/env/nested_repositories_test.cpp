@@ -33,7 +33,7 @@ TEST(NestedRepositories, AnAddLeavesThemOutOnlyWhereItWouldPassOverThem) {
         {{"add", "--all"}, sub, {"add", "--all", "--", out_sub, out_x}},
         {{"add", "-u"}, sub, {"add", "-u", "--", out_sub, out_x}},
         {{"add", "-vA"}, sub, {"add", "-vA", "--", out_sub, out_x}},
-        {{"-c", "a=b", "add", "-A"}, sub, {"-c", "a=b", "add", "-A", "--", out_sub, out_x}},
+        {{"--no-optional-locks", "add", "-A"}, sub, {"--no-optional-locks", "add", "-A", "--", out_sub, out_x}},
         {{"add", "notes.md"}, sub, {"add", "notes.md", "--", out_sub, out_x}},
         {{"add", "--", "-odd"}, sub, {"add", "--", "-odd", out_sub, out_x}},
         // Nothing named, nothing added: left out, the paths would stand alone and add everything else.
