@@ -195,6 +195,14 @@ def check_over_a_dialog(app, page, desk, other, main, failures):
     if press_shortcut(app, other) is None or not wait_form(page, SHOP, failures, "over the folder picker"):
         failures.append("the shortcut did not open the panel over the main window's folder picker")
     else:
+        try:
+            page.wait_drawn(".capture-title")
+        except AssertionError as error:
+            failures.append(f"the panel's title over the folder picker: {error}")
+        order = stacking()
+        [panel], [picker] = windows_named(b"File a task"), windows_named(b"New project")
+        if order.index(panel) < order.index(picker):
+            failures.append("the panel opened below the main window's folder picker")
         type_into_panel("Filed over a dialog", "+Return")
         if not wait_for(lambda: len(desk.cards(SHOP)) == 2, 15):
             failures.append("a card typed in the panel while the main window's folder picker was open did not land")

@@ -4,6 +4,7 @@
 #include "host/env/card_sync.hpp"
 #include "host/env/card_view.hpp"
 #include "host/env/git_lines.hpp"
+#include "host/env/git_words.hpp"
 #include "host/env/nested_repositories.hpp"
 #include "host/env/view_git.hpp"
 #include "platform/file_status.hpp"
@@ -26,7 +27,7 @@ struct Command {
 };
 
 Command command_of(const std::vector<std::string>& args) {
-    auto first = std::find_if(args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with("-"); });
+    auto first = subcommand_at(args);
     if (first == args.end()) return {};
     return {*first, {first + 1, args.end()}};
 }

@@ -1,5 +1,7 @@
 #include "host/env/nested_repositories.hpp"
 
+#include "host/env/git_words.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -55,7 +57,7 @@ std::vector<std::string> gitlink_paths(std::string_view staged) {
 
 Result<std::vector<std::string>> add_leaving_out(const std::vector<std::string>& args,
                                                  const std::vector<std::string>& gitlinks) {
-    auto subcommand = std::find_if(args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with("-"); });
+    auto subcommand = subcommand_at(args);
     if (gitlinks.empty() || subcommand == args.end()) return args;
     const AddArguments read = read_add_arguments(subcommand + 1, args.end());
     if (!read.names_paths && !read.paths_from_file) return args;

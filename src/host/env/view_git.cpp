@@ -1,5 +1,6 @@
 #include "host/env/view_git.hpp"
 
+#include "host/env/git_words.hpp"
 #include "platform/environment.hpp"
 #include "platform/spawn/spawn.hpp"
 
@@ -30,7 +31,7 @@ platform::SpawnOptions view_git(const CardView& view, const std::vector<std::str
         full.emplace_back("-c");
         full.emplace_back(setting);
     }
-    auto subcommand = std::find_if(args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with("-"); });
+    auto subcommand = subcommand_at(args);
     full.insert(full.end(), args.begin(), subcommand);
     if (subcommand != args.end()) {
         full.push_back(*subcommand);

@@ -60,7 +60,8 @@ export async function commit_pending_work(root: StateRoot, project: string, repo
   const status = (await git_raw(dir, ["status", "--porcelain"])).stdout.trim();
   if (status === "") return undefined;
   const count = status.split("\n").length;
-  // A step the backend would not run (the worktree claims another branch, nothing was left to commit) fails as git's would.
+  // A step the backend would not run (the worktree claims another branch, nothing was left to
+  // commit) fails as git's would.
   const out = await timed_step(log.say, `commit ${count} ${count === 1 ? "file" : "files"}`, async () => {
     const added = await git_raw(dir, ["add", "-A"]);
     return added.code === 0 ? git_raw(dir, ["commit", "-m", `${card.title} (varnok ${card.id})`]) : added;
