@@ -10,9 +10,9 @@ import ctypes
 import re
 import subprocess
 
-from desktop import _x11, end_process, wait_for, windows_named
+from desktop import _x11, end_process, holds, wait_for, windows_named
 from harness.script import run_road
-from sandbox import write_json
+from sandbox import read_json, write_json
 
 OTHER_APP = """
 import gi
@@ -51,7 +51,7 @@ def focused_name():
     return xdotool("getwindowfocus", "getwindowname")
 
 
-def check_panel(app, other, failures):
+def check_panel(app, other, settings, failures):
     xdotool("windowfocus", "--sync", str(other))
     xdotool("mousemove", "100", "100")
     if app.call("panel_open") != ("ok", None) or not wait_for(lambda: windows_named(b"File a task"), 10):
@@ -63,13 +63,23 @@ def check_panel(app, other, failures):
         failures.append(f"the capture window opened at {geometry(panel)}")
     if not wait_for(lambda: focused_name() == "File a task", 5):
         failures.append(f"the capture window did not take the focus from {focused_name()!r}")
+    # Its page then fits the window to what it shows (here that no project is open) once the main
+    # window has told it what to show; a resize before that is not one of the person's.
+    if not wait_for(lambda: (geometry(panel) or (0, 0, 0, 249))[3] != 249, 5):
+        failures.append("the capture window's page did not fit the window to its content")
 
-    if app.call("panel_open", {"size": {"width": 700, "height": 400}}) != ("ok", None):
-        failures.append("a second panel_open failed")
+    # A resize the page did not ask for is the person's: the window keeps it, the main window
+    # remembers it, and a second open (with another size) leaves it.
     if app.call("panel_resize", {"height": 300.4}) != ("ok", None):
         failures.append("panel_resize failed")
     if not wait_for(lambda: geometry(panel) == (440, 217, 520, 301), 5):
-        failures.append(f"after a second open and a resize the window is at {geometry(panel)}")
+        failures.append(f"after a resize the window is at {geometry(panel)}")
+    if not wait_for(lambda: read_json(settings, {}).get("panelSize") == {"width": 520, "height": 301}, 5):
+        failures.append(f"the resized panel's size was not remembered: {read_json(settings, {}).get('panelSize')}")
+    if app.call("panel_open", {"size": {"width": 700, "height": 400}}) != ("ok", None):
+        failures.append("a second panel_open failed")
+    if not holds(lambda: geometry(panel) == (440, 217, 520, 301), 1):
+        failures.append(f"after a second open the window is at {geometry(panel)}")
 
     if app.call("panel_close") != ("ok", None):
         failures.append("panel_close failed")
@@ -125,15 +135,16 @@ class Desk:
 
     def __init__(self, run):
         self.environment = run.environment()
-        write_json(f"{run.state}/active.json", {"fileAnywhere": ""})
+        self.settings = f"{run.state}/active.json"
+        write_json(self.settings, {"fileAnywhere": ""})
 
 
-def capture_window(_, app, failures):
+def capture_window(desk, app, failures):
     with other_application() as other:
         if other is None:
             failures.append("the other application did not show")
             return
-        check_panel(app.bridge, other, failures)
+        check_panel(app.bridge, other, desk.settings, failures)
         check_main_window_drops_the_memory(app.bridge, other, failures)
         check_shortcut_held_elsewhere(app.bridge, failures)
 
