@@ -78,6 +78,11 @@ std::optional<std::string> admin_claim(const CardView& view, const Command& comm
     return std::nullopt;
 }
 
+// A command of ours that is refused before git runs, saying why.
+Failure not_run(const std::string& why, const std::string& subcommand) {
+    return fail(why + ", so git " + subcommand + " was not run.");
+}
+
 Result<platform::Finished> run(platform::SpawnOptions options, size_t stdout_limit = 0) {
     options.stdout_limit = stdout_limit;
     auto finished = platform::run_to_end(std::move(options));
@@ -108,8 +113,9 @@ Result<std::vector<std::string>> add_in_view(const CardView& view, const std::ve
     if (staged->code != 0) return fail("git ls-files in " + view.worktree + ": " + staged->stderr_text);
     auto leaving = add_leaving_out(args, gitlink_paths(staged->stdout_text));
     if (!leaving) {
-        return fail("The worktree " + view.worktree + " holds nested repositories, which git add would look into, and " +
-                    leaving.error() + ", so git add was not run.");
+        return not_run("The worktree " + view.worktree + " holds nested repositories, which git add would look into, and " +
+                           leaving.error(),
+                       "add");
     }
     return leaving;
 }
@@ -135,7 +141,7 @@ std::optional<std::string> nothing_to_commit(const CardView& view, const Command
     if (!commits_the_index(command)) return std::nullopt;
     auto staged = run(view_git(view, {"diff-index", "--cached", "--quiet", "HEAD", "--"}, changes));
     if (!staged || staged->code != 0) return std::nullopt;
-    return "The worktree " + view.worktree + " has nothing staged to commit, so git commit was not run.";
+    return "The worktree " + view.worktree + " has nothing staged to commit";
 }
 
 Result<platform::Finished> run_in_view(const CardView& view, const std::vector<std::string>& args,
@@ -150,11 +156,11 @@ Result<platform::Finished> run_in_view(const CardView& view, const std::vector<s
     }
     if (acts) {
         if (auto claim = sealed && !finishes_operation(command) ? store_claim(view) : std::nullopt) {
-            return fail(*claim + ", so git " + command.subcommand + " was not run.");
+            return not_run(*claim, command.subcommand);
         }
-        if (auto claim = admin_claim(view, command)) return fail(*claim + ", so git " + command.subcommand + " was not run.");
+        if (auto claim = admin_claim(view, command)) return not_run(*claim, command.subcommand);
     }
-    if (auto nothing = nothing_to_commit(view, command, changes)) return fail(*nothing);
+    if (auto nothing = nothing_to_commit(view, command, changes)) return not_run(*nothing, command.subcommand);
     auto given_args = command.subcommand == "add" ? add_in_view(view, args, changes) : Result<std::vector<std::string>>(args);
     if (!given_args) return given_args.failure();
     auto finished = run(view_git(view, *given_args, changes), stdout_limit);
