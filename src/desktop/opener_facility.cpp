@@ -41,8 +41,9 @@ Result<Json> reveal_item_in_dir(core::CommandCall& call) {
         const std::string folder = S_ISDIR(status.st_mode) ? *normalized : normalized->substr(0, normalized->rfind('/'));
         gchar* uri = g_filename_to_uri(folder.empty() ? "/" : folder.c_str(), nullptr, nullptr);
         if (!uri) return fail("no such file: " + path);
-        open_with_default_application(uri);
+        const bool shown = show_folder(uri);
         g_free(uri);
+        if (!shown) return fail("No program is set up to show folders, so " + folder + " was not shown.");
     }
     return Json(nullptr);
 }
