@@ -141,8 +141,9 @@ function Link({ href, open_link, children }: { href: string | undefined; open_li
     event.preventDefault();
     open_link(href.trim());
   };
+  // The page has no status bar: the address shows on hover, so text naming another one cannot pass for it.
   return (
-    <a href={href} onClick={open} rel="noreferrer">
+    <a href={href} title={href.trim()} onClick={open} rel="noreferrer">
       {children}
     </a>
   );

@@ -46,7 +46,7 @@ describe("Markdown with cards", () => {
     const text = ['Moved c0000001 and "Old idea"; see `c0000003`, `c0000003 soon` and [c0000001](https://example.com/c0000001).', "", "```", "c0000001", "```"].join("\n");
     const html = draw(text, CARDS, () => undefined);
     expect(html).toContain(
-      `<p>Moved ${badge("c0000001", "Fix the login form · Review")} and ${badge("Old idea", "Old idea · Backlog")}; see ${badge("c0000003", "Fix the login · Ready")}, <code>c0000003 soon</code> and <a href="https://example.com/c0000001" rel="noreferrer">c0000001</a>.</p>`,
+      `<p>Moved ${badge("c0000001", "Fix the login form · Review")} and ${badge("Old idea", "Old idea · Backlog")}; see ${badge("c0000003", "Fix the login · Ready")}, <code>c0000003 soon</code> and <a href="https://example.com/c0000001" title="https://example.com/c0000001" rel="noreferrer">c0000001</a>.</p>`,
     );
     expect(html).toContain("<pre><code>c0000001\n</code></pre>");
   });
