@@ -71,8 +71,8 @@ TEST_F(CardProposals, UpdateFilesTheGivenFieldsInTheirOrder) {
     expect_filed("update_task", R"({"startsAfter":[],"ticket":"T-1","body":"","id":"a1","title":"Alpha"})",
                  R"({"id":"a1","fields":{"title":"Alpha","body":"","ticket":"T-1","startsAfter":[]}})",
                  "Edit body, what it starts after, ticket, title on Alpha.");
-    expect_filed("update_task", R"({"id":"a1","repos":["web","web"],"base":" main","branch":"feature/x"})",
-                 R"({"id":"a1","fields":{"branch":"feature/x","base":" main","repos":["web","web"]}})",
+    expect_filed("update_task", R"({"id":"a1","repos":["web","web"],"base":"main","branch":"feature/x"})",
+                 R"({"id":"a1","fields":{"branch":"feature/x","base":"main","repos":["web","web"]}})",
                  "Edit base, branch, repos on Alpha.");
     expect_filed("update_task", R"({"id":"a1","branch":"fix login"})", R"({"id":"a1","fields":{"branch":"fix login"}})",
                  "Edit branch on Alpha.");

@@ -36,10 +36,28 @@ TEST(BranchNames, AgreeWithGit) {
     EXPECT_FALSE(is_branch_name("@"));
 }
 
-TEST(BranchNames, RefusalsNameTheValueAndTrimFirst) {
-    EXPECT_TRUE(check_base(" main ").ok());
-    EXPECT_EQ(check_base(" ").error(), "A base is a branch name. Leave it out to say nothing about where the card lands.");
-    EXPECT_EQ(check_base(" -x").error(), "A base is a branch name, and git takes no branch called  -x.");
+TEST(BranchNames, RefusalsNameTheValueAsItWillBeWritten) {
+    const std::string unseen = " holds white space or a character that shows nothing, so it could pass for another branch.";
+    const struct {
+        const char* base;
+        std::string refusal;  // empty: taken
+    } cases[] = {
+        {"main", ""},
+        {"ünïcode", ""},
+        {" ", "A base is a branch name. Leave it out to say nothing about where the card lands."},
+        {" -x", "A base is a branch name, and git takes no branch called  -x."},
+        {" main ", "A base is a branch name, and git takes no branch called  main ."},
+        {"main\n", "A base is a branch name, and git takes no branch called main\n."},
+        {"main\u00a0", "A base is a branch name, and main\u00a0" + unseen},
+        {"ma\u200bin", "A base is a branch name, and ma\u200bin" + unseen},
+        {"main\u202e", "A base is a branch name, and main\u202e" + unseen},
+        {"main\u3000x", "A base is a branch name, and main\u3000x" + unseen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        auto checked = check_base(c.base);
+        EXPECT_EQ(checked.ok() ? "" : checked.error(), c.refusal);
+    }
 }
 
 TEST(ActionParams, ADollarFollowedByTheNameAndNoMoreNameCharacters) {

@@ -41,8 +41,14 @@ bool is_branch_name(std::string_view name) {
 }
 
 Result<void> check_branch(std::string_view what, std::string_view value) {
-    if (is_branch_name(trim_white_space(value))) return {};
-    return fail(std::string(what) + " is a branch name, and git takes no branch called " + std::string(value) + ".");
+    if (!is_branch_name(value)) {
+        return fail(std::string(what) + " is a branch name, and git takes no branch called " + std::string(value) + ".");
+    }
+    if (holds_blank_or_unseen(value)) {
+        return fail(std::string(what) + " is a branch name, and " + std::string(value) +
+                    " holds white space or a character that shows nothing, so it could pass for another branch.");
+    }
+    return {};
 }
 
 Result<void> check_base(std::string_view base) {

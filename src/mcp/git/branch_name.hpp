@@ -16,8 +16,11 @@ namespace varnok::mcp {
 // would make such a branch).
 bool is_branch_name(std::string_view name);
 
-// `what` ("A base", "A branch") names the value in the refusal. The value is
-// judged without the white space around it, which the app trims.
+// `what` ("A base", "A branch") names the value in the refusal. The value is judged
+// as it will be written. A name git would take but that holds white space or a
+// character that draws nothing is refused too: shown, it could pass for another
+// branch ("main" and "main" with a no-break space after it), and a person would
+// approve work that then lands there.
 Result<void> check_branch(std::string_view what, std::string_view value);
 
 // A base, given: not blank, and a branch name.

@@ -57,6 +57,22 @@ bool is_white_space(char32_t code) {
            code == 0x205F || code == 0x3000;
 }
 
+bool is_default_ignorable(char32_t code) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range ranges[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+        {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
+        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const Range& range : ranges) {
+        if (code >= range.first && code <= range.last) return true;
+    }
+    return false;
+}
+
 // The C library's Unicode case tables, from the UTF-8 locale it always carries.
 locale_t unicode_locale() {
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -91,6 +107,16 @@ std::string_view trim_white_space(std::string_view text) {
         end = start;
     }
     return text.substr(begin, end - begin);
+}
+
+bool holds_blank_or_unseen(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        size_t length;
+        const char32_t code = decode_at(text, at, length);
+        if (is_white_space(code) || is_default_ignorable(code)) return true;
+        at += length;
+    }
+    return false;
 }
 
 std::string lower_case(std::string_view text) {

@@ -123,7 +123,7 @@ Result<Json> repo_fields(const Args& args) {
     }
     if (const auto branch = args.text("defaultBranch")) {
         if (trimmed(*branch).empty()) return fail("A repo forks its cards from a branch, so it needs one named.");
-        auto checked = check_branch("A default branch", *branch);
+        auto checked = check_branch("A default branch", trimmed(*branch));
         if (!checked) return checked.failure();
         fields["defaultBranch"] = trimmed(*branch);
     }

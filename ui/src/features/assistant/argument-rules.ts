@@ -1,7 +1,7 @@
 /** The pieces the tools' argument rules share: their refusals, trimming, names and branches. */
 
 import type { Project } from "../../store/projects";
-import { is_safe_branch_name } from "../board";
+import { git_takes_branch, holds_blank_or_unseen } from "../board";
 import { ArgumentsRefused, type ReadArgs } from "./args-reader";
 import { LONGEST_NAME } from "./limits";
 
@@ -18,9 +18,10 @@ export function trimmed(text: string): string {
   return text.replace(/^\p{White_Space}+|\p{White_Space}+$/gu, "");
 }
 
-/** A name git takes for a branch, judged without the white space around it. */
+/** A name git takes for a branch that cannot pass for another, judged as it will be written. */
 export function check_branch(what: string, value: string): void {
-  if (!is_safe_branch_name(trimmed(value))) refuse(`${what} is a branch name, and git takes no branch called ${value}.`);
+  if (!git_takes_branch(value)) refuse(`${what} is a branch name, and git takes no branch called ${value}.`);
+  if (holds_blank_or_unseen(value)) refuse(`${what} is a branch name, and ${value} holds white space or a character that shows nothing, so it could pass for another branch.`);
 }
 
 export function check_name_length(what: string, name: string): void {

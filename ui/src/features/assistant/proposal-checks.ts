@@ -116,7 +116,7 @@ function update_repo_rules(call: ReadArgs): void {
   const branch = text_of(call, "defaultBranch");
   if (branch !== undefined) {
     if (trimmed(branch) === "") refuse("A repo forks its cards from a branch, so it needs one named.");
-    check_branch("A default branch", branch);
+    check_branch("A default branch", trimmed(branch));
   }
   if (Object.keys(call.fields).length === 1) refuse("Nothing to change. Pass at least one of path, defaultBranch, setup, position.");
 }

@@ -31,7 +31,7 @@ export { resume_card } from "./start/start-card";
 export { set_max_concurrent } from "./start/start-queue";
 export { file_card, type TaskFields } from "./filing/file-card";
 export { is_card_id } from "./card-ids";
-export { is_safe_branch_name } from "./branch-names";
+export { git_takes_branch, holds_blank_or_unseen, is_safe_branch_name } from "./branch-names";
 export { queue_message, interrupt_agent, drop_queued, send_to_agent, type Messaging } from "./messages/message-queue";
 export { poll_sessions, refresh_other_projects } from "./polling/session-poll";
 export { watch_other_projects } from "./polling/other-projects-watch";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { is_safe_branch_name } from "../../../src/features/board/branch-names";
+import { branch_name_problem, is_safe_branch_name } from "../../../src/features/board/branch-names";
 
 describe("is_safe_branch_name", () => {
   it.each([
@@ -42,7 +42,19 @@ describe("is_safe_branch_name", () => {
     ["a leading slash", "/feature"],
     ["two slashes", "feature//x"],
     ["a trailing dot", "main."],
+    ["a no-break space, which reads as nothing after main", "main\u00a0"],
+    ["a zero-width space", "ma\u200bin"],
+    ["a direction override", "main\u202e"],
+    ["an ideographic space", "main\u3000x"],
+    ["a variation selector", "main\ufe0f"],
   ])("refuses %s: %j", (_, name) => {
     expect(is_safe_branch_name(name)).toBe(false);
+  });
+
+  it.each([
+    ["main\u00a0", "main\u00a0 holds white space or a character that shows nothing, so it could pass for another branch."],
+    ["-D", "-D is not a branch name git accepts."],
+  ])("says why %j is refused", (name, problem) => {
+    expect(branch_name_problem(name)).toBe(problem);
   });
 });

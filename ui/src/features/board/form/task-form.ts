@@ -7,7 +7,7 @@
 import type { AgentKind, Task } from "../../../store/board-types";
 import { branch_suffix, slug, ticket_branch } from "../../../store/names";
 import type { Repo } from "../../../store/projects";
-import { is_safe_branch_name } from "../branch-names";
+import { branch_name_problem, is_safe_branch_name } from "../branch-names";
 import type { TaskFields } from "../filing/file-card";
 import { base_from_waits, dependents_of, has_run } from "../waits";
 import { pasted_message } from "../../composer";
@@ -203,7 +203,7 @@ export class TaskFormModel {
       const target = this.target(repo);
       if (target !== undefined) names.push(target);
     }
-    return [...new Set(names.filter((name) => !is_safe_branch_name(name)))].map((name) => `${name} is not a branch name git accepts.`);
+    return [...new Set(names.filter((name) => !is_safe_branch_name(name)))].map(branch_name_problem);
   }
 
   get ready(): boolean {
