@@ -40,7 +40,13 @@ platform::SpawnOptions view_git(const CardView& view, const std::vector<std::str
         }
         full.insert(full.end(), subcommand + 1, args.end());
     }
-    return unattended_git(platform::Environment::process(), view.worktree, full, changes);
+    platform::EnvChanges settings = changes;
+    // No transport at all, for git and every git it starts: a replay that meets a submodule entry
+    // both sides moved opens the nested repository there, and one that says it was cloned
+    // partially would fetch the missing commits with a program its own configuration names.
+    // Our git in a card's view never fetches or pushes.
+    settings.emplace_back("GIT_ALLOW_PROTOCOL", "");
+    return unattended_git(platform::Environment::process(), view.worktree, full, settings);
 }
 
 Result<void> reset_view_index(const CardView& view) {

@@ -270,6 +270,52 @@ TEST_F(CardWorktree, OnlyTheCardsBranchComesOverAndOnlyWithSoundObjects) {
     git(repo, {"fsck", "--no-progress"});
 }
 
+// Two sides of the card's history move one submodule entry: a rebase or merge that replays them
+// opens the nested repository at that path to look for the commits, and a repository that says
+// it was cloned partially would fetch them, running whatever program its configuration names.
+TEST_F(CardWorktree, ARebaseOverASubmoduleBothSidesMovedFetchesNothing) {
+    seal();
+    const std::string program = dir / "planted.sh";
+    write_file(program, "#!/bin/sh\necho ran >> " + marker + "\nexit 1\n", 0755);
+    const auto point_submodule_at = [&](const std::string& commit, const std::string& message) {
+        write_file(worktree + "/.gitmodules", "[submodule \"P\"]\n\tpath = P\n\turl = ./elsewhere\n");
+        git(worktree, {"add", ".gitmodules"});
+        git(worktree, {"update-index", "--add", "--cacheinfo", "160000," + commit + ",P"});
+        git(worktree, {"commit", "-q", "-m", message});
+    };
+    point_submodule_at(std::string(40, '4'), "fork");
+    const std::string fork = text(worktree, {"rev-parse", "HEAD"});
+    point_submodule_at(std::string(40, '1'), "one side");
+    git(worktree, {"checkout", "-q", "-b", "side", fork});
+    point_submodule_at(std::string(40, '2'), "other side");
+    git(worktree, {"checkout", "-q", branch});
+    git(worktree, {"merge", "-q", "side", "-m", "both sides"}, true);
+    git(worktree, {"update-index", "--cacheinfo", "160000," + std::string(40, '3') + ",P"});
+    git(worktree, {"commit", "-q", "-m", "both sides"});
+    const std::string nested = worktree + "/P";
+    std::filesystem::create_directories(nested);
+    git(nested, {"init", "-q"});
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"core.repositoryformatversion", "1"},
+             {"extensions.partialClone", "origin"},
+             {"remote.origin.url", dir / "nowhere"},
+             {"remote.origin.promisor", "true"},
+             {"remote.origin.uploadpack", program}}) {
+        git(nested, {"config", key, value});
+    }
+    std::filesystem::create_directories(dir / "nowhere");
+    write_file(repo + "/person.md", "p\n");
+    git(repo, {"add", "person.md"});
+    git(repo, {"commit", "-q", "-m", "main moves"});
+
+    for (const Strings& args : std::vector<Strings>{{"rebase", "--end-of-options", "main"}, {"rebase", "--abort"},
+                                                    {"merge", "--no-edit", "--end-of-options", "main"}, {"merge", "--abort"}}) {
+        auto finished = ours(args);
+        ASSERT_TRUE(finished.ok()) << finished.error();
+        EXPECT_FALSE(std::filesystem::remove(marker)) << "after git " << ::testing::PrintToString(args);
+    }
+}
+
 TEST_F(CardWorktree, OurRebaseMovesTheCardsRepositoryWithIt) {
     seal();
     agent_commits("notes.md", "notes\n", "work");
