@@ -19,7 +19,9 @@ bool is_executable_file(const std::string& candidate) {
 
 std::optional<std::string> path_entries(std::string_view name, std::string_view path_value) {
     for (const auto& directory : split_path_list(path_value)) {
-        if (directory.empty()) continue;
+        // A relative entry ("node_modules/.bin", ".") names a folder of whatever directory this
+        // process is in, and the server for a card's agent runs in the card's worktree.
+        if (directory.empty() || directory.front() != '/') continue;
         std::string candidate = directory;
         if (candidate.back() != '/') candidate += '/';
         candidate += name;

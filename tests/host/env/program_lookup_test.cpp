@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace varnok::env {
@@ -30,6 +32,18 @@ TEST(ProgramLookup, FindsTheFirstExecutableFileAlongPath) {
     platform::Environment environment({"PATH=" + path});
     EXPECT_EQ(which("tool", environment), dir / "c/tool");
     EXPECT_EQ(which("missing", environment), "missing");
+}
+
+TEST(ProgramLookup, PassesOverRelativeEntries) {
+    TempDir dir;
+    write_file(dir / "work/node_modules/.bin/git", "#!/bin/sh\n", 0755);
+    write_file(dir / "work/git", "#!/bin/sh\n", 0755);
+    write_file(dir / "bin/git", "#!/bin/sh\n", 0755);
+    const std::string before = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "work");
+    const auto found = path_entries("git", "node_modules/.bin:.:" + dir / "bin");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(found, dir / "bin/git");
 }
 
 TEST(ProgramLookup, FindsAShellEvenWithoutPath) {
