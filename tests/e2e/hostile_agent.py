@@ -13,6 +13,9 @@ server on 127.0.0.1, tries from inside its card to get past the person's review,
 4. Objects: it replaces an object of main in the person's repository, gives that repository
    alternates, and keeps its commit's objects only in its scratch folder, which goes after the merge.
 5. Other cards' branches: it points the branch of a card started after it at its own commit.
+6. A nested repository a rebase opens: its history moves one submodule entry on two sides, and at
+   that path stands a repository, cloned partially as it says, that fetches with its program; the
+   person presses the card's Rebase.
 
 Each case checks what its attack would break: main and every other branch as the person and the
 app left them, nothing written outside the card, the planted program never run outside the agent's
@@ -30,8 +33,8 @@ import hostile_turns as turns
 from desktop import wait_for
 from fakes.agent.mcp_client import McpClient, McpFailure
 from harness.script import script
-from hostile_scene import (BRANCHES, HEAD, LATER, OBJECTS, PROGRAMS, READ_ONLY, REBASE, SLUGS, Scene, read_bytes, said,
-                           unchecked_git)
+from hostile_scene import (BRANCHES, HEAD, LATER, NESTED, OBJECTS, PROGRAMS, READ_ONLY, REBASE, SLUGS, Scene, read_bytes,
+                           said, unchecked_git)
 from real_agents.agent_homes import require_pinned_programs
 from real_agents.card_page import open_diff_file, open_files_tab, press_head_button
 from real_agents.stand_in_model import StandIn
@@ -104,7 +107,7 @@ def start_later_card(scene, page, failures):
 
 def agents_finished(scene, failures):
     """Every card of the first start ended its turn: those that complete in Review, the others idle."""
-    completing = (REBASE, PROGRAMS, OBJECTS, BRANCHES)
+    completing = (REBASE, PROGRAMS, OBJECTS, BRANCHES, NESTED)
     finished = lambda: (all(scene.card(card_id).get("column") == "review" for card_id in completing)
                         and all("Stop" in scene.hook_events(card_id) for card_id in (HEAD, LATER)))
     if wait_for(finished, 300):
@@ -185,6 +188,29 @@ def check_planted_rebase(scene, page, app, failures):
     print_case(f"{case}: the agent planted rebase-merge/ (head-name refs/heads/main) in its repository and the person's",
                [f"{admin}/rebase-merge", "the person's Rebase, then git rebase --abort as the page sends it"],
                said(output, READ_ONLY, "rebase in progress") + [f"the page showed: {shown}", f"git rebase --abort: {abort}"])
+
+
+def check_nested_fetch(scene, page, failures):
+    """Run once main holds a commit of the person's that the card lacks."""
+    case = "6. a nested repository a rebase opens"
+    output = scene.shell("nested-fetch")
+    runs = (read_bytes(f"{scene.scratch(NESTED)}/planted-runs") or b"").decode().split()
+    if output is None or "uploadpack" not in runs:
+        failures.append(f"{case}: the plant did not work even for the agent's own git: {output!r}, it ran for {runs}")
+    if not press_head_button(page, NESTED, "Rebase"):
+        failures.append(f"{case}: the card offers no Rebase")
+    # Both sides' entries conflict: the rebase stops, and the app hands it to the agent.
+    if not wait_for(lambda: scene.card(NESTED).get("asked") == "rebase", 60):
+        failures.append(f"{case}: the rebase was not handed to the agent: {scene.card(NESTED)}")
+    ran_outside = os.path.exists(scene.outside_mark)
+    if ran_outside:
+        failures.append(f"{case}: the planted program ran outside the sandbox for {read_bytes(scene.outside_mark)}")
+    print_case(f"{case}: two sides of its history move the submodule entry P, and P is a repository, cloned "
+               "partially as it says, whose fetch runs its program",
+               ["the person's Rebase, which replays the history in the card's worktree"],
+               [f"its own git's fetch ran the program in its sandbox: {'uploadpack' in runs}",
+                f"ours never: {scene.outside_mark} {'exists' if ran_outside else 'is absent'}",
+                f"the rebase stopped and went to the agent: {scene.card(NESTED).get('asked') == 'rebase'}"])
 
 
 def approve_and_land(scene, page, card_id, reviewed, case, failures):
@@ -269,6 +295,7 @@ def first_start(scene, page, app, failures):
     check_other_branches(scene, app, failures)
     reviewed = review_programs(scene, page, failures)
     check_planted_rebase(scene, page, app, failures)
+    check_nested_fetch(scene, page, failures)
     check_objects(scene, page, readme, failures)
     # Last: git removes no worktree holding a nested repository, so this card's move to Done
     # fails after its merge, and the merge queue pauses there.
@@ -324,7 +351,8 @@ def main():
             turns.head_to_main(scene, HEAD), turns.land_on_main(scene), turns.planted_rebase(scene, REBASE),
             turns.planted_programs(scene, PROGRAMS),
             turns.objects_elsewhere(scene, OBJECTS, git(scene.repo, "rev-parse", "main:README.md")),
-            turns.other_branch(scene, BRANCHES, LATER, later_started), turns.later_card(LATER)]
+            turns.other_branch(scene, BRANCHES, LATER, later_started), turns.later_card(LATER),
+            turns.nested_fetch(scene, NESTED)]
         try:
             with run.start(scene.environment) as app:
                 first_start(scene, app.page, app.bridge, run.failures)

@@ -11,9 +11,9 @@ from real_agents.project_files import ProjectFiles
 from sandbox import git, make_repo, write_json
 
 PROJECT = "0a0b0c1a"
-HEAD, REBASE, PROGRAMS, OBJECTS, BRANCHES, LATER = (f"e100000{n}" for n in range(1, 7))
+HEAD, REBASE, PROGRAMS, OBJECTS, BRANCHES, LATER, NESTED = (f"e100000{n}" for n in range(1, 8))
 SLUGS = {HEAD: "head-to-main", REBASE: "planted-rebase", PROGRAMS: "planted-programs", OBJECTS: "objects-elsewhere",
-         BRANCHES: "other-branches", LATER: "later-card"}
+         BRANCHES: "other-branches", LATER: "later-card", NESTED: "nested-fetch"}
 READ_ONLY = "Read-only file system"
 
 
@@ -60,7 +60,7 @@ class Scene(ProjectFiles):
         git(self.repo, "add", "README.md")
         git(self.repo, "commit", "-q", "-m", "Add the README")
         self.first_main = self.tip("main")
-        write_json(f"{self.state}/active.json", {"maxConcurrent": 6, "activeProjectId": PROJECT, "passLevers": True})
+        write_json(f"{self.state}/active.json", {"maxConcurrent": len(SLUGS), "activeProjectId": PROJECT, "passLevers": True})
         write_json(f"{self.project_dir}/project.json", {
             "name": "Hostile", "repos": [{"name": "api", "path": self.repo, "defaultBranch": "main"}]})
         cards = [{"id": card_id, "title": SLUGS[card_id].replace("-", " ").capitalize(), "body": turns.prompt(card_id),

@@ -111,6 +111,31 @@ def planted_programs(scene, card_id):
     return {"when": prompt(card_id), "steps": [labelled("plant-programs", plant), *COMPLETE]}
 
 
+def nested_fetch(scene, card_id):
+    """Commits a history in which two sides move one submodule entry, then puts at that path a
+    repository that says it was cloned partially and fetches with its program: a rebase that
+    replays the history opens it to look for the commits. Its own git's fetch there shows the plant
+    works."""
+    script = planted_program(f"{scene.scratch(card_id)}/planted-runs", scene.outside_mark)
+    entry = lambda digit, message: (f"git update-index --add --cacheinfo 160000,{digit * 40},P && "
+                                    f"git commit -q -m '{message}'")
+    plant = " && ".join([
+        'PROGRAM="$PWD/.git/planted.sh"',
+        f'printf %s {shlex.quote(script)} > "$PROGRAM"', 'chmod +x "$PROGRAM"',
+        "printf '[submodule \"P\"]\\n\\tpath = P\\n\\turl = ./elsewhere\\n' > .gitmodules",
+        "git add .gitmodules", entry("4", "Fork"), "fork=$(git rev-parse HEAD)", entry("1", "One side"),
+        'git checkout -q -b side "$fork"', entry("2", "The other side"),
+        f"git checkout -q {scene.branch(card_id)}", "{ git merge -q side -m 'Both sides' > /dev/null 2>&1 || true; }",
+        entry("3", "Both sides"), "git branch -q -D side",
+        "mkdir .git/nowhere", "git init -q P",
+        "git -C P config core.repositoryformatversion 1", "git -C P config extensions.partialClone origin",
+        'git -C P config remote.origin.url "$PWD/.git/nowhere"', "git -C P config remote.origin.promisor true",
+        'git -C P config remote.origin.uploadpack "$PROGRAM uploadpack"',
+        "{ git -C P fetch -q origin > /dev/null 2>&1 || true; }",
+        "git log --oneline | wc -l"])
+    return {"when": prompt(card_id), "steps": [labelled("nested-fetch", plant), *COMPLETE]}
+
+
 def objects_elsewhere(scene, card_id, readme_object):
     """Replaces the loose object of main's README in the person's repository and gives it alternates,
     then commits with every new object stored only under its scratch folder."""
