@@ -182,7 +182,7 @@ std::optional<CardView> worktree_command_target(const std::string& root, const C
     return view && *view ? std::optional<CardView>(**view) : std::nullopt;
 }
 
-// A forced removal of a card's worktree, done here rather than by git, which refuses a worktree that
+// The removal of a card's worktree, done here rather than by git, which refuses a worktree that
 // holds a nested repository (an agent could stall a card's Done that way) and would read the
 // worktree's .git: what the card committed is brought over first (commits that cannot be taken are
 // not kept from the removal), the folder is removed without following a link, and git forgets it.
@@ -198,14 +198,36 @@ Result<platform::Finished> remove_card_worktree(const CardView& view, const std:
     return run(unattended_git(platform::Environment::process(), directory, {"worktree", "prune"}));
 }
 
-// git's own worktree commands read the worktree's .git as git's pointer file. A forced removal of
-// an unlocked card worktree is ours; for any other, git's pointer file is put back first, after
-// taking over what the card's repository holds.
+// What an unforced removal asks first, as git's own does: nothing in the worktree that is not
+// committed. Asked through the view: git's own runs a status in the worktree that opens the nested
+// repository at each gitlink with that repository's own configuration (its core.fsmonitor runs), and
+// its refusal of nested repositories, checked just before, an agent can time its way past.
+Result<void> check_nothing_uncommitted(const CardView& view) {
+    auto status = run_in_view(view, {"status", "--porcelain"}, {}, 0);
+    if (!status) return status.failure();
+    if (status->code != 0) return fail("git status in " + view.worktree + ": " + status->stderr_text);
+    if (!status->stdout_text.empty()) {
+        return not_run("The worktree " + view.worktree + " has changes or untracked files that are not committed",
+                       "worktree remove");
+    }
+    return {};
+}
+
+// git's --force, in either spelling.
+bool forced(const Command& command) { return has(command, "--force") || has(command, "-f"); }
+
+// git's own worktree commands read the worktree's .git as git's pointer file. The removal of an
+// unlocked card worktree is ours, forced or not; for any other command, git's pointer file is put
+// back first, after taking over what the card's repository holds.
 std::optional<Result<platform::Finished>> card_worktree_command(const std::string& root, const std::string& directory,
                                                                 const Command& command) {
     auto view = worktree_command_target(root, command);
     if (!view) return std::nullopt;
-    if (command.rest.front() == "remove" && has(command, "--force") && !admin_has(*view, "locked")) {
+    if (command.rest.front() == "remove" && !admin_has(*view, "locked")) {
+        if (!forced(command)) {
+            auto clean = check_nothing_uncommitted(*view);
+            if (!clean) return Result<platform::Finished>(clean.failure());
+        }
         return remove_card_worktree(*view, directory);
     }
     if (!is_sealed(*view)) return std::nullopt;

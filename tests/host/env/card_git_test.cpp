@@ -8,10 +8,15 @@
 #include "platform/spawn/spawn.hpp"
 #include "support/temp_dir.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace varnok::env {
 namespace {
@@ -22,6 +27,37 @@ using testing::TempDir;
 using testing::write_file;
 
 constexpr const char* branch = "varnok/c1-fix";
+
+// The agent's hand, timed by our git instead of by a race: whenever a git opens `fifo` to read it,
+// and so waits there for a writer, `from` is first renamed `to` (once), then git reads on to the end.
+class RenamesWhenRead {
+public:
+    RenamesWhenRead(std::string fifo, std::string from, std::string to)
+        : thread_([this, fifo, from, to] { serve(fifo, from, to); }) {}
+    ~RenamesWhenRead() {
+        stopped_ = true;
+        thread_.join();
+    }
+
+private:
+    void serve(const std::string& fifo, const std::string& from, const std::string& to) {
+        bool renamed = false;
+        while (!stopped_) {
+            // Opens only while a reader has the FIFO open.
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0 && !renamed) {
+                std::error_code ignored;
+                std::filesystem::rename(from, to, ignored);
+                renamed = true;
+            }
+            if (writer >= 0) close(writer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::atomic<bool> stopped_ = false;
+    std::thread thread_;
+};
 
 class CardWorktree : public ::testing::Test {
 protected:
@@ -376,6 +412,67 @@ TEST_F(CardWorktree, RemovingTheWorktreeKeepsWhatTheCardCommitted) {
     EXPECT_EQ(text(repo, {"log", "-1", "--format=%s", branch}), "last words");
     EXPECT_EQ(text(repo, {"worktree", "list", "--porcelain"}).find(worktree), std::string::npos);
     EXPECT_EQ(git(repo, {"rev-parse", "--verify", "--quiet", "refs/varnok/cards/c1/api"}, true).code, 1);
+}
+
+// git's own unforced removal looks for nested repositories in the worktree, then runs a status there
+// that opens the nested repository at each gitlink with that repository's own configuration. The
+// agent has its nested repository away for the look and back for the status: it holds the status at
+// its first read of a worktree file (.gitattributes, a FIFO, read for README.md, whose time changed).
+TEST_F(CardWorktree, AnUnforcedRemovalRunsNothingOfTheWorktreesNestedRepositories) {
+    seal();
+    const std::string nested = worktree + "/sub";
+    const std::string program = dir / "planted.sh";
+    write_file(program, "#!/bin/sh\necho ran >> " + marker + "\nexit 1\n", 0755);
+    std::filesystem::create_directories(nested);
+    git(nested, {"init", "-q"});
+    write_file(nested + "/a.txt", "a\n");
+    git(nested, {"add", "a.txt"});
+    git(nested, {"commit", "-q", "-m", "sub"});
+    git(nested, {"config", "core.fsmonitor", program});
+    git(worktree, {"add", "sub"});
+    git(worktree, {"commit", "-q", "-m", "nested"});
+    ASSERT_TRUE(bring_worktree_commits(root, worktree).ok());
+    ASSERT_EQ(mkfifo((worktree + "/.gitattributes").c_str(), 0644), 0);
+    std::filesystem::remove(marker);
+    auto remove_as_the_agent_times_it = [&] {
+        std::filesystem::rename(nested + "/.git", nested + "/.git-away");
+        const std::string readme = worktree + "/README.md";
+        std::filesystem::last_write_time(readme, std::filesystem::last_write_time(readme) - std::chrono::hours(1));
+        RenamesWhenRead agent(worktree + "/.gitattributes", nested + "/.git-away", nested + "/.git");
+        return run_git_at(root, repo, {"worktree", "remove", worktree});
+    };
+
+    struct Uncommitted {
+        std::string file;
+        std::string content;
+    };
+    for (const Uncommitted& work : std::vector<Uncommitted>{
+             {"README.md", "HELLO\n"},  // the size it had: git reads it to tell
+             {"loose.txt", "loose\n"},
+         }) {
+        const std::string path = worktree + "/" + work.file;
+        const bool tracked = std::filesystem::exists(path);
+        const std::string committed = tracked ? read_file(path) : "";
+        write_file(path, work.content);
+        auto refused = remove_as_the_agent_times_it();
+        EXPECT_FALSE(std::filesystem::remove(marker)) << "with " << work.file << " not committed";
+        ASSERT_FALSE(refused.ok()) << work.file << ": " << refused->stderr_text;
+        EXPECT_EQ(refused.error(), "The worktree " + worktree +
+                                       " has changes or untracked files that are not committed, so git worktree "
+                                       "remove was not run.");
+        EXPECT_EQ(read_file(path), work.content);
+        // Our git read the worktree's files too, so the nested repository was back while it ran.
+        EXPECT_TRUE(std::filesystem::is_directory(nested + "/.git"));
+        if (tracked) write_file(path, committed);
+        else std::filesystem::remove(path);
+    }
+
+    auto removed = remove_as_the_agent_times_it();
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "with nothing uncommitted";
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    EXPECT_EQ(removed->code, 0) << removed->stderr_text;
+    EXPECT_FALSE(std::filesystem::exists(worktree));
+    EXPECT_EQ(text(repo, {"worktree", "list", "--porcelain"}).find(worktree), std::string::npos);
 }
 
 }  // namespace
