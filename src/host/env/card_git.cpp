@@ -11,6 +11,7 @@
 #include "platform/files_beneath.hpp"
 
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,13 +106,20 @@ Result<void> give_back(const CardView& view) {
     return {};
 }
 
-// An `add` with the nested repositories of the index it adds to left out of its paths.
-Result<std::vector<std::string>> add_in_view(const CardView& view, const std::vector<std::string>& args,
-                                             const platform::EnvChanges& changes) {
+// The paths of the nested repositories the view's index records.
+Result<std::vector<std::string>> gitlinks_in_view(const CardView& view, const platform::EnvChanges& changes = {}) {
     auto staged = run(view_git(view, {"ls-files", "--stage", "-z"}, changes));
     if (!staged) return staged.failure();
     if (staged->code != 0) return fail("git ls-files in " + view.worktree + ": " + staged->stderr_text);
-    auto leaving = add_leaving_out(args, gitlink_paths(staged->stdout_text));
+    return gitlink_paths(staged->stdout_text);
+}
+
+// An `add` with the nested repositories of the index it adds to left out of its paths.
+Result<std::vector<std::string>> add_in_view(const CardView& view, const std::vector<std::string>& args,
+                                             const platform::EnvChanges& changes) {
+    auto gitlinks = gitlinks_in_view(view, changes);
+    if (!gitlinks) return gitlinks.failure();
+    auto leaving = add_leaving_out(args, *gitlinks);
     if (!leaving) {
         return not_run("The worktree " + view.worktree + " holds nested repositories, which git add would look into, and " +
                            leaving.error(),
@@ -199,16 +207,27 @@ Result<platform::Finished> remove_card_worktree(const CardView& view, const std:
 }
 
 // What an unforced removal asks first, as git's own does: nothing in the worktree that is not
-// committed. Asked through the view: git's own runs a status in the worktree that opens the nested
-// repository at each gitlink with that repository's own configuration (its core.fsmonitor runs), and
-// its refusal of nested repositories, checked just before, an agent can time its way past.
-Result<void> check_nothing_uncommitted(const CardView& view) {
+// committed, and no nested repository, whose own commits would go with it. Asked through the view:
+// git's own runs a status in the worktree that opens the nested repository at each gitlink with that
+// repository's own configuration (its core.fsmonitor runs), and its refusal of nested repositories,
+// checked just before, an agent can time its way past. Ours looks for them after the status.
+Result<void> check_nothing_to_lose(const CardView& view) {
     auto status = run_in_view(view, {"status", "--porcelain"}, {}, 0);
     if (!status) return status.failure();
     if (status->code != 0) return fail("git status in " + view.worktree + ": " + status->stderr_text);
     if (!status->stdout_text.empty()) {
         return not_run("The worktree " + view.worktree + " has changes or untracked files that are not committed",
                        "worktree remove");
+    }
+    auto gitlinks = gitlinks_in_view(view);
+    if (!gitlinks) return gitlinks.failure();
+    for (const auto& path : *gitlinks) {
+        struct stat found;
+        if (lstat((view.worktree + "/" + path + "/.git").c_str(), &found) == 0) {
+            return not_run("The worktree " + view.worktree + " holds the nested repository " + path +
+                               ", whose own commits would go with it",
+                           "worktree remove");
+        }
     }
     return {};
 }
@@ -225,7 +244,7 @@ std::optional<Result<platform::Finished>> card_worktree_command(const std::strin
     if (!view) return std::nullopt;
     if (command.rest.front() == "remove" && !admin_has(*view, "locked")) {
         if (!forced(command)) {
-            auto clean = check_nothing_uncommitted(*view);
+            auto clean = check_nothing_to_lose(*view);
             if (!clean) return Result<platform::Finished>(clean.failure());
         }
         return remove_card_worktree(*view, directory);

@@ -467,7 +467,20 @@ TEST_F(CardWorktree, AnUnforcedRemovalRunsNothingOfTheWorktreesNestedRepositorie
         else std::filesystem::remove(path);
     }
 
-    auto removed = remove_as_the_agent_times_it();
+    // Nothing uncommitted, but the nested repository is back by the time ours looks: its own
+    // commits would go with the worktree, as git's own removal refuses too.
+    auto kept = remove_as_the_agent_times_it();
+    EXPECT_FALSE(std::filesystem::remove(marker)) << "with nothing uncommitted";
+    ASSERT_FALSE(kept.ok()) << kept->stderr_text;
+    EXPECT_EQ(kept.error(), "The worktree " + worktree +
+                                " holds the nested repository sub, whose own commits would go with it, so git worktree "
+                                "remove was not run.");
+    EXPECT_TRUE(std::filesystem::is_directory(nested + "/.git"));
+
+    // Without it, the worktree goes.
+    std::filesystem::remove_all(nested + "/.git");
+    std::filesystem::remove(worktree + "/.gitattributes");
+    auto removed = run_git_at(root, repo, {"worktree", "remove", worktree});
     EXPECT_FALSE(std::filesystem::exists(marker)) << "with nothing uncommitted";
     ASSERT_TRUE(removed.ok()) << removed.error();
     EXPECT_EQ(removed->code, 0) << removed->stderr_text;
