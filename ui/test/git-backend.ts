@@ -30,7 +30,7 @@ export function worktree_tree(dir: string): string {
 const LARGEST_DIFFED_FILE = 1 << 20;
 const MOST_DIFFED_LINES = 5_000;
 
-/** The untracked files in the backend's answer: those within its limits diffed, the others by size. */
+/** The untracked files in the backend's answer: those within its limits diffed, the others by size (none behind a link). */
 function untracked_answer(dir: string, paths: string[], diff_of: (within: string[]) => string) {
   const too_large = paths.flatMap((file) => {
     const info = fs.lstatSync(path.join(dir, file), { throwIfNoEntry: false });
@@ -41,7 +41,7 @@ function untracked_answer(dir: string, paths: string[], diff_of: (within: string
     return lines > MOST_DIFFED_LINES ? [{ path: file, size: info.size, lines }] : [];
   });
   const within = paths.filter((file) => !too_large.some((large) => large.path === file));
-  return { diff: diff_of(within), tooLarge: too_large };
+  return { diff: diff_of(within), tooLarge: too_large, notReadable: [] as string[] };
 }
 
 const untracked_paths = (listed: string) => listed.split("\0").filter((path) => path !== "" && !path.endsWith("/"));

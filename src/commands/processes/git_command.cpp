@@ -90,6 +90,7 @@ Result<Json> worktree_tree(core::CommandCall& call) {
 // The worktree's untracked, not ignored files as new files, diffed in one git run against a
 // throw-away index rather than one process per file. The index never touches the worktree's own.
 // Files over the review's limits are not diffed: they come back by path, size and lines as too large.
+// Files behind a link the agent put on their way are not read: they come back by path as not readable.
 Result<Json> git_untracked_diff(core::CommandCall& call) {
     auto at = dir_at_root(call);
     if (!at) return at.failure();
@@ -104,7 +105,8 @@ Result<Json> git_untracked_diff(core::CommandCall& call) {
         if (file.lines) entry["lines"] = *file.lines;
         too_large.push_back(std::move(entry));
     }
-    return Json{{"diff", std::move(diff->text)}, {"tooLarge", std::move(too_large)}};
+    return Json{
+        {"diff", std::move(diff->text)}, {"tooLarge", std::move(too_large)}, {"notReadable", diff->not_readable}};
 }
 
 }  // namespace

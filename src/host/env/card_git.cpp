@@ -271,6 +271,25 @@ Result<platform::Finished> run_git_at(const std::string& state_root, const std::
     return run(unattended_git(platform::Environment::process(), directory, args, changes), stdout_limit);
 }
 
+Result<platform::Finished> run_git_on_copy(const std::string& state_root, const std::string& directory,
+                                           const std::string& copy, const std::vector<std::string>& args,
+                                           const platform::EnvChanges& changes, size_t stdout_limit) {
+    auto view = find_card_view(state_root, directory);
+    if (!view) return view.failure();
+    if (*view) {
+        CardView on_copy = **view;
+        on_copy.worktree = copy;
+        return run(view_git(on_copy, args, changes), stdout_limit);
+    }
+    const auto& environment = platform::Environment::process();
+    auto git_dir = run(unattended_git(environment, directory, {"rev-parse", "--absolute-git-dir"}));
+    if (!git_dir || git_dir->code != 0) return git_dir;  // no repository there: git's own answer
+    platform::EnvChanges on_copy = changes;
+    on_copy.emplace_back("GIT_DIR", first_line(git_dir->stdout_text));
+    on_copy.emplace_back("GIT_WORK_TREE", copy);
+    return run(unattended_git(environment, copy, args, on_copy), stdout_limit);
+}
+
 Result<void> bring_worktree_commits(const std::string& state_root, const std::string& directory) {
     auto view = find_card_view(state_root, directory);
     if (!view) return view.failure();

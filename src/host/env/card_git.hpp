@@ -22,6 +22,13 @@ Result<platform::Finished> run_git_at(const std::string& state_root, const std::
                                       const std::vector<std::string>& args, const platform::EnvChanges& changes = {},
                                       size_t stdout_limit = 0);
 
+// run_git_at() with the worktree's files read from `copy`, a folder of our own that holds copies of
+// some of them (worktree_copy.hpp) at the same paths: git sees the worktree's repository and its
+// settings, and reads no file of the worktree itself.
+Result<platform::Finished> run_git_on_copy(const std::string& state_root, const std::string& directory,
+                                           const std::string& copy, const std::vector<std::string>& args,
+                                           const platform::EnvChanges& changes = {}, size_t stdout_limit = 0);
+
 // Brings what the card committed in that worktree into the person's repository, when it
 // has a repository of its own; nothing to do for any other directory.
 Result<void> bring_worktree_commits(const std::string& state_root, const std::string& directory);

@@ -15,6 +15,7 @@ std::string last_screen_file(std::string_view root) { return join_path(root, "la
 
 std::string last_picture_file(std::string_view root) { return join_path(root, "last-screen.png"); }
 std::string running_directory(std::string_view root) { return join_path(root, "running"); }
+std::string throwaway_directory(std::string_view root) { return join_path(root, "throwaway"); }
 std::string card_codex_home(std::string_view root) { return join_path(root, "codex"); }
 std::string action_codex_home(std::string_view root) { return join_path(root, "codex-action"); }
 

@@ -7,6 +7,9 @@
 //   <root>/window.json                      the main window's size, place and maximised state
 //   <root>/last-screen.json                 what the main window last drew, shown at the next start
 //   <root>/running/<pid>                    one marker per running instance
+//   <root>/throwaway/                       folders our git runs use and remove (an index, copies of
+//                                           a worktree's files): out of the agents' reach, as the
+//                                           temporary folders are not
 //   <root>/codex/, <root>/codex-action/     the Codex homes of cards and of actions
 //   <root>/projects/<project id>/           a project:
 //       board.json, project.json            its board and its configuration
@@ -28,6 +31,7 @@ std::string window_file(std::string_view root);
 std::string last_screen_file(std::string_view root);
 std::string last_picture_file(std::string_view root);
 std::string running_directory(std::string_view root);
+std::string throwaway_directory(std::string_view root);
 std::string card_codex_home(std::string_view root);
 std::string action_codex_home(std::string_view root);
 std::string project_directory(std::string_view root, std::string_view project_id);

@@ -27,13 +27,18 @@ std::vector<std::string> listed_files(std::string_view nul_separated);
 struct UntrackedDiff {
     std::string text;
     bool cut = false;  // the text reached the limit and stops there
+    // Files a link on their way kept from being read (the agent put it there after git listed
+    // them): where it leads is not the worktree's, so nothing of them is shown.
+    std::vector<std::string> not_readable;
 };
 
-// The files as new files. All of them are diffed by one git run against a
-// throw-away index that holds them as intended additions, which prints what
-// one --no-index run per file would; should that run fail, the files are
-// diffed one by one after all. With a `limit`, no more than that many bytes are
-// read: a longer diff is answered cut there.
+// The files as new files. Each is first copied, read beneath the worktree, into a throw-away
+// folder of ours below the state root (worktree_copy.hpp), and git reads the copies: no link
+// the agent puts on a file's way afterwards is followed. All of them are diffed by one git run
+// against a throw-away index that holds them as intended additions, which prints what one
+// --no-index run per file in the worktree would; should that run fail, the files are diffed one
+// by one after all. With a `limit`, no more than that many bytes are read: a longer diff is
+// answered cut there.
 Result<UntrackedDiff> untracked_diff(const std::string& state_root, const std::string& worktree,
                                      const std::vector<std::string>& paths, size_t limit = 0);
 
@@ -60,13 +65,14 @@ struct FileLimits {
 // for half a minute and its memory at gigabytes. The MCP server's diff keeps to them too.
 constexpr FileLimits review_file_limits = {.bytes = 1 << 20, .lines = 5'000};
 
-// The size of a regular file below the worktree, its last step not followed if it is a link;
-// nothing for anything else, or a file gone meanwhile.
+// The size of a regular file below the worktree, read beneath it; nothing for anything else: a
+// link, a path with a link on its way, a file gone meanwhile.
 std::optional<std::uintmax_t> regular_file_size(const std::string& worktree, const std::string& path);
 
 // The files, in order, split at the limits: a regular file larger than `limits.bytes`,
-// or with more lines than `limits.lines`, is too large; anything else (a link is its
-// target's name, a file gone meanwhile is git's to report) is within.
+// or with more lines than `limits.lines`, is too large; anything else is within (a link is its
+// target's name, a path with a link on its way is untracked_diff()'s to say so, a file gone
+// meanwhile is left out there). Each is read beneath the worktree, as regular_file_size() does.
 SizedFiles split_by_limits(const std::string& worktree, const std::vector<std::string>& paths, FileLimits limits);
 
 }  // namespace varnok::env

@@ -193,6 +193,7 @@ Result<LimitedDiff> limited_untracked_diff(const std::string& state_root, const 
     auto added = env::untracked_diff(state_root, worktree, sized.within, room);
     if (!added) return added.failure();
     diff.text = std::move(added->text);
+    diff.not_readable = std::move(added->not_readable);
     diff.cut = added->cut;
     return diff;
 }

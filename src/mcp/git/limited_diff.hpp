@@ -17,6 +17,7 @@ namespace varnok::mcp {
 struct LimitedDiff {
     std::string text;
     std::vector<env::LargeFile> too_large;  // `lines`: its changed lines, when they were counted
+    std::vector<std::string> not_readable;  // untracked files behind a link: env::UntrackedDiff
     bool cut = false;                       // the text filled its room and stops there
 };
 

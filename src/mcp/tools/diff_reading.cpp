@@ -37,6 +37,7 @@ Result<LimitedDiff> working_tree_diff(const std::string& root, const std::string
     tracked->text += untracked->text;
     tracked->cut = tracked->cut || untracked->cut;
     for (auto& file : untracked->too_large) tracked->too_large.push_back(std::move(file));
+    tracked->not_readable = std::move(untracked->not_readable);
     return tracked;
 }
 
@@ -51,13 +52,21 @@ Json too_large_json(const std::vector<env::LargeFile>& files) {
     return listed;
 }
 
+// "1 file is" or "<n> files are".
+std::string files_are(size_t count) { return std::to_string(count) + (count == 1 ? " file is" : " files are"); }
+
 // What the answer says of files left out and of a text cut at the answer's room.
 std::optional<std::string> limits_note(const LimitedDiff& diff) {
     std::string note;
     if (!diff.too_large.empty()) {
-        note = std::to_string(diff.too_large.size()) + (diff.too_large.size() == 1 ? " file is" : " files are") +
+        note = files_are(diff.too_large.size()) +
                " too large to show (over 1 MiB or 5000 changed lines), as in the review pane; see tooLarge, and read "
                "the parts you need from the files themselves.";
+    }
+    if (!diff.not_readable.empty()) {
+        note += std::string(note.empty() ? "" : " ") + files_are(diff.not_readable.size()) +
+                " not readable: a link stands on the way, and where it leads is not the worktree's, so nothing "
+                "of it is shown; see notReadable.";
     }
     if (diff.cut) {
         note += std::string(note.empty() ? "" : " ") +
@@ -101,6 +110,7 @@ Result<Json> diff_of_repo(const McpContext& context, const Json& card, const std
     room -= diff->text.size();
     Json entry = repo_diff(base, std::move(diff->text), limits_note(*diff));
     if (!diff->too_large.empty()) entry["tooLarge"] = too_large_json(diff->too_large);
+    if (!diff->not_readable.empty()) entry["notReadable"] = diff->not_readable;
     return entry;
 }
 

@@ -14,6 +14,7 @@ TEST(StateLayout, PathsBelowTheRootAndAProject) {
         {active_file("/r"), "/r/active.json"},
         {window_file("/r"), "/r/window.json"},
         {running_directory("/r/"), "/r/running"},
+        {throwaway_directory("/r"), "/r/throwaway"},
         {card_codex_home("/r"), "/r/codex"},
         {action_codex_home("/r"), "/r/codex-action"},
         {project, "/r/projects/p1"},

@@ -31,11 +31,13 @@ export const free_port = (port: number) => invoke<string[]>("free_port", { port 
  * The worktree's untracked files that git does not ignore, each as a new-file diff in git's
  * order: what `git diff --no-index -- /dev/null <path>` gives per file, read in one git run.
  * A file over a megabyte or 5,000 lines is not diffed: it is in `tooLarge` with its size in bytes,
- * and its lines when it was left out for them.
+ * and its lines when it was left out for them. A file with a link on its way (the agent put it
+ * there after git listed the file) is not read: it is in `notReadable` by its path.
  */
 export interface UntrackedDiff {
   diff: string;
   tooLarge: { path: string; size: number; lines?: number }[];
+  notReadable: string[];
 }
 
 export const git_untracked_diff = (dir: string) => invoke<UntrackedDiff>("git_untracked_diff", { dir });

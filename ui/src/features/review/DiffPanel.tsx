@@ -4,7 +4,8 @@ import "react-diff-view/style/index.css";
 import { diff_file_path, type DiffChange, type DiffFile } from "./diff-records";
 import { hunk_tokens } from "./highlight";
 import { too_large } from "./large-files";
-import { large_file_text } from "./pane-texts";
+import { NOT_READABLE, large_file_text } from "./pane-texts";
+import { not_readable } from "./unreadable-files";
 import { useDrawnHunks } from "./useDrawnHunks";
 
 /** One file's hunks in a single column, with rows hung under lines by change key. */
@@ -21,6 +22,7 @@ export function DiffPanel({ file, rows, on_line }: { file: DiffFile; rows: Recor
   );
   const large = too_large(file);
   if (large) return <p className="pane-note">{`${large_file_text(large)}.`}</p>;
+  if (not_readable(file)) return <p className="pane-note">{`${NOT_READABLE}.`}</p>;
   if (file.hunks.length === 0) return <p className="pane-note">No lines to show: a binary file, or only its mode or name changed.</p>;
   return (
     <Diff viewType="unified" diffType={file.type} hunks={drawn} tokens={tokens ?? null} widgets={rows} gutterEvents={gutter_events} className="review-diff">

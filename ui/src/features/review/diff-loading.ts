@@ -15,6 +15,7 @@ import { parse_diff_result } from "./diff-parse";
 import { EMPTY_DIFF, diff_file_path, diff_result, type DiffFile, type DiffResult } from "./diff-records";
 import { fork_ref } from "../board";
 import { landed_record, type DiffScope } from "./diff-sources";
+import { unreadable_file_record } from "./unreadable-files";
 import {
   excluding,
   large_file_record,
@@ -130,13 +131,17 @@ async function read_worktree_diff(card: Task, repo: Repo, worktree: string, scop
   return { ...diff_result([...tracked, ...untracked]), commit };
 }
 
-/** Each untracked, not ignored file as a new file; those over the limits, which the backend does not diff, without text. */
+/**
+ * Each untracked, not ignored file as a new file; those over the limits, which the backend does not
+ * diff, and those it did not read for a link on their way, without text.
+ */
 async function read_untracked(worktree: string): Promise<DiffFile[]> {
-  const { diff, tooLarge } = await git_untracked_diff(worktree);
+  const { diff, tooLarge, notReadable } = await git_untracked_diff(worktree);
   const large = tooLarge.map(({ path, size, lines }) =>
     large_file_record(lines === undefined ? { path, type: "add", bytes: size } : { path, type: "add", lines }),
   );
-  return [...parse_diff_result(diff).files, ...large].sort((a, b) => compare_paths(diff_file_path(a), diff_file_path(b)));
+  const unreadable = notReadable.map(unreadable_file_record);
+  return [...parse_diff_result(diff).files, ...large, ...unreadable].sort((a, b) => compare_paths(diff_file_path(a), diff_file_path(b)));
 }
 
 /** git's order of paths: by their bytes. */

@@ -7,6 +7,7 @@ import { merge_target } from "../board";
 import { diff_file_path, file_stats, type DiffFile } from "./diff-records";
 import { landed_record, type DiffScope } from "./diff-sources";
 import { too_large, type LargeFile } from "./large-files";
+import { not_readable } from "./unreadable-files";
 
 export type Filter = "changed" | "all";
 
@@ -70,6 +71,7 @@ export function file_row_detail(file: DiffFile): string {
   }
   const large = too_large(file);
   if (large) return `${detail} · ${large_file_text(large)}`;
+  if (not_readable(file)) return `${detail} · ${NOT_READABLE}`;
   if (file.type === "delete") return `${detail} · deleted`;
   if (renamed && file.type === "rename" && file.hunks.length === 0) return detail;
   const { added, removed } = file_stats(file);
@@ -81,6 +83,9 @@ export function large_file_text(file: LargeFile): string {
   const measure = file.bytes !== undefined ? `${Math.round(file.bytes / 1024).toLocaleString()} KB` : `${file.lines!.toLocaleString()} lines`;
   return `${measure} · too large to show`;
 }
+
+/** An untracked file the backend did not read (unreadable-files.ts). */
+export const NOT_READABLE = "behind a link · not readable";
 
 export function read_only_reason(card: Task, live: LiveTaskState): string | undefined {
   if (!card.started) return "the worktree is gone and a commit is not editable";

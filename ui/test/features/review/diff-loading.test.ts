@@ -1,6 +1,7 @@
 import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
+import type { UntrackedDiff } from "../../../src/backend/processes";
 import { diff_commits, read_card_diff } from "../../../src/features/review/diff-loading";
 import { diff_file_path, file_stats, type DiffResult } from "../../../src/features/review/diff-records";
 import { diff_scopes, diff_source } from "../../../src/features/review/diff-sources";
@@ -158,6 +159,20 @@ describe("a card's diff", () => {
     expect(file_row_detail(by_path.get(file)!)).toBe(detail);
     expect(summary(result)).toContain("small.txt add +1 -0");
     expect(Math.max(...sizes)).toBeLessThan(text.length / 4);
+  });
+
+  it("lists an untracked file the backend did not read for a link on its way as not readable, without text", async () => {
+    await write(w.worktree, "small.txt", "small\n");
+    const answer = w.f.bridge.commands.git_untracked_diff;
+    w.f.bridge.commands.git_untracked_diff = async (args): Promise<UntrackedDiff> => ({
+      ...((await answer(args)) as UntrackedDiff),
+      notReadable: ["d/secret.txt"],
+    });
+    const result = await read_card_diff(w.card, w.repo, w.worktree, "fork");
+    expect(result.files.map((file) => [diff_file_path(file), file_row_detail(file), file.hunks.length])).toEqual([
+      ["d/secret.txt", "d · behind a link · not readable", 0],
+      ["small.txt", ". · +1 −0", 1],
+    ]);
   });
 
   it("lists a committed file past the size limit as too large once the worktree is gone, over the fork and the last commit", async () => {
