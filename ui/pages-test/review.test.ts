@@ -277,6 +277,25 @@ describe("the open file as the agent swaps it for a link", () => {
   });
 });
 
+describe("an untracked file the backend did not read for a link on its way", () => {
+  test("is listed, and opened says why it shows nothing, both drawn", { timeout: GIT_HEAVY }, async () => {
+    const handlers = git_handlers();
+    const read_untracked = handlers.git_untracked_diff;
+    handlers.git_untracked_diff = async (args) => ({ ...((await read_untracked(args)) as object), notReadable: ["d/secret.txt"] });
+    const backend = await open_page("index.html", handlers, (home) => write_review_card(home).then(() => undefined));
+    const { page } = backend;
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await backend.ready;
+    await page.locator(`[data-card="${CARD}"]`).click();
+    const row = page.locator(".file-list .file-row", { hasText: "secret.txt" });
+    await expect_drawn(row.locator(".file-detail", { hasText: "d · behind a link · not readable" }));
+    await row.click();
+    await expect_drawn(page.locator(".pane-note", { hasText: "behind a link · not readable." }));
+    expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+});
+
 describe("pasted images in comments", () => {
   const scratch = (backend: FakeBackend) => join(backend.home, ".varnok/projects", PROJECT, "work", CARD, "_scratch");
 
