@@ -11,7 +11,6 @@
 #include "platform/files_beneath.hpp"
 
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -221,9 +220,10 @@ Result<void> check_nothing_to_lose(const CardView& view) {
     }
     auto gitlinks = gitlinks_in_view(view);
     if (!gitlinks) return gitlinks.failure();
+    auto worktree = platform::open_folder(view.worktree);
+    if (!worktree) return worktree.failure();
     for (const auto& path : *gitlinks) {
-        struct stat found;
-        if (lstat((view.worktree + "/" + path + "/.git").c_str(), &found) == 0) {
+        if (platform::exists_beneath(worktree->get(), path + "/.git")) {
             return not_run("The worktree " + view.worktree + " holds the nested repository " + path +
                                ", whose own commits would go with it",
                            "worktree remove");
