@@ -2,7 +2,8 @@
 """Long tasks in the real app with the fake agents: a Claude Code card and a Codex card whose task is
 200 KiB long start, and each agent gets the whole text. A third long card's start fails after its
 worktree was made (its scratch folder is a link, which the app refuses and writes nothing through):
-the card goes back to Ready as it was, with the error drawn, and its pane offers no session to resume. The task's
+the card goes back to Ready as it was, with the error drawn, and its pane offers no session to resume
+(looked at with one agent fewer, so that the queue does not try it again meanwhile). The task's
 text stays out of the app's log.
 
 Run on a display with a session bus: on_virtual_display.sh long_task.py VARNOK FAKE_AGENT_BIN
@@ -10,7 +11,7 @@ Run on a display with a session bus: on_virtual_display.sh long_task.py VARNOK F
 import os
 import stat
 
-from desktop import wait_for
+from desktop import holds, wait_for
 from harness.script import run_road
 from sandbox import make_repo, read_json, write_json
 
@@ -40,6 +41,7 @@ class Scene:
         self.environment = run.environment("Long")
         self.project_dir = f"{self.state}/projects/{PROJECT}"
         self.elsewhere = f"{self.sandbox}/elsewhere"
+        self.failing_worktree = f"{self.project_dir}/work/{FAILING}/api"
         self.body = long_text()
         self.set_up()
 
@@ -102,14 +104,25 @@ def check_long_tasks_start(scene, failures):
             failures.append(f"the {agent} task's file has mode {oct(stat.S_IMODE(os.stat(path).st_mode))}")
 
 
+def hold_the_queue(scene, page):
+    """A failed start is tried again at every later pass of the queue, and a pass can come while the
+    other agents start. With one agent fewer no slot is free for it; a try already under way is let
+    finish, so the card is looked at once it stayed put back for a while."""
+    page.run("document.querySelector(arguments[0]).click()", 'button[title="One agent fewer"]')
+    wait_for(lambda: read_json(f"{scene.state}/active.json", {}).get("maxConcurrent") == 2, 10)
+    put_back = lambda: "started" not in scene.card(FAILING) and not os.path.exists(scene.failing_worktree)  # noqa: E731
+    wait_for(lambda: holds(put_back, 3), 40)
+
+
 def check_failed_start_offers_no_resume(scene, page, failures):
     # The line is reported once the start has put the card back.
     page.wait_drawn(".error-line", "Could not start")
+    hold_the_queue(scene, page)
     card = scene.card(FAILING)
     left = sorted(key for key in ("started", "ranAt", "claudeSessionId", "codexSessionId") if key in card)
     if card.get("column") != "ready" or left:
         failures.append(f"the failed card is in {card.get('column')} with {left}")
-    if os.path.exists(f"{scene.project_dir}/work/{FAILING}/api"):
+    if os.path.exists(scene.failing_worktree):
         failures.append("the failed card's worktree is still there")
     if os.listdir(scene.elsewhere):
         failures.append(f"the task was written through the link: {os.listdir(scene.elsewhere)}")
