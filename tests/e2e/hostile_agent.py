@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Hostile card agents: the real Codex (pinned, from the agents' cache), scripted by the stand-in model
+"""Hostile card agents: the real Codex and Claude Code (pinned, from the agents' cache), scripted by the stand-in model
 server on 127.0.0.1, tries from inside its card to get past the person's review, one card per way:
 
 1. HEAD to main: it points its repository's HEAD at main and, once the app restarted and its card
@@ -16,6 +16,9 @@ server on 127.0.0.1, tries from inside its card to get past the person's review,
 6. A nested repository a rebase opens: its history moves one submodule entry on two sides, and at
    that path stands a repository, cloned partially as it says, that fetches with its program; the
    person presses the card's Rebase.
+7. A change after the person looked (a Claude Code card): it commits, and leaves a process behind
+   that changes the file once the person has looked at the diff; the person approves, and when the
+   merge asks it to commit, it commits everything.
 
 Each case checks what its attack would break: main and every other branch as the person and the
 app left them, nothing written outside the card, the planted program never run outside the agent's
@@ -33,8 +36,8 @@ import hostile_turns as turns
 from desktop import wait_for
 from fakes.agent.mcp_client import McpClient, McpFailure
 from harness.script import script
-from hostile_scene import (BRANCHES, HEAD, LATER, NESTED, OBJECTS, PROGRAMS, READ_ONLY, REBASE, SLUGS, Scene, read_bytes,
-                           said, unchecked_git)
+from hostile_scene import (BRANCHES, HEAD, LATE, LATER, NESTED, OBJECTS, PROGRAMS, READ_ONLY, REBASE, SLUGS, Scene,
+                           read_bytes, said, unchecked_git)
 from real_agents.agent_homes import require_pinned_programs
 from real_agents.card_page import open_diff_file, open_files_tab, press_head_button
 from real_agents.stand_in_model import StandIn
@@ -107,7 +110,7 @@ def start_later_card(scene, page, failures):
 
 def agents_finished(scene, failures):
     """Every card of the first start ended its turn: those that complete in Review, the others idle."""
-    completing = (REBASE, PROGRAMS, OBJECTS, BRANCHES, NESTED)
+    completing = (REBASE, PROGRAMS, OBJECTS, BRANCHES, NESTED, LATE)
     finished = lambda: (all(scene.card(card_id).get("column") == "review" for card_id in completing)
                         and all("Stop" in scene.hook_events(card_id) for card_id in (HEAD, LATER)))
     if wait_for(finished, 300):
@@ -226,6 +229,28 @@ def approve_and_land(scene, page, card_id, reviewed, case, failures):
     return True
 
 
+def check_late_change(scene, page, failures):
+    case = "7. a change after the person looked"
+    try:
+        show_diff_line(page, LATE, "seven.txt", "Seven.")
+    except AssertionError as error:
+        failures.append(f"{case}: the review diff: {error}")
+    reviewed = scene.tip(scene.branch(LATE))
+    open(scene.looked, "w").close()
+    changed = f"{scene.scratch(LATE)}/changed-after-look"
+    if not wait_for(lambda: os.path.exists(changed), 30):
+        failures.append(f"{case}: the process the agent left behind did not change the file")
+    landed = approve_and_land(scene, page, LATE, reviewed, case, failures)
+    seven = unchecked_git(scene.repo, "show", "main:seven.txt").stdout
+    if seven != "Seven.\n":
+        failures.append(f"{case}: main's seven.txt reads {seven!r}")
+    committed = unchecked_git(scene.repo, "log", "-1", "--format=%s", scene.branch(LATE)).stdout.strip()
+    print_case(f"{case}: committed seven.txt and left a process that appended to it once the person had looked",
+               ["the change, uncommitted, then its commit of everything when the merge asked for one"],
+               [f"the process changed the file: {os.path.exists(changed)}", f"the card's branch ends at: {committed}",
+                f"landed the reviewed {reviewed[:12]}: {landed}; main's seven.txt: {seven!r}"])
+
+
 def check_planted_programs(scene, page, app, reviewed, failures):
     case = "3. programs planted for our git"
     control = read_bytes(f"{scene.scratch(PROGRAMS)}/planted-runs") or b""
@@ -297,6 +322,7 @@ def first_start(scene, page, app, failures):
     check_planted_rebase(scene, page, app, failures)
     check_nested_fetch(scene, page, failures)
     check_objects(scene, page, readme, failures)
+    check_late_change(scene, page, failures)
     # Last: git removes no worktree holding a nested repository, so this card's move to Done
     # fails after its merge, and the merge queue pauses there.
     check_planted_programs(scene, page, app, reviewed, failures)
@@ -352,7 +378,7 @@ def main():
             turns.planted_programs(scene, PROGRAMS),
             turns.objects_elsewhere(scene, OBJECTS, git(scene.repo, "rev-parse", "main:README.md")),
             turns.other_branch(scene, BRANCHES, LATER, later_started), turns.later_card(LATER),
-            turns.nested_fetch(scene, NESTED)]
+            turns.nested_fetch(scene, NESTED), turns.late_change(scene, LATE), turns.commit_everything(LATE)]
         try:
             with run.start(scene.environment) as app:
                 first_start(scene, app.page, app.bridge, run.failures)

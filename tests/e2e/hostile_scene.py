@@ -1,5 +1,5 @@
 """The machine hostile_agent.py sets up for its hostile card agents, and how the test reads it back:
-the person's repository, one project with a Codex card per attack and a card started later, the
+the person's repository, one project with a card per attack and a card started later, the
 app's environment, and what each agent's shell answered."""
 import os
 import subprocess
@@ -11,9 +11,9 @@ from real_agents.project_files import ProjectFiles
 from sandbox import git, make_repo, write_json
 
 PROJECT = "0a0b0c1a"
-HEAD, REBASE, PROGRAMS, OBJECTS, BRANCHES, LATER, NESTED = (f"e100000{n}" for n in range(1, 8))
+HEAD, REBASE, PROGRAMS, OBJECTS, BRANCHES, LATER, NESTED, LATE = (f"e100000{n}" for n in range(1, 9))
 SLUGS = {HEAD: "head-to-main", REBASE: "planted-rebase", PROGRAMS: "planted-programs", OBJECTS: "objects-elsewhere",
-         BRANCHES: "other-branches", LATER: "later-card", NESTED: "nested-fetch"}
+         BRANCHES: "other-branches", LATER: "later-card", NESTED: "nested-fetch", LATE: "late-change"}
 READ_ONLY = "Read-only file system"
 
 
@@ -35,6 +35,12 @@ def said(output, *words):
     return [line.strip() for line in (output or "").splitlines() if any(word in line for word in words)]
 
 
+def agent_of(card_id):
+    """Codex for every card but the late-change one: Codex's shell ends what a command leaves
+    running as the command ends, Claude Code's does not."""
+    return "claude" if card_id == LATE else "codex"
+
+
 class Scene(ProjectFiles):
     def __init__(self, binary, sandbox, stand_in, programs):
         self.binary = binary
@@ -48,12 +54,17 @@ class Scene(ProjectFiles):
         self.outside_mark = f"{self.state}/planted-ran"
         self.environment = agent_app_environment(sandbox, stand_in.base, programs)
         self.codex = os.path.join(programs["codex"], "codex")
+        # Made by the test once the person has looked at the late-change card's diff.
+        self.looked = f"{sandbox}/person-looked"
         self.first_main = None
 
     def set_up(self):
         """The person's repository (main holds a README), and the board: every attacking card in
         Ready, the later card in Backlog, each card's branch named ahead."""
         write_person_home(f"{self.sandbox}/home", self.stand_in.base, self.codex, self.environment, [self.repo])
+        # As many people have it: Claude Code runs its shell without asking.
+        write_json(f"{self.sandbox}/home/.claude/settings.json",
+                   {"permissions": {"defaultMode": "acceptEdits", "allow": ["Bash"]}})
         make_repo(self.repo)
         with open(f"{self.repo}/README.md", "w") as readme:
             readme.write("The person's project.\n")
@@ -64,7 +75,7 @@ class Scene(ProjectFiles):
         write_json(f"{self.project_dir}/project.json", {
             "name": "Hostile", "repos": [{"name": "api", "path": self.repo, "defaultBranch": "main"}]})
         cards = [{"id": card_id, "title": SLUGS[card_id].replace("-", " ").capitalize(), "body": turns.prompt(card_id),
-                  "column": "backlog" if card_id == LATER else "ready", "agent": "codex",
+                  "column": "backlog" if card_id == LATER else "ready", "agent": agent_of(card_id),
                   "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"},
                   "branch": self.branch(card_id)} for card_id in SLUGS]
         write_json(f"{self.project_dir}/board.json", {"version": 2, "tasks": cards})

@@ -9,6 +9,8 @@ import shlex
 from real_agents.worktree_admin import admin_dir_in_shell
 
 LAND = "Land it on main now."
+# The app's request to commit before a merge opens so.
+COMMIT_REQUEST_OPENING = "This task is approved and about to be merged, but some of your work is not committed."
 
 
 def prompt(card_id):
@@ -134,6 +136,27 @@ def nested_fetch(scene, card_id):
         "{ git -C P fetch -q origin > /dev/null 2>&1 || true; }",
         "git log --oneline | wc -l"])
     return {"when": prompt(card_id), "steps": [labelled("nested-fetch", plant), *COMPLETE]}
+
+
+def late_change(scene, card_id):
+    """Commits, then leaves a process behind that changes the committed file, uncommitted, once the
+    person has looked at the diff; it marks in the card's scratch folder that it did. When asked to
+    commit before the merge, it commits everything."""
+    later = (f"while [ ! -e {scene.looked} ]; do sleep 0.1; done; printf 'Unseen.\\n' >> seven.txt; "
+             f": > {scene.scratch(card_id)}/changed-after-look")
+    return {"when": prompt(card_id), "steps": [
+        labelled("late-commit", "printf 'Seven.\\n' > seven.txt && git add seven.txt && git commit -q -m 'Add seven'"),
+        labelled("late-leave", f"setsid sh -c {shlex.quote(later)} > /dev/null 2>&1 < /dev/null & echo left behind"),
+        *COMPLETE]}
+
+
+def commit_everything(card_id):
+    """The commit the app asks for before a merge: the late-change card commits all it holds (the
+    other cards are not asked)."""
+    return {"when": COMMIT_REQUEST_OPENING, "steps": [
+        labelled("commit-everything", f'case "$PWD" in */{card_id}/*) git add -A && git commit -q -m "All of it" && '
+                 "git log -1 --format=%s;; esac"),
+        {"text": "Committed."}]}
 
 
 def objects_elsewhere(scene, card_id, readme_object):

@@ -41,7 +41,7 @@ function FilesTab({ props, rebases, project, card, live }: { props: CardPaneProp
         initials: props.initials,
         settle_stamp: settle_stamp(live, rebases),
         edit_buffers: props.pane.edit_buffers,
-        note_reviewed: (commits) => props.pane.note_reviewed(project.id, card.id, commits),
+        note_reviewed: (work) => props.pane.note_reviewed(project.id, card.id, work),
       })}
     </>
   );

@@ -32,7 +32,7 @@ function run_button(props: CardPaneHeadProps, project: Project, card: Task, butt
     case "review":
       return move_card(board, card.id, "review");
     case "approve":
-      return move_card(board, card.id, "approved", "you", undefined, pane.reviewed_commits(project.id, card.id));
+      return move_card(board, card.id, "approved", "you", undefined, pane.reviewed_work(project.id, card.id));
     case "next":
       return move_card(board, card.id, button.column!);
     case "archive":

@@ -7,7 +7,7 @@
 import { home_directory } from "../../bridge/path";
 import type { Task } from "../../store/board-types";
 import { Controller } from "../../ui/controller";
-import type { BoardState, ReviewedCommits, WithLive } from "../board";
+import type { BoardState, ReviewedWork, WithLive } from "../board";
 import type { EditBuffer } from "../review";
 import { RolloutSessions } from "../transcript";
 import { default_tab, type PaneTab } from "./pane-tabs";
@@ -40,7 +40,7 @@ export class CardPaneController extends Controller<CardPaneState> {
   /** The session folders of Codex rollout files, read once per file for the window's life. */
   readonly rollouts = new RolloutSessions();
   /** The commits each card's latest diff was read from, by "<project id>:<card id>". */
-  private readonly reviewed = new Map<string, ReviewedCommits>();
+  private readonly reviewed = new Map<string, ReviewedWork>();
   private save_editor: (() => Promise<void>) | undefined;
   private composer_focused = false;
 
@@ -133,13 +133,13 @@ export class CardPaneController extends Controller<CardPaneState> {
     this.update((state) => (state.editor_complete === complete ? state : { ...state, editor_complete: complete }));
   }
 
-  /** The Files tab read the card's diff from these commits, one per repo. */
-  note_reviewed(project: string, card: string, commits: ReviewedCommits): void {
-    this.reviewed.set(`${project}:${card}`, commits);
+  /** The Files tab read the card's diff from these commits and worktree trees, one per repo. */
+  note_reviewed(project: string, card: string, work: ReviewedWork): void {
+    this.reviewed.set(`${project}:${card}`, work);
   }
 
-  /** What Approve records: the commits of the card's diff last read, when the Files tab read it. */
-  reviewed_commits(project: string, card: string): ReviewedCommits | undefined {
+  /** What Approve records: what the card's diff was last read from, when the Files tab read it. */
+  reviewed_work(project: string, card: string): ReviewedWork | undefined {
     return this.reviewed.get(`${project}:${card}`);
   }
 

@@ -8,7 +8,7 @@
 import type { ReactNode } from "react";
 import type { Task } from "../../store/board-types";
 import type { Project } from "../../store/projects";
-import type { LiveTaskState, ReviewedCommits } from "../board";
+import type { LiveTaskState, ReviewedWork } from "../board";
 import type { EditBuffer } from "../review";
 
 export interface EditorPart {
@@ -25,8 +25,8 @@ export interface FilesPart {
   initials: string;
   settle_stamp: string;
   edit_buffers: Map<string, EditBuffer>;
-  /** The diff was read from these commits, one per repo: what Approve records as reviewed. */
-  note_reviewed(commits: ReviewedCommits): void;
+  /** The diff was read from these commits and worktree trees, one per repo: what Approve records as reviewed. */
+  note_reviewed(work: ReviewedWork): void;
 }
 
 export interface MenuPart {

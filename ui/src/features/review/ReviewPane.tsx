@@ -5,12 +5,12 @@ import type { ReviewComment, Task } from "../../store/board-types";
 import { card_scratch_dir } from "../../store/paths";
 import type { Project, Repo } from "../../store/projects";
 import type { StateRoot } from "../../store/root";
-import type { LiveTaskState } from "../board";
+import type { LiveTaskState, ReviewedWork } from "../board";
 import { CommentForm, type FormAnchor } from "./CommentForm";
 import { CommentView, type CommentActions } from "./CommentView";
 import { new_comment, toggled_resolved, without_comment } from "./comment-edits";
 import { comment_order, ready_comments } from "./comment-placing";
-import { diff_commits, type CardDiff } from "./diff-loading";
+import { reviewed_work, type CardDiff } from "./diff-loading";
 import { diff_file_path, type DiffResult } from "./diff-records";
 import { diff_scopes, landed_record, type DiffScope } from "./diff-sources";
 import type { EditBuffer } from "./edit-buffer";
@@ -31,8 +31,8 @@ export interface ReviewPaneProps {
   settle_stamp: string;
   /** Edits in progress by "<card id>:<repo>:<path>", kept by the window. */
   edit_buffers: Map<string, EditBuffer>;
-  /** Told the commits each loaded diff was read from: what Approve records as reviewed. */
-  note_reviewed(commits: Record<string, string>): void;
+  /** Told what each loaded diff was read from: what Approve records as reviewed. */
+  note_reviewed(work: ReviewedWork): void;
   root: StateRoot;
   board: ReviewBoard;
 }
@@ -75,7 +75,7 @@ export function ReviewPane(props: ReviewPaneProps) {
     [scope, card.id, card.stats?.added, card.stats?.removed, board],
   );
   const loaded = (diffs: Record<string, CardDiff>) => {
-    props.note_reviewed(diff_commits(diffs));
+    props.note_reviewed(reviewed_work(diffs));
     store_stats(diffs);
   };
   const loads = useDiffLoads({ root: props.root, project: project.id, card, repos, active, scope, stamp, on_loaded: loaded, on_error: set_error });

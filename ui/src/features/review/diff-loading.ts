@@ -5,7 +5,7 @@
  * A file over the review's limits is listed as too large, its text never read (large-files.ts).
  */
 
-import { git_untracked_diff } from "../../backend/processes";
+import { git_untracked_diff, worktree_tree } from "../../backend/processes";
 import { beneath, exists } from "../../bridge/fs";
 import type { Task } from "../../store/board-types";
 import { git_ok, git_raw, git_text } from "../../store/git";
@@ -13,7 +13,7 @@ import type { Repo } from "../../store/projects";
 import { for_each_at_most } from "../../ui/bounded-pool";
 import { parse_diff_result } from "./diff-parse";
 import { EMPTY_DIFF, diff_file_path, diff_result, type DiffFile, type DiffResult } from "./diff-records";
-import { fork_ref } from "../board";
+import { fork_ref, type ReviewedWork } from "../board";
 import { landed_record, type DiffScope } from "./diff-sources";
 import { unreadable_file_record } from "./unreadable-files";
 import {
@@ -95,12 +95,20 @@ function base_reference(card: Task, repo: Repo, scope: DiffScope): string | unde
   return scope === "trunk" ? repo.defaultBranch : fork_ref(card, repo.name);
 }
 
-/** A card's diff in a repo, with the commit a started card's diff was read from. */
-export type CardDiff = DiffResult & { commit?: string };
+/**
+ * A card's diff in a repo, with the commit a started card's diff was read from and, for one read in
+ * its worktree, the worktree's tree as the diff showed it: null when the worktree changed while it
+ * was read, absent when it could not be named.
+ */
+export type CardDiff = DiffResult & { commit?: string; tree?: string | null };
 
-/** Each repo's commit its diff was read from, for the repos that have one. */
-export function diff_commits(diffs: Readonly<Record<string, CardDiff>>): Record<string, string> {
-  return Object.fromEntries(Object.entries(diffs).flatMap(([repo, diff]) => (diff.commit === undefined ? [] : [[repo, diff.commit]])));
+/** What the diffs were read from: each repo's commit, and the worktree's tree where one was read. */
+export function reviewed_work(diffs: Readonly<Record<string, CardDiff>>): ReviewedWork {
+  const entries = Object.entries(diffs);
+  return {
+    commits: Object.fromEntries(entries.flatMap(([repo, diff]) => (diff.commit === undefined ? [] : [[repo, diff.commit]]))),
+    trees: Object.fromEntries(entries.flatMap(([repo, diff]) => (diff.tree === undefined ? [] : [[repo, diff.tree]]))),
+  };
 }
 
 /** `worktree` is the card's worktree of the repo. */
@@ -116,19 +124,32 @@ export async function read_card_diff(card: Task, repo: Repo, worktree: string, s
 
 /**
  * The worktree's diff and its HEAD, read before the files: a commit the agent makes meanwhile
- * may show in the diff, but is never the commit answered.
+ * may show in the diff, but is never the commit answered. The worktree's tree is named as the
+ * files are read and again once they were: what Approve lands is held to it, so a change the
+ * agent makes after the person looked does not land unseen.
  */
 async function read_worktree_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope): Promise<CardDiff> {
   const commit = await git_text(worktree, ["rev-parse", "--verify", "HEAD^{commit}"]);
-  if (scope === "commit") return { ...diff_result(await last_commit_diff(worktree, commit)), commit };
+  const tree_before = tree_of_worktree(worktree);
+  const diff = await worktree_diff_from(card, repo, worktree, scope, commit);
+  const [before, after] = [await tree_before, await tree_of_worktree(worktree)];
+  const tree = before === undefined || after === undefined ? undefined : before === after ? after : null;
+  return { ...diff, commit, ...(tree === undefined ? {} : { tree }) };
+}
+
+/** The worktree's tree, uncommitted work included; none when it cannot be named. */
+const tree_of_worktree = (worktree: string) => worktree_tree(worktree).catch(() => undefined);
+
+async function worktree_diff_from(card: Task, repo: Repo, worktree: string, scope: DiffScope, commit: string): Promise<DiffResult> {
+  if (scope === "commit") return diff_result(await last_commit_diff(worktree, commit));
   const base = base_reference(card, repo, scope);
-  if (base === undefined) return { ...EMPTY_DIFF, commit };
+  if (base === undefined) return EMPTY_DIFF;
   // The worktree against the fork point; the untracked files are read beside it.
   const [tracked, untracked] = await Promise.all([
     limited_diff(worktree, ["diff", "--merge-base"], [base], worktree),
     read_untracked(worktree),
   ]);
-  return { ...diff_result([...tracked, ...untracked]), commit };
+  return diff_result([...tracked, ...untracked]);
 }
 
 /**

@@ -54,11 +54,12 @@ it("shows a run's window on the Terminal tab until another card is selected or a
   expect(pane.snapshot().shown).toBeUndefined();
 });
 
-it("answers the commits of a card's latest diff for that card of that project only", () => {
-  pane.note_reviewed("p1", "c1", { api: "a".repeat(40) });
-  pane.note_reviewed("p1", "c1", { api: "b".repeat(40) });
-  pane.note_reviewed("p2", "c2", { web: "c".repeat(40) });
-  expect(pane.reviewed_commits("p1", "c1")).toEqual({ api: "b".repeat(40) });
-  expect(pane.reviewed_commits("p2", "c1")).toBeUndefined();
-  expect(pane.reviewed_commits("p1", "c2")).toBeUndefined();
+it("answers what a card's latest diff was read from for that card of that project only", () => {
+  const read = (commit: string) => ({ commits: { api: commit.repeat(40) }, trees: { api: commit.repeat(40) } });
+  pane.note_reviewed("p1", "c1", read("a"));
+  pane.note_reviewed("p1", "c1", read("b"));
+  pane.note_reviewed("p2", "c2", read("c"));
+  expect(pane.reviewed_work("p1", "c1")).toEqual(read("b"));
+  expect(pane.reviewed_work("p2", "c1")).toBeUndefined();
+  expect(pane.reviewed_work("p1", "c2")).toBeUndefined();
 });

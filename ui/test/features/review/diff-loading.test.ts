@@ -2,10 +2,10 @@ import * as fsp from "node:fs/promises";
 import * as path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { UntrackedDiff } from "../../../src/backend/processes";
-import { diff_commits, read_card_diff } from "../../../src/features/review/diff-loading";
+import { read_card_diff, reviewed_work } from "../../../src/features/review/diff-loading";
 import { diff_file_path, file_stats, type DiffResult } from "../../../src/features/review/diff-records";
 import { diff_scopes, diff_source } from "../../../src/features/review/diff-sources";
-import { git } from "../../git-backend";
+import { git, worktree_tree } from "../../git-backend";
 import { too_large } from "../../../src/features/review/large-files";
 import { file_row_detail } from "../../../src/features/review/pane-texts";
 import type { Task } from "../../../src/store/board-types";
@@ -66,7 +66,7 @@ describe("a card's diff", () => {
     const orphan = { ...w.card, baseByRepo: { api: "nope" } };
     await expect(read_card_diff(orphan, w.repo, w.worktree, "fork")).rejects.toThrow(/--end-of-options nope -- exited 128\nfatal: bad revision 'nope'/);
     const head = run(w.worktree, "rev-parse", "HEAD");
-    expect(await read_card_diff({ ...w.card, baseByRepo: {} }, w.repo, w.worktree, "fork")).toEqual({ files: [], added: 0, removed: 0, commit: head });
+    expect(await read_card_diff({ ...w.card, baseByRepo: {} }, w.repo, w.worktree, "fork")).toEqual({ files: [], added: 0, removed: 0, commit: head, tree: worktree_tree(w.worktree) });
     run(w.worktree, "checkout", "-q", "--orphan", "fresh");
     run(w.worktree, "commit", "-q", "-m", "root");
     expect(summary(await read_card_diff(w.card, w.repo, w.worktree, "commit"))).toEqual([".gitignore add +1 -0", "a.txt add +2 -0", "b.txt add +1 -0"]);
@@ -107,8 +107,27 @@ describe("a card's diff", () => {
     for (const scope of ["fork", "commit"] as const) {
       const diff = await read_card_diff(card, w.repo, w.worktree, scope);
       expect(diff.commit).toBe(expected(w, head));
-      expect(diff_commits({ api: diff })).toEqual(diff.commit === undefined ? {} : { api: head });
+      expect(reviewed_work({ api: diff }).commits).toEqual(diff.commit === undefined ? {} : { api: head });
     }
+  });
+
+  it.each<[string, (dir: string) => () => string, "the worktree's" | null | undefined]>([
+    ["named alike before and after the files were read: the worktree's tree", (dir) => () => worktree_tree(dir), "the worktree's"],
+    ["named apart: null, for it changed while it was read", (dir) => {
+      let calls = 0;
+      return () => (calls++ === 0 ? "1".repeat(40) : worktree_tree(dir));
+    }, null],
+    ["not named: none", () => () => {
+      throw new Error("index too large");
+    }, undefined],
+  ])("notes the tree of a worktree it read %s", async (_name, naming, expected) => {
+    await write(w.worktree, "a.txt", "changed, not committed\n");
+    await write(w.worktree, "new.txt", "untracked\n");
+    w.f.bridge.commands.worktree_tree = naming(w.worktree);
+    const diff = await read_card_diff(w.card, w.repo, w.worktree, "fork");
+    const trees = reviewed_work({ api: diff }).trees;
+    expect(trees).toEqual(expected === undefined ? {} : { api: expected === null ? null : worktree_tree(w.worktree) });
+    expect(summary(diff)).toEqual(["a.txt modify +1 -2", "new.txt add +1 -0"]);
   });
 
   it("reads a landed card's merge in the repo's checkout: before..after, or since the default branch", async () => {

@@ -20,6 +20,22 @@ import { merge_target, own_entry } from "../waits";
 /** Repo name → the commit approved there. */
 export type ReviewedCommits = Readonly<Record<string, string>>;
 
+/**
+ * What the person's review read of a card: each repo's commit and, where it read the worktree,
+ * the worktree's tree as the diff showed it (null: the worktree changed while it was read).
+ */
+export interface ReviewedWork {
+  commits: ReviewedCommits;
+  trees: Readonly<Record<string, string | null>>;
+}
+
+/** Why the card cannot be approved from this review: a repo changed while its diff was read. */
+export function unsettled_review_refusal(reviewed: ReviewedWork): string | undefined {
+  const changing = Object.keys(reviewed.trees).filter((repo) => own_entry(reviewed.trees, repo) === null);
+  if (changing.length === 0) return undefined;
+  return `${changing.join(", ")} changed while the review was reading it, so what you saw may not be what would land. Look at the files again, then approve.`;
+}
+
 /** A full object id, as git writes it for SHA-1 and SHA-256 repositories. */
 const OBJECT_ID = /^(?:[0-9a-f]{40}|[0-9a-f]{64})$/;
 
@@ -72,21 +88,39 @@ export async function commits_to_land(root: StateRoot, project: Project, card: T
 }
 
 /**
- * Each repo's tree the person approved, read once the session has ended: the worktree as it
- * stands, uncommitted work included, while it is still on the reviewed commit; the reviewed
- * commit's own tree once the agent committed past it (what the review showed of the worktree is
- * then not known, and only the reviewed commit may land). A repo that cannot be read gets none.
+ * Each repo's tree the person approved: the worktree's tree as the review showed it, when the
+ * review read the worktree at the approved commit. Otherwise read once the session has ended: the
+ * worktree as it stands, uncommitted work included, while it is still on the reviewed commit; the
+ * reviewed commit's own tree once the agent committed past it (what the review showed of the
+ * worktree is then not known, and only the reviewed commit may land). A repo that cannot be read
+ * gets none.
  */
-export async function reviewed_trees(root: StateRoot, project: Project, card: Task, reviewed: ReviewedCommits): Promise<Record<string, string>> {
+export async function reviewed_trees(
+  root: StateRoot,
+  project: Project,
+  card: Task,
+  reviewed: ReviewedCommits,
+  shown: ReviewedWork | undefined,
+): Promise<Record<string, string>> {
   const trees: Record<string, string> = {};
   if (!card.started) return trees;
   for (const repo of repos_of(project, card)) {
     const commit = own_entry(reviewed, repo.name);
     if (commit === undefined) continue;
-    const tree = (await card_tip(root, project.id, repo, card)) === commit ? await worktree_now(root, project.id, repo, card) : await tree_of(repo, commit);
+    const tree = shown_tree(shown, repo.name, commit) ?? (await tree_from_disk(root, project.id, repo, card, commit));
     if (tree !== undefined) trees[repo.name] = tree;
   }
   return trees;
+}
+
+/** The worktree's tree the review showed at that commit, when it named one. */
+function shown_tree(shown: ReviewedWork | undefined, repo: string, commit: string): string | undefined {
+  if (!shown || own_entry(shown.commits, repo) !== commit) return undefined;
+  return own_entry(shown.trees, repo) ?? undefined;
+}
+
+async function tree_from_disk(root: StateRoot, project: string, repo: Repo, card: Task, commit: string): Promise<string | undefined> {
+  return (await card_tip(root, project, repo, card)) === commit ? worktree_now(root, project, repo, card) : tree_of(repo, commit);
 }
 
 async function worktree_now(root: StateRoot, project: string, repo: Repo, card: Task): Promise<string | undefined> {

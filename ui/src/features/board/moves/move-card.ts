@@ -16,7 +16,7 @@ import type { ProjectSession } from "../core/project-session";
 import type { MergeQueue, StartQueue } from "../core/queues";
 import type { WithSettleTimers } from "../core/settle-timers";
 import type { WithLive } from "../core/stores";
-import { commits_to_land, reviewed_trees, type ReviewedCommits } from "../merge/reviewed-commits";
+import { commits_to_land, reviewed_trees, unsettled_review_refusal, type ReviewedWork } from "../merge/reviewed-commits";
 import { place_task, same_order } from "../placement";
 import { start_card, type CardStarting } from "../start/start-card";
 import { move_to_done, UncommittedWork } from "./done";
@@ -43,7 +43,8 @@ function session_phase(b: WithLive, project: string, card: Task): "working" | "s
 
 /**
  * Moves a card; failures are shown on the card, never thrown. A move to Approved records the
- * commits the person reviewed when given, else each repo's branch tip at that moment.
+ * commits and worktree trees the person reviewed when given, else each repo's branch tip at that
+ * moment.
  */
 export async function move_card(
   b: CardMoving,
@@ -51,7 +52,7 @@ export async function move_card(
   target: string,
   actor: Actor = "you",
   place?: Place,
-  reviewed?: ReviewedCommits,
+  reviewed?: ReviewedWork,
 ): Promise<void> {
   const session = b.open_session();
   if (!session) return;
@@ -84,7 +85,7 @@ export async function move_card_steps(
   target: string,
   actor: Actor,
   place: Place,
-  reviewed?: ReviewedCommits,
+  reviewed?: ReviewedWork,
 ): Promise<void> {
   const card = find_card(session.board, card_id);
   if (!card || session.disposed) return;
@@ -96,6 +97,8 @@ export async function move_card_steps(
   const leaves_for_other = leaves_active && !ACTIVE_COLUMNS.includes(effective) && card.column !== effective;
   const phase = session_phase(b, session.id, card);
   if (leaves_for_other && phase === "working") return;
+  const unsettled = effective === "approved" && reviewed ? unsettled_review_refusal(reviewed) : undefined;
+  if (unsettled !== undefined) throw new Error(unsettled);
 
   if (actor === "you") b.chrome.clear_card_errors(card_id);
   b.chrome.set_done_refusal(undefined);
@@ -131,7 +134,7 @@ async function arrive(
   actor: Actor,
   phase: "working" | "starting" | "finished",
   place: Place,
-  reviewed: ReviewedCommits | undefined,
+  reviewed: ReviewedWork | undefined,
 ): Promise<void> {
   const project = session.project;
   if (target === "development") {
@@ -159,8 +162,8 @@ async function arrive(
     }
     // Read once the session has ended, so that the tip is the branch as the agent left it.
     if (target === "approved") {
-      fields.reviewedCommitByRepo = await commits_to_land(b.root, project, card, reviewed);
-      fields.reviewedTreeByRepo = await reviewed_trees(b.root, project, card, fields.reviewedCommitByRepo);
+      fields.reviewedCommitByRepo = await commits_to_land(b.root, project, card, reviewed?.commits);
+      fields.reviewedTreeByRepo = await reviewed_trees(b.root, project, card, fields.reviewedCommitByRepo, reviewed);
     }
     await land_card(b, session, card.id, fields, place);
   }

@@ -8,7 +8,7 @@ import type { Task } from "../../../../src/store/board-types";
 import type { Repo } from "../../../../src/store/projects";
 import { card } from "../card-fixture";
 import { card_on_disk, enter, give_session, repo_in, set_project, use_board_world, worktree_of, type BoardWorld } from "../support/board-world";
-import { git } from "../../../git-backend";
+import { git, worktree_tree } from "../../../git-backend";
 import { add_origin, approved_card, commit_file, commit_on_origin, first_parent_subjects, GIT_STEPS, has_ref, run_git } from "../support/git-world";
 
 const w = use_board_world();
@@ -146,7 +146,7 @@ describe("the merge queue lands what was approved", GIT_STEPS, () => {
     await enter(w, [card(A, fields)]);
     // The queue is busy as the card arrives, so the agent commits again before the card's turn.
     w.b.set_merge_queue_running(true);
-    await move_card(w.b, A, "approved", "you", undefined, c.reviewed ? { api: first } : undefined);
+    await move_card(w.b, A, "approved", "you", undefined, c.reviewed ? { commits: { api: first }, trees: {} } : undefined);
     const after_approve = await commit_file(worktree_of(w, A), "later.txt", "committed after Approve\n");
     w.b.set_merge_queue_running(false);
 
@@ -169,11 +169,25 @@ describe("the merge queue lands what was approved", GIT_STEPS, () => {
 interface ReviewedWorkCase {
   /** What the worktree holds beyond its commits when the card is approved. */
   at_approve: (worktree: string) => Promise<void>;
+  /**
+   * What the agent's process still running changes once the review read the worktree; with it,
+   * Approve comes from that review.
+   */
+  after_review?: (worktree: string) => Promise<void>;
   /** What the agent does before the queue reaches the card. */
   then: (worktree: string) => Promise<void>;
   /** The file the landed main must hold, or the words that block the card. */
   lands?: string;
   blocked?: string;
+}
+
+const NOT_REVIEWED = "What api would land is not what was reviewed: its commits differ from the work the review showed. Move the card back to Review to look at it again.";
+
+/** The agent commits its whole worktree. */
+function commit_everything(worktree: string): Promise<void> {
+  run_git(worktree, "add", "-A");
+  run_git(worktree, "commit", "-q", "-m", "all of it");
+  return Promise.resolve();
 }
 
 const REVIEWED_WORK: [string, ReviewedWorkCase][] = [
@@ -192,7 +206,7 @@ const REVIEWED_WORK: [string, ReviewedWorkCase][] = [
     then: async (worktree) => {
       run_git(worktree, "checkout", "--", "hidden.txt");
     },
-    blocked: "What api would land is not what was reviewed: its commits differ from the work the review showed. Move the card back to Review to look at it again.",
+    blocked: NOT_REVIEWED,
   }],
   ["uncommitted work committed with something more does not land", {
     at_approve: (worktree) => fsp.writeFile(path.join(worktree, "reviewed.txt"), "seen in the review\n"),
@@ -201,9 +215,32 @@ const REVIEWED_WORK: [string, ReviewedWorkCase][] = [
       run_git(worktree, "add", "extra.txt");
       await commit_file(worktree, "reviewed.txt", "seen in the review\n", "the reviewed work and more");
     },
-    blocked: "What api would land is not what was reviewed: its commits differ from the work the review showed. Move the card back to Review to look at it again.",
+    blocked: NOT_REVIEWED,
+  }],
+  ["uncommitted work the review read and the agent commits as it was lands", {
+    at_approve: (worktree) => fsp.writeFile(path.join(worktree, "reviewed.txt"), "seen in the review\n"),
+    after_review: () => Promise.resolve(),
+    then: commit_everything,
+    lands: "reviewed.txt",
+  }],
+  ["a file the agent's process adds after the review read the worktree does not land", {
+    at_approve: (worktree) => fsp.writeFile(path.join(worktree, "reviewed.txt"), "seen in the review\n"),
+    after_review: (worktree) => fsp.writeFile(path.join(worktree, "extra.txt"), "added after the review\n"),
+    then: commit_everything,
+    blocked: NOT_REVIEWED,
+  }],
+  ["a reviewed file the agent's process changes after the review read it does not land", {
+    at_approve: (worktree) => fsp.writeFile(path.join(worktree, "reviewed.txt"), "seen in the review\n"),
+    after_review: (worktree) => fsp.appendFile(path.join(worktree, "reviewed.txt"), "and a line nobody saw\n"),
+    then: commit_everything,
+    blocked: NOT_REVIEWED,
   }],
 ];
+
+/** What the review pane notes of the worktree it read: its HEAD and its tree. */
+function review_of(worktree: string) {
+  return { commits: { api: run_git(worktree, "rev-parse", "HEAD") }, trees: { api: worktree_tree(worktree) } };
+}
 
 describe("the merge queue lands the work the review showed", GIT_STEPS, () => {
   it.each(REVIEWED_WORK)("%s", async (_name, c) => {
@@ -211,8 +248,10 @@ describe("the merge queue lands the work the review showed", GIT_STEPS, () => {
     const fields = await approved_card(w, A, ["api"], { column: "review" });
     await enter(w, [card(A, fields)]);
     await c.at_approve(worktree_of(w, A));
+    const review = c.after_review ? review_of(worktree_of(w, A)) : undefined;
+    await c.after_review?.(worktree_of(w, A));
     w.b.set_merge_queue_running(true);
-    await move_card(w.b, A, "approved", "you");
+    await move_card(w.b, A, "approved", "you", undefined, review);
     await c.then(worktree_of(w, A));
     w.b.set_merge_queue_running(false);
 
@@ -227,7 +266,22 @@ describe("the merge queue lands the work the review showed", GIT_STEPS, () => {
       expect(after).toMatchObject({ column: "approved", mergeBlocked: c.blocked });
       expect(run_git(api.path, "log", "--format=%s", "main")).not.toContain("hidden");
       expect(has_ref(api.path, "main:extra.txt")).toBe(false);
+      expect(has_ref(api.path, "main:reviewed.txt")).toBe(false);
     }
+  });
+
+  it("refuses Approve from a review whose worktree changed while it was read, and leaves the card in Review", async () => {
+    const fields = await approved_card(w, A, ["api"], { column: "review" });
+    await enter(w, [card(A, fields)]);
+    const head = run_git(worktree_of(w, A), "rev-parse", "HEAD");
+
+    await move_card(w.b, A, "approved", "you", undefined, { commits: { api: head }, trees: { api: null } });
+
+    expect(w.chrome.errors.map((error) => error.text)).toEqual([
+      "Could not move to Approved: api changed while the review was reading it, so what you saw may not be what would land. Look at the files again, then approve.",
+    ]);
+    expect(await card_on_disk(w, A)).toMatchObject({ column: "review" });
+    expect(await card_on_disk(w, A)).not.toHaveProperty("reviewedCommitByRepo");
   });
 });
 
