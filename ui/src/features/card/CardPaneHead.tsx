@@ -32,7 +32,8 @@ function run_button(props: CardPaneHeadProps, project: Project, card: Task, butt
     case "review":
       return move_card(board, card.id, "review");
     case "approve":
-      return move_card(board, card.id, "approved", "you", undefined, pane.reviewed_work(project.id, card.id));
+      // Waits for the review's trees when they are still being named.
+      return Promise.resolve(pane.reviewed_work(project.id, card.id)).then((work) => move_card(board, card.id, "approved", "you", undefined, work));
     case "next":
       return move_card(board, card.id, button.column!);
     case "archive":

@@ -40,7 +40,7 @@ export class CardPaneController extends Controller<CardPaneState> {
   /** The session folders of Codex rollout files, read once per file for the window's life. */
   readonly rollouts = new RolloutSessions();
   /** The commits each card's latest diff was read from, by "<project id>:<card id>". */
-  private readonly reviewed = new Map<string, ReviewedWork>();
+  private readonly reviewed = new Map<string, Promise<ReviewedWork>>();
   private save_editor: (() => Promise<void>) | undefined;
   private composer_focused = false;
 
@@ -133,13 +133,13 @@ export class CardPaneController extends Controller<CardPaneState> {
     this.update((state) => (state.editor_complete === complete ? state : { ...state, editor_complete: complete }));
   }
 
-  /** The Files tab read the card's diff from these commits and worktree trees, one per repo. */
-  note_reviewed(project: string, card: string, work: ReviewedWork): void {
+  /** The Files tab read the card's diff from these commits and worktree trees, one per repo (the trees may still be named). */
+  note_reviewed(project: string, card: string, work: Promise<ReviewedWork>): void {
     this.reviewed.set(`${project}:${card}`, work);
   }
 
   /** What Approve records: what the card's diff was last read from, when the Files tab read it. */
-  reviewed_work(project: string, card: string): ReviewedWork | undefined {
+  reviewed_work(project: string, card: string): Promise<ReviewedWork> | undefined {
     return this.reviewed.get(`${project}:${card}`);
   }
 

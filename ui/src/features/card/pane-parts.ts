@@ -26,7 +26,7 @@ export interface FilesPart {
   settle_stamp: string;
   edit_buffers: Map<string, EditBuffer>;
   /** The diff was read from these commits and worktree trees, one per repo: what Approve records as reviewed. */
-  note_reviewed(work: ReviewedWork): void;
+  note_reviewed(work: Promise<ReviewedWork>): void;
 }
 
 export interface MenuPart {

@@ -31,8 +31,8 @@ export interface ReviewPaneProps {
   settle_stamp: string;
   /** Edits in progress by "<card id>:<repo>:<path>", kept by the window. */
   edit_buffers: Map<string, EditBuffer>;
-  /** Told what each loaded diff was read from: what Approve records as reviewed. */
-  note_reviewed(work: ReviewedWork): void;
+  /** Told what each loaded diff was read from (once its trees are named): what Approve records as reviewed. */
+  note_reviewed(work: Promise<ReviewedWork>): void;
   root: StateRoot;
   board: ReviewBoard;
 }

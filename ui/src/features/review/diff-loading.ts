@@ -97,17 +97,18 @@ function base_reference(card: Task, repo: Repo, scope: DiffScope): string | unde
 
 /**
  * A card's diff in a repo, with the commit a started card's diff was read from and, for one read in
- * its worktree, the worktree's tree as the diff showed it: null when the worktree changed while it
- * was read, absent when it could not be named.
+ * its worktree in Review, the worktree's tree as the diff showed it, named while the diff is drawn:
+ * null when the worktree changed while it was read, undefined when it could not be named.
  */
-export type CardDiff = DiffResult & { commit?: string; tree?: string | null };
+export type CardDiff = DiffResult & { commit?: string; tree?: Promise<string | null | undefined> };
 
-/** What the diffs were read from: each repo's commit, and the worktree's tree where one was read. */
-export function reviewed_work(diffs: Readonly<Record<string, CardDiff>>): ReviewedWork {
+/** What the diffs were read from: each repo's commit, and the worktree's tree where one was named. */
+export async function reviewed_work(diffs: Readonly<Record<string, CardDiff>>): Promise<ReviewedWork> {
   const entries = Object.entries(diffs);
+  const trees = await Promise.all(entries.map(async ([repo, diff]) => [repo, await diff.tree] as const));
   return {
     commits: Object.fromEntries(entries.flatMap(([repo, diff]) => (diff.commit === undefined ? [] : [[repo, diff.commit]]))),
-    trees: Object.fromEntries(entries.flatMap(([repo, diff]) => (diff.tree === undefined ? [] : [[repo, diff.tree]]))),
+    trees: Object.fromEntries(trees.filter((entry): entry is [string, string | null] => entry[1] !== undefined)),
   };
 }
 
@@ -124,21 +125,30 @@ export async function read_card_diff(card: Task, repo: Repo, worktree: string, s
 
 /**
  * The worktree's diff and its HEAD, read before the files: a commit the agent makes meanwhile
- * may show in the diff, but is never the commit answered. The worktree's tree is named as the
- * files are read and again once they were: what Approve lands is held to it, so a change the
- * agent makes after the person looked does not land unseen.
+ * may show in the diff, but is never the commit answered. In Review, where the pane offers
+ * Approve, the worktree's tree is named as the files are read and again once they were: what
+ * Approve lands is held to it, so a change the agent makes after the person looked does not land
+ * unseen. (Naming it hashes every changed file, however large: it is not waited for to draw the
+ * diff, nor done at every turn.)
  */
 async function read_worktree_diff(card: Task, repo: Repo, worktree: string, scope: DiffScope): Promise<CardDiff> {
   const commit = await git_text(worktree, ["rev-parse", "--verify", "HEAD^{commit}"]);
-  const tree_before = tree_of_worktree(worktree);
+  if (card.column !== "review") return { ...(await worktree_diff_from(card, repo, worktree, scope, commit)), commit };
+  const before = tree_of_worktree(worktree);
   const diff = await worktree_diff_from(card, repo, worktree, scope, commit);
-  const [before, after] = [await tree_before, await tree_of_worktree(worktree)];
-  const tree = before === undefined || after === undefined ? undefined : before === after ? after : null;
-  return { ...diff, commit, ...(tree === undefined ? {} : { tree }) };
+  return { ...diff, commit, tree: tree_as_read(worktree, before) };
 }
 
 /** The worktree's tree, uncommitted work included; none when it cannot be named. */
 const tree_of_worktree = (worktree: string) => worktree_tree(worktree).catch(() => undefined);
+
+/** The tree named again now that the files were read: null when it is not the one named before. */
+async function tree_as_read(worktree: string, before: Promise<string | undefined>): Promise<string | null | undefined> {
+  const after = tree_of_worktree(worktree);
+  const [first, second] = [await before, await after];
+  if (first === undefined || second === undefined) return undefined;
+  return first === second ? second : null;
+}
 
 async function worktree_diff_from(card: Task, repo: Repo, worktree: string, scope: DiffScope, commit: string): Promise<DiffResult> {
   if (scope === "commit") return diff_result(await last_commit_diff(worktree, commit));

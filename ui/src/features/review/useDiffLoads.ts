@@ -16,8 +16,8 @@ export interface DiffLoads {
 }
 
 /**
- * Reads every repo's diff at once whenever the card, its repos, its start, the scope, the settle
- * stamp or the refresh counter changes; only the latest load's answers are kept.
+ * Reads every repo's diff at once whenever the card, its repos, its start, whether it is in Review,
+ * the scope, the settle stamp or the refresh counter changes; only the latest load's answers are kept.
  */
 export function useDiffLoads(props: {
   root: StateRoot;
@@ -60,7 +60,7 @@ export function useDiffLoads(props: {
         // A failed path read fails the load and is shown as its failure.
         (error) => token === latest.current && callbacks.current.on_error(failure_text(error)),
       );
-  }, [worktrees, card.id, repo_names, card.started, scope, stamp]);
+  }, [worktrees, card.id, repo_names, card.started, card.column === "review", scope, stamp]);
 
   useEffect(() => {
     let live = true;

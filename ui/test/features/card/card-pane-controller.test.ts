@@ -54,12 +54,12 @@ it("shows a run's window on the Terminal tab until another card is selected or a
   expect(pane.snapshot().shown).toBeUndefined();
 });
 
-it("answers what a card's latest diff was read from for that card of that project only", () => {
+it("answers what a card's latest diff was read from for that card of that project only", async () => {
   const read = (commit: string) => ({ commits: { api: commit.repeat(40) }, trees: { api: commit.repeat(40) } });
-  pane.note_reviewed("p1", "c1", read("a"));
-  pane.note_reviewed("p1", "c1", read("b"));
-  pane.note_reviewed("p2", "c2", read("c"));
-  expect(pane.reviewed_work("p1", "c1")).toEqual(read("b"));
+  pane.note_reviewed("p1", "c1", Promise.resolve(read("a")));
+  pane.note_reviewed("p1", "c1", Promise.resolve(read("b")));
+  pane.note_reviewed("p2", "c2", Promise.resolve(read("c")));
+  expect(await pane.reviewed_work("p1", "c1")).toEqual(read("b"));
   expect(pane.reviewed_work("p2", "c1")).toBeUndefined();
   expect(pane.reviewed_work("p1", "c2")).toBeUndefined();
 });

@@ -66,7 +66,7 @@ describe("a card's diff", () => {
     const orphan = { ...w.card, baseByRepo: { api: "nope" } };
     await expect(read_card_diff(orphan, w.repo, w.worktree, "fork")).rejects.toThrow(/--end-of-options nope -- exited 128\nfatal: bad revision 'nope'/);
     const head = run(w.worktree, "rev-parse", "HEAD");
-    expect(await read_card_diff({ ...w.card, baseByRepo: {} }, w.repo, w.worktree, "fork")).toEqual({ files: [], added: 0, removed: 0, commit: head, tree: worktree_tree(w.worktree) });
+    expect(await read_card_diff({ ...w.card, baseByRepo: {} }, w.repo, w.worktree, "fork")).toMatchObject({ files: [], added: 0, removed: 0, commit: head });
     run(w.worktree, "checkout", "-q", "--orphan", "fresh");
     run(w.worktree, "commit", "-q", "-m", "root");
     expect(summary(await read_card_diff(w.card, w.repo, w.worktree, "commit"))).toEqual([".gitignore add +1 -0", "a.txt add +2 -0", "b.txt add +1 -0"]);
@@ -107,7 +107,7 @@ describe("a card's diff", () => {
     for (const scope of ["fork", "commit"] as const) {
       const diff = await read_card_diff(card, w.repo, w.worktree, scope);
       expect(diff.commit).toBe(expected(w, head));
-      expect(reviewed_work({ api: diff }).commits).toEqual(diff.commit === undefined ? {} : { api: head });
+      expect((await reviewed_work({ api: diff })).commits).toEqual(diff.commit === undefined ? {} : { api: head });
     }
   });
 
@@ -125,9 +125,30 @@ describe("a card's diff", () => {
     await write(w.worktree, "new.txt", "untracked\n");
     w.f.bridge.commands.worktree_tree = naming(w.worktree);
     const diff = await read_card_diff(w.card, w.repo, w.worktree, "fork");
-    const trees = reviewed_work({ api: diff }).trees;
+    const trees = (await reviewed_work({ api: diff })).trees;
     expect(trees).toEqual(expected === undefined ? {} : { api: expected === null ? null : worktree_tree(w.worktree) });
     expect(summary(diff)).toEqual(["a.txt modify +1 -2", "new.txt add +1 -0"]);
+  });
+
+  it("answers the diff while the tree is still being named: a large file does not hold the pane up", async () => {
+    await write(w.worktree, "new.txt", "untracked\n");
+    const namings: ((tree: string) => void)[] = [];
+    w.f.bridge.commands.worktree_tree = () => new Promise<string>((resolve) => namings.push(resolve));
+    const diff = await read_card_diff(w.card, w.repo, w.worktree, "fork");
+    expect(summary(diff)).toEqual(["new.txt add +1 -0"]);
+    const work = reviewed_work({ api: diff });
+    for (const named of namings) named("7".repeat(40));
+    expect((await work).trees).toEqual({ api: "7".repeat(40) });
+  });
+
+  it("names no tree of a card outside Review, where the pane offers no Approve", async () => {
+    await write(w.worktree, "new.txt", "untracked\n");
+    let named = 0;
+    w.f.bridge.commands.worktree_tree = () => String(++named).repeat(40);
+    const diff = await read_card_diff({ ...w.card, column: "development" }, w.repo, w.worktree, "fork");
+    expect(named).toBe(0);
+    expect(diff).not.toHaveProperty("tree");
+    expect(summary(diff)).toEqual(["new.txt add +1 -0"]);
   });
 
   it("reads a landed card's merge in the repo's checkout: before..after, or since the default branch", async () => {
