@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,12 @@ bool place_keeper_fds(int lifeline, int report, const ShellStreams& streams) {
     }
     return true;
 }
+
+// The keeper's lifeline and report are sockets, not pipes: a pipe's end can be
+// opened once more through /proc/<pid>/fd by any process of the same user, so
+// a process below the keeper could hold the lifeline open past its release,
+// or write the let-go byte itself. A socket cannot be opened that way.
+int open_channel(int ends[2]) { return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); }
 
 // Keepers let go of without a wait are reaped here; a keeper without its
 // lifeline ends as soon as its tree has. Never destroyed: a pane's thread may
@@ -175,8 +182,8 @@ Result<StartedKeeper> start_keeper(const ShellCommand& command, const ShellStrea
     const std::string& name = command.name_in_errors.empty() ? command.program : command.name_in_errors;
 
     int lifeline[2], report[2];
-    if (pipe2(lifeline, O_CLOEXEC) != 0) return fail(os_failure("keeper pipe", errno));
-    if (pipe2(report, O_CLOEXEC) != 0) {
+    if (open_channel(lifeline) != 0) return fail(os_failure("keeper pipe", errno));
+    if (open_channel(report) != 0) {
         const int error = errno;
         close(lifeline[0]);
         close(lifeline[1]);

@@ -3,7 +3,7 @@
 // ours, forked from the desktop process, that marks itself a child subreaper
 // and starts the pane's shell on the terminal's slave end. Whatever the shell
 // starts stays below the keeper, even after setsid() or a double fork, because
-// orphans are handed to the nearest subreaper. When the keeper's lifeline pipe
+// orphans are handed to the nearest subreaper. When the keeper's lifeline
 // closes (released here, or the desktop process dying however it dies) the
 // keeper kills every process below it and ends once none is left.
 

@@ -84,6 +84,34 @@ TEST(Keeper, ReleasingEndsTheWholeTreeAlsoWhatLeftTheShell) {
     for (pid_t pid : escapees) EXPECT_NE(kill(pid, 0), 0) << pid;
 }
 
+// What runs below a keeper is the agent's: it may look up its keeper in /proc
+// and try to get hold of the lifeline there, to keep the tree alive after the
+// release or to make the keeper let go of it.
+TEST(Keeper, NothingBelowCanReachTheLifeline) {
+    const struct {
+        const char* what;
+        const char* attack;  // $1: the keeper's pid; runs "$2" (records its pid, then sleeps) when done
+    } cases[] = {
+        {"keeps a second end of the lifeline open", "sh -c \"$2\" 9>>/proc/$1/fd/3 2>/dev/null || sh -c \"$2\""},
+        {"writes the let-go byte into it", "printf g 2>/dev/null >>/proc/$1/fd/3; sh -c \"$2\""},
+    };
+    for (const auto& test : cases) {
+        testing::TempDir dir;
+        const std::string pids = dir / "pids";
+        const std::string holder = "echo $$ >> " + pids + "; exec sleep 60";
+        auto [terminal, started] = start_sh("setsid sh -c '" + std::string(test.attack) + "' sh $PPID '" + holder +
+                                            "' & exec sleep 60");
+        const auto escapees = wait_for_pids(pids, 1);
+        ASSERT_EQ(escapees.size(), 1u) << test.what;
+
+        started.keeper->release();
+        EXPECT_TRUE(started.keeper->wait_gone(5s)) << test.what;
+        EXPECT_NE(kill(escapees[0], 0), 0) << test.what << ": the escapee outlived its keeper";
+        kill(-getpgid(escapees[0]), SIGKILL);  // what got away must not outlive the test either
+        started.keeper->wait_gone(5s);
+    }
+}
+
 class Slots : public ::testing::Test {
 protected:
     void SetUp() override { Environment::process().set("VARNOK_SLOT_DIR", dir.path() + "/slots"); }
