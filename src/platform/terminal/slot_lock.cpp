@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <limits>
@@ -41,25 +42,40 @@ Result<void> ensure_slot_directory(const std::string& directory) {
     return {};
 }
 
-// Opens a slot's file without following links and without truncating it; the
-// file of a slot another user made is opened read-only, which still lets us
-// ask about its lock but not take it.
+// Opens a slot's file as it stands: never through a link, never waiting (a
+// FIFO opened for reading waits for a writer), and only when it is a regular
+// file; anything else fails with ENXIO.
+int open_regular(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    return fd;
+}
+
+// Opens a slot's file without truncating it; the file of a slot another user
+// made is opened read-only, which still lets us ask about its lock but not
+// take it.
 int open_slot_file(const std::string& path, bool create) {
-    const int flags = O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
-    int fd = open(path.c_str(), O_RDWR | flags, 0666);
+    int fd = open_regular(path, O_RDWR | (create ? O_CREAT : 0));
     if (fd >= 0) {
         fchmod(fd, 0666);  // so other users can lock it too; fails harmlessly on theirs
         return fd;
     }
-    if (errno == EACCES) return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (errno == EACCES) return open_regular(path, O_RDONLY);
     return -1;
 }
 
 // Something another user left under a slot's name (a file we may not open,
-// a link we will not follow) only makes that slot unusable for us.
+// a link we will not follow, anything but a regular file) only makes that
+// slot unusable for us.
 bool exists_but_not_ours(const std::string& path, int error) {
     struct stat status;
-    return (error == EACCES || error == ELOOP) && lstat(path.c_str(), &status) == 0;
+    return lstat(path.c_str(), &status) == 0 && (error == EACCES || !S_ISREG(status.st_mode));
 }
 
 }  // namespace
@@ -93,7 +109,7 @@ int count_taken_slots() {
     const auto directory = slot_directory();
     int taken = 0;
     for (uint32_t index = 0; index < counted_slots; ++index) {
-        const UniqueFd fd(open(slot_path(directory, index).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        const UniqueFd fd(open_regular(slot_path(directory, index), O_RDONLY));
         if (!fd) continue;
         auto lock = whole_file_lock(F_WRLCK);
         if (fcntl(fd.get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) ++taken;

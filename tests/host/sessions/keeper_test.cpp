@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace varnok::platform {
@@ -154,6 +159,52 @@ TEST_F(Slots, ALinkUnderASlotsNameIsNeverFollowed) {
     std::string content;
     victim >> content;
     EXPECT_EQ(content, "keep");
+}
+
+// Anyone on the machine can put something else than a file under a slot's
+// name. It makes only that slot unusable: nothing waits on it (a FIFO opened
+// for reading waits for a writer) and the other slots stay claimable.
+TEST_F(Slots, SomethingElseThanAFileUnderASlotsNameIsPassedOver) {
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+    } cases[] = {
+        {"a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }},
+        // Ours but not writable: the read-only open for another user's slot.
+        {"a read-only FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0444) == 0; }},
+        {"a directory", [](const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }},
+        {"a socket",
+         [](const std::string& path) {
+             sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+             path.copy(address.sun_path, sizeof address.sun_path - 1);
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             close(fd);
+             return bound;
+         }},
+    };
+    for (const auto& test : cases) {
+        const std::string slots = dir.path() + "/slots-" + std::to_string(&test - cases);
+        Environment::process().set("VARNOK_SLOT_DIR", slots);
+        ASSERT_EQ(mkdir(slots.c_str(), 01777), 0);
+        ASSERT_TRUE(test.make(slots + "/0")) << test.what;
+
+        auto answers = std::async(std::launch::async, [] {
+            const int before = count_taken_slots();
+            auto claimed = claim_slot();
+            const std::string index = !claimed ? claimed.error() : !*claimed ? "none" : std::to_string((**claimed)->index());
+            return std::make_tuple(before, index, count_taken_slots());
+        });
+        if (answers.wait_for(5s) != std::future_status::ready) {
+            ADD_FAILURE() << test.what << ": the slots wait on it";
+            // Lets a waiting open through, so the test can end.
+            for (int i = 0; i < 2; ++i) close(open((slots + "/0").c_str(), O_RDWR | O_NONBLOCK));
+        }
+        const auto [before, index, taken] = answers.get();
+        EXPECT_EQ(before, 0) << test.what;
+        EXPECT_EQ(index, "1") << test.what;
+        EXPECT_EQ(taken, 1) << test.what;
+    }
 }
 
 }  // namespace
