@@ -6,7 +6,9 @@
 #include "host/sessions/prompt_file.hpp"
 
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -178,13 +180,31 @@ TEST(AgentSessions, ADeathBySignalRecordsTheSignalsName) {
     EXPECT_EQ(line["varnok"]["signal"], "term");
 }
 
+// The events folder is within the agent's reach: what it puts at the log's path must not keep
+// the slot, or what the agent left running, past the agent's end.
 TEST(AgentSessions, ALogThatCannotBeWrittenStillFreesTheSlot) {
-    HostApp host;
-    std::filesystem::create_directories(host.log_path("c1"));  // the log's path is a directory
-    ASSERT_TRUE(host.start_agent("c1", "claude", {{"env", {{"VARNOK_TASK", "c1"}, {"FAKE_AGENT_MODE", "exit:0"}}}}).ok);
-    host.agent_record("c1");
-    EXPECT_TRUE(eventually([&] { return host.call("machine_agents").value == 0; }));
-    EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false);
+    const struct {
+        const char* what;
+        bool (*make)(const std::string& path);
+    } cases[] = {
+        {"a directory", [](const std::string& path) { return std::filesystem::create_directories(path); }},
+        // Opened for writing, a FIFO waits for a reader.
+        {"a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }},
+    };
+    for (const auto& test : cases) {
+        HostApp host;
+        std::filesystem::create_directories(std::filesystem::path(host.log_path("c1")).parent_path());
+        ASSERT_TRUE(test.make(host.log_path("c1"))) << test.what;
+        ASSERT_TRUE(
+            host.start_agent("c1", "claude", {{"env", {{"VARNOK_TASK", "c1"}, {"FAKE_AGENT_MODE", "exit:0"}}}}).ok);
+        host.agent_record("c1");
+        EXPECT_TRUE(eventually([&] { return host.call("machine_agents").value == 0; })) << test.what;
+        EXPECT_EQ(host.call("has_session", {{"task", "c1"}}).value, false) << test.what;
+        // A writer still waiting is let through, so the test can end.
+        const int reader = open(host.log_path("c1").c_str(), O_RDONLY | O_NONBLOCK);
+        eventually([&] { return host.call("machine_agents").value == 0; });
+        if (reader >= 0) close(reader);
+    }
 }
 
 TEST(AgentSessions, KillAndDuplicateStartsWriteNoDiedLine) {
