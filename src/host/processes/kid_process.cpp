@@ -1,6 +1,7 @@
 #include "host/processes/kid_process.hpp"
 
 #include "base/json.hpp"
+#include "base/os_error.hpp"
 #include "host/agents/codex_config.hpp"
 #include "host/agents/credentials.hpp"
 #include "host/env/name_checks.hpp"
@@ -8,9 +9,13 @@
 #include "host/event_emitter.hpp"
 #include "host/processes/line_relay.hpp"
 #include "host/processes/stdin_writer.hpp"
-#include "platform/process_liveness.hpp"
-#include "platform/spawn/spawn.hpp"
+#include "platform/spawn/pipe.hpp"
+#include "platform/terminal/keeper.hpp"
 
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
 namespace varnok::host {
@@ -38,18 +43,9 @@ Result<void> check_env_names(const platform::EnvChanges& env) {
     return {};
 }
 
-Json exit_payload(const Result<int>& wait_status) {
-    Json payload = Json::object();
-    if (!wait_status) {
-        payload["code"] = nullptr;
-        payload["error"] = wait_status.error();
-        return payload;
-    }
-    // A kid killed by a signal has no exit code of its own.
-    auto code = platform::normal_exit_code(*wait_status);
-    payload["code"] = code ? Json(*code) : Json(nullptr);
-    payload["error"] = nullptr;
-    return payload;
+// A kid killed by a signal has no exit code of its own.
+Json exit_payload(const platform::ShellEnd& end) {
+    return Json{{"code", end.code ? Json(*end.code) : Json(nullptr)}, {"error", nullptr}};
 }
 
 // Everything one kid's output relay owns.
@@ -57,22 +53,67 @@ struct Relay {
     const EventEmitter& events;
     Kids& kids;
     std::string id;
-    pid_t pid;
+    std::shared_ptr<platform::Keeper> keeper;
+    std::unique_ptr<platform::ShellWatch> watch;
     bool has_turn;
     platform::UniqueFd output;
     platform::UniqueFd errors;
     std::shared_ptr<StdinWriter> input;  // the whole input of a kid that takes no more
 };
 
+// A started kid: its keeper, the report of its end and our ends of its streams.
+struct StartedKid {
+    std::shared_ptr<platform::Keeper> keeper;
+    std::unique_ptr<platform::ShellWatch> watch;
+    platform::UniqueFd stdin_pipe;
+    platform::UniqueFd stdout_pipe;
+    platform::UniqueFd stderr_pipe;
+};
+
+// Starts the kid under a keeper of its own, so that its whole tree ends with
+// it, also with the desktop process however that ends.
+Result<StartedKid> start_under_keeper(const KidSpec& spec, const std::string& cwd, const platform::EnvChanges& env) {
+    auto& environment = platform::Environment::process();
+    const std::string program = env::which(spec.program, environment);
+    // A name that no PATH lookup found must not run a file of that name from the working directory.
+    if (program.find('/') == std::string::npos) return fail(os_failure(spec.program, ENOENT));
+    auto input = platform::make_pipe();
+    if (!input) return fail(spec.program + ": " + input.error());
+    auto output = platform::make_pipe();
+    if (!output) return fail(spec.program + ": " + output.error());
+    auto errors = platform::make_pipe();
+    if (!errors) return fail(spec.program + ": " + errors.error());
+
+    platform::ShellCommand command{.program = program,
+                                   .arguments = spec.args,
+                                   .environment = environment.for_child(env),
+                                   .directory = cwd,
+                                   .directory_required = true,
+                                   .name_in_errors = spec.program};
+    auto started = platform::start_keeper(
+        command, {input->read_end.get(), output->write_end.get(), errors->write_end.get(), false});
+    if (!started) return started.failure();
+    return StartedKid{std::move(started->keeper), std::move(started->watch), std::move(input->write_end),
+                      std::move(output->read_end), std::move(errors->read_end)};
+}
+
 void relay_errors(const EventEmitter& events, const std::string& name, platform::UniqueFd errors, int stop) {
     relay_lines(errors.get(), stop, [&](std::string line) { events.emit(name, Json(std::move(line))); });
 }
 
-// The kid's wait status. Once its table is going away the kid's tree is ended
-// first, as nothing would reap the kid after this relay.
-Result<int> wait_for_kid(pid_t pid, int stop) {
-    if (!platform::ends_before_stop(pid, stop)) platform::kill_tree(pid);
-    return platform::wait_for_exit(pid);
+// How the kid ended. Once its table is going away the kid's tree is ended
+// first, as nothing would wait for the kid after this relay. What the kid
+// left running ends with it.
+platform::ShellEnd wait_for_kid(platform::Keeper& keeper, platform::ShellWatch& watch, int stop) {
+    if (!watch.ends_before(stop)) {
+        keeper.release();
+        // A keeper stopped by a signal from below would never tell: the table's end does not wait for it.
+        if (!watch.ends_by(std::chrono::steady_clock::now() + kid_tree_end_limit)) return {std::nullopt, SIGKILL};
+    }
+    const platform::ShellEnd end = watch.wait();
+    keeper.release();
+    keeper.wait_gone(kid_tree_end_limit);
+    return end;
 }
 
 void relay_output(Relay relay, int stop) {
@@ -82,11 +123,11 @@ void relay_output(Relay relay, int stop) {
     relay.output.reset();
     error_relay.join();
 
-    relay.kids.remove_process(relay.id, relay.pid);  // gone already after a kill
+    relay.kids.remove_process(relay.id, *relay.keeper);  // gone already after a kill
     if (relay.has_turn) relay.events.emit("turns", nullptr);
-    auto status = wait_for_kid(relay.pid, stop);
+    const auto end = wait_for_kid(*relay.keeper, *relay.watch, stop);
     relay.input.reset();
-    relay.events.emit(name + ":exit", exit_payload(status));
+    relay.events.emit(name + ":exit", exit_payload(end));
 }
 
 }  // namespace
@@ -97,15 +138,8 @@ Result<void> spawn_kid(const EventEmitter& events, Kids& kids, const std::string
     if (auto policy = apply_billing_policy(spec, env); !policy) return policy;
     if (auto names = check_env_names(env); !names) return names;
 
-    auto& environment = platform::Environment::process();
-    platform::SpawnOptions options;
-    options.program = env::which(spec.program, environment);
-    options.args = std::move(spec.args);
-    options.environment = environment.for_child(env);
-    options.cwd = cwd;
-    options.pipe_stdin = true;
-    auto child = platform::spawn(options);
-    if (!child) return fail(spec.program + ": " + child.error());
+    auto child = start_under_keeper(spec, cwd, env);
+    if (!child) return child.failure();
 
     auto writer = std::make_shared<StdinWriter>(std::move(child->stdin_pipe));
     std::shared_ptr<StdinWriter> whole_input;
@@ -116,9 +150,10 @@ Result<void> spawn_kid(const EventEmitter& events, Kids& kids, const std::string
     }
 
     const bool has_turn = spec.turn.has_value();
-    auto relay = std::make_shared<Relay>(Relay{events, kids, id, child->pid, has_turn, std::move(child->stdout_pipe),
-                                               std::move(child->stderr_pipe), std::move(whole_input)});
-    kids.insert(id, Kid{child->pid, std::move(writer), std::move(spec.turn)});
+    auto relay = std::make_shared<Relay>(Relay{events, kids, id, child->keeper, std::move(child->watch), has_turn,
+                                               std::move(child->stdout_pipe), std::move(child->stderr_pipe),
+                                               std::move(whole_input)});
+    kids.insert(id, Kid{std::move(child->keeper), std::move(writer), std::move(spec.turn)});
     if (has_turn) events.emit("turns", nullptr);
     kids.start_relay([relay](int stop) { relay_output(std::move(*relay), stop); });
     return {};
@@ -127,7 +162,9 @@ Result<void> spawn_kid(const EventEmitter& events, Kids& kids, const std::string
 void kill_kid(Kids& kids, const std::string& id) {
     auto kid = kids.remove(id);
     if (!kid) return;
-    platform::kill_tree(kid->pid);
+    kid->keeper->release();
+    // Its input closes only then: a kid that sees its input end first could end by itself.
+    kid->keeper->wait_gone(kid_tree_end_limit);
 }
 
 }  // namespace varnok::host

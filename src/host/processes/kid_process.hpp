@@ -30,8 +30,8 @@ struct KidSpec {
 Result<void> spawn_kid(const EventEmitter& events, Kids& kids, const std::string& id, KidSpec spec,
                        const std::string& cwd, platform::EnvChanges env);
 
-// Takes the kid out of the table and kills its process tree; its relay then
-// reports the end as usual.
+// Takes the kid out of the table and kills its process tree, then closes its
+// input; its relay then reports the end as usual.
 void kill_kid(Kids& kids, const std::string& id);
 
 }  // namespace varnok::host

@@ -1,14 +1,22 @@
 #include "host/processes/kids.hpp"
 
 #include "host/processes/stdin_writer.hpp"
-#include "platform/process_liveness.hpp"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace varnok::host {
+namespace {
+
+std::chrono::milliseconds time_left(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+}  // namespace
 
 Kids::Kids() : stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -36,11 +44,11 @@ std::optional<Kid> Kids::remove(const std::string& id) {
     return kid;
 }
 
-void Kids::remove_process(const std::string& id, pid_t pid) {
+void Kids::remove_process(const std::string& id, const platform::Keeper& keeper) {
     std::optional<Kid> leaving;
     std::lock_guard guard(lock_);
     auto place = kids_.find(id);
-    if (place == kids_.end() || place->second.pid != pid) return;
+    if (place == kids_.end() || place->second.keeper.get() != &keeper) return;
     leaving = std::move(place->second);
     kids_.erase(place);
 }
@@ -64,8 +72,11 @@ std::vector<Turn> Kids::running_turns() const {
 
 void Kids::kill_kids() {
     std::unique_lock guard(lock_);
+    for (auto& [id, kid] : kids_) kid.keeper->release();
+    // Their inputs close only then: a kid that sees its input end first could end by itself.
+    const auto deadline = std::chrono::steady_clock::now() + kid_tree_end_limit;
     for (auto& [id, kid] : kids_) {
-        platform::kill_tree(kid.pid);
+        kid.keeper->wait_gone(time_left(deadline));
         kid.stdin_writer.reset();
     }
     kids_.clear();

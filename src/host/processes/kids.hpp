@@ -5,9 +5,8 @@
 
 #include "base/result.hpp"
 #include "platform/spawn/unique_fd.hpp"
+#include "platform/terminal/keeper.hpp"
 #include "platform/thread_group.hpp"
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -29,8 +28,12 @@ struct Turn {
     std::string action;
 };
 
+// How long a kid's tree gets to end once its keeper is released.
+inline constexpr auto kid_tree_end_limit = std::chrono::seconds(5);
+
 struct Kid {
-    pid_t pid = -1;
+    // Owns the kid's whole process tree, also what left the kid's session; shared with its relay.
+    std::shared_ptr<platform::Keeper> keeper;
     std::shared_ptr<StdinWriter> stdin_writer;  // absent when the kid got its whole input at start
     std::optional<Turn> turn;                   // absent for the assistant
 };
@@ -47,8 +50,8 @@ public:
     void insert(const std::string& id, Kid kid);
     // Takes the kid under `id` out of the table.
     std::optional<Kid> remove(const std::string& id);
-    // The same, only when that kid is the process `pid` (not a later kid of the same id).
-    void remove_process(const std::string& id, pid_t pid);
+    // The same, only when that kid is the one `keeper` holds (not a later kid of the same id).
+    void remove_process(const std::string& id, const platform::Keeper& keeper);
 
     // Queues bytes for the kid's input: "no such session", "that session takes
     // no input", or the error of an earlier write.

@@ -123,6 +123,14 @@ bool ShellWatch::ends_by(std::chrono::steady_clock::time_point deadline) {
     }
 }
 
+bool ShellWatch::ends_before(int stop) {
+    pollfd watched[2] = {{fd_, POLLIN, 0}, {stop, POLLIN, 0}};
+    for (;;) {
+        if (poll(watched, 2, -1) > 0) return watched[0].revents != 0;
+        if (errno != EINTR) return true;  // wait() then tells
+    }
+}
+
 ShellEnd ShellWatch::wait() {
     kp::Record record;
     while (read_record(fd_, record)) {
@@ -140,19 +148,20 @@ Keeper::~Keeper() {
 }
 
 void Keeper::release() {
-    if (lifeline_ < 0) return;
-    close(lifeline_);
-    lifeline_ = -1;
+    const int lifeline = lifeline_.exchange(-1);
+    if (lifeline >= 0) close(lifeline);
 }
 
 void Keeper::let_go() {
-    if (lifeline_ < 0) return;
-    (void)!write(lifeline_, &kp::let_go, 1);
-    release();
+    const int lifeline = lifeline_.exchange(-1);
+    if (lifeline < 0) return;
+    (void)!write(lifeline, &kp::let_go, 1);
+    close(lifeline);
 }
 
 bool Keeper::wait_gone(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::lock_guard guard(reaping_);
     while (!reaped_) {
         int status;
         const pid_t got = waitpid(pid_, &status, WNOHANG);

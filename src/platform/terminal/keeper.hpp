@@ -11,9 +11,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +62,8 @@ public:
     ShellEnd wait();
     // Whether the shell's end is known by the deadline; wait() then answers at once.
     bool ends_by(std::chrono::steady_clock::time_point deadline);
+    // Waits until the shell's end is known (true) or `stop` turns readable (false).
+    bool ends_before(int stop);
 
 private:
     int fd_;
@@ -75,16 +79,19 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Closes the lifeline: the keeper kills its whole tree and ends.
+    // Closes the lifeline: the keeper kills its whole tree and ends. Any
+    // thread may call it, also while another does.
     void release();
     // Ends the keeper without killing what still runs below it.
     void let_go();
-    // Waits until the keeper, and so every process of its tree, is gone.
+    // Waits until the keeper, and so every process of its tree, is gone. Any
+    // thread may call it, also while another does.
     bool wait_gone(std::chrono::milliseconds limit);
 
 private:
     pid_t pid_;
-    int lifeline_;
+    std::atomic<int> lifeline_;
+    std::mutex reaping_;  // one waitpid at a time: a second could reap a later child of the same pid
     bool reaped_ = false;
 };
 

@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include <fstream>
+#include <functional>
 #include <thread>
 
 namespace varnok::testing {
@@ -254,6 +256,61 @@ TEST_F(AgentProcesses, ExitKillsEveryKid) {
     ASSERT_EQ(app.wait_exit(), 0);
     std::this_thread::sleep_for(100ms);
     EXPECT_NE(kill(kid, 0), 0);
+}
+
+// A turn's agent may start processes that leave its tree: in a session of their own, double
+// forked, their outputs closed. However the turn ends, they end with it.
+TEST_F(AgentProcesses, WhatATurnLeftBehindEndsWithTheTurn) {
+    const struct {
+        const char* how;
+        const char* rest;  // what the kid does once its escapee runs
+        std::function<void(AppUnderTest&)> end;
+    } cases[] = {
+        {"the turn ends by itself", "exit 0", [](AppUnderTest& app) { app.wait_event("claude:esc:exit"); }},
+        {"the turn is killed", "sleep 30",
+         [](AppUnderTest& app) {
+             app.call("claude_kill", {{"id", "esc"}});
+             app.wait_event("claude:esc:exit");
+         }},
+        {"the app exits", "sleep 30",
+         [](AppUnderTest& app) {
+             app.call("plugin:process|exit", {{"code", 0}});
+             app.wait_exit();
+         }},
+        {"the app is killed", "sleep 30",
+         [](AppUnderTest& app) {
+             app.send_signal(SIGKILL);
+             app.wait_exit();
+         }},
+    };
+    for (const auto& test : cases) {
+        FakePrograms fakes{"claude"};
+        const std::string escapee_pid = fakes.record_dir() + "/escapee";
+        const std::string script = "(setsid sh -c 'echo $$ > " + escapee_pid + ".part; mv " + escapee_pid + ".part " +
+                                   escapee_pid + "; exec sleep 60' </dev/null >/dev/null 2>&1 &); "
+                                   "while [ ! -e " + escapee_pid + " ]; do sleep 0.01; done; " + test.rest;
+        AppUnderTest app(fakes.app_options());
+        ASSERT_TRUE(app.call("claude_action", claude_action_args("esc", {{"env", {{"KID", "esc"}, {"FAKE_DO", script}}}})).ok);
+        pid_t escapee = 0;
+        for (int i = 0; i < 500 && !escapee; ++i) {
+            std::ifstream file(escapee_pid);
+            if (!(file >> escapee)) std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GT(escapee, 0) << test.how;
+        ASSERT_TRUE(fakes.arguments("claude", "esc"));
+        const pid_t kid = *fakes.pid("claude", "esc");
+
+        test.end(app);
+        for (const pid_t pid : {kid, escapee}) {
+            bool gone = false;
+            for (int i = 0; i < 300 && !gone; ++i) {
+                gone = kill(pid, 0) != 0;
+                if (!gone) std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_TRUE(gone) << test.how << ": " << (pid == kid ? "the kid" : "what it left behind") << " still runs";
+            kill(pid, SIGKILL);
+        }
+    }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(Kids, GoingAwayStopsEveryRelayAndEndsItsKid) {
     const Case cases[] = {
         {"a kid that runs on", "echo $$; exec sleep 600", 1},
         {"a kid that closed its output and runs on", "echo $$; exec sleep 600 >&- 2>&-", 1},
-        {"a kid whose output a process outside its tree holds", "echo $$; setsid sleep 600 & echo $!; exit 0", 2},
+        {"a kid whose output a process of another session holds", "echo $$; setsid sleep 600 & echo $!; exit 0", 2},
     };
     testing::TempDir home;
     platform::Environment::process().set("VARNOK_HOME", home.path());
