@@ -71,7 +71,7 @@ export { CardMenu } from "./card-menu/CardMenu";
 export { card_menu_items, delete_note, reset_note, type CardMenuKind } from "./card-menu/card-menu";
 export { card_menu_action } from "./card-menu/card-menu-actions";
 export { retarget_list } from "./merge/retarget";
-export type { ReviewedCommits, ReviewedWork } from "./merge/reviewed-commits";
+export type { ReviewedWork } from "./merge/reviewed-commits";
 export { update_card_fields, type FieldChanges } from "./filing/update-card-fields";
 export { file_created_card } from "./events/file-created-card";
 export { handle_card_event, type CardEventHandling } from "./events/card-events";

@@ -39,7 +39,7 @@ export class CardPaneController extends Controller<CardPaneState> {
   readonly edit_buffers = new Map<string, EditBuffer>();
   /** The session folders of Codex rollout files, read once per file for the window's life. */
   readonly rollouts = new RolloutSessions();
-  /** The commits each card's latest diff was read from, by "<project id>:<card id>". */
+  /** What each card's latest diff was read from, by "<project id>:<card id>". */
   private readonly reviewed = new Map<string, Promise<ReviewedWork>>();
   private save_editor: (() => Promise<void>) | undefined;
   private composer_focused = false;
