@@ -107,6 +107,36 @@ test("output's clipboard writes and links to files do nothing", async () => {
   await backend.close();
 });
 
+/** The page's JavaScript heap after a full collection, in MB. */
+async function heap_mb(backend: FakeBackend): Promise<number> {
+  const cdp = await backend.page.context().newCDPSession(backend.page);
+  await cdp.send("HeapProfiler.collectGarbage");
+  const used = await backend.page.evaluate(() => (performance as unknown as { memory: { usedJSHeapSize: number } }).memory.usedJSHeapSize);
+  return used / 1e6;
+}
+
+test("output that would make the widget loop or hoard is drawn at once, and leaves the page's memory as it was", async () => {
+  const { backend, view } = await open_terminal();
+  const { id } = await view;
+  const screen = backend.page.locator(".xterm-rows");
+  await backend.emit(`pty:${id}`, "");
+  const before = await heap_mb(backend);
+  // 100,000 hyperlinks begun on one line, which never leaves the scrollback.
+  const links = Array.from({ length: 100_000 }, (_, i) => `\x1b]8;;https://example.com/${i}\x07L\x1b]8;;\x07\r`).join("");
+  // A count far past the screen: scroll up, and a repeat of a character with 5,000 combining marks.
+  const cluster = `a${"\u0301".repeat(5000)}`;
+  const looped = `top\r\n\x1b[30000000S${cluster}${"\x1b[200b".repeat(100)}`;
+  const started = Date.now();
+  await backend.emit(`pty:${id}`, `${links}\r\n${looped}\r\nafter\r\n`);
+  await expect_drawn(screen.locator("> div", { hasText: "after" }));
+  expect(Date.now() - started).toBeLessThan(5000);
+  // Scrolling the region past its lines leaves it empty, as scrolling it by its height does.
+  expect(await screen.locator("> div", { hasText: "top" }).count()).toBe(0);
+  expect(await heap_mb(backend)).toBeLessThan(before + 40);
+  expect(backend.problems).toEqual([]);
+  await backend.close();
+}, 120_000);
+
 test("Shift+Enter sends ESC CR and nothing else; Enter sends CR", async () => {
   const { backend, view } = await open_terminal();
   const { id } = await view;

@@ -22,3 +22,10 @@ export const WRITE_PIECE = 16 * 1024;
  * host, which shows the screen as it is now.
  */
 export const BACKLOG_LIMIT = 8 * 1024 * 1024;
+
+/**
+ * The most parameter characters of a control sequence passed to the widget; a longer one is
+ * dropped. The longest a program sends (a colour and its attributes) is some 50; a sequence's
+ * count is only known at its end, so what comes before it is held until then.
+ */
+export const LONGEST_SEQUENCE = 1024;

@@ -5,9 +5,11 @@ import { Terminal, type ITerminalOptions } from "@xterm/xterm";
 import { on_view_output } from "../../backend/events";
 import { pty_close, pty_open, pty_resize, pty_write } from "../../backend/terminal-views";
 import { fitted_size, type CellSize } from "./fitted-size";
+import { LoopedCounts } from "./looped-counts";
 import { OutputPacer } from "./output-pacer";
 import { TERMINAL_FONT } from "./terminal-font";
 import { terminal_key } from "./terminal-keys";
+import { guard_widget } from "./widget-guards";
 
 /** The font is measured by `fitted_size` and by the widget as it opens: both after `load_terminal_fonts`, which loads with this code. */
 const WIDGET_SETTINGS = {
@@ -66,6 +68,7 @@ export class TerminalAttachment {
     );
     this.attached = this.attach(size);
     this.widget = new Terminal({ ...WIDGET_SETTINGS, ...size });
+    guard_widget(this.widget);
     this.install_keys(this.widget);
     this.sizes = new ResizeObserver(() => this.resize());
     this.sizes.observe(container);
@@ -131,6 +134,7 @@ export class TerminalAttachment {
   /** A fresh widget of the shown one's size, its keys wired. */
   private widget_like_shown(): Terminal {
     const widget = new Terminal({ ...WIDGET_SETTINGS, cols: this.widget.cols, rows: this.widget.rows });
+    guard_widget(widget);
     this.install_keys(widget);
     return widget;
   }
@@ -143,7 +147,12 @@ export class TerminalAttachment {
     const view = `${this.target.id}:${crypto.randomUUID()}`;
     this.view_id = view;
     this.opened = false;
-    this.stop_listening = on_view_output(view, (text, replay) => this.pacer.push(text, replay));
+    // Each view's output is a stream of its own, its buffer again (a replay) a new one.
+    const counts = new LoopedCounts(() => this.widget);
+    this.stop_listening = on_view_output(view, (text, replay) => {
+      if (replay) counts.reset();
+      this.pacer.push(counts.take(text), replay);
+    });
     const answered = await pty_open(view, this.target.task ?? null, this.target.window ?? null, size.cols, size.rows).then(
       () => true,
       () => false,
