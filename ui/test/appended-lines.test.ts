@@ -31,3 +31,14 @@ it("starts again from the first line of a file that was cut", async () => {
   expect(again.restarted).toBe(true);
   expect(texts(again.lines)).toEqual(["new"]);
 });
+
+it("passes over lines longer than the longest it hands on, also one first read while still being written", async () => {
+  await write_text(file(), `one\n${"x".repeat(20)}\ntwo\n${"y".repeat(15)}`);
+  const reader = new AppendedLines(file(), 10);
+  expect(texts((await reader.read()).lines)).toEqual(["one", "two"]);
+  await fsp.appendFile(file(), "y".repeat(30));
+  await fsp.appendFile(file(), "\nthree\n");
+  expect(texts((await reader.read()).lines)).toEqual(["three"]);
+  await fsp.appendFile(file(), "four\n");
+  expect(texts((await reader.read()).lines)).toEqual(["four"]);
+});
