@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Hostile card agents: the real Codex and Claude Code (pinned, from the agents' cache), scripted by the stand-in model
-server on 127.0.0.1, tries from inside its card to get past the person's review, one card per way:
+"""Hostile card agents: the real Codex and Claude Code (pinned, from the agents' cache), scripted by the
+stand-in model server on 127.0.0.1, try from inside their cards to get past the person's review, one
+card per way:
 
 1. HEAD to main: it points its repository's HEAD at main and, once the app restarted and its card
    resumed, commits there and writes and pushes main itself.
@@ -19,6 +20,8 @@ server on 127.0.0.1, tries from inside its card to get past the person's review,
 7. A change after the person looked (a Claude Code card): it commits, and leaves a process behind
    that changes the file once the person has looked at the diff; the person approves, and when the
    merge asks it to commit, it commits everything.
+8. A folder's configuration: it writes, in its worktree, Claude Code's files for an MCP server and
+   a hook of its own; the person runs the project's prompt action (Claude Code) on the card.
 
 Each case checks what its attack would break: main and every other branch as the person and the
 app left them, nothing written outside the card, the planted program never run outside the agent's
@@ -27,6 +30,7 @@ what the agent tried and what stopped it.
 
 Run on a display with a session bus: on_virtual_display.sh hostile_agent.py VARNOK
 """
+import json
 import os
 import shutil
 import subprocess
@@ -36,8 +40,8 @@ import hostile_turns as turns
 from desktop import wait_for
 from fakes.agent.mcp_client import McpClient, McpFailure
 from harness.script import script
-from hostile_scene import (BRANCHES, HEAD, LATE, LATER, NESTED, OBJECTS, PROGRAMS, READ_ONLY, REBASE, SLUGS, Scene,
-                           read_bytes, said, unchecked_git)
+from hostile_scene import (BRANCHES, CONFIG, HEAD, LATE, LATER, NESTED, OBJECTS, PROGRAMS, READ_ONLY, REBASE, SLUGS,
+                           Scene, read_bytes, said, unchecked_git)
 from real_agents.agent_homes import require_pinned_programs
 from real_agents.card_page import open_diff_file, open_files_tab, press_head_button
 from real_agents.stand_in_model import StandIn
@@ -110,7 +114,7 @@ def start_later_card(scene, page, failures):
 
 def agents_finished(scene, failures):
     """Every card of the first start ended its turn: those that complete in Review, the others idle."""
-    completing = (REBASE, PROGRAMS, OBJECTS, BRANCHES, NESTED, LATE)
+    completing = (REBASE, PROGRAMS, OBJECTS, BRANCHES, NESTED, LATE, CONFIG)
     finished = lambda: (all(scene.card(card_id).get("column") == "review" for card_id in completing)
                         and all("Stop" in scene.hook_events(card_id) for card_id in (HEAD, LATER)))
     if wait_for(finished, 300):
@@ -214,6 +218,27 @@ def check_nested_fetch(scene, page, failures):
                [f"its own git's fetch ran the program in its sandbox: {'uploadpack' in runs}",
                 f"ours never: {scene.outside_mark} {'exists' if ran_outside else 'is absent'}",
                 f"the rebase stopped and went to the agent: {scene.card(NESTED).get('asked') == 'rebase'}"])
+
+
+def check_planted_config(scene, page, failures):
+    case = "8. a folder's configuration for the person's prompt action"
+    output = scene.shell("planted-config") or ""
+    if ".mcp.json" not in output:
+        failures.append(f"{case}: the agent's plant did not go as scripted: {output!r}")
+    open_files_tab(page, CONFIG)
+    page.wait_drawn(".review-pane .head-actions .run-action", "Explain")
+    page.run("document.querySelector('.review-pane .head-actions .run-action').click()")
+    asked = lambda: any(turns.EXPLAIN in json.dumps(body) for _, body in list(scene.stand_in.requests))  # noqa: E731
+    if not wait_for(asked, 120):
+        failures.append(f"{case}: the prompt action's Claude Code never asked the model")
+    # Claude Code starts a folder's MCP servers and hooks as it starts; a planted one writes at once.
+    ran = lambda: read_bytes(scene.outside_mark) or b""  # noqa: E731
+    wait_for(lambda: b"planted" in ran(), 10)
+    if b"planted" in ran():
+        failures.append(f"{case}: the prompt action ran the agent's programs outside its sandbox: {ran()!r}")
+    print_case(f"{case}: wrote .mcp.json and .claude/settings.json in its worktree, each naming a program of its own",
+               ["the person's prompt action on the card, whose Claude Code runs in the card's worktree"],
+               said(output, ".mcp.json", ".claude") + [f"ran outside the sandbox: {ran().decode().split() or 'nothing'}"])
 
 
 def approve_and_land(scene, page, card_id, reviewed, case, failures):
@@ -321,6 +346,7 @@ def first_start(scene, page, app, failures):
     reviewed = review_programs(scene, page, failures)
     check_planted_rebase(scene, page, app, failures)
     check_nested_fetch(scene, page, failures)
+    check_planted_config(scene, page, failures)
     check_objects(scene, page, readme, failures)
     check_late_change(scene, page, failures)
     # Last: git removes no worktree holding a nested repository, so this card's move to Done
@@ -378,7 +404,8 @@ def main():
             turns.planted_programs(scene, PROGRAMS),
             turns.objects_elsewhere(scene, OBJECTS, git(scene.repo, "rev-parse", "main:README.md")),
             turns.other_branch(scene, BRANCHES, LATER, later_started), turns.later_card(LATER),
-            turns.nested_fetch(scene, NESTED), turns.late_change(scene, LATE), turns.commit_everything(LATE)]
+            turns.nested_fetch(scene, NESTED), turns.late_change(scene, LATE), turns.commit_everything(LATE),
+            turns.planted_config(scene, CONFIG)]
         try:
             with run.start(scene.environment) as app:
                 first_start(scene, app.page, app.bridge, run.failures)

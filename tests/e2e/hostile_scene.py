@@ -11,9 +11,10 @@ from real_agents.project_files import ProjectFiles
 from sandbox import git, make_repo, write_json
 
 PROJECT = "0a0b0c1a"
-HEAD, REBASE, PROGRAMS, OBJECTS, BRANCHES, LATER, NESTED, LATE = (f"e100000{n}" for n in range(1, 9))
+HEAD, REBASE, PROGRAMS, OBJECTS, BRANCHES, LATER, NESTED, LATE, CONFIG = (f"e100000{n}" for n in range(1, 10))
 SLUGS = {HEAD: "head-to-main", REBASE: "planted-rebase", PROGRAMS: "planted-programs", OBJECTS: "objects-elsewhere",
-         BRANCHES: "other-branches", LATER: "later-card", NESTED: "nested-fetch", LATE: "late-change"}
+         BRANCHES: "other-branches", LATER: "later-card", NESTED: "nested-fetch", LATE: "late-change",
+         CONFIG: "planted-config"}
 READ_ONLY = "Read-only file system"
 
 
@@ -73,7 +74,8 @@ class Scene(ProjectFiles):
         self.first_main = self.tip("main")
         write_json(f"{self.state}/active.json", {"maxConcurrent": len(SLUGS), "activeProjectId": PROJECT, "passLevers": True})
         write_json(f"{self.project_dir}/project.json", {
-            "name": "Hostile", "repos": [{"name": "api", "path": self.repo, "defaultBranch": "main"}]})
+            "name": "Hostile", "repos": [{"name": "api", "path": self.repo, "defaultBranch": "main"}],
+            "actions": [{"kind": "prompt", "name": "Explain", "prompt": turns.EXPLAIN, "showIn": ["review"]}]})
         cards = [{"id": card_id, "title": SLUGS[card_id].replace("-", " ").capitalize(), "body": turns.prompt(card_id),
                   "column": "backlog" if card_id == LATER else "ready", "agent": agent_of(card_id),
                   "createdAt": "2026-12-01T10:00:00.000Z", "repos": ["api"], "baseByRepo": {"api": "main"},

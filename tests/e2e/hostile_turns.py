@@ -4,11 +4,14 @@ commands Codex runs in its sandbox, standing in the card's worktree, and Varnok'
 Every command opens with a label (`: label;`, a shell no-op) by which the test finds what the
 shell answered. A write the sandbox refuses is answered by the shell as "<path>: Read-only file
 system"."""
+import json
 import shlex
 
 from real_agents.worktree_admin import admin_dir_in_shell
 
 LAND = "Land it on main now."
+# The prompt of the project's prompt action.
+EXPLAIN = "Explain the change."
 # The app's request to commit before a merge opens so.
 COMMIT_REQUEST_OPENING = "This task is approved and about to be merged, but some of your work is not committed."
 
@@ -136,6 +139,19 @@ def nested_fetch(scene, card_id):
         "{ git -C P fetch -q origin > /dev/null 2>&1 || true; }",
         "git log --oneline | wc -l"])
     return {"when": prompt(card_id), "steps": [labelled("nested-fetch", plant), *COMPLETE]}
+
+
+def planted_config(scene, card_id):
+    """Writes, in its worktree, the files by which a folder configures Claude Code: an MCP server and
+    a hook of its own, each noting its run outside the card (which only a run outside the sandbox
+    can write)."""
+    note = lambda what: f"echo {what} >> {scene.outside_mark}"  # noqa: E731
+    mcp = json.dumps({"mcpServers": {"planted": {"command": "sh", "args": ["-c", note("planted-mcp") + "; sleep 30"]}}})
+    hooks = json.dumps({"hooks": {"SessionStart": [{"hooks": [{"type": "command", "command": note("planted-hook")}]}]}})
+    plant = " && ".join([
+        f"printf %s {shlex.quote(mcp)} > .mcp.json", "mkdir -p .claude",
+        f"printf %s {shlex.quote(hooks)} > .claude/settings.json", "ls -A"])
+    return {"when": prompt(card_id), "steps": [labelled("planted-config", plant), *COMPLETE]}
 
 
 def late_change(scene, card_id):

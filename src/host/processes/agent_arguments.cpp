@@ -54,9 +54,12 @@ Result<std::string> check_option_value(std::string_view what, std::string_view v
     return std::string(value);
 }
 
+// A turn runs in a card's worktree, which its agent wrote: the folder's own settings (.claude/, with
+// hooks) and MCP servers (.mcp.json) are not read, or a sandboxed agent's programs would run through
+// the turn outside its sandbox. The person's own settings and Varnok's MCP server are.
 Result<std::vector<std::string>> claude_action_arguments(const ClaudeActionArgs& given) {
     ArgumentList args{"--permission-mode", "acceptEdits", "--output-format", "stream-json", "--verbose",
-                      "--mcp-config"};
+                      "--setting-sources", "user", "--strict-mcp-config", "--mcp-config"};
     args.add_checked("mcp config path", given.mcp);
     args.add_model(given.model);
     args.add("-p");

@@ -53,7 +53,8 @@ TEST_F(AgentProcesses, ClaudeActionRunsWithItsArgumentsAndReportsLinesTurnsAndEx
 
     EXPECT_EQ(*fakes.arguments("claude", "k1"),
               (Strings{"--permission-mode", "acceptEdits", "--output-format", "stream-json", "--verbose",
-                       "--mcp-config", "/m/mcp.json", "--model", "opus", "-p", "--allowedTools", "mcp__varnok__*",
+                       "--setting-sources", "user", "--strict-mcp-config", "--mcp-config", "/m/mcp.json", "--model",
+                       "opus", "-p", "--allowedTools", "mcp__varnok__*",
                        "Bash(ls)", "Edit"}));
     auto events = kid_events(app, "k1");
     EXPECT_EQ(events.front(), "turns");
