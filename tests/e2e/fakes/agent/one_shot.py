@@ -17,7 +17,8 @@ import time
 from . import command_lines
 from .mcp_client import McpClient, McpFailure
 
-CLAUDE_ONE_SHOT_OPTIONS = {"--permission-mode", "--output-format", "--mcp-config", "--model", "--allowedTools"}
+CLAUDE_ONE_SHOT_OPTIONS = {"--permission-mode", "--output-format", "--mcp-config", "--model", "--allowedTools",
+                           "--setting-sources"}
 
 
 def is_one_shot(program, args):
@@ -48,7 +49,7 @@ def _claude_start(args):
             options.append((word, args[index + 1]))
             index += 2
             continue
-        if word in ("-p", "--print", "--verbose"):
+        if word in ("-p", "--print", "--verbose", "--strict-mcp-config"):
             options.append((word, None))
         elif word.startswith("-"):
             raise command_lines.StartRefused(f"error: unknown option '{word}'")
