@@ -1,9 +1,9 @@
 #include "host/sessions/died_event.hpp"
 
 #include "base/os_error.hpp"
+#include "platform/regular_file.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,16 +35,10 @@ Result<void> write_died_event(const Watch& watch, const std::string& run_id, con
     const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
     const std::string line = died_line(watch, run_id, exit, seconds);
     // The agent can write where its log lies: a FIFO put there must not hold the pane's end for ever.
-    const int fd = open(watch.log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(os_failure(watch.log, errno));
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return fail(watch.log + ": not a regular file");
-    }
-    const ssize_t written = write(fd, line.data(), line.size());
+    const auto file = platform::open_regular_file(watch.log, O_WRONLY | O_APPEND | O_CREAT);
+    if (!file) return fail(platform::regular_file_failure(watch.log, errno));
+    const ssize_t written = write(file.get(), line.data(), line.size());
     const int error = errno;
-    close(fd);
     if (written < 0) return fail(os_failure(watch.log, error));
     if (static_cast<size_t>(written) != line.size()) return fail(watch.log + ": short write");
     return {};

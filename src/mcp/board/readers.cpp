@@ -7,6 +7,7 @@
 #include "mcp/board/values.hpp"
 #include "mcp/session/event_log.hpp"
 #include "mcp/text/json_text.hpp"
+#include "platform/regular_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,42 +19,26 @@
 namespace varnok::mcp {
 
 Result<std::string> read_text_file(const std::string& path) {
-    // Non-blocking, so that a FIFO in the file's place does not hold the server.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(os_failure(path, errno));
+    // A FIFO in the file's place does not hold the server.
+    const auto file = platform::open_regular_file(path, O_RDONLY);
+    if (!file) return fail(platform::regular_file_failure(path, errno));
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail(os_failure(path, error));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return fail(path + ": not a regular file");
-    }
+    if (::fstat(file.get(), &status) != 0) return fail(os_failure(path, errno));
     // Read straight into the text, sized from the file and grown if it grows meanwhile.
     std::string text(std::min<size_t>(static_cast<size_t>(status.st_size), largest_file) + 1, '\0');
     size_t filled = 0;
     for (;;) {
         if (filled == text.size()) {
-            if (filled > largest_file) {
-                ::close(fd);
-                return fail(os_failure(path, EFBIG));
-            }
+            if (filled > largest_file) return fail(os_failure(path, EFBIG));
             text.resize(std::min(text.size() * 2, largest_file + 1));
         }
-        const ssize_t count = ::read(fd, text.data() + filled, text.size() - filled);
+        const ssize_t count = ::read(file.get(), text.data() + filled, text.size() - filled);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            return fail(os_failure(path, error));
-        }
+        if (count < 0) return fail(os_failure(path, errno));
         if (count == 0) break;
         filled += static_cast<size_t>(count);
     }
     text.resize(filled);
-    ::close(fd);
     return text;
 }
 

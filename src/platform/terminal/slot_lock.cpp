@@ -2,10 +2,10 @@
 
 #include "base/os_error.hpp"
 #include "platform/environment.hpp"
+#include "platform/regular_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <limits>
@@ -42,19 +42,10 @@ Result<void> ensure_slot_directory(const std::string& directory) {
     return {};
 }
 
-// Opens a slot's file as it stands: never through a link, never waiting (a
-// FIFO opened for reading waits for a writer), and only when it is a regular
-// file; anything else fails with ENXIO.
+// Opens a slot's file as it stands: never through a link, never waiting, and
+// only when it is a regular file.
 int open_regular(const std::string& path, int flags) {
-    const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        errno = ENXIO;
-        return -1;
-    }
-    return fd;
+    return open_regular_file(path, flags | O_NOFOLLOW, 0666).release();
 }
 
 // Opens a slot's file without truncating it; the file of a slot another user
