@@ -5,8 +5,8 @@ import type { Page } from "playwright-core";
 import type { ReviewComment, Task } from "../src/store/board-types";
 import { paste_image } from "./capture-fixture";
 import { expect_drawn } from "./drawn";
-import { close_browser, open_page, type FakeBackend } from "./fake-backend";
-import { git } from "../test/git-backend";
+import { close_browser, open_page, type FakeBackend, type Handler } from "./fake-backend";
+import { git, worktree_tree } from "../test/git-backend";
 import { CARD, git_handlers, PROJECT, write_card_behind_main, write_review_card } from "./review-fixture";
 
 afterAll(close_browser);
@@ -200,6 +200,27 @@ describe("Approve in the card pane", () => {
     expect(git(repo, ["merge-base", "--is-ancestor", unseen, "main"]).code).toBe(1);
     expect(git_text(repo, "rev-parse", `varnok/${CARD}`)).toBe(unseen);
     expect(backend.problems).toEqual([]);
+    await backend.close();
+  });
+
+  test("is refused, the refusal drawn, when the worktree changed while the Files tab read it", { timeout: GIT_HEAVY }, async () => {
+    let namings = 0;
+    // The worktree's tree as named before the diff was read, then after: not the same.
+    const changing: Record<string, Handler> = { worktree_tree: (args) => (++namings === 1 ? "1".repeat(40) : worktree_tree(args.dir)) };
+    const backend = await open_page("index.html", { ...git_handlers(), ...changing }, (home) => write_review_card(home).then(() => undefined));
+    const { page } = backend;
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await backend.ready;
+    await page.locator(`[data-card="${CARD}"]`).click();
+    await page.locator(".diff-body .review-diff").waitFor();
+
+    await page.locator(".review-pane .pane-buttons button", { hasText: "Approve" }).click();
+
+    await expect_drawn(page.locator(".error-line pre", { hasText: "api changed while the review was reading it" }));
+    expect(await page.locator(".error-line pre").allTextContents()).toContainEqual(
+      "Could not move to Approved: api changed while the review was reading it, so what you saw may not be what would land. Look at the files again, then approve.",
+    );
+    expect((await saved_card(backend)).column).toBe("review");
     await backend.close();
   });
 });
