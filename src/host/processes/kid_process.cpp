@@ -77,12 +77,12 @@ Result<StartedKid> start_under_keeper(const KidSpec& spec, const std::string& cw
     const std::string program = env::which(spec.program, environment);
     // A name that no PATH lookup found must not run a file of that name from the working directory.
     if (program.find('/') == std::string::npos) return fail(os_failure(spec.program, ENOENT));
-    auto input = platform::make_pipe();
-    if (!input) return fail(spec.program + ": " + input.error());
-    auto output = platform::make_pipe();
-    if (!output) return fail(spec.program + ": " + output.error());
-    auto errors = platform::make_pipe();
-    if (!errors) return fail(spec.program + ": " + errors.error());
+    auto input = platform::make_pipe(spec.program);
+    if (!input) return input.failure();
+    auto output = platform::make_pipe(spec.program);
+    if (!output) return output.failure();
+    auto errors = platform::make_pipe(spec.program);
+    if (!errors) return errors.failure();
 
     platform::ShellCommand command{.program = program,
                                    .arguments = spec.args,

@@ -15,4 +15,10 @@ Result<Pipe> make_pipe() {
     return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
+Result<Pipe> make_pipe(const std::string& name) {
+    auto made = make_pipe();
+    if (!made) return fail(name + ": " + made.error());
+    return made;
+}
+
 }  // namespace varnok::platform

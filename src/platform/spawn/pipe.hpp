@@ -4,6 +4,8 @@
 #include "base/result.hpp"
 #include "platform/spawn/unique_fd.hpp"
 
+#include <string>
+
 namespace varnok::platform {
 
 struct Pipe {
@@ -13,5 +15,7 @@ struct Pipe {
 
 // The error is the system's text ("msg (os error N)").
 Result<Pipe> make_pipe();
+// The same, its error worded "<name>: <system error>" for the program it is made for.
+Result<Pipe> make_pipe(const std::string& name);
 
 }  // namespace varnok::platform

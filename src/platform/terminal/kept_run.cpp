@@ -14,12 +14,6 @@ namespace {
 
 constexpr auto tree_end_limit = std::chrono::seconds(5);
 
-Result<Pipe> make_named_pipe(const std::string& name) {
-    auto made = make_pipe();
-    if (!made) return fail(name + ": " + made.error());
-    return made;
-}
-
 int exit_code_of_shell(const ShellEnd& end) { return end.code ? static_cast<int>(*end.code) : 128 + end.signal; }
 
 }  // namespace
@@ -28,9 +22,9 @@ Result<Finished> run_kept_to_end(const ShellCommand& command, Deadline deadline)
     const std::string& name = command.name_in_errors.empty() ? command.program : command.name_in_errors;
     UniqueFd input(open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!input) return fail(os_failure(name, errno));
-    auto out = make_named_pipe(name);
+    auto out = make_pipe(name);
     if (!out) return out.failure();
-    auto err = make_named_pipe(name);
+    auto err = make_pipe(name);
     if (!err) return err.failure();
 
     auto started =
