@@ -27,8 +27,12 @@ async function open_board(tasks = FILLED, handlers: FakeBackend["handlers"] = {}
   return backend;
 }
 
+async function saved_board(backend: FakeBackend) {
+  return JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8"));
+}
+
 async function saved_cards(backend: FakeBackend) {
-  return JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8")).tasks;
+  return (await saved_board(backend)).tasks;
 }
 
 describe("the new-task sheet", () => {
@@ -206,6 +210,9 @@ describe("the card editor of a card that has not run", () => {
     await backend.ready;
     const page = backend.page;
     await page.locator('[data-card="b0000001"]').click();
+    // The selection is written to the board once the clicks pause, which draws the board again:
+    // the count starts after it.
+    await expect.poll(async () => (await saved_board(backend)).selected).toBe("b0000001");
     const field = page.locator(".review-pane .body-field");
     await field.click();
     // Past the first line, which names the task branch.
@@ -291,10 +298,10 @@ describe("the divider", () => {
     await page.mouse.down();
     await page.mouse.move(20, y, { steps: 4 });
     await page.mouse.up();
-    await expect.poll(async () => JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8")).boardWidth).toBe(300);
+    await expect.poll(async () => (await saved_board(backend)).boardWidth).toBe(300);
     expect(Math.round((await page.locator(".board-pane").boundingBox())!.width)).toBe(300);
     await page.locator(".divider").dblclick();
-    await expect.poll(async () => "boardWidth" in JSON.parse(await readFile(join(backend.home, ".varnok/projects", TWO_REPOS.id, "board.json"), "utf8"))).toBe(false);
+    await expect.poll(async () => "boardWidth" in (await saved_board(backend))).toBe(false);
     await backend.close();
   });
 });
