@@ -1,6 +1,7 @@
 import { afterAll, afterEach, describe, expect, test } from "vitest";
 import { expect_drawn } from "./drawn";
 import { close_browser, open_page, type FakeBackend, type Handler } from "./fake-backend";
+import { count_redraws, redrawn } from "./redrawn";
 import { read_json, state_path, state_root } from "./state-root";
 
 afterAll(close_browser);
@@ -78,6 +79,23 @@ describe("application menu", () => {
     await menu.getByText("Notify when a card needs you").click();
     await expect.poll(() => backend.page.locator(".error-line pre").allTextContents()).toEqual(["Could not save the notification setting: disk full"]);
     expect((await rows(menu))[0].ticked).toBe(true);
+  });
+
+  test("opens and closes without drawing the board again", async () => {
+    const cards = [{ id: "b0000001", title: "Write the changelog" }, { id: "b0000002", title: "Tidy the README", column: "development" }];
+    backend = await open_page("index.html", { "plugin:app|version": () => "0.19.1" }, state_root({ activeProjectId: "aaaa0001" }, [{ ...PROJECT, cards }]), count_redraws);
+    const { page } = backend;
+    await page.locator('[data-card="b0000002"]').waitFor();
+    await backend.settled();
+    await redrawn(page);
+    const board_parts = (drawn: Record<string, number>) => Object.keys(drawn).filter((name) => /^(split|board-|column|card)/.test(name));
+
+    await page.locator(".app-badge .badge").dispatchEvent("mousedown");
+    await expect_drawn(page.locator(".app-menu .menu-head"));
+    expect(board_parts(await redrawn(page))).toEqual([]);
+    await page.mouse.click(600, 400);
+    await expect.poll(() => page.locator(".app-menu").count()).toBe(0);
+    expect(board_parts(await redrawn(page))).toEqual([]);
   });
 
   test("closes on a mousedown elsewhere, not on Escape", async () => {

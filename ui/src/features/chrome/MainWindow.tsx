@@ -2,17 +2,16 @@ import { useEffect, useMemo, useState, type CSSProperties } from "react";
 import { ready } from "../../bridge/events";
 import { useController, useControllerPart } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
-import { board_columns, board_minimum, BoardFrame, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
-import { CardActionsBlock, ProjectActionButtons, ProjectRunPanel, WindowActions } from "../actions";
+import { board_columns, board_minimum, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
+import { WindowActions } from "../actions";
 import { PROJECT_LOG } from "../../store/paths";
 import { PrerequisitesNotice } from "../settings";
 import { UpdateNotice } from "../update";
-import { CardPane } from "../card";
-import { board_review, ReviewPane } from "../review";
-import { board_pane_operations, CardMenuPart } from "./card-pane-parts";
+import { board_pane_operations } from "./card-pane-parts";
 import type { AppController } from "./app-controller";
 import { useAgentRows } from "./capacity/use-agent-rows";
 import { ErrorStrip } from "./ErrorStrip";
+import { MainBoard } from "./MainBoard";
 import { listen_to_keys } from "./keyboard";
 import { ask_commit_before_done, leave_done_refusal, set_pass_levers } from "./notice-actions";
 import { BillingNotice, DoneRefusalNotice, InitialiseFolderNotice } from "./Notices";
@@ -132,42 +131,20 @@ export function MainWindow({ app }: { app: AppController }) {
         <ProjectTabs app={app} rows={rows} />
       </FeatureBoundary>
       <ModelSourceContext.Provider value={models}>
-        <FeatureBoundary name="The board" shows={open.id}>
-          <BoardFrame
-            board={app.board}
-            view={view}
-            trusted={chrome.trusted}
-            branches={chrome.branches}
-            billed={billed}
-            slots={merge_slots}
-            configure={() => app.open_configuration(open)}
-            card_pane={(editor) => (
-              <FeatureBoundary name="The card" shows={board.selected}>
-                <CardPane
-                  board={app.board}
-                  pane={app.pane}
-                  trusted={chrome.trusted}
-                  initials={chrome.initials}
-                  parts={{
-                    editor,
-                    menu: (part) => <CardMenuPart board={app.board} part={part} />,
-                    files: (part) => (
-                      <FeatureBoundary key={part.card.id} name="The review">
-                        <ReviewPane {...part} root={app.store.root} board={board_review(app.board, part.project)} />
-                      </FeatureBoundary>
-                    ),
-                    actions: () => <CardActionsBlock actions={actions.cards} />,
-                  }}
-                  operations={operations}
-                />
-              </FeatureBoundary>
-            )}
-            show_task_tab={() => app.pane.set_tab("task")}
-            project_actions={<ProjectActionButtons actions={actions.project} />}
-            project_run={<ProjectRunPanel actions={actions.project} />}
-            running_actions={running_actions}
-          />
-        </FeatureBoundary>
+        <MainBoard
+          app={app}
+          view={view}
+          actions={actions}
+          operations={operations}
+          project={open}
+          selected={board.selected}
+          trusted={chrome.trusted}
+          branches={chrome.branches}
+          initials={chrome.initials}
+          billed={billed}
+          slots={merge_slots}
+          running_actions={running_actions}
+        />
         <FeatureBoundary name="The assistant" shows={open.id}>
           <AssistantDock assistant={app.assistant} board={app.board} />
         </FeatureBoundary>
