@@ -2,12 +2,11 @@ import { useEffect, useMemo, useState, type CSSProperties } from "react";
 import { ready } from "../../bridge/events";
 import { useController, useControllerPart } from "../../ui/controller";
 import { default_model } from "../../store/agent/user-config";
-import { board_columns, board_minimum, BoardView, ModelSourceContext, select_card, useMergeSlots, type ModelSource } from "../board";
+import { board_columns, board_minimum, BoardView, ModelSourceContext, select_card, type ModelSource } from "../board";
 import { WindowActions } from "../actions";
 import { PROJECT_LOG } from "../../store/paths";
 import { PrerequisitesNotice } from "../settings";
 import { UpdateNotice } from "../update";
-import { board_pane_operations } from "./card-pane-parts";
 import type { AppController } from "./app-controller";
 import { useAgentRows } from "./capacity/use-agent-rows";
 import { ErrorStrip } from "./ErrorStrip";
@@ -31,7 +30,7 @@ import { FeatureBoundary } from "../../ui/FeatureBoundary";
  */
 export function MainWindow({ app }: { app: AppController }) {
   const chrome = useController(app);
-  const board = useControllerPart(app.board, (state) => ({ project: state.project, board: state.board, selected: state.selected }));
+  const board = useControllerPart(app.board, (state) => ({ project: state.project, board: state.board }));
   const rows = useAgentRows(app);
   const [view] = useState(() => {
     const made = new BoardView(app.board);
@@ -40,8 +39,6 @@ export function MainWindow({ app }: { app: AppController }) {
     };
     return made;
   });
-  const merge_slots = useMergeSlots(app.board);
-  const operations = useMemo(() => board_pane_operations(app.board), [app.board]);
   const [actions] = useState(
     () =>
       new WindowActions(app.board, {
@@ -49,8 +46,6 @@ export function MainWindow({ app }: { app: AppController }) {
         show_window: ({ owner, session, window }) => app.pane.show_run_window({ session, window, project_level: owner === PROJECT_LOG }),
       }),
   );
-  const card_runs = useController(actions.cards);
-  const running_actions = useMemo(() => actions.cards.running(), [actions, card_runs]);
   const models = useMemo<ModelSource>(() => ({ agent_models: (agent) => app.store.agent_models.agent_models(agent), default_model }), [app]);
   useEffect(() => {
     // The runs are in the board before the project opens: reading its logs may fire arrival runs.
@@ -95,7 +90,6 @@ export function MainWindow({ app }: { app: AppController }) {
   const on_board = (id: string) => board.board.tasks.some((card) => card.id === id);
   const select = (id: string) => void select_card(app.board, id);
   const columns = board_columns(board.project.columns ?? [], board.board.tasks).length;
-  const billed = chrome.pass_levers && (chrome.billing_names?.length ?? 0) > 0;
   return (
     <main className="app" style={{ "--board-min": `${board_minimum(columns)}px` } as CSSProperties}>
       <FeatureBoundary name="The notices">
@@ -131,20 +125,7 @@ export function MainWindow({ app }: { app: AppController }) {
         <ProjectTabs app={app} rows={rows} />
       </FeatureBoundary>
       <ModelSourceContext.Provider value={models}>
-        <MainBoard
-          app={app}
-          view={view}
-          actions={actions}
-          operations={operations}
-          project={open}
-          selected={board.selected}
-          trusted={chrome.trusted}
-          branches={chrome.branches}
-          initials={chrome.initials}
-          billed={billed}
-          slots={merge_slots}
-          running_actions={running_actions}
-        />
+        <MainBoard app={app} view={view} actions={actions} />
         <FeatureBoundary name="The assistant" shows={open.id}>
           <AssistantDock assistant={app.assistant} board={app.board} />
         </FeatureBoundary>
