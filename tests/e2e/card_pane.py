@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The card pane in the real app, driven with the real keyboard, pointer and clipboard: Enter and a
-double-click open a card on its Task tab; the Files tab reads the open file again after a rebase;
-an image pasted into a new comment is listed, saved and named in the comment.
+double-click open a card on its Task tab; the application menu opens and closes over it and leaves
+it as it was; the Files tab reads the open file again after a rebase; an image pasted into a new
+comment is listed, saved and named in the comment.
 
 Run on a display with a session bus: on_virtual_display.sh card_pane.py VARNOK
 """
@@ -131,6 +132,25 @@ def check_opening_on_the_task_tab(page, failures):
     task_tab_shown(page, failures, "a double-click on the card")
 
 
+def check_menu_over_the_pane(page, failures):
+    """The application menu, opened and closed with the pointer while the card's editor shows."""
+    x, y = screen_point(page, ".app-badge .badge")
+    xdotool("mousemove", str(x), str(y), "click", "1")
+    try:
+        page.wait_drawn(".app-menu .menu-head", seconds=10)
+    except AssertionError as problem:
+        failures.append(f"the application menu is {problem}")
+        return
+    shoot("card-pane-under-the-menu")
+    # The menu closes on a press elsewhere: the pane's title, which does nothing itself.
+    x, y = screen_point(page, ".review-pane .pane-title")
+    xdotool("mousemove", str(x), str(y), "click", "1")
+    if not page.wait_for("return document.querySelector('.app-menu') === null", 10):
+        failures.append("a click beside the application menu left it open")
+    task_tab_shown(page, failures, "the menu opened and closed over the card")
+    page.wait_drawn(TILE)
+
+
 def file_lines(page):
     return page.run("return [...document.querySelectorAll('.open-file .file-view .line-text')].map((line) => line.textContent)")
 
@@ -207,6 +227,7 @@ def check_pasted_image_in_a_comment(pane, page, failures):
 
 def card_pane(pane, app, failures):
     check_opening_on_the_task_tab(app.page, failures)
+    check_menu_over_the_pane(app.page, failures)
     check_rebase_reads_the_file_again(app.page, failures)
     check_pasted_image_in_a_comment(pane, app.page, failures)
 
